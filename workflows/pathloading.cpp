@@ -42,9 +42,14 @@ bool MainWindow::hasExtension(const QString &, const QString &)
     return false; // filled in with the archive workflows
 }
 
-int MainWindow::loadPath(const QString &, quint32, QProgressDialog *)
+int MainWindow::loadPath(const QString &path, quint32, QProgressDialog *)
 {
-    return 1; // filled in with the archive workflows
+    // Shows the path being loaded; the loading is filled in with the archive
+    // workflows.
+    m_srcPath = path;
+    m_createEnabled = false;
+    refreshControls();
+    return 1;
 }
 
 void MainWindow::on_pushButton_File_clicked()
