@@ -147,6 +147,7 @@ private slots:
         QCOMPARE(art.size(), QSize(179, 21));
         QVERIFY(!w->ui->pushButton_KoFi->icon().isNull());
         QCOMPARE(w->ui->pushButton_KoFi->iconSize(), QSize(179, 21));
+        QVERIFY(!QPixmap(QStringLiteral(":/icon/korvo.png")).isNull()); // the application icon
     }
 
     void stackingOrder()
