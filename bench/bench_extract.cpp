@@ -5,11 +5,13 @@
 // Generates, in a temporary folder, archives of about --size MiB (default
 // 1024) made of items of --item MiB (default 16): a stored general
 // archive, a zlib general archive (version 1) and an LZ4 texture archive
-// (version 3). Each is extracted in a child process (so that its peak
-// resident memory is its own), and the rate is printed beside the rate of
-// the same work without an archive around it: copying the stored archive
-// file, inflating / LZ4-decoding the same items in a tight loop. Then an
-// archive of --entries (default 100,000) small entries is opened.
+// (version 3). Each is extracted, and the rate is printed beside the rate
+// of the same work without an archive around it: copying the stored
+// archive file, inflating / LZ4-decoding the same items in a tight loop.
+// Then an archive of --entries (default 100,000) small entries is opened.
+//
+// Every piece of work runs in a child process of its own: ru_maxrss counts
+// what a forked child shares with its parent, so the parent holds no data.
 #include "ba2archive.h"
 #include "ba2format.h"
 
@@ -28,15 +30,11 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 enum class Kind { Stored, Zlib, Lz4 };
-
-const char *kindName(Kind k)
-{
-    return k == Kind::Stored ? "stored" : k == Kind::Zlib ? "zlib" : "LZ4";
-}
 
 long peakRssKiB()
 {
@@ -166,7 +164,37 @@ bool writeArchive(const QString &path, Kind kind, const std::vector<QByteArray> 
     return f.write(names) == names.size();
 }
 
-// Child: read and extract, print "nanoseconds peakKiB code".
+// Children print "nanoseconds peakKiB" on stdout.
+void report(qint64 ns)
+{
+    std::printf("%lld %ld\n", static_cast<long long>(ns), peakRssKiB());
+}
+
+int side(int itemMiB)
+{
+    // Square RGBA textures: side x side x 4 bytes per item.
+    int s = 1;
+    while (uint64_t(s) * 2 * s * 2 * 4 <= uint64_t(itemMiB) << 20 && s < 32768)
+        s *= 2;
+    return s;
+}
+
+void makeItems(Kind kind, int itemSize, std::vector<QByteArray> &items, std::vector<QByteArray> &packed)
+{
+    for (uint32_t s = 0; s < 4; ++s) {
+        items.push_back(makeItem(itemSize, s));
+        packed.push_back(pack(items.back(), kind));
+    }
+}
+
+int childGenerate(Kind kind, const QString &archivePath, int itemMiB, int count)
+{
+    std::vector<QByteArray> items, packed;
+    const int sd = side(itemMiB);
+    makeItems(kind, sd * sd * 4, items, packed);
+    return writeArchive(archivePath, kind, items, packed, count, sd) ? 0 : 1;
+}
+
 int childExtract(const QString &archivePath, const QString &outDir)
 {
     Ba2Archive a;
@@ -175,52 +203,90 @@ int childExtract(const QString &archivePath, const QString &outDir)
     if (!a.readArchive(archivePath, ProgressHooks()))
         return 3;
     const int code = a.extractAll(outDir, ProgressHooks());
-    std::printf("%lld %ld %d\n", static_cast<long long>(t.nsecsElapsed()), peakRssKiB(), code);
+    report(t.nsecsElapsed());
     return code == 1 ? 0 : 4;
 }
 
-qint64 copyFile(const QString &from, const QString &to)
+int childCopy(const QString &from, const QString &to)
 {
     QElapsedTimer t;
     t.start();
     QFile in(from), out(to);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
+        return 1;
     std::vector<char> buf(16u << 20);
     for (;;) {
         const qint64 n = in.read(buf.data(), qint64(buf.size()));
         if (n <= 0)
             break;
         if (out.write(buf.data(), n) != n)
-            return -1;
+            return 1;
     }
     out.close();
-    return t.nsecsElapsed();
+    report(t.nsecsElapsed());
+    return 0;
 }
 
-qint64 rawDecode(Kind kind, const std::vector<QByteArray> &items, const std::vector<QByteArray> &packed, int count)
+int childDecode(Kind kind, int itemMiB, int count)
 {
-    std::vector<char> a(size_t(items[0].size()) + 4096), b(size_t(items[0].size()) + 4096);
+    std::vector<QByteArray> items, packed;
+    const int sd = side(itemMiB);
+    makeItems(kind, sd * sd * 4, items, packed);
+    const int itemSize = sd * sd * 4;
+    std::vector<char> a(size_t(itemSize) + 4096), b(size_t(itemSize) + 4096);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < count; ++i) {
         const QByteArray &p = packed[size_t(i) % packed.size()];
-        const int unpacked = items[size_t(i) % items.size()].size();
         if (kind == Kind::Zlib) {
             std::memcpy(a.data() + 4, p.constData(), size_t(p.size()));
-            a[0] = char(unpacked >> 24);
-            a[1] = char(unpacked >> 16);
-            a[2] = char(unpacked >> 8);
-            a[3] = char(unpacked);
+            a[0] = char(itemSize >> 24);
+            a[1] = char(itemSize >> 16);
+            a[2] = char(itemSize >> 8);
+            a[3] = char(itemSize);
             const QByteArray out = qUncompress(reinterpret_cast<const uchar *>(a.data()), p.size() + 4);
-            if (out.size() != unpacked)
-                return -1;
-        } else {
-            if (LZ4_decompress_safe(p.constData(), b.data(), p.size(), int(b.size())) != unpacked)
-                return -1;
+            if (out.size() != itemSize)
+                return 1;
+        } else if (LZ4_decompress_safe(p.constData(), b.data(), p.size(), int(b.size())) != itemSize) {
+            return 1;
         }
     }
-    return t.nsecsElapsed();
+    report(t.nsecsElapsed());
+    return 0;
+}
+
+int childOpen(const QString &archivePath, int entryCount)
+{
+    std::vector<QByteArray> small{QByteArray(16, 'e')};
+    if (!writeArchive(archivePath, Kind::Stored, small, small, entryCount, 2))
+        return 1;
+    Ba2Archive a;
+    QElapsedTimer t;
+    t.start();
+    if (!a.readArchive(archivePath, ProgressHooks()))
+        return 1;
+    report(t.nsecsElapsed());
+    return 0;
+}
+
+// Runs this program with args; returns {nanoseconds, peak KiB} or {-1, 0}.
+std::pair<qint64, long> runChild(const QStringList &args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(-1);
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {-1, 0};
+    if (f.size() != 2)
+        return {0, 0};
+    return {f[0].toLongLong(), f[1].toLong()};
+}
+
+Kind kindOf(const QString &s)
+{
+    return s == QLatin1String("stored") ? Kind::Stored : s == QLatin1String("zlib") ? Kind::Zlib : Kind::Lz4;
 }
 
 } // namespace
@@ -228,9 +294,21 @@ qint64 rawDecode(Kind kind, const std::vector<QByteArray> &items, const std::vec
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--child-extract"))
-        return childExtract(args[2], args[3]);
+    const QStringList args = app.arguments();
+    if (args.size() >= 2 && args[1].startsWith(QLatin1String("--child-"))) {
+        const QString what = args[1];
+        if (what == QLatin1String("--child-generate") && args.size() == 6)
+            return childGenerate(kindOf(args[2]), args[3], args[4].toInt(), args[5].toInt());
+        if (what == QLatin1String("--child-extract") && args.size() == 4)
+            return childExtract(args[2], args[3]);
+        if (what == QLatin1String("--child-copy") && args.size() == 4)
+            return childCopy(args[2], args[3]);
+        if (what == QLatin1String("--child-decode") && args.size() == 5)
+            return childDecode(kindOf(args[2]), args[3].toInt(), args[4].toInt());
+        if (what == QLatin1String("--child-open") && args.size() == 4)
+            return childOpen(args[2], args[3].toInt());
+        return 2;
+    }
 
     int sizeMiB = 1024, itemMiB = 16, entryCount = 100000;
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -249,82 +327,71 @@ int main(int argc, char **argv)
     if (!dir.isValid())
         return 1;
 
-    // Square RGBA textures: side x side x 4 bytes per item.
-    int side = 1;
-    while (uint64_t(side) * 2 * side * 2 * 4 <= uint64_t(itemMiB) << 20 && side < 32768)
-        side *= 2;
-    const int itemSize = side * side * 4;
+    const int sd = side(itemMiB);
+    const int itemSize = sd * sd * 4;
     const int count = std::max(1, int((uint64_t(sizeMiB) << 20) / uint64_t(itemSize)));
     const uint64_t total = uint64_t(itemSize) * uint64_t(count);
-    std::printf("archives of %d items of %.1f MiB (%.1f MiB each); largest item %.1f MiB\n", count,
-                itemSize / 1048576.0, total / 1048576.0, itemSize / 1048576.0);
     const double rssLimitMiB = 2.0 * itemSize / 1048576.0 + 64.0;
+    std::printf("archives of %d items of %.1f MiB (%.1f MiB of data each)\n", count, itemSize / 1048576.0,
+                total / 1048576.0);
+    std::fflush(stdout);
 
-    std::vector<QByteArray> items;
-    for (uint32_t s = 0; s < 4; ++s)
-        items.push_back(makeItem(itemSize, s));
-
-    for (Kind kind : {Kind::Stored, Kind::Zlib, Kind::Lz4}) {
-        std::vector<QByteArray> packed;
-        for (const QByteArray &it : items)
-            packed.push_back(pack(it, kind));
+    for (const char *name : {"stored", "zlib", "LZ4"}) {
+        const QString kind = QString::fromLatin1(name);
         const QString archive = dir.filePath(QStringLiteral("bench.ba2"));
         const QString out = dir.filePath(QStringLiteral("out/"));
+        if (runChild({QStringLiteral("--child-generate"), kind, archive, QString::number(itemMiB),
+                      QString::number(count)})
+                .first < 0) {
+            std::fprintf(stderr, "cannot write the %s archive\n", name);
+            return 1;
+        }
+        // The raw work runs before and after the extraction and the faster
+        // run counts; dirty pages are flushed before each run so that one
+        // run's write-back does not slow the next.
+        const bool stored = kindOf(kind) == Kind::Stored;
+        const char *rawWhat = stored ? "file copy" : kindOf(kind) == Kind::Zlib ? "qUncompress loop" : "LZ4_decompress_safe loop";
+        const double target = stored ? 0.80 : 0.90;
+        auto rawRun = [&]() {
+            ::sync();
+            std::pair<qint64, long> r;
+            if (stored) {
+                r = runChild({QStringLiteral("--child-copy"), archive, dir.filePath(QStringLiteral("copy.ba2"))});
+                QFile::remove(dir.filePath(QStringLiteral("copy.ba2")));
+            } else {
+                r = runChild({QStringLiteral("--child-decode"), kind, QString::number(itemMiB), QString::number(count)});
+            }
+            return r;
+        };
+        const std::pair<qint64, long> rawBefore = rawRun();
         QDir().mkpath(out);
-        if (!writeArchive(archive, kind, items, packed, count, side)) {
-            std::fprintf(stderr, "cannot write the %s archive\n", kindName(kind));
-            return 1;
-        }
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-extract"), archive, out});
-        child.waitForFinished(-1);
-        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || fields.size() != 3) {
-            std::fprintf(stderr, "%s extraction failed (exit %d)\n", kindName(kind), child.exitCode());
-            return 1;
-        }
-        const qint64 ns = fields[0].toLongLong();
-        const double rssMiB = fields[1].toDouble() / 1024.0;
-        const double rate = mibPerSec(total, ns);
+        ::sync();
+        const std::pair<qint64, long> ex = runChild({QStringLiteral("--child-extract"), archive, out});
         QDir(out).removeRecursively();
-
-        qint64 rawNs = 0;
-        const char *rawWhat = nullptr;
-        double target = 0;
-        if (kind == Kind::Stored) {
-            rawNs = copyFile(archive, dir.filePath(QStringLiteral("copy.ba2")));
-            QFile::remove(dir.filePath(QStringLiteral("copy.ba2")));
-            rawWhat = "file copy";
-            target = 0.80;
-        } else {
-            rawNs = rawDecode(kind, items, packed, count);
-            rawWhat = kind == Kind::Zlib ? "qUncompress loop" : "LZ4_decompress_safe loop";
-            target = 0.90;
-        }
+        const std::pair<qint64, long> rawAfter = rawRun();
+        const std::pair<qint64, long> raw =
+            rawBefore.first > 0 && (rawAfter.first <= 0 || rawBefore.first < rawAfter.first) ? rawBefore : rawAfter;
         QFile::remove(archive);
-        const double raw = mibPerSec(total, rawNs);
-        const double ratio = raw > 0 ? rate / raw : 0;
-        std::printf("%-6s extract %8.1f MiB/s   %s %8.1f MiB/s   ratio %5.1f %% (target >= %.0f %%: %s)\n",
-                    kindName(kind), rate, rawWhat, raw, 100.0 * ratio, 100.0 * target,
-                    ratio >= target ? "met" : "NOT met");
-        std::printf("       peak RSS %.1f MiB (target <= %.1f MiB: %s)\n", rssMiB, rssLimitMiB,
-                    rssMiB <= rssLimitMiB ? "met" : "NOT met");
+        if (ex.first <= 0 || raw.first <= 0) {
+            std::fprintf(stderr, "%s run failed\n", name);
+            return 1;
+        }
+        const double rate = mibPerSec(total, ex.first);
+        const double rawRate = mibPerSec(total, raw.first);
+        const double ratio = rate / rawRate;
+        const double rssMiB = double(ex.second) / 1024.0;
+        std::printf("%-6s extract %7.1f MiB/s   %s %7.1f MiB/s   ratio %5.1f %% (target >= %.0f %%: %s)\n", name,
+                    rate, rawWhat, rawRate, 100.0 * ratio, 100.0 * target, ratio >= target ? "met" : "NOT met");
+        std::printf("       extract peak RSS %.1f MiB (target <= 2 x %.1f + 64 = %.1f MiB: %s)\n", rssMiB,
+                    itemSize / 1048576.0, rssLimitMiB, rssMiB <= rssLimitMiB ? "met" : "NOT met");
         std::fflush(stdout);
     }
 
-    // Opening an archive of many small entries.
-    {
-        std::vector<QByteArray> small{QByteArray(16, 'e')};
-        const QString archive = dir.filePath(QStringLiteral("many.ba2"));
-        if (!writeArchive(archive, Kind::Stored, small, small, entryCount, 2))
-            return 1;
-        Ba2Archive a;
-        QElapsedTimer t;
-        t.start();
-        const bool ok = a.readArchive(archive, ProgressHooks());
-        const double s = double(t.nsecsElapsed()) / 1e9;
-        std::printf("open %d entries: %.3f s (target < 0.3 s: %s)%s\n", entryCount, s, s < 0.3 ? "met" : "NOT met",
-                    ok ? "" : "  READ FAILED");
-    }
+    const std::pair<qint64, long> open =
+        runChild({QStringLiteral("--child-open"), dir.filePath(QStringLiteral("many.ba2")), QString::number(entryCount)});
+    if (open.first <= 0)
+        return 1;
+    const double s = double(open.first) / 1e9;
+    std::printf("open %d entries: %.3f s (target < 0.3 s: %s)\n", entryCount, s, s < 0.3 ? "met" : "NOT met");
     return 0;
 }
