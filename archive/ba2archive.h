@@ -14,6 +14,29 @@
 class QProgressBar;
 class QProgressDialog;
 
+// The two work buffers of one extraction or verification run. A holds
+// compressed bytes from byte 4 on (bytes 0..3 take the zlib size prefix), B
+// holds stored bytes or LZ4 output. They start at 512 MiB, are allocated on
+// first use with malloc (untouched pages stay out of memory), and are only
+// replaced when an item needs more, then with 4096 bytes to spare.
+struct Ba2ItemBuffers {
+    static constexpr uint64_t kInitialCapacity = 0x20000000u;
+    uint64_t capacity;
+    char *a = nullptr;
+    char *b = nullptr;
+    QByteArray inflated; // output of the zlib path
+
+    explicit Ba2ItemBuffers(uint64_t initialCapacity = kInitialCapacity) : capacity(initialCapacity) {}
+    ~Ba2ItemBuffers();
+    Ba2ItemBuffers(const Ba2ItemBuffers &) = delete;
+    Ba2ItemBuffers &operator=(const Ba2ItemBuffers &) = delete;
+
+    // Makes both buffers hold at least need bytes. False when memory for
+    // them cannot be had.
+    bool reserve(uint64_t need);
+    void release();
+};
+
 struct Ba2Chunk {
     uint64_t offset = 0;
     uint32_t packedSize = 0; // 0 = stored
@@ -84,4 +107,22 @@ public:
 
     // Why the last readArchive returned false, in one line ("" after success).
     QString readError;
+    // The text of the last extractAll result ("Complete.", "File Read Error.",
+    // "Unsafe Entry Name: ../x", ...), as its result box shows it.
+    QString extractMessage;
+
+    // Reads one item (a general entry or one texture chunk) at offset and
+    // decodes it: stored when packedSize is 0, else LZ4 when lz4 is true and
+    // zlib otherwise. On success *data points at unpackedSize bytes inside
+    // buffers and the result is 1; otherwise it is the extraction code of the
+    // failure (-4 read, -5 LZ4, -6 zlib, -10 memory).
+    int decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, bool lz4,
+                   Ba2ItemBuffers &buffers, const char **data);
+
+private:
+    bool refuse(const QString &reason);
 };
+
+// True when name (as the archive stores it, "/" separated) stays inside the
+// folder it is extracted to: not absolute, no drive prefix, no ".." part.
+bool isSafeEntryName(const QString &name);

@@ -1,0 +1,30 @@
+// The result codes of an extraction run and the words the user sees for
+// them, in one table shared by the result box, korvo-cli and the tests.
+#pragma once
+
+#include "progress.h"
+
+#include <QString>
+
+namespace extract {
+constexpr int kComplete = 1;
+constexpr int kAborted = 0;
+constexpr int kSystemError = -1; // the output folder does not exist
+constexpr int kOpenError = -2; // an output file cannot be created
+constexpr int kWriteError = -3; // a write to an output file is short
+constexpr int kReadError = -4; // archive data is missing or cannot be read
+constexpr int kLz4Error = -5; // an LZ4 item does not decode to its size
+constexpr int kZlibError = -6; // a zlib item does not inflate to its size
+constexpr int kUnsafeName = -7; // an entry name leads outside the output folder
+constexpr int kUnsupportedFormat = -8; // a texture format no DDS header can describe
+constexpr int kVer3General = -9; // a compressed general entry in a version 3 archive
+constexpr int kNoMemory = -10; // a work buffer cannot be allocated
+} // namespace extract
+
+// The code's text: "Complete.", "Aborted.", "File Read Error.", ... detail
+// fills in the entry name of kUnsafeName and the format number of
+// kUnsupportedFormat. Unknown negative codes have the empty text.
+QString extractResultText(int code, const QString &detail = QString());
+
+// The "Extract All" result box for the code.
+ResultBox extractResultBox(int code, const QString &detail = QString());
