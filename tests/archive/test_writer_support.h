@@ -211,6 +211,12 @@ inline std::vector<PathRecord> listFor(const QString &folder, const Crc32Table &
     return list;
 }
 
+// Temporary files of a save left in a folder.
+inline QStringList leftoversIn(const QString &folder)
+{
+    return QDir(folder).entryList({"*.Korvoer", "___Korvo.dat"}, QDir::Files | QDir::Hidden);
+}
+
 inline QByteArray pattern(int size, uint32_t seed, bool compressible)
 {
     QByteArray b(size, 0);
