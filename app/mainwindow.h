@@ -12,6 +12,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -92,6 +93,9 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
+    // Loose files of the current load that could not be added (a full path
+    // over 255 bytes, or none with a folder), reported when the load ends.
+    QStringList m_refusedPaths;
 
 public slots:
     void on_pushButton_File_clicked();
