@@ -11,6 +11,8 @@
 
 #include <memory>
 
+QSet<QByteArray> *looseNameIndex(MainWindow &w); // loosefiles.cpp
+
 int MainWindow::addPath(const QString &path, quint16 mode)
 {
     m_extractEnabled = false;
@@ -24,7 +26,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
         LooseFileRoot root;
         root.rootPrefixLen = m_rootPrefixLen;
         root.rootName = m_rootName;
-        return ::addLooseFile(m_fileList, path, root, m_crcTable, &m_refusedPaths);
+        return ::addLooseFile(m_fileList, path, root, m_crcTable, &m_refusedPaths, looseNameIndex(*this));
     }
 
     if (m_archiveOpen) {
@@ -88,17 +90,22 @@ void MainWindow::fillArchiveList()
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to speed things up.>>>"));
     } else {
+        // The lines go into the list in one insertion, which is much faster
+        // than one item at a time for long lists.
         const quint32 count = m_archive->fileCount;
+        QStringList lines;
+        lines.reserve(int(qMin<quint32>(count, m_listView == 2 ? 1001u : count)));
         for (quint32 i = 1; i <= count; ++i) {
             bar->setValue(int(qMin<quint32>(i, quint32(INT_MAX))));
             const char *name = m_archive->entries[i - 1].name;
-            list->addItem(entryListLine(i, name ? name : ""));
+            lines.append(entryListLine(i, name ? name : ""));
             if (m_listView == 2 && i >= 1000) {
                 if (count > 1000)
-                    list->addItem(QStringLiteral("<<< This is an abbreviated list view >>>"));
+                    lines.append(QStringLiteral("<<< This is an abbreviated list view >>>"));
                 break;
             }
         }
+        list->addItems(lines);
     }
 
     list->setEnabled(true);

@@ -43,6 +43,19 @@ bool proceedWithScan(QProgressDialog *progress)
 // format checking does not.
 const char *indexFormat() { return "%'d: "; }
 
+} // namespace
+
+// The index of the list's archive names, brought up to date first when the
+// list was changed without it.
+QSet<QByteArray> *looseNameIndex(MainWindow &w)
+{
+    if (size_t(w.m_archiveNames.size()) != w.m_fileList.size())
+        w.m_archiveNames = archiveNameIndex(w.m_fileList);
+    return &w.m_archiveNames;
+}
+
+namespace {
+
 void emptyListView(QListWidget *list)
 {
     list->hide();
@@ -66,7 +79,8 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
     root.rootPrefixLen = m_rootPrefixLen;
     root.rootName = m_rootName;
     const int r = scanLooseFolder(m_fileList, path, nested, root, m_crcTable,
-                                  [progress] { return proceedWithScan(progress); }, &m_refusedPaths);
+                                  [progress] { return proceedWithScan(progress); }, &m_refusedPaths,
+                                  looseNameIndex(*this));
     m_rootPrefixLen = root.rootPrefixLen;
     m_rootName = root.rootName;
     if (m_fileList.size() != listed || m_refusedPaths.size() != refused)
@@ -76,7 +90,7 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
 
 bool MainWindow::containsArchiveName(const QByteArray &name)
 {
-    return ::containsArchiveName(m_fileList, name);
+    return looseNameIndex(*this)->contains(name);
 }
 
 void MainWindow::fillFileList()
@@ -89,18 +103,23 @@ void MainWindow::fillFileList()
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to Improve performance.>>>"));
     } else {
+        // The lines go into the list in one insertion, which is much faster
+        // than one item at a time for long lists.
         const size_t count = m_fileList.size();
+        QStringList lines;
+        lines.reserve(int(qMin<size_t>(count, m_listView == 2 ? 1001 : count)));
         for (size_t i = 0; i < count; ++i) {
             const PathRecord &rec = m_fileList[i];
             const int start = qMin(int(rec.relStart), rec.path.size());
-            list->addItem(QString::asprintf(indexFormat(), int(i + 1)) +
-                          QString::fromUtf8(rec.path.constData() + start, rec.path.size() - start));
+            lines.append(QString::asprintf(indexFormat(), int(i + 1)) +
+                         QString::fromUtf8(rec.path.constData() + start, rec.path.size() - start));
             if (m_listView == 2 && i + 1 >= 1000) {
                 if (count > 1000)
-                    list->addItem(QStringLiteral("<<< This is an abbreviated list view >>>"));
+                    lines.append(QStringLiteral("<<< This is an abbreviated list view >>>"));
                 break;
             }
         }
+        list->addItems(lines);
     }
 
     list->setEnabled(true);
@@ -110,6 +129,7 @@ void MainWindow::fillFileList()
 void MainWindow::clearFileList()
 {
     m_fileList.clear(); // the capacity stays for the next load
+    m_archiveNames.clear();
     m_refusedPaths.clear();
 }
 
