@@ -147,6 +147,16 @@ int main(int argc, char **argv)
     std::printf("drop the same folder again (all duplicates): %.2f s, longest without events %lld ms\n",
                 t.elapsed() / 1000.0, resp.longest);
 
+    // A fresh load listed in Max 1000 Items.
+    w.on_pushButton_ClearList_clicked();
+    w.m_listView = 2;
+    resp.start();
+    t.restart();
+    drop(w, tmp.path() + "/Mod");
+    resp.stop();
+    std::printf("drop folder (Max 1000 Items list): %.2f s, longest without events %lld ms; %d list lines\n",
+                t.elapsed() / 1000.0, resp.longest, w.ui->listWidget_Files->count());
+
     // Save the list stored, for the archive below.
     const QString archive = tmp.path() + "/big.ba2";
     t.restart();

@@ -11,7 +11,9 @@
 
 #include <memory>
 
-QSet<QByteArray> *looseNameIndex(MainWindow &w); // loosefiles.cpp
+// loosefiles.cpp
+QSet<QByteArray> *looseNameIndex(MainWindow &w);
+void useBatchedLayout(QListWidget *list);
 
 int MainWindow::addPath(const QString &path, quint16 mode)
 {
@@ -75,6 +77,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
 void MainWindow::fillArchiveList()
 {
     QListWidget *list = ui->listWidget_Files;
+    useBatchedLayout(list);
     list->hide();
     list->setEnabled(false);
     list->setSortingEnabled(false);
@@ -96,7 +99,10 @@ void MainWindow::fillArchiveList()
         QStringList lines;
         lines.reserve(int(qMin<quint32>(count, m_listView == 2 ? 1001u : count)));
         for (quint32 i = 1; i <= count; ++i) {
-            bar->setValue(int(qMin<quint32>(i, quint32(INT_MAX))));
+            // Every value change restyles and repaints the bar: a few
+            // hundred steps show the same progress at a fraction of the cost.
+            if ((i & 0xFF) == 0 || i == count)
+                bar->setValue(int(qMin<quint32>(i, quint32(INT_MAX))));
             const char *name = m_archive->entries[i - 1].name;
             lines.append(entryListLine(i, name ? name : ""));
             if (m_listView == 2 && i >= 1000) {

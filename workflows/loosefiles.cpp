@@ -54,6 +54,14 @@ QSet<QByteArray> *looseNameIndex(MainWindow &w)
     return &w.m_archiveNames;
 }
 
+// A list of many thousand lines is laid out in batches between pending
+// events, so the window does not stand still for seconds after it is filled.
+void useBatchedLayout(QListWidget *list)
+{
+    if (list->layoutMode() != QListView::Batched)
+        list->setLayoutMode(QListView::Batched);
+}
+
 namespace {
 
 void emptyListView(QListWidget *list)
@@ -96,6 +104,7 @@ bool MainWindow::containsArchiveName(const QByteArray &name)
 void MainWindow::fillFileList()
 {
     QListWidget *list = ui->listWidget_Files;
+    useBatchedLayout(list);
     emptyListView(list);
     QCoreApplication::processEvents();
 

@@ -363,6 +363,21 @@ private slots:
         QCOMPARE(listTexts(w), QStringList({"1: mymod/a.txt", "2: mymod/sub/b.txt"}));
         QCOMPARE(w.ui->lineEdit_SrcFile->text(), root() + "/MyMod");
         QVERIFY(env.boxes.empty());
+
+        // A relative archive path opens the archive.
+        Ba2Builder b;
+        b.addFile("a/b.txt", "b");
+        QVERIFY(b.writeTo(root() + "/Rel.BA2"));
+        QByteArray archiveArg("./Rel.BA2");
+        char *argv2[] = {program.data(), archiveArg.data(), nullptr};
+        MainWindow w2;
+        QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
+        w2.setArg(2, argv2);
+        w2.init();
+        QVERIFY(w2.m_archiveOpen);
+        QCOMPARE(w2.m_srcPath, root() + "/Rel.BA2");
+        QCOMPARE(listTexts(w2), QStringList({"1: a/b.txt"}));
+        QVERIFY(env.boxes.empty());
     }
 
     void dragEnterNeedsUrls()
