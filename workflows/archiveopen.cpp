@@ -4,16 +4,13 @@
 #include "mainwindow.h"
 #include "summary.h"
 #include "ui_mainwindow.h"
+#include "workflowhelpers.h"
 
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStatusBar>
 
 #include <memory>
-
-// loosefiles.cpp
-QSet<QByteArray> *looseNameIndex(MainWindow &w);
-void useBatchedLayout(QListWidget *list);
 
 int MainWindow::addPath(const QString &path, quint16 mode)
 {

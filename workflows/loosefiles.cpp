@@ -5,6 +5,7 @@
 #include "loosefiles.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "workflowhelpers.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -45,8 +46,6 @@ const char *indexFormat() { return "%'d: "; }
 
 } // namespace
 
-// The index of the list's archive names, brought up to date first when the
-// list was changed without it.
 QSet<QByteArray> *looseNameIndex(MainWindow &w)
 {
     if (size_t(w.m_archiveNames.size()) != w.m_fileList.size())
@@ -55,7 +54,7 @@ QSet<QByteArray> *looseNameIndex(MainWindow &w)
 }
 
 // A list of many thousand lines is laid out in batches between pending
-// events, so the window does not stand still for seconds after it is filled.
+// events, so that the window does not stand still for seconds once filled.
 void useBatchedLayout(QListWidget *list)
 {
     if (list->layoutMode() != QListView::Batched)
