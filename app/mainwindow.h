@@ -11,7 +11,9 @@
 #include "pathrecord.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -92,6 +94,12 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
+    // Loose files of the current load that could not be added (a full path
+    // over 255 bytes, or none with a folder), reported when the load ends.
+    QStringList m_refusedPaths;
+    // The archive names of m_fileList's records, for the duplicate test of
+    // long lists; rebuilt whenever its size no longer matches the list.
+    QSet<QByteArray> m_archiveNames;
 
 public slots:
     void on_pushButton_File_clicked();

@@ -32,11 +32,21 @@ bool containsArchiveName(const std::vector<PathRecord> &list, const QByteArray &
     return false;
 }
 
+ArchiveNameIndex archiveNameIndex(const std::vector<PathRecord> &list)
+{
+    ArchiveNameIndex index;
+    index.reserve(int(list.size()));
+    for (const PathRecord &rec : list)
+        index.insert(rec.archiveName());
+    return index;
+}
+
 int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root,
-                 const Crc32Table &table, QStringList *refused)
+                 const Crc32Table &table, QStringList *refused, ArchiveNameIndex *index)
 {
     const QByteArray lower = path.toLower().toLocal8Bit();
-    if (containsArchiveName(list, looseArchiveName(lower, root.rootPrefixLen)))
+    const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);
+    if (index ? index->contains(name) : containsArchiveName(list, name))
         return loosecode::kAdded;
     std::unique_ptr<PathRecord> rec;
     if (lower.size() <= kMaxPathBytes)
@@ -50,18 +60,21 @@ int addLooseFile(std::vector<PathRecord> &list, const QString &path, const Loose
     // name, which a case-sensitive file system needs.
     if (QString::fromLocal8Bit(lower) != path)
         rec->sourcePath = path;
+    if (index)
+        index->insert(rec->archiveName());
     list.push_back(std::move(*rec));
     return loosecode::kAdded;
 }
 
 int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nested, LooseFileRoot &root,
-                    const Crc32Table &table, const std::function<bool()> &beforeEntry, QStringList *refused)
+                    const Crc32Table &table, const std::function<bool()> &beforeEntry, QStringList *refused,
+                    ArchiveNameIndex *index)
 {
     if (!proceed(beforeEntry))
         return loosecode::kCancelled;
     const QFileInfo info(path);
     if (!info.isDir())
-        return addLooseFile(list, path, root, table, refused);
+        return addLooseFile(list, path, root, table, refused, index);
     QDir dir(path);
     if (dir.isEmpty())
         return loosecode::kAdded;
@@ -76,12 +89,12 @@ int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nes
         if (!proceed(beforeEntry))
             return loosecode::kCancelled;
         if (!entry.isDir()) {
-            r = addLooseFile(list, entry.filePath(), root, table, refused);
+            r = addLooseFile(list, entry.filePath(), root, table, refused, index);
             continue;
         }
         if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
             continue;
-        r = scanLooseFolder(list, entry.filePath(), true, root, table, beforeEntry, refused);
+        r = scanLooseFolder(list, entry.filePath(), true, root, table, beforeEntry, refused, index);
         if (r != loosecode::kAdded)
             return r;
     }

@@ -19,6 +19,7 @@
 #include "pathrecord.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,20 +43,28 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 // Whether a record of list has exactly this archive name.
 bool containsArchiveName(const std::vector<PathRecord> &list, const QByteArray &archiveName);
 
+// The archive names of a list's records, kept beside a long list so that the
+// duplicate test does not compare every new file with every record. The
+// caller keeps it equal to the list's names (empty both, or rebuild it).
+using ArchiveNameIndex = QSet<QByteArray>;
+ArchiveNameIndex archiveNameIndex(const std::vector<PathRecord> &list);
+
 // Adds the file at path (as found on disk, '/' separators) to list, unless a
 // record of the same archive name is there already. Returns kAdded, or
 // kNotAdded when no record can be built (no '/', a full path over 255
 // bytes, or a file name that begins inside the root prefix); then path is
-// appended to refused when given.
+// appended to refused when given. With index, the duplicate test looks the
+// name up there, and an added record's name is put into it.
 int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root,
-                 const Crc32Table &table, QStringList *refused = nullptr);
+                 const Crc32Table &table, QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr);
 
 // Adds path: a single file, or a folder with all its sub-folders (entries in
 // QDir's default order: by name ignoring case, no hidden entries). Returns
 // kCancelled as soon as beforeEntry answers false; the failure code of a
 // sub-folder scan that failed; the result of the last entry, which is
 // kNotAdded when that was a file that could not be added; otherwise kAdded.
-// Every path that could not be added is appended to refused when given.
+// Every path that could not be added is appended to refused when given;
+// index as for addLooseFile.
 int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nested, LooseFileRoot &root,
                     const Crc32Table &table, const std::function<bool()> &beforeEntry,
-                    QStringList *refused = nullptr);
+                    QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr);

@@ -1,12 +1,117 @@
-// Opening an archive: the archive route of addPath and the entry list.
+// Opening an archive: the steps of addPath common to every mode, the archive
+// route, and the list of the archive's entries.
+#include "loosefiles.h"
 #include "mainwindow.h"
+#include "summary.h"
+#include "ui_mainwindow.h"
+#include "workflowhelpers.h"
 
-int MainWindow::addPath(const QString &, quint16)
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStatusBar>
+
+#include <memory>
+
+int MainWindow::addPath(const QString &path, quint16 mode)
 {
-    return 1; // filled in with the archive workflows
+    m_extractEnabled = false;
+    m_createEnabled = false;
+    m_ba2Info1.clear();
+    m_ba2Info2.clear();
+    m_ba2Info3.clear();
+    if (mode != 0) {
+        // A loose file, found by a scan (1) or given directly (2): named and
+        // added by the loose-file core, which skips a duplicate archive name.
+        LooseFileRoot root;
+        root.rootPrefixLen = m_rootPrefixLen;
+        root.rootName = m_rootName;
+        return ::addLooseFile(m_fileList, path, root, m_crcTable, &m_refusedPaths, looseNameIndex(*this));
+    }
+
+    if (m_archiveOpen) {
+        m_archiveOpen = false;
+        m_archive->closeArchive();
+        delete m_archive;
+        m_archive = nullptr;
+    }
+    m_archive = new Ba2Archive;
+    m_archiveOpen = true;
+
+    bool read = false;
+    {
+        auto bar = std::make_unique<QProgressBar>();
+        ui->statusbar->addWidget(bar.get(), 0);
+        bar->setMinimum(0);
+        bar->setMaximum(0);
+        bar->setValue(0);
+        // The archive is opened by its name as given: a file system that
+        // tells letter cases apart does not find a lower-cased copy.
+        read = m_archive->readArchive(path, bar.get());
+        ui->statusbar->removeWidget(bar.get());
+    }
+
+    if (!read) {
+        m_archiveOpen = false;
+        delete m_archive;
+        m_archive = nullptr;
+        m_extractEnabled = false;
+        m_ba2Info1 = QStringLiteral("BA2 Error.");
+        refreshControls();
+        return -1;
+    }
+
+    m_srcPath = path;
+    m_ba2Info1 = summaryLine1(*m_archive);
+    m_ba2Info2 = summaryLine2(*m_archive);
+    m_ba2Info3 = summaryLine3(*m_archive);
+    fillArchiveList();
+    m_extractEnabled = true;
+    m_createEnabled = false;
+    refreshControls();
+    return 1;
 }
 
 void MainWindow::fillArchiveList()
 {
-    // filled in with the archive workflows
+    QListWidget *list = ui->listWidget_Files;
+    useBatchedLayout(list);
+    list->hide();
+    list->setEnabled(false);
+    list->setSortingEnabled(false);
+    list->clear();
+
+    auto bar = std::make_unique<QProgressBar>();
+    ui->statusbar->addWidget(bar.get(), 0);
+    bar->setMinimum(0);
+    bar->setMaximum(int(qMin<quint32>(m_archive->fileCount, quint32(INT_MAX))));
+    bar->setValue(0);
+
+    if (m_listView == 0) {
+        list->addItem(
+            QStringLiteral("<<< All data is loaded, although the list is not displayed to speed things up.>>>"));
+    } else {
+        // The lines go into the list in one insertion, which is much faster
+        // than one item at a time for long lists.
+        const quint32 count = m_archive->fileCount;
+        QStringList lines;
+        lines.reserve(int(qMin<quint32>(count, m_listView == 2 ? 1001u : count)));
+        for (quint32 i = 1; i <= count; ++i) {
+            // Every value change restyles and repaints the bar: a few
+            // hundred steps show the same progress at a fraction of the cost.
+            if ((i & 0xFF) == 0 || i == count)
+                bar->setValue(int(qMin<quint32>(i, quint32(INT_MAX))));
+            const char *name = m_archive->entries[i - 1].name;
+            lines.append(entryListLine(i, name ? name : ""));
+            if (m_listView == 2 && i >= 1000) {
+                if (count > 1000)
+                    lines.append(QStringLiteral("<<< This is an abbreviated list view >>>"));
+                break;
+            }
+        }
+        list->addItems(lines);
+    }
+
+    list->setEnabled(true);
+    list->show();
+    ui->statusbar->removeWidget(bar.get());
 }

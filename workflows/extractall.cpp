@@ -1,7 +1,53 @@
 // The Extract All command.
+#include "dialogseam.h"
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QStatusBar>
+
+#include <memory>
 
 void MainWindow::on_pushButton_ExtractAll_clicked()
 {
-    // filled in with the archive workflows
+    if (!m_archiveOpen || !m_extractEnabled || !m_archive)
+        return;
+    QString folder = dialogSeam().getExistingDirectory(this, tr("Pick a folder to extract to"), m_extractAllDir,
+                                                       QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty())
+        return;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    m_extractEnabled = false;
+    refreshControls();
+    m_extractAllDir = folder;
+    saveSettings();
+    ui->listWidget_Files->setEnabled(false);
+
+    auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Extract All"), QStringLiteral("Cancel"), 0, 0,
+                                                    this);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimum(0);
+    dialog->setMaximum(0);
+    dialog->setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
+
+    const int result = m_archive->extractAll(folder, dialog.get());
+
+    dialog->close();
+    ui->listWidget_Files->setEnabled(true);
+    m_extractEnabled = true;
+    refreshControls();
+
+    // Only 1 is a complete extraction; cancel and every failure code,
+    // whatever its sign, leave the error standing in the status bar.
+    if (result == 1)
+        ui->statusbar->showMessage(QStringLiteral(" Extract All Complete!"), 10000);
+    else
+        ui->statusbar->showMessage(QStringLiteral(" Extract All Error!"));
+
+    m_srcPath.clear();
+    refreshControls();
 }

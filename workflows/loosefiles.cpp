@@ -1,26 +1,144 @@
-// Loose files: the folder scan, the file list and Clear List.
+// Loose files: the loose-file route of addPath, the folder scan, the file
+// list and Clear List. Naming, the duplicate test and the walk itself are the
+// shared loose-file core (archive/loosefiles.h); this side adds the progress
+// dialog, the pending events and the list view.
+#include "loosefiles.h"
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "workflowhelpers.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProgressDialog>
 
-int MainWindow::scanFolder(const QString &, bool, QProgressDialog *)
+namespace {
+
+// What every addPath call does first: no command is ready and no archive
+// summary is shown while loose files come in.
+void resetForLooseFiles(MainWindow &w)
 {
-    return 1; // filled in with the archive workflows
+    w.m_extractEnabled = false;
+    w.m_createEnabled = false;
+    w.m_ba2Info1.clear();
+    w.m_ba2Info2.clear();
+    w.m_ba2Info3.clear();
 }
 
-bool MainWindow::containsArchiveName(const QByteArray &)
+// Before a scan and before each entry: progress value, pending events, then
+// the Cancel check.
+bool proceedWithScan(QProgressDialog *progress)
 {
-    return false; // filled in with the archive workflows
+    if (progress)
+        progress->setValue(0);
+    QCoreApplication::processEvents();
+    if (progress && progress->wasCanceled()) {
+        qDebug("pushed cancel");
+        return false;
+    }
+    return true;
+}
+
+// "%'d" groups digits with ","; QString::asprintf knows the flag, ISO C++
+// format checking does not.
+const char *indexFormat() { return "%'d: "; }
+
+} // namespace
+
+QSet<QByteArray> *looseNameIndex(MainWindow &w)
+{
+    if (size_t(w.m_archiveNames.size()) != w.m_fileList.size())
+        w.m_archiveNames = archiveNameIndex(w.m_fileList);
+    return &w.m_archiveNames;
+}
+
+// A list of many thousand lines is laid out in batches between pending
+// events, so that the window does not stand still for seconds once filled.
+void useBatchedLayout(QListWidget *list)
+{
+    if (list->layoutMode() != QListView::Batched)
+        list->setLayoutMode(QListView::Batched);
+}
+
+namespace {
+
+void emptyListView(QListWidget *list)
+{
+    list->hide();
+    list->setSortingEnabled(false);
+    list->setEnabled(false);
+    list->clear();
+}
+
+} // namespace
+
+int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *progress)
+{
+    if (!QFileInfo(path).isDir()) {
+        if (!proceedWithScan(progress))
+            return 0;
+        return addPath(path, 2);
+    }
+    const size_t listed = m_fileList.size();
+    const int refused = m_refusedPaths.size();
+    LooseFileRoot root;
+    root.rootPrefixLen = m_rootPrefixLen;
+    root.rootName = m_rootName;
+    const int r = scanLooseFolder(m_fileList, path, nested, root, m_crcTable,
+                                  [progress] { return proceedWithScan(progress); }, &m_refusedPaths,
+                                  looseNameIndex(*this));
+    m_rootPrefixLen = root.rootPrefixLen;
+    m_rootName = root.rootName;
+    if (m_fileList.size() != listed || m_refusedPaths.size() != refused)
+        resetForLooseFiles(*this);
+    return r;
+}
+
+bool MainWindow::containsArchiveName(const QByteArray &name)
+{
+    return looseNameIndex(*this)->contains(name);
 }
 
 void MainWindow::fillFileList()
 {
-    // filled in with the archive workflows
+    QListWidget *list = ui->listWidget_Files;
+    useBatchedLayout(list);
+    emptyListView(list);
+    QCoreApplication::processEvents();
+
+    if (m_listView == 0) {
+        list->addItem(
+            QStringLiteral("<<< All data is loaded, although the list is not displayed to Improve performance.>>>"));
+    } else {
+        // The lines go into the list in one insertion, which is much faster
+        // than one item at a time for long lists.
+        const size_t count = m_fileList.size();
+        QStringList lines;
+        lines.reserve(int(qMin<size_t>(count, m_listView == 2 ? 1001 : count)));
+        for (size_t i = 0; i < count; ++i) {
+            const PathRecord &rec = m_fileList[i];
+            const int start = qMin(int(rec.relStart), rec.path.size());
+            lines.append(QString::asprintf(indexFormat(), int(i + 1)) +
+                         QString::fromUtf8(rec.path.constData() + start, rec.path.size() - start));
+            if (m_listView == 2 && i + 1 >= 1000) {
+                if (count > 1000)
+                    lines.append(QStringLiteral("<<< This is an abbreviated list view >>>"));
+                break;
+            }
+        }
+        list->addItems(lines);
+    }
+
+    list->setEnabled(true);
+    list->show();
 }
 
 void MainWindow::clearFileList()
 {
-    m_fileList.clear();
+    m_fileList.clear(); // the capacity stays for the next load
+    m_archiveNames.clear();
+    m_refusedPaths.clear();
 }
 
 void MainWindow::sortFileList()
@@ -30,5 +148,23 @@ void MainWindow::sortFileList()
 
 void MainWindow::on_pushButton_ClearList_clicked()
 {
-    // filled in with the archive workflows
+    m_sourceKind = 0;
+    m_extractEnabled = false;
+    m_createEnabled = false;
+    m_srcPath.clear();
+    refreshControls();
+
+    QListWidget *list = ui->listWidget_Files;
+    list->hide();
+    list->setEnabled(false);
+    list->setSortingEnabled(false);
+    list->clear();
+    QCoreApplication::processEvents();
+
+    clearFileList();
+    QCoreApplication::processEvents();
+
+    list->show();
+    list->setEnabled(true);
+    QCoreApplication::processEvents();
 }

@@ -1,15 +1,27 @@
 // Path loading: the dispatcher between archives and loose files, the open
 // commands, drag and drop, and the path given on the command line.
+#include "dialogseam.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
+#include "ui_mainwindow.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMimeData>
 #include <QProgressDialog>
+#include <QStatusBar>
+#include <QUrl>
 
 namespace {
+
+// How many refused paths a report names before it stops listing them.
+constexpr int kRefusedNamesShown = 5;
 
 // The load progress dialog: busy bar, Cancel only, window-modal.
 void setUpLoadDialog(QProgressDialog &dialog)
@@ -20,8 +32,24 @@ void setUpLoadDialog(QProgressDialog &dialog)
     dialog.setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
 }
 
-// The "Read Files." box for a load that did not succeed.
-void reportLoadFailure(int code)
+// "%'d" groups digits with ","; QString::asprintf knows the flag, ISO C++
+// format checking does not.
+const char *refusedFormat() { return "%'d file%s could not be added (a full path over 255 bytes, or no folder):"; }
+
+// The files of a load that are missing from the list, as a few lines.
+QString refusedText(const QStringList &refused)
+{
+    QString text = QString::asprintf(refusedFormat(), refused.size(), refused.size() == 1 ? "" : "s");
+    for (int i = 0; i < refused.size() && i < kRefusedNamesShown; ++i)
+        text += QLatin1Char('\n') + (refused[i].isEmpty() ? QStringLiteral("(not a local file)") : refused[i]);
+    if (refused.size() > kRefusedNamesShown)
+        text += QStringLiteral("\n...");
+    return text;
+}
+
+// The "Read Files." box for a load that did not succeed; the refused files
+// are named below the reason.
+void reportLoadFailure(int code, const QStringList &refused)
 {
     ResultBox box;
     box.icon = BoxIcon::Information;
@@ -32,29 +60,134 @@ void reportLoadFailure(int code)
     case -2: box.informativeText = QStringLiteral("File Error"); break;
     default: break;
     }
+    if (code != 0 && !refused.isEmpty())
+        box.informativeText += QLatin1Char('\n') + refusedText(refused);
     runResultBox(box);
+}
+
+// A load that succeeded although some files could not be added: the
+// archive made from the list would lack them, so the user is told.
+void reportRefusedFiles(const QStringList &refused)
+{
+    if (refused.isEmpty())
+        return;
+    ResultBox box;
+    box.icon = BoxIcon::Warning;
+    box.text = QStringLiteral("Read Files.");
+    box.informativeText = refusedText(refused);
+    runResultBox(box);
+}
+
+// What a file starts with: 4 bytes of "BTDX" for an archive. -1 when the
+// file cannot be opened.
+int startsWithArchiveMagic(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.read(4) == QByteArray("BTDX", 4) ? 1 : 0;
+}
+
+bool isArchiveFile(const QString &path)
+{
+    return MainWindow::hasExtension(path, QStringLiteral("ba2")) && startsWithArchiveMagic(path) == 1;
+}
+
+// Sort, list and assistance after loose files were loaded.
+void looseFileFollowUp(MainWindow &w)
+{
+    QCoreApplication::processEvents();
+    w.sortFileList();
+    QCoreApplication::processEvents();
+    w.fillFileList();
+    QCoreApplication::processEvents();
+    w.runAssistance();
 }
 
 } // namespace
 
-bool MainWindow::hasExtension(const QString &, const QString &)
+bool MainWindow::hasExtension(const QString &path, const QString &extension)
 {
-    return false; // filled in with the archive workflows
+    const QString trimmed = path.trimmed();
+    const QString suffix = QLatin1Char('.') + extension;
+    const int at = trimmed.lastIndexOf(suffix, -1, Qt::CaseInsensitive);
+    return at >= 0 && at + suffix.size() == trimmed.size();
 }
 
-int MainWindow::loadPath(const QString &path, quint32, QProgressDialog *)
+int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *progress)
 {
-    // Shows the path being loaded; the loading is filled in with the archive
-    // workflows.
+    if (progress)
+        progress->setValue(0);
+    QCoreApplication::processEvents();
+
     m_srcPath = path;
     m_createEnabled = false;
     refreshControls();
+
+    if (!QFileInfo(path).isDir() && mode == 1 && isArchiveFile(path)) {
+        m_sourceKind = 1;
+        return addPath(path, 0);
+    }
+
+    QListWidget *list = ui->listWidget_Files;
+    if (m_sourceKind == 1) {
+        list->hide();
+        list->setSortingEnabled(false);
+        list->setEnabled(false);
+        list->clear();
+        QCoreApplication::processEvents();
+    }
+    m_sourceKind = 2;
+
+    const int r = scanFolder(path, false, progress);
+    if (r == 0) {
+        clearFileList();
+        list->hide();
+        list->setEnabled(false);
+        list->setSortingEnabled(false);
+        list->clear();
+        return 0;
+    }
+    if (r < 0)
+        return r;
+    QCoreApplication::processEvents();
+    if (progress)
+        progress->setValue(0);
+    QCoreApplication::processEvents();
     return 1;
 }
 
 void MainWindow::on_pushButton_File_clicked()
 {
-    // filled in with the archive workflows
+    const QString path = dialogSeam().getOpenFileName(this, QStringLiteral("Open Archive"), m_openArchiveDir,
+                                                      QStringLiteral("BA2 Archive (*.ba2)"));
+    if (path.isEmpty())
+        return;
+    m_openArchiveDir = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    saveSettings();
+
+    // Open Archive opens archives only: anything else is refused with a word
+    // instead of going into the loose-file list unseen.
+    if (QFileInfo(path).isDir() || !isArchiveFile(path)) {
+        ResultBox box;
+        box.icon = BoxIcon::Warning;
+        box.text = QStringLiteral("Open Archive");
+        box.informativeText = (startsWithArchiveMagic(path) < 0 ? QStringLiteral("The file cannot be read:\n")
+                                                                : QStringLiteral("This is not a BA2 archive:\n")) +
+                              path;
+        runResultBox(box);
+        return;
+    }
+
+    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
+    setUpLoadDialog(dialog);
+    dialog.show();
+    QCoreApplication::processEvents();
+
+    m_rootName.clear();
+    m_rootPrefixLen = 0;
+    loadPath(path, 1, &dialog);
+    dialog.close();
 }
 
 void MainWindow::on_action_Open_Archive_triggered()
@@ -64,7 +197,33 @@ void MainWindow::on_action_Open_Archive_triggered()
 
 void MainWindow::on_pushButton_SelFolder_clicked()
 {
-    // filled in with the archive workflows
+    const QString folder = dialogSeam().getExistingDirectory(
+        this, QStringLiteral("Pick a folder to Archive"), m_dropFileDir,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty())
+        return;
+    QDir parent(folder);
+    m_dropFileDir = parent.cdUp() ? parent.path() : folder;
+    saveSettings();
+
+    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
+    setUpLoadDialog(dialog);
+    dialog.show();
+    QCoreApplication::processEvents();
+
+    m_refusedPaths.clear();
+    m_rootName.clear();
+    m_rootPrefixLen = 0;
+    const int r = loadPath(folder, 1, &dialog);
+    if (r == 1 && m_sourceKind >= 2)
+        looseFileFollowUp(*this);
+    dialog.close();
+    if (r != 1) {
+        reportLoadFailure(r, m_refusedPaths);
+        on_pushButton_ClearList_clicked();
+    } else {
+        reportRefusedFiles(m_refusedPaths);
+    }
 }
 
 void MainWindow::on_action_Create_Archive_from_Folder_triggered()
@@ -74,12 +233,45 @@ void MainWindow::on_action_Create_Archive_from_Folder_triggered()
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    event->ignore(); // filled in with the archive workflows
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    event->ignore(); // filled in with the archive workflows
+    const QMimeData *data = event->mimeData();
+    if (!data || !data->hasUrls())
+        return;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty())
+        return;
+    event->acceptProposedAction();
+    ui->statusbar->clearMessage();
+
+    const quint32 n = quint32(urls.size());
+    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
+    setUpLoadDialog(dialog);
+    dialog.show();
+    QCoreApplication::processEvents();
+
+    m_refusedPaths.clear();
+    int r = 1;
+    for (const QUrl &url : urls) {
+        m_rootName.clear();
+        m_rootPrefixLen = 0;
+        r = loadPath(url.toLocalFile(), n, &dialog);
+        if (r != 1)
+            break;
+    }
+    if (r == 1 && m_sourceKind >= 2)
+        looseFileFollowUp(*this);
+    dialog.close();
+    if (r != 1) {
+        reportLoadFailure(r, m_refusedPaths);
+        on_pushButton_ClearList_clicked();
+    } else {
+        reportRefusedFiles(m_refusedPaths);
+    }
 }
 
 void MainWindow::loadCommandLinePath()
@@ -89,25 +281,26 @@ void MainWindow::loadCommandLinePath()
     // The first argument after the program name; further ones are ignored.
     QByteArray argument(m_argv[1]);
     argument.replace('\\', '/');
-    const QString path = QString::fromUtf8(argument);
+    QString path = QString::fromUtf8(argument);
+    // A relative path is taken from the working directory, so that a
+    // folder's files are named from the folder and keep their sub-folders.
+    if (!path.isEmpty() && QFileInfo(path).isRelative())
+        path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 
     QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
     setUpLoadDialog(dialog);
     dialog.show();
     QCoreApplication::processEvents();
 
+    m_refusedPaths.clear();
     m_rootName.clear();
     m_rootPrefixLen = 0;
     const int result = loadPath(path, 1, &dialog);
-    if (result == 1 && m_sourceKind >= 2) {
-        QCoreApplication::processEvents();
-        sortFileList();
-        QCoreApplication::processEvents();
-        fillFileList();
-        QCoreApplication::processEvents();
-        runAssistance();
-    }
+    if (result == 1 && m_sourceKind >= 2)
+        looseFileFollowUp(*this);
     dialog.close();
     if (result != 1)
-        reportLoadFailure(result);
+        reportLoadFailure(result, m_refusedPaths);
+    else
+        reportRefusedFiles(m_refusedPaths);
 }

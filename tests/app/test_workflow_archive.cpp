@@ -1,0 +1,393 @@
+// Archives in the window: opening and the summary, Open Archive, Create
+// Archive with each version, Extract All, and Cancel in their progress
+// dialogs.
+#include "test_workflow_support.h"
+
+using namespace wf;
+
+namespace {
+
+const QString kEmptySource = QStringLiteral("*** Drag and drop the File or Folder ***");
+
+struct Summary {
+    QString line1, line2, line3;
+};
+
+} // namespace
+
+class WorkflowArchiveTest : public QObject {
+    Q_OBJECT
+    AppTestEnv env;
+
+    QString root() const { return env.dir->path(); }
+
+    // Builds the loose files of a mod: general files, or textures.
+    void makeMod(bool textures)
+    {
+        if (textures) {
+            QVERIFY(makeFile(root() + "/Mod/Textures/Rock.dds", makeDds(64, 64, 1)));
+            QVERIFY(makeFile(root() + "/Mod/Textures/Sub/Grass.DDS", makeDds(32, 64, 2)));
+            QVERIFY(makeFile(root() + "/Mod/sky.dds", makeDds(16, 16, 3)));
+        } else {
+            QVERIFY(makeFile(root() + "/Mod/Meshes/Rock.nif", content(5000, 1)));
+            QVERIFY(makeFile(root() + "/Mod/readme.txt", content(300, 2)));
+            QVERIFY(makeFile(root() + "/Mod/Scripts/Sub/run.psc", content(70000, 3)));
+        }
+    }
+
+    // Presses Create Archive with the given combo-box entries; the save
+    // dialog answers path.
+    void save(MainWindow &w, const QString &path, int format, int version, int zlib, int lz4)
+    {
+        dialogSeam().getSaveFileName = [path](QWidget *, const QString &, const QString &, const QString &) {
+            return path;
+        };
+        // As the user picks them: each choice is stored by its slot.
+        w.ui->comboBox_Format->setCurrentIndex(format);
+        w.on_comboBox_Format_activated(format);
+        w.ui->comboBox_Ver->setCurrentIndex(version);
+        w.on_comboBox_Ver_activated(version);
+        w.ui->comboBox_zlibComp->setCurrentIndex(zlib);
+        w.on_comboBox_zlibComp_activated(zlib);
+        w.ui->comboBox_LZ4Comp->setCurrentIndex(lz4);
+        w.on_comboBox_LZ4Comp_activated(lz4);
+        w.on_pushButton_Archive_clicked();
+    }
+
+    void answerFolder(const QString &folder)
+    {
+        dialogSeam().getExistingDirectory = [folder](QWidget *, const QString &, const QString &,
+                                                     QFileDialog::Options) { return folder; };
+    }
+
+private slots:
+    void init() { env.setUp(); }
+    void cleanup() { env.tearDown(); }
+
+    void summaryLines_data()
+    {
+        QTest::addColumn<Ba2Builder>("archive");
+        QTest::addColumn<QString>("line1");
+        QTest::addColumn<QString>("line2");
+        QTest::addColumn<QString>("line3");
+        QTest::addColumn<QString>("lastItem");
+
+        Ba2Builder one;
+        one.addFile("meshes\\a.nif", "stored bytes");
+        QTest::newRow("one stored file") << one << "BA2 Ver.1 (1 file)" << "Format: General" << "Compression: Non"
+                                         << "1: meshes/a.nif";
+
+        Ba2Builder many;
+        many.version = 2;
+        for (int i = 0; i < 1234; ++i)
+            many.addFile(QByteArray("f/") + QByteArray::number(i) + ".txt", "x");
+        many.entries[0].data = QByteArray(10000, 'z');
+        many.entries[0].codec = Codec::Zlib;
+        many.entries[0].packedOverride = QByteArray(4567, 'p');
+        QTest::newRow("1234 files, zlib") << many << "BA2 Ver.2 (1,234 files)" << "Format: General"
+                                          << "Compression: zlib (45.67%)" << "1,234: f/1233.txt";
+
+        Ba2Builder tex;
+        tex.version = 3;
+        tex.texture = true;
+        tex.addTexture("textures/a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(800, 'a'), Codec::Lz4, 0, 0, {}, {}, {}}});
+        tex.addTexture("textures/b.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'b'), Codec::Stored, 0, 0, {}, {}, {}}});
+        const double ratio = 100.0 * packItem(QByteArray(800, 'a'), Codec::Lz4).size() / 800.0;
+        QTest::newRow("version 3 texture, LZ4") << tex << "BA2 Ver.3 (2 files)" << "Format: DDS(Texture)"
+                                                << QString::asprintf("Compression: LZ4 (%3.2f%%)", ratio)
+                                                << "2: textures/b.dds";
+    }
+    void summaryLines()
+    {
+        QFETCH(Ba2Builder, archive);
+        QFETCH(QString, line1);
+        QFETCH(QString, line2);
+        QFETCH(QString, line3);
+        QFETCH(QString, lastItem);
+        // A name in mixed case: the archive is opened by its real name.
+        QVERIFY(archive.writeTo(root() + "/Mixed Case.BA2"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mixed Case.BA2"});
+        QCOMPARE(w->ui->label_Ba2Info1->text(), line1);
+        QCOMPARE(w->ui->label_Ba2Info2->text(), line2);
+        QCOMPARE(w->ui->label_Ba2Info3->text(), line3);
+        QCOMPARE(w->ui->listWidget_Files->count(), int(archive.entries.size()));
+        QCOMPARE(listTexts(*w).last(), lastItem);
+        QCOMPARE(w->ui->lineEdit_SrcFile->text(), root() + "/Mixed Case.BA2");
+        QVERIFY(w->m_archiveOpen);
+        QCOMPARE(int(w->m_sourceKind), 1);
+        QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
+        QVERIFY(!w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(env.boxes.empty());
+        // The status-bar progress bar is gone.
+        QVERIFY(w->ui->statusbar->findChildren<QProgressBar *>().isEmpty());
+    }
+
+    void archiveListModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QStringList>("tail");
+        QTest::newRow("Max 1000 Items, 1000") << 2 << 1000 << QStringList{"999: e998", "1,000: e999"};
+        QTest::newRow("Max 1000 Items, 1001")
+            << 2 << 1001 << QStringList{"1,000: e999", "<<< This is an abbreviated list view >>>"};
+        QTest::newRow("Not shown")
+            << 0 << 1001
+            << QStringList{"<<< All data is loaded, although the list is not displayed to speed things up.>>>"};
+    }
+    void archiveListModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, entries);
+        QFETCH(QStringList, tail);
+        Ba2Builder b;
+        for (int i = 0; i < entries; ++i)
+            b.addFile("e" + QByteArray::number(i), "d");
+        QVERIFY(b.writeTo(root() + "/list.ba2"));
+        auto w = startWindow();
+        w->m_listView = mode;
+        dropPaths(*w, {root() + "/list.ba2"});
+        const QStringList texts = listTexts(*w);
+        QCOMPARE(texts.size(), mode == 0 ? 1 : qMin(entries, 1000) + (entries > 1000 ? 1 : 0));
+        QCOMPARE(texts.mid(texts.size() - tail.size()), tail);
+    }
+
+    void unreadableSecondArchive()
+    {
+        Ba2Builder good;
+        good.addFile("a.txt", "a");
+        QVERIFY(good.writeTo(root() + "/good.ba2"));
+        Ba2Builder bad = good;
+        bad.fileCountOverride = 50;
+        QVERIFY(makeFile(root() + "/bad.ba2", bad.build().left(30)));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/good.ba2"});
+        QVERIFY(w->m_archiveOpen);
+        env.boxes.clear();
+        dropPaths(*w, {root() + "/bad.ba2"});
+        QVERIFY(!w->m_archiveOpen);
+        QVERIFY(!w->m_archive);
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
+        QCOMPARE(w->ui->label_Ba2Info2->text(), QString());
+        QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
+        QCOMPARE(boxTexts(env).last(), QString("Read Files.|BA2 File Error"));
+        QVERIFY(w->m_fileList.empty());
+    }
+
+    void openArchiveCommand()
+    {
+        Ba2Builder b;
+        b.addFile("x/y.txt", "y");
+        QVERIFY(makeFile(root() + "/Arch/Good.ba2", b.build()));
+        QVERIFY(makeFile(root() + "/Arch/notes.ba2", "plain text, no archive"));
+        QVERIFY(makeFile(root() + "/Arch/real.dat", b.build()));
+        auto w = startWindow();
+        QString answer = root() + "/Arch/Good.ba2";
+        QStringList asked;
+        dialogSeam().getOpenFileName = [&](QWidget *, const QString &caption, const QString &dir,
+                                           const QString &filter) {
+            asked << caption + "|" + dir + "|" + filter;
+            return answer;
+        };
+        w->m_openArchiveDir = "start/";
+        w->on_action_Open_Archive_triggered();
+        QCOMPARE(asked, QStringList({"Open Archive|start/|BA2 Archive (*.ba2)"}));
+        QCOMPARE(w->m_openArchiveDir, root() + "/Arch/");
+        QVERIFY(w->m_archiveOpen);
+        QCOMPARE(listTexts(*w), QStringList({"1: x/y.txt"}));
+        QVERIFY(env.boxes.empty());
+
+        // Files that are not archives are refused with a word and added
+        // nowhere.
+        for (const QString &name : {QString("notes.ba2"), QString("real.dat"), QString("missing.ba2")}) {
+            env.boxes.clear();
+            answer = root() + "/Arch/" + name;
+            w->on_pushButton_File_clicked();
+            QCOMPARE(env.boxes.size(), size_t(1));
+            QCOMPARE(env.boxes[0].text, QString("Open Archive"));
+            QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+            QVERIFY(env.boxes[0].informativeText.endsWith(answer));
+            QVERIFY(w->m_fileList.empty());
+            QCOMPARE(int(w->m_sourceKind), 1);
+            QCOMPARE(listTexts(*w), QStringList({"1: x/y.txt"}));
+        }
+        QVERIFY(env.boxes[0].informativeText.startsWith("The file cannot be read"));
+
+        // A cancelled dialog leaves the start folder.
+        answer.clear();
+        w->on_pushButton_File_clicked();
+        QCOMPARE(w->m_openArchiveDir, root() + "/Arch/");
+    }
+
+    void saveOpenExtract_data()
+    {
+        QTest::addColumn<bool>("textures");
+        QTest::addColumn<QVector<int>>("combos"); // format, version, zlib, lz4 entries
+        QTest::addColumn<QStringList>("summary");
+        QTest::newRow("version 1 zlib") << false << QVector<int>{0, 0, 0, 0}
+                                        << QStringList{"BA2 Ver.1 (3 files)", "Format: General", "Compression: zlib ("};
+        QTest::newRow("version 2 zlib 9") << false << QVector<int>{0, 1, 8, 0}
+                                          << QStringList{"BA2 Ver.2 (3 files)", "Format: General",
+                                                         "Compression: zlib ("};
+        QTest::newRow("version 2 stored") << false << QVector<int>{0, 1, 9, 0}
+                                          << QStringList{"BA2 Ver.2 (3 files)", "Format: General",
+                                                         "Compression: Non"};
+        QTest::newRow("version 2 textures") << true << QVector<int>{1, 1, 0, 0}
+                                            << QStringList{"BA2 Ver.2 (3 files)", "Format: DDS(Texture)",
+                                                           "Compression: zlib ("};
+        QTest::newRow("version 3 LZ4") << true << QVector<int>{1, 2, 0, 0}
+                                       << QStringList{"BA2 Ver.3 (3 files)", "Format: DDS(Texture)",
+                                                      "Compression: LZ4 ("};
+        QTest::newRow("version 3 high-memory LZ4") << true << QVector<int>{1, 2, 0, 1}
+                                                   << QStringList{"BA2 Ver.3 (3 files)", "Format: DDS(Texture)",
+                                                                  "Compression: LZ4 ("};
+        QTest::newRow("version 3 stored") << true << QVector<int>{1, 2, 0, 2}
+                                          << QStringList{"BA2 Ver.3 (3 files)", "Format: DDS(Texture)",
+                                                         "Compression: Non"};
+    }
+    void saveOpenExtract()
+    {
+        QFETCH(bool, textures);
+        QFETCH(QVector<int>, combos);
+        QFETCH(QStringList, summary);
+        makeMod(textures);
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(w->m_fileList.size(), size_t(3));
+        const QStringList looseList = listTexts(*w);
+
+        const QString archive = root() + "/Out/Saved.ba2";
+        QVERIFY(QDir().mkpath(root() + "/Out"));
+        save(*w, archive, combos[0], combos[1], combos[2], combos[3]);
+        QCOMPARE(boxTexts(env), QStringList({"Save Archive|Complete."}));
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(w->ui->listWidget_Files->isEnabled());
+        QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
+        QCOMPARE(w->m_createArchiveDir, root() + "/Out/");
+        const QVector<int> stored{w->m_format, w->m_version, w->m_zlibCompressionLevel, w->m_lz4CompressionLevel};
+        const QVector<int> expected{combos[0], combos[1] + 1, combos[2] == 9 ? 0 : combos[2] + 1,
+                                    combos[3] == 2 ? 0 : combos[3] + 1};
+        QCOMPARE(stored, expected);
+        QVERIFY(!QFile::exists(archive + ".Korvoer"));
+        QVERIFY(!QFile::exists(root() + "/Out/___Korvo.dat"));
+
+        // The same list saved again with the same settings gives the same bytes.
+        save(*w, root() + "/Out/Again.ba2", combos[0], combos[1], combos[2], combos[3]);
+        QCOMPARE(readFile(root() + "/Out/Again.ba2"), readFile(archive));
+
+        // The settings and the folder are remembered for the next start.
+        w.reset();
+        w = startWindow();
+        QCOMPARE(w->m_createArchiveDir, root() + "/Out/");
+        const QVector<int> reloaded{w->m_format, w->m_version, w->m_zlibCompressionLevel, w->m_lz4CompressionLevel};
+        QCOMPARE(reloaded, expected);
+
+        env.boxes.clear();
+        dropPaths(*w, {archive});
+        QCOMPARE(w->ui->label_Ba2Info1->text(), summary[0]);
+        QCOMPARE(w->ui->label_Ba2Info2->text(), summary[1]);
+        QVERIFY2(w->ui->label_Ba2Info3->text().startsWith(summary[2]), qPrintable(w->ui->label_Ba2Info3->text()));
+        QCOMPARE(listTexts(*w), looseList);
+
+        answerFolder(root() + "/Ext");
+        QVERIFY(QDir().mkpath(root() + "/Ext"));
+        w->on_pushButton_ExtractAll_clicked();
+        QCOMPARE(boxTexts(env), QStringList({"Extract All|Complete."}));
+        QCOMPARE(w->ui->statusbar->currentMessage(), QString(" Extract All Complete!"));
+        QCOMPARE(w->m_extractAllDir, root() + "/Ext/");
+        QCOMPARE(w->ui->lineEdit_SrcFile->text(), kEmptySource);
+        QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
+        QVERIFY(w->ui->listWidget_Files->isEnabled());
+        QCOMPARE(w->ui->label_Ba2Info1->text(), summary[0]);
+        QVERIFY(env.iniBytes().contains("Ext/"));
+
+        int compared = 0;
+        QDirIterator it(root() + "/Mod", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString name = "mod" + source.mid(root().size() + 4).toLower();
+            const QByteArray original = readFile(source);
+            const QByteArray extracted = readFile(root() + "/Ext/" + name);
+            if (textures) {
+                // The header is rebuilt; the pixel data is the same.
+                QVERIFY2(extracted.startsWith("DDS "), qPrintable(name));
+                QCOMPARE(extracted.right(original.size() - 128), original.mid(128));
+            } else {
+                QCOMPARE(extracted, original);
+            }
+            ++compared;
+        }
+        QCOMPARE(compared, 3);
+    }
+
+    void cancelSave()
+    {
+        makeMod(false);
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        const QString archive = root() + "/cancelled.ba2";
+        CancelAtValue cancel("Create Archive", 1);
+        save(*w, archive, 0, 1, 0, 0);
+        QCOMPARE(cancel.cancels, 1);
+        QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
+        QVERIFY(!QFile::exists(archive));
+        QVERIFY(!QFile::exists(archive + ".Korvoer"));
+        QVERIFY(!QFile::exists(root() + "/___Korvo.dat"));
+        QCOMPARE(w->m_fileList.size(), size_t(3));
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        // Chosen before the save started, so kept.
+        QCOMPARE(w->m_createArchiveDir, root() + "/");
+
+        // A cancelled save dialog changes nothing.
+        w->m_createArchiveDir = "kept/";
+        save(*w, QString(), 0, 1, 0, 0);
+        QCOMPARE(w->m_createArchiveDir, QString("kept/"));
+    }
+
+    void extractOutcomes_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("badFormat");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("cancelled") << true << false << "Extract All|Aborted.";
+        QTest::newRow("unsupported texture format") << false << true
+                                                    << "Extract All|Extract All Error.\n Unsupported DXGI Format 103";
+    }
+    void extractOutcomes()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(bool, badFormat);
+        QFETCH(QString, box);
+        Ba2Builder b;
+        b.texture = true;
+        for (int i = 0; i < 3; ++i)
+            b.addTexture("t" + QByteArray::number(i) + ".dds", badFormat && i == 1 ? 103 : 71, 4, 4, 1,
+                         {TestChunk{QByteArray(8, char('a' + i)), Codec::Stored, 0, 0, {}, {}, {}}});
+        QVERIFY(b.writeTo(root() + "/t.ba2"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/t.ba2"});
+        QVERIFY(w->m_archiveOpen);
+        answerFolder(root());
+        std::unique_ptr<CancelAtValue> canceller;
+        if (cancel)
+            canceller = std::make_unique<CancelAtValue>("Extract All", 1);
+        w->on_pushButton_ExtractAll_clicked();
+        QCOMPARE(boxTexts(env), QStringList({box}));
+        QCOMPARE(w->ui->statusbar->currentMessage(), QString(" Extract All Error!"));
+        QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
+        QCOMPARE(w->ui->lineEdit_SrcFile->text(), kEmptySource);
+
+        // A cancelled folder dialog changes nothing.
+        const QByteArray ini = env.iniBytes();
+        env.boxes.clear();
+        answerFolder(QString());
+        w->m_extractAllDir = "kept/";
+        w->on_pushButton_ExtractAll_clicked();
+        QVERIFY(env.boxes.empty());
+        QCOMPARE(w->m_extractAllDir, QString("kept/"));
+        QCOMPARE(env.iniBytes(), ini);
+    }
+};
+
+QTEST_MAIN(WorkflowArchiveTest)
+#include "test_workflow_archive.moc"

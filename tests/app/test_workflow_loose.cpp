@@ -1,0 +1,408 @@
+// Loose files brought in by drops, Select Folder and the command line: the
+// scan, the sorted list view, the assistance, Clear List, Cancel, and the
+// files that cannot be added.
+#include "test_workflow_support.h"
+
+using namespace wf;
+
+class WorkflowLooseTest : public QObject {
+    Q_OBJECT
+    AppTestEnv env;
+
+    QString root() const { return env.dir->path(); }
+
+private slots:
+    void init() { env.setUp(); }
+    void cleanup() { env.tearDown(); }
+
+    void dropFolderListsSortedNames()
+    {
+        for (const char *f : {"MyMod/b.txt", "MyMod/A.TXT", "MyMod/sub_x/d.txt", "MyMod/sub/c.txt",
+                              "MyMod/Textures/Rock.DDS", "MyMod/z.txt"})
+            QVERIFY(makeFile(root() + "/" + f, "x"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/MyMod"});
+
+        QCOMPARE(listTexts(*w), QStringList({"1: mymod/a.txt", "2: mymod/b.txt", "3: mymod/z.txt",
+                                             "4: mymod/sub/c.txt", "5: mymod/sub_x/d.txt",
+                                             "6: mymod/textures/rock.dds"}));
+        QCOMPARE(int(w->m_sourceKind), 2);
+        QCOMPARE(w->m_rootName, QString("mymod"));
+        QCOMPARE(int(w->m_rootPrefixLen), (root() + "/").toLocal8Bit().size());
+        QCOMPARE(w->m_srcPath, root() + "/MyMod");
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
+        QVERIFY(w->ui->pushButton_ClearList->isEnabled());
+        QVERIFY(env.boxes.empty());
+        // The file keeps its real name for the writer to open it.
+        for (const PathRecord &r : w->m_fileList)
+            if (r.archiveName() == "mymod/textures/rock.dds")
+                QCOMPARE(r.sourcePath, root() + "/MyMod/Textures/Rock.DDS");
+        QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
+
+        // The same folder again adds nothing; a second folder of the same
+        // name elsewhere is skipped file by file.
+        QVERIFY(makeFile(root() + "/other/MyMod/b.txt", "y"));
+        QVERIFY(makeFile(root() + "/other/MyMod/new.txt", "y"));
+        dropPaths(*w, {root() + "/MyMod"});
+        QCOMPARE(w->m_fileList.size(), size_t(6));
+        dropPaths(*w, {root() + "/other/MyMod"});
+        QCOMPARE(w->m_fileList.size(), size_t(7));
+        QCOMPARE(listTexts(*w).at(2), QString("3: mymod/new.txt"));
+    }
+
+    void dropFolderAndFileGetOwnRoots()
+    {
+        QVERIFY(makeFile(root() + "/a/Mod/x.txt", "x"));
+        QVERIFY(makeFile(root() + "/b/c/Single.TXT", "y"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/a/Mod", root() + "/b/c/Single.TXT"});
+        QCOMPARE(listTexts(*w), QStringList({"1: single.txt", "2: mod/x.txt"}));
+        QCOMPARE(w->m_srcPath, root() + "/b/c/Single.TXT");
+    }
+
+    void dropTwoArchivesTakesThemAsLooseFiles()
+    {
+        const QByteArray archive = QByteArray("BTDX") + QByteArray(40, '\0');
+        QVERIFY(makeFile(root() + "/one.ba2", archive));
+        QVERIFY(makeFile(root() + "/two.ba2", archive));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/one.ba2", root() + "/two.ba2"});
+        QVERIFY(!w->m_archiveOpen);
+        QCOMPARE(int(w->m_sourceKind), 2);
+        QCOMPARE(listTexts(*w), QStringList({"1: one.ba2", "2: two.ba2"}));
+        QVERIFY(env.boxes.empty());
+    }
+
+    void assistance_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("assist");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QVector<int>>("settings"); // format, version, zlib, lz4; empty: unchanged
+        QTest::addColumn<bool>("ver3");
+
+        const QVector<int> unchanged;
+        QTest::newRow("all DDS") << QStringList{"a.dds", "B.DDS"} << true
+                                 << "2 files * assistance * 'DDS format' selected, because all DDS files. and, "
+                                    "Ver.3 BA2 can be created."
+                                 << QVector<int>{1, 3, 1, 1} << true;
+        QTest::newRow("DDS and text") << QStringList{"a.dds", "b.txt"} << true
+                                      << "2 files * Assistance * some files are not DDS, they cannot be archived "
+                                         "in texture format."
+                                      << QVector<int>{0, 2, 1, 0} << false;
+        QTest::newRow("DDS and wav") << QStringList{"a.dds", "b.wav"} << true
+                                     << "2 files * Assistance * some files are not DDS, they cannot be archived in "
+                                        "texture format."
+                                     << QVector<int>{0, 2, 0, 0} << false;
+        QTest::newRow("one text file") << QStringList{"a.txt"} << true
+                                       << "1 file * assistance * This is the recommended settings."
+                                       << QVector<int>{0, 2, 1, 0} << false;
+        QTest::newRow("fuz and xwm") << QStringList{"a.fuz", "b.xwm", "c.txt"} << true
+                                     << "3 files * assistance * 'No compression' selected, because some files do "
+                                        "not work when compressed.(.fuz.xwm)"
+                                     << QVector<int>{0, 2, 0, 0} << false;
+        QTest::newRow("only pex") << QStringList{"a.pex"} << true
+                                  << "1 file * assistance * 'No compression' selected, because some files do not "
+                                     "work when compressed.()"
+                                  << QVector<int>{0, 2, 0, 0} << false;
+        QTest::newRow("only wav") << QStringList{"a.wav", "b.wem"} << true
+                                  << "2 files * assistance * 'No compression' selected, because some files do not "
+                                     "work when compressed.(.wem.wav.swf)"
+                                  << QVector<int>{0, 2, 0, 0} << false;
+        QTest::newRow("ddsx and dd are not DDS") << QStringList{"a.ddsx", "b.dd"} << true
+                                                 << "2 files * assistance * This is the recommended settings."
+                                                 << QVector<int>{0, 2, 1, 0} << false;
+        QTest::newRow("empty folder") << QStringList{} << true
+                                      << "0 file * assistance * This is the recommended settings."
+                                      << QVector<int>{0, 2, 1, 0} << false;
+        QTest::newRow("no assistance, one file") << QStringList{"a.wav"} << false << "1 file " << unchanged << false;
+        QTest::newRow("no assistance, mixed") << QStringList{"a.dds", "b.txt"} << false
+                                              << "2 files * Assistance * some files are not DDS, they cannot be "
+                                                 "archived in texture format."
+                                              << unchanged << false;
+        QTest::newRow("no assistance, all DDS") << QStringList{"a.dds"} << false << "1 file " << unchanged << true;
+    }
+    void assistance()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, assist);
+        QFETCH(QString, message);
+        QFETCH(QVector<int>, settings);
+        QFETCH(bool, ver3);
+        QVERIFY(QDir(root()).mkdir("Mod"));
+        for (const QString &f : files)
+            QVERIFY(makeFile(root() + "/Mod/" + f, "data"));
+
+        auto w = startWindow();
+        // Settings the assistance must replace or keep.
+        w->m_createAssistance = assist ? 1 : 0;
+        w->m_format = 1;
+        w->m_version = 1;
+        w->m_zlibCompressionLevel = 5;
+        w->m_lz4CompressionLevel = 0;
+        w->refreshControls();
+        w->saveSettings();
+        const QVector<int> before{1, 1, 5, 0};
+
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(w->ui->statusbar->currentMessage(), message);
+        const QVector<int> now{w->m_format, w->m_version, w->m_zlibCompressionLevel, w->m_lz4CompressionLevel};
+        QCOMPARE(now, settings.isEmpty() ? before : settings);
+        QCOMPARE(w->m_ver3Enabled, ver3);
+        QVERIFY(w->m_createEnabled);
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        // The combo boxes show the choice.
+        QCOMPARE(w->ui->comboBox_Format->currentIndex(), now[0]);
+        QCOMPARE(w->ui->comboBox_Ver->currentIndex(), now[1] - 1);
+
+        // The choice is in the settings file for the next start.
+        w.reset();
+        auto next = startWindow();
+        const QVector<int> stored{next->m_format, next->m_version, next->m_zlibCompressionLevel,
+                                  next->m_lz4CompressionLevel};
+        QCOMPARE(stored, now);
+    }
+
+    void version3NeedsAllDdsWithoutAssistance()
+    {
+        QVERIFY(makeFile(root() + "/Tex/a.dds", "d"));
+        QVERIFY(makeFile(root() + "/Mixed/a.dds", "d"));
+        QVERIFY(makeFile(root() + "/Mixed/b.txt", "t"));
+        auto w = startWindow();
+        w->m_createAssistance = 0;
+        w->m_format = 1;
+        w->m_version = 3;
+        w->m_zlibCompressionLevel = 7;
+        w->m_lz4CompressionLevel = 2;
+        w->m_ver3Enabled = true;
+        w->refreshControls();
+        QCOMPARE(w->ui->comboBox_Ver->currentIndex(), 2);
+
+        dropPaths(*w, {root() + "/Tex"});
+        QCOMPARE(w->m_version, 3);
+
+        w->on_pushButton_ClearList_clicked();
+        dropPaths(*w, {root() + "/Mixed"});
+        QCOMPARE(w->m_version, 2);
+        QCOMPARE(w->ui->comboBox_Ver->currentIndex(), 1);
+        QCOMPARE(w->m_format, 1);
+        QCOMPARE(w->m_zlibCompressionLevel, 7);
+        QCOMPARE(w->m_lz4CompressionLevel, 2);
+        QVERIFY(env.iniBytes().contains("Version=2"));
+    }
+
+    void listViewModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("Max 1000 Items, 1000") << 2 << 1000 << 1000 << "1,000: big/f1000.txt";
+        QTest::newRow("Max 1000 Items, 1001") << 2 << 1001 << 1001 << "<<< This is an abbreviated list view >>>";
+        QTest::newRow("Full, 1001") << 1 << 1001 << 1001 << "1,001: big/f1001.txt";
+        QTest::newRow("Not shown, 1001") << 0 << 1001 << 1
+                                         << "<<< All data is loaded, although the list is not displayed to Improve "
+                                            "performance.>>>";
+        QTest::newRow("Not shown, empty") << 0 << 0 << 1
+                                          << "<<< All data is loaded, although the list is not displayed to Improve "
+                                             "performance.>>>";
+    }
+    void listViewModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, files);
+        QFETCH(int, lines);
+        QFETCH(QString, last);
+        QVERIFY(QDir(root()).mkdir("Big"));
+        for (int i = 1; i <= files; ++i)
+            QVERIFY(makeFile(QString("%1/Big/f%2.txt").arg(root()).arg(i, 4, 10, QChar('0')), "x"));
+        auto w = startWindow();
+        w->m_listView = mode;
+        dropPaths(*w, {root() + "/Big"});
+        const QStringList texts = listTexts(*w);
+        QCOMPARE(texts.size(), lines);
+        QCOMPARE(texts.last(), QString(last).replace("f1000", "f1000").replace("f1001", "f1001"));
+        if (mode != 0 && files > 1)
+            QCOMPARE(texts.first(), QString("1: big/f0001.txt"));
+        QCOMPARE(w->m_fileList.size(), size_t(files));
+        QVERIFY(w->ui->listWidget_Files->isEnabled());
+    }
+
+    void clearListAfterArchive()
+    {
+        Ba2Builder b;
+        b.addFile("meshes/a.nif", "abc");
+        QVERIFY(b.writeTo(root() + "/one.ba2"));
+        QVERIFY(makeFile(root() + "/Mod/x.txt", "x"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        dropPaths(*w, {root() + "/one.ba2"});
+        QVERIFY(w->m_archiveOpen);
+        QCOMPARE(listTexts(*w), QStringList({"1: meshes/a.nif"}));
+        QCOMPARE(w->m_fileList.size(), size_t(1)); // loose files stay behind the archive
+        QVERIFY(w->ui->pushButton_ClearList->isEnabled());
+
+        w->on_pushButton_ClearList_clicked();
+        QCOMPARE(w->ui->listWidget_Files->count(), 0);
+        QVERIFY(w->ui->listWidget_Files->isEnabled());
+        QVERIFY(w->m_fileList.empty());
+        QCOMPARE(w->ui->lineEdit_SrcFile->text(), QString("*** Drag and drop the File or Folder ***"));
+        QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
+        QVERIFY(!w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(!w->ui->pushButton_ClearList->isEnabled());
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Ver.1 (1 file)"));
+        QVERIFY(w->m_archiveOpen);
+    }
+
+    void cancelScanDropsEveryLooseFile()
+    {
+        QVERIFY(makeFile(root() + "/First/a.txt", "a"));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(makeFile(QString("%1/Second/f%2.txt").arg(root()).arg(i), "x"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/First"});
+        QCOMPARE(w->m_fileList.size(), size_t(1));
+
+        CancelAfterTicks cancel(*w, "Reading Files...", 10);
+        QTest::ignoreMessage(QtDebugMsg, "pushed cancel");
+        dropPaths(*w, {root() + "/Second"});
+        QCOMPARE(cancel.cancels, 1);
+        QCOMPARE(boxTexts(env), QStringList({"Read Files.|Aborted."}));
+        QVERIFY(w->m_fileList.empty());
+        QCOMPARE(w->ui->listWidget_Files->count(), 0);
+        QCOMPARE(int(w->m_sourceKind), 0);
+        QVERIFY(!w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
+    }
+
+    void selectFolder()
+    {
+        QVERIFY(makeFile(root() + "/Mods/MyMod/Sub/a.txt", "a"));
+        QVERIFY(makeFile(root() + "/Else/Other/b.txt", "b"));
+        auto w = startWindow();
+        QStringList asked;
+        QList<QFileDialog::Options> optionsSeen;
+        QString answer = root() + "/Mods/MyMod";
+        dialogSeam().getExistingDirectory = [&](QWidget *, const QString &caption, const QString &dir,
+                                                QFileDialog::Options options) {
+            asked << caption + "|" + dir;
+            optionsSeen << options;
+            return answer;
+        };
+        w->m_dropFileDir = "start";
+        w->on_pushButton_SelFolder_clicked();
+        QCOMPARE(w->m_dropFileDir, root() + "/Mods");
+        answer = root() + "/Else/Other";
+        w->on_action_Create_Archive_from_Folder_triggered();
+        QCOMPARE(asked, QStringList({"Pick a folder to Archive|start", "Pick a folder to Archive|" + root() + "/Mods"}));
+        QCOMPARE(listTexts(*w), QStringList({"1: mymod/sub/a.txt", "2: other/b.txt"}));
+        for (QFileDialog::Options o : optionsSeen)
+            QCOMPARE(o, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        QVERIFY(env.iniBytes().contains("Else"));
+
+        // A cancelled dialog changes nothing.
+        answer.clear();
+        w->on_pushButton_SelFolder_clicked();
+        QCOMPARE(w->m_dropFileDir, root() + "/Else");
+        QCOMPARE(w->m_fileList.size(), size_t(2));
+    }
+
+    // A file the archive cannot hold (a full path over 255 bytes) is named
+    // after the load instead of going missing without a word; the files
+    // around it are listed as usual.
+    void refusedFilesAreReported()
+    {
+        const QString mod = root() + "/Mod/";
+        const int pad = 236 - mod.toLocal8Bit().size();
+        QVERIFY(pad > 10 && pad < 250);
+        const QString deep = mod + QString(pad, QLatin1Char('d')) + "/"; // 237 bytes
+        const QString longName = deep + QString(30, QLatin1Char('a')) + ".txt"; // over 255
+        QVERIFY(makeFile(longName, "l"));
+        QVERIFY(makeFile(deep + "z.txt", "z"));
+        QVERIFY(makeFile(mod + "top.txt", "t"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(w->m_fileList.size(), size_t(2));
+        QCOMPARE(env.boxes.size(), size_t(1));
+        QCOMPARE(env.boxes[0].text, QString("Read Files."));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        QVERIFY2(env.boxes[0].informativeText.startsWith("1 file could not be added"),
+                 qPrintable(env.boxes[0].informativeText));
+        QVERIFY(env.boxes[0].informativeText.contains(longName));
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+
+        // The last entry refused: "File Error" names it, and the list is
+        // cleared as after every failed load.
+        env.boxes.clear();
+        w->on_pushButton_ClearList_clicked();
+        QVERIFY(QFile::remove(deep + "z.txt"));
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(env.boxes.size(), size_t(1));
+        QVERIFY(env.boxes[0].informativeText.startsWith("File Error\n1 file could not be added"));
+        QVERIFY(env.boxes[0].informativeText.contains(longName));
+        QVERIFY(w->m_fileList.empty());
+
+        // A URL that is not a local file.
+        env.boxes.clear();
+        dropPaths(*w, {QString()});
+        QCOMPARE(boxTexts(env), QStringList({"Read Files.|File Error\n1 file could not be added (a full path over "
+                                             "255 bytes, or no folder):\n(not a local file)"}));
+    }
+
+    void relativeCommandLinePathKeepsFolders()
+    {
+        QVERIFY(makeFile(root() + "/MyMod/a.txt", "a"));
+        QVERIFY(makeFile(root() + "/MyMod/Sub/b.txt", "b"));
+        QByteArray program("korvo"), arg("MyMod");
+        char *argv[] = {program.data(), arg.data(), nullptr};
+        MainWindow w;
+        QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
+        w.setArg(2, argv);
+        w.init();
+        QCOMPARE(listTexts(w), QStringList({"1: mymod/a.txt", "2: mymod/sub/b.txt"}));
+        QCOMPARE(w.ui->lineEdit_SrcFile->text(), root() + "/MyMod");
+        QVERIFY(env.boxes.empty());
+
+        // A relative archive path opens the archive.
+        Ba2Builder b;
+        b.addFile("a/b.txt", "b");
+        QVERIFY(b.writeTo(root() + "/Rel.BA2"));
+        QByteArray archiveArg("./Rel.BA2");
+        char *argv2[] = {program.data(), archiveArg.data(), nullptr};
+        MainWindow w2;
+        QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
+        w2.setArg(2, argv2);
+        w2.init();
+        QVERIFY(w2.m_archiveOpen);
+        QCOMPARE(w2.m_srcPath, root() + "/Rel.BA2");
+        QCOMPARE(listTexts(w2), QStringList({"1: a/b.txt"}));
+        QVERIFY(env.boxes.empty());
+    }
+
+    void dragEnterNeedsUrls()
+    {
+        auto w = startWindow();
+        QMimeData withUrls;
+        withUrls.setUrls({QUrl::fromLocalFile(root())});
+        QDragEnterEvent accepted(QPoint(5, 5), Qt::CopyAction, &withUrls, Qt::LeftButton, Qt::NoModifier);
+        accepted.ignore();
+        deliver(*w, accepted);
+        QVERIFY(accepted.isAccepted());
+
+        QMimeData text;
+        text.setText("plain");
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        refused.ignore();
+        deliver(*w, refused);
+        QVERIFY(!refused.isAccepted());
+        // A drop without URLs does nothing.
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        deliver(*w, drop);
+        QCOMPARE(int(w->m_sourceKind), 0);
+        QVERIFY(env.boxes.empty());
+    }
+};
+
+QTEST_MAIN(WorkflowLooseTest)
+#include "test_workflow_loose.moc"
