@@ -68,13 +68,16 @@ int addLooseFile(std::vector<PathRecord> &list, const QString &path, const Loose
 
 int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nested, LooseFileRoot &root,
                     const Crc32Table &table, const std::function<bool()> &beforeEntry, QStringList *refused,
-                    ArchiveNameIndex *index)
+                    ArchiveNameIndex *index, int *filesSeen)
 {
     if (!proceed(beforeEntry))
         return loosecode::kCancelled;
     const QFileInfo info(path);
-    if (!info.isDir())
+    if (!info.isDir()) {
+        if (filesSeen)
+            ++*filesSeen;
         return addLooseFile(list, path, root, table, refused, index);
+    }
     QDir dir(path);
     if (dir.isEmpty())
         return loosecode::kAdded;
@@ -89,12 +92,14 @@ int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nes
         if (!proceed(beforeEntry))
             return loosecode::kCancelled;
         if (!entry.isDir()) {
+            if (filesSeen)
+                ++*filesSeen;
             r = addLooseFile(list, entry.filePath(), root, table, refused, index);
             continue;
         }
         if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
             continue;
-        r = scanLooseFolder(list, entry.filePath(), true, root, table, beforeEntry, refused, index);
+        r = scanLooseFolder(list, entry.filePath(), true, root, table, beforeEntry, refused, index, filesSeen);
         if (r != loosecode::kAdded)
             return r;
     }

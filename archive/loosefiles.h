@@ -64,7 +64,9 @@ int addLooseFile(std::vector<PathRecord> &list, const QString &path, const Loose
 // sub-folder scan that failed; the result of the last entry, which is
 // kNotAdded when that was a file that could not be added; otherwise kAdded.
 // Every path that could not be added is appended to refused when given;
-// index as for addLooseFile.
+// index as for addLooseFile. filesSeen, when given, counts every file the
+// scan met: added, skipped as a duplicate or refused.
 int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nested, LooseFileRoot &root,
                     const Crc32Table &table, const std::function<bool()> &beforeEntry,
-                    QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr);
+                    QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr,
+                    int *filesSeen = nullptr);

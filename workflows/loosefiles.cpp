@@ -80,17 +80,18 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
             return 0;
         return addPath(path, 2);
     }
-    const size_t listed = m_fileList.size();
-    const int refused = m_refusedPaths.size();
+    int filesSeen = 0;
     LooseFileRoot root;
     root.rootPrefixLen = m_rootPrefixLen;
     root.rootName = m_rootName;
     const int r = scanLooseFolder(m_fileList, path, nested, root, m_crcTable,
                                   [progress] { return proceedWithScan(progress); }, &m_refusedPaths,
-                                  looseNameIndex(*this));
+                                  looseNameIndex(*this), &filesSeen);
     m_rootPrefixLen = root.rootPrefixLen;
     m_rootName = root.rootName;
-    if (m_fileList.size() != listed || m_refusedPaths.size() != refused)
+    // Every file that comes in, a skipped duplicate too, turns the window
+    // away from an archive shown before.
+    if (filesSeen > 0)
         resetForLooseFiles(*this);
     return r;
 }

@@ -255,6 +255,26 @@ private slots:
         QVERIFY(w->m_archiveOpen);
     }
 
+    void duplicatesAfterArchiveStillLeaveIt()
+    {
+        // Files that are all duplicates still count as loose files coming in:
+        // the archive's summary goes and Extract All is disabled.
+        Ba2Builder b;
+        b.addFile("meshes/a.nif", "abc");
+        QVERIFY(b.writeTo(root() + "/one.ba2"));
+        QVERIFY(makeFile(root() + "/Mod/x.txt", "x"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        dropPaths(*w, {root() + "/one.ba2"});
+        QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(w->m_fileList.size(), size_t(1));
+        QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString());
+        QCOMPARE(listTexts(*w), QStringList({"1: mod/x.txt"}));
+    }
+
     void cancelScanDropsEveryLooseFile()
     {
         QVERIFY(makeFile(root() + "/First/a.txt", "a"));
