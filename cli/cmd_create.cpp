@@ -150,6 +150,7 @@ int runCreate(const QStringList &args)
     std::vector<PathRecord> list;
     QStringList refused;
     QStringList missing;
+    ArchiveNameIndex names; // the duplicate test without a pass over the list per file
     for (const QString &given : o.paths) {
         const QFileInfo info(given);
         if (!info.exists()) {
@@ -159,7 +160,7 @@ int runCreate(const QStringList &args)
         const QString path = QDir::cleanPath(info.absoluteFilePath());
         // Every folder is named from its own name; a single file by its bare name.
         LooseFileRoot root;
-        scanLooseFolder(list, path, false, root, table, {}, &refused);
+        scanLooseFolder(list, path, false, root, table, {}, &refused, &names);
     }
     // Files the writer could not open would end the save halfway; find them now.
     for (const PathRecord &rec : list) {
