@@ -1,0 +1,22 @@
+// LZ4 block compressor with a 2^28-slot hash table ("high-memory" mode).
+//
+// The algorithm is LZ4's fast block compressor; only its hash table is far
+// larger (1 GiB instead of 16 KiB), so more and longer matches survive. The
+// output is a plain LZ4 block that any LZ4 block decoder reads.
+#pragma once
+
+#include <cstddef>
+
+// Size of the working state: the 2^30-byte table plus a 32-byte tail.
+constexpr size_t kLz4HighMemoryStateSize = (size_t(1) << 30) + 32;
+
+// Compresses sourceSize bytes into dest (at most destCapacity bytes).
+// Returns the block size, or 0 when the input is too large, the output does
+// not fit, or the working memory cannot be had.
+int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int destCapacity);
+
+// The compressor proper, in a caller-supplied state of
+// kLz4HighMemoryStateSize bytes aligned to 8. The state is cleared first.
+// Returns 0 for a null or misaligned state.
+int lz4CompressHighMemoryState(void *state, const char *source, char *dest, int sourceSize, int destCapacity,
+                               int acceleration);
