@@ -1,0 +1,94 @@
+// A test-only BA2 builder, independent of the archive writer: it lays out
+// header, entry table, data and names byte by byte, and lets a test break
+// any field on purpose.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <optional>
+
+enum class Codec { Stored, Zlib, Lz4 };
+
+// The bytes an item is stored as: raw, a zlib stream (qCompress without its
+// four-byte size prefix), or an LZ4 block.
+QByteArray packItem(const QByteArray &data, Codec codec);
+
+struct TestChunk {
+    QByteArray data; // decoded bytes
+    Codec codec = Codec::Stored;
+    uint16_t firstMip = 0;
+    uint16_t lastMip = 0;
+    std::optional<QByteArray> packedOverride; // stored bytes instead of packItem(data)
+    std::optional<uint64_t> offsetOverride;
+    std::optional<uint32_t> unpackedOverride;
+};
+
+struct TestEntry {
+    QByteArray name;
+    // General entries.
+    QByteArray data;
+    Codec codec = Codec::Stored;
+    std::optional<QByteArray> packedOverride;
+    std::optional<uint64_t> offsetOverride;
+    std::optional<uint32_t> unpackedOverride;
+    // Texture entries.
+    uint16_t height = 4;
+    uint16_t width = 4;
+    uint8_t mipCount = 1;
+    uint8_t dxgiFormat = 71;
+    uint16_t textureFlags = 0x0800;
+    uint16_t chunkRecordSize = 24;
+    QVector<TestChunk> chunks;
+};
+
+struct Ba2Builder {
+    uint32_t version = 1;
+    bool texture = false;
+    uint32_t compressionMethod = 3; // written for version 3
+    QVector<TestEntry> entries;
+
+    // Deliberate damage.
+    QByteArray magic = "BTDX";
+    std::optional<QByteArray> typeTag;
+    std::optional<uint32_t> fileCountOverride;
+    std::optional<uint64_t> nameTableOffsetOverride;
+    bool omitNames = false;
+
+    TestEntry &addFile(const QByteArray &name, const QByteArray &data, Codec codec = Codec::Stored);
+    TestEntry &addTexture(const QByteArray &name, uint8_t dxgiFormat, uint16_t width, uint16_t height,
+                          uint8_t mipCount, const QVector<TestChunk> &chunks);
+
+    QByteArray build() const;
+    bool writeTo(const QString &path) const;
+};
+
+#include "progress.h"
+
+#include <QList>
+#include <QPair>
+
+// Hooks that record what the engine reports; Cancel is answered true once
+// the value cancelAt has been set (never when it is -1).
+struct HookRecorder {
+    QList<QPair<int, int>> ranges;
+    QList<int> values;
+    int events = 0;
+    int closes = 0;
+    QList<ResultBox> boxes;
+    int cancelAt = -1;
+
+    ProgressHooks hooks()
+    {
+        ProgressHooks h;
+        h.setRange = [this](int lo, int hi) { ranges.append(qMakePair(lo, hi)); };
+        h.setValue = [this](int v) { values.append(v); };
+        h.canceled = [this] { return cancelAt >= 0 && !values.isEmpty() && values.last() == cancelAt; };
+        h.processEvents = [this] { ++events; };
+        h.close = [this] { ++closes; };
+        h.showBox = [this](const ResultBox &b) { boxes.append(b); };
+        return h;
+    }
+};
