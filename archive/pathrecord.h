@@ -5,6 +5,7 @@
 #include "crc32.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,10 @@ struct PathRecord {
     QByteArray sortKey; // archive name with '_' replaced by '|'
     uint64_t chunkTablePos = 0; // writer scratch
     uint8_t chunkCount = 0; // writer scratch
-    uint8_t flags = 0; // bit 0: cube-map texture
+    uint8_t flags = 0; // bit 0: cube-map texture (set by the writer from the DDS file)
+    // Where the file is on disk when that differs from path (path is lower
+    // case, which a case-sensitive file system does not find); empty: path.
+    QString sourcePath;
 
     // The name the file gets inside the archive: path from relStart.
     QByteArray archiveName() const { return path.mid(relStart); }

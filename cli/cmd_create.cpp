@@ -1,8 +1,225 @@
+// korvo-cli create: a new archive from folders and files, named and sorted
+// as the window names loose files, with the settings the create-archive
+// assistance would choose for options left out.
 #include "commands.h"
 
-// Not built yet.
-int runCreate(const QStringList &)
+#include "ba2format.h"
+#include "crc32.h"
+#include "loosefiles.h"
+#include "pathrecord.h"
+#include "writer.h"
+#include "writeresult.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+struct Options {
+    QString output;
+    int format = -1; // 0 general, 1 texture, -1 chosen from the files
+    int version = -1;
+    int zlib = -1;
+    int lz4 = -1;
+    QStringList paths;
+};
+
+bool parseInt(const QString &text, int lo, int hi, int &out)
 {
-    cliError(QStringLiteral("'create' is not available in this build yet"));
-    return 2;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+// Returns 0 when parsed, otherwise the exit status (after a message).
+int parse(const QStringList &args, Options &o)
+{
+    bool optionsDone = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (optionsDone || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            o.paths << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            optionsDone = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            cliError(QStringLiteral("option %1 needs a value").arg(a));
+            return 2;
+        }
+        const QString v = args[++i];
+        bool ok = true;
+        if (a == QLatin1String("-o") || a == QLatin1String("--output"))
+            o.output = v;
+        else if (a == QLatin1String("--format")) {
+            if (v == QLatin1String("general"))
+                o.format = 0;
+            else if (v == QLatin1String("texture"))
+                o.format = 1;
+            else
+                ok = false;
+        } else if (a == QLatin1String("--version"))
+            ok = parseInt(v, 1, 3, o.version);
+        else if (a == QLatin1String("--zlib"))
+            ok = parseInt(v, 0, 9, o.zlib);
+        else if (a == QLatin1String("--lz4"))
+            ok = parseInt(v, 0, 2, o.lz4);
+        else {
+            cliError(QStringLiteral("unknown option %1 (try --help)").arg(a));
+            return 2;
+        }
+        if (!ok) {
+            cliError(QStringLiteral("invalid value '%1' for %2").arg(v, a));
+            return 2;
+        }
+    }
+    if (o.output.isEmpty()) {
+        cliError(QStringLiteral("create: -o ARCHIVE is required"));
+        return 2;
+    }
+    if (o.paths.isEmpty()) {
+        cliError(QStringLiteral("create: no folder or file given"));
+        return 2;
+    }
+    return 0;
+}
+
+// The settings the create-archive assistance picks for these files.
+void chooseDefaults(const std::vector<PathRecord> &list, Options &o)
+{
+    int dds = 0;
+    bool allCompressible = true;
+    for (const PathRecord &rec : list) {
+        switch (rec.extension) {
+        case ba2::tag("dds\0"):
+            ++dds;
+            break;
+        case ba2::tag("wem\0"):
+        case ba2::tag("fuz\0"):
+        case ba2::tag("xwm\0"):
+        case ba2::tag("wav\0"):
+        case ba2::tag("swf\0"):
+        case ba2::tag("pex\0"):
+            allCompressible = false;
+            break;
+        default:
+            break;
+        }
+    }
+    const bool allDds = dds != 0 && size_t(dds) == list.size();
+    if (o.format < 0)
+        o.format = allDds ? 1 : 0;
+    if (o.version < 0)
+        o.version = allDds ? 3 : 2;
+    if (o.zlib < 0)
+        o.zlib = allDds || allCompressible ? 1 : 0;
+    if (o.lz4 < 0)
+        o.lz4 = 1;
+}
+
+QString describe(const Options &o)
+{
+    QString s = QStringLiteral("%1, version %2, ")
+                    .arg(o.format ? QStringLiteral("texture") : QStringLiteral("general"))
+                    .arg(o.version);
+    if (o.version == 3)
+        s += o.lz4 == 0 ? QStringLiteral("stored") : QStringLiteral("LZ4 mode %1").arg(o.lz4);
+    else
+        s += o.zlib == 0 ? QStringLiteral("stored") : QStringLiteral("zlib level %1").arg(o.zlib);
+    return s;
+}
+
+} // namespace
+
+int runCreate(const QStringList &args)
+{
+    Options o;
+    if (const int status = parse(args, o))
+        return status;
+
+    QTextStream err(stderr);
+    const Crc32Table table;
+    std::vector<PathRecord> list;
+    QStringList refused;
+    QStringList missing;
+    for (const QString &given : o.paths) {
+        const QFileInfo info(given);
+        if (!info.exists()) {
+            missing << given;
+            continue;
+        }
+        const QString path = QDir::cleanPath(info.absoluteFilePath());
+        // Every folder is named from its own name; a single file by its bare name.
+        LooseFileRoot root;
+        scanLooseFolder(list, path, false, root, table, {}, &refused);
+    }
+    // Files the writer could not open would end the save halfway; find them now.
+    for (const PathRecord &rec : list) {
+        const QString source = rec.sourcePath.isEmpty() ? QString::fromLocal8Bit(rec.path) : rec.sourcePath;
+        const QFileInfo info(source);
+        if (!info.isFile() || !info.isReadable())
+            refused << source;
+    }
+    for (const QString &p : missing)
+        cliError(QStringLiteral("no such file or folder: %1").arg(p));
+    for (const QString &p : refused)
+        cliError(QStringLiteral("cannot add (unreadable, or path too long for an archive name): %1").arg(p));
+    if (!missing.isEmpty() || !refused.isEmpty()) {
+        cliError(QStringLiteral("nothing written"));
+        return 1;
+    }
+    if (list.empty()) {
+        cliError(QStringLiteral("no files found; nothing written"));
+        return 1;
+    }
+
+    chooseDefaults(list, o);
+    if (o.version == 3 && o.format == 0) {
+        cliError(QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 or 2)"));
+        return 2;
+    }
+    sortPathRecords(list);
+
+    const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
+    err << "Creating " << archivePath << " (" << describe(o) << ") from " << list.size()
+        << (list.size() == 1 ? " file" : " files") << '\n';
+    err.flush();
+
+    int total = -1;
+    bool finished = false;
+    int lastShown = -1;
+    ProgressHooks hooks;
+    // The first range counts the files; the second one marks the end.
+    hooks.setRange = [&](int, int hi) {
+        if (total < 0)
+            total = hi;
+        else
+            finished = true;
+    };
+    hooks.setValue = [&](int v) {
+        if (finished || total <= 0 || v == lastShown)
+            return;
+        lastShown = v;
+        std::fprintf(stderr, "\r%d/%d", v + 1, total);
+        std::fflush(stderr);
+    };
+    hooks.close = [&] {
+        if (lastShown >= 0)
+            std::fputs("\n", stderr);
+    };
+    ResultBox shown;
+    hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
+
+    const int result = writeArchive(list, archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks);
+    QTextStream out(stdout);
+    out << shown.text << ": " << shown.informativeText.simplified() << '\n';
+    return result == writecode::kComplete ? 0 : 1;
 }

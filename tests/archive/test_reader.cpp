@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Ba2Builder)
 
 namespace {
 

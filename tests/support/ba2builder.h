@@ -92,3 +92,6 @@ struct HookRecorder {
         return h;
     }
 };
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(Ba2Builder)

@@ -1,0 +1,28 @@
+// Result codes of writeArchive and the texts of its result box, in one place.
+#pragma once
+
+#include "progress.h"
+
+#include <QString>
+
+namespace writecode {
+constexpr int kComplete = 1;
+constexpr int kCancelled = 0;
+constexpr int kEmptyList = -1; // nothing to write; no box
+constexpr int kOpenError = -2;
+constexpr int kWriteError = -3;
+constexpr int kReadError = -4;
+constexpr int kLz4Error = -5;
+constexpr int kZlibError = -6;
+constexpr int kDdsFileError = -9; // not a DDS file, or one shorter than its header and data, or too large
+constexpr int kDdsFormatError = -10; // pixel format not supported
+constexpr int kFileTooLarge = -11; // an input file of 4 GiB or more
+constexpr int kOutOfMemory = -12; // the work buffers could not be allocated
+constexpr int kReplaceError = -13; // the finished archive could not be moved into place
+} // namespace writecode
+
+// The detail text of a failure code ("" when the code has none).
+QString writeResultText(int code);
+
+// The box writeArchive shows for a result (none is shown for kEmptyList).
+ResultBox writeResultBox(int code);

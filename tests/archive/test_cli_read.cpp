@@ -1,0 +1,169 @@
+// korvo-cli list / extract / verify, run as a process.
+#include "ba2builder.h"
+#include "files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Output {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class CliReadTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_cli;
+
+    Output run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(m_cli, args);
+        Output o;
+        if (!p.waitForFinished(60000))
+            return o;
+        o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        o.out = QString::fromUtf8(p.readAllStandardOutput());
+        o.err = QString::fromUtf8(p.readAllStandardError());
+        return o;
+    }
+
+    QString write(const Ba2Builder &b, const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        if (!b.writeTo(path))
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString here = QCoreApplication::applicationDirPath();
+        for (const QString &rel : {QStringLiteral("/../cli/korvo-cli"), QStringLiteral("/../../cli/korvo-cli")}) {
+            if (QFileInfo(here + rel).isExecutable())
+                m_cli = QDir::cleanPath(here + rel);
+        }
+        QVERIFY2(!m_cli.isEmpty(), "korvo-cli was not built beside the tests");
+    }
+
+    void listPrintsSummaryAndNumberedNames()
+    {
+        Ba2Builder b;
+        for (int i = 0; i < 1002; ++i)
+            b.addFile(QByteArray("dir\\f") + QByteArray::number(i) + ".txt", "x");
+        b.entries[3].codec = Codec::Zlib;
+        b.entries[3].data = QByteArray(1000, 'z');
+        const Output o = run({"list", write(b, "list.ba2")});
+        QCOMPARE(o.status, 0);
+        const QStringList lines = o.out.split('\n');
+        QCOMPARE(lines[0], QStringLiteral("BA2 Ver.1 (1,002 files)"));
+        QCOMPARE(lines[1], QStringLiteral("Format: General"));
+        QVERIFY2(lines[2].startsWith("Compression: zlib ("), qPrintable(lines[2]));
+        QCOMPARE(lines[3], QStringLiteral("1: dir/f0.txt"));
+        QCOMPARE(lines[1002], QStringLiteral("1,000: dir/f999.txt"));
+        QCOMPARE(lines[1004], QStringLiteral("1,002: dir/f1001.txt"));
+        QCOMPARE(lines.size(), 1006); // and the final newline
+    }
+
+    void extractReportsTheResult()
+    {
+        Ba2Builder b;
+        b.addFile("a/one.txt", "one");
+        b.addFile("two.txt", QByteArray(300, 't'), Codec::Zlib);
+        const QString archive = write(b, "x.ba2");
+        const QString out = m_dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        Output o = run({"extract", archive, out});
+        QCOMPARE(o.status, 0);
+        QCOMPARE(o.out, QStringLiteral("Complete.\n"));
+        QVERIFY(o.err.contains("2/2 (100%)"));
+        QCOMPARE(readWholeFile(out + "/a/one.txt"), QByteArray("one"));
+        QCOMPARE(readWholeFile(out + "/two.txt"), QByteArray(300, 't'));
+
+        o = run({"extract", archive, m_dir.filePath("missing")});
+        QCOMPARE(o.status, 1);
+        QCOMPARE(o.out, QStringLiteral("System Error.\n"));
+
+        b.entries[1].unpackedOverride = 299;
+        o = run({"extract", write(b, "bad.ba2"), out});
+        QCOMPARE(o.status, 1);
+        QCOMPARE(o.out, QStringLiteral("Decompress(zlib) Error.\n"));
+    }
+
+    void verifyNamesDamagedEntries()
+    {
+        Ba2Builder b;
+        b.addFile("fine.txt", "fine");
+        const Output good = run({"verify", write(b, "good.ba2")});
+        QCOMPARE(good.status, 0);
+        QCOMPARE(good.out, QStringLiteral("sound: 1 entry, 1 items decoded\n"));
+
+        b.addFile("broken.bin", QByteArray(50, 'b'), Codec::Zlib).unpackedOverride = 49;
+        b.addFile("far.bin", "far").offsetOverride = 1u << 31;
+        const Output bad = run({"verify", write(b, "bad.ba2")});
+        QCOMPARE(bad.status, 1);
+        QVERIFY2(bad.out.contains("damaged: 2: broken.bin: does not inflate (zlib)"), qPrintable(bad.out));
+        QVERIFY2(bad.out.contains("damaged: 3: far.bin: data outside the file"), qPrintable(bad.out));
+        QVERIFY(bad.out.endsWith("damaged: 2 of 3 entries\n"));
+    }
+
+    void unreadableArchivesAndBadUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        Ba2Builder b;
+        b.addFile("a", "a");
+        b.magic = "NOPE";
+        const QString notBa2 = write(b, "notba2.ba2");
+        b.magic = "BTDX";
+        b.version = 3;
+        b.compressionMethod = 0;
+        const QString v3 = write(b, "v3.ba2");
+        Ba2Builder t;
+        t.texture = true;
+        t.addTexture("t.dds", 71, 4, 4, 1, QVector<TestChunk>(17, TestChunk{"abcd", Codec::Stored, 0, 0, {}, {}, {}}));
+        const QString chunks = write(t, "chunks.ba2");
+        b.version = 1;
+        b.compressionMethod = 3;
+        const QByteArray whole = b.build();
+        QVERIFY(writeWholeFile(m_dir.filePath("cut.ba2"), whole.left(whole.size() - 2)));
+
+        QTest::addRow("list: not a BA2 file") << QStringList{"list", notBa2} << 1 << "not a BA2 file";
+        QTest::addRow("verify: version-3 compression") << QStringList{"verify", v3} << 1
+                                                       << "unsupported version-3 compression (code 0)";
+        QTest::addRow("extract: chunks") << QStringList{"extract", chunks, m_dir.path()} << 1
+                                         << "too many chunks (17, at most 16)";
+        QTest::addRow("list: truncated") << QStringList{"list", m_dir.filePath("cut.ba2")} << 1 << "truncated: ";
+        QTest::addRow("list: missing file") << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << "cannot open";
+        QTest::addRow("list: no archive") << QStringList{"list"} << 2 << "usage: korvo-cli list ARCHIVE";
+        QTest::addRow("extract: no folder") << QStringList{"extract", notBa2} << 2
+                                            << "usage: korvo-cli extract ARCHIVE OUTDIR";
+        QTest::addRow("verify: two archives") << QStringList{"verify", notBa2, v3} << 2
+                                              << "usage: korvo-cli verify ARCHIVE";
+    }
+    void unreadableArchivesAndBadUsage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const Output o = run(args);
+        QCOMPARE(o.status, status);
+        QVERIFY(o.out.isEmpty());
+        const QStringList lines = o.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("korvo-cli: ") && lines[0].contains(error), qPrintable(lines[0]));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliReadTest)
+#include "test_cli_read.moc"
