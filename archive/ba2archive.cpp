@@ -70,6 +70,7 @@ bool Ba2Archive::refuse(const QString &reason)
 bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
 {
     readError.clear();
+    file.close();
     entries.reset();
     names.reset();
     nameTableSize = 0;

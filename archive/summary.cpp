@@ -1,5 +1,7 @@
 #include "summary.h"
 
+#include <limits>
+
 namespace {
 // "%'u" groups digits in threes with ","; QString::asprintf supports the
 // flag, which ISO C++ printf does not know, so the formats are kept out of
@@ -22,6 +24,9 @@ QString summaryLine2(const Ba2Archive &archive)
 
 float compressionRatio(uint64_t packedTotal, uint64_t unpackedTotal)
 {
+    // Compressed items that decode to nothing: no finite ratio.
+    if (unpackedTotal == 0)
+        return packedTotal == 0 ? 0.0f : std::numeric_limits<float>::infinity();
     const float quotient = float(packedTotal) / float(unpackedTotal);
     return float(double(quotient) * 100.0);
 }

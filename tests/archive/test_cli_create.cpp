@@ -1,0 +1,224 @@
+// korvo-cli create, run as a program: naming, the settings chosen for
+// options left out, explicit options, and failures that write nothing.
+#include "test_writer_support.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace wt;
+
+namespace {
+
+QString cliPath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../cli/korvo-cli");
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(cliPath(), QStringList{"create"} + args);
+    Run r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QList<QByteArray> entryNames(const Archive &a)
+{
+    QList<QByteArray> out;
+    for (const Entry &e : a.entries)
+        out << e.name;
+    return out;
+}
+
+} // namespace
+
+class TestCliCreate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void chosenSettings_data();
+    void chosenSettings();
+    void explicitOptions();
+    void namesAndOrder();
+    void failuresWriteNothing_data();
+    void failuresWriteNothing();
+    void usageErrors_data();
+    void usageErrors();
+};
+
+void TestCliCreate::initTestCase()
+{
+    if (!QFileInfo(cliPath()).isExecutable())
+        QSKIP("korvo-cli is not built next to the tests");
+}
+
+void TestCliCreate::chosenSettings_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("all DDS: texture, v3, LZ4") << QStringList{"a.dds", "sub/b.dds"} << QByteArray("DX10") << 3 << true;
+    QTest::newRow("some DDS: general, v2, zlib 1") << QStringList{"a.dds", "b.txt"} << QByteArray("GNRL") << 2 << true;
+    QTest::newRow("DDS and wav: zlib 0") << QStringList{"a.dds", "b.wav"} << QByteArray("GNRL") << 2 << false;
+    QTest::newRow("no DDS: zlib 1") << QStringList{"a.nif", "b.txt"} << QByteArray("GNRL") << 2 << true;
+    QTest::newRow("pex stays stored") << QStringList{"scripts/a.pex", "b.txt"} << QByteArray("GNRL") << 2 << false;
+    QTest::newRow(".ddsx is not DDS") << QStringList{"a.ddsx"} << QByteArray("GNRL") << 2 << true;
+}
+
+void TestCliCreate::chosenSettings()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QByteArray, type);
+    QFETCH(int, version);
+    QFETCH(bool, compressed);
+    QTemporaryDir dir;
+    for (const QString &f : files)
+        writeFile(dir.path() + "/mod/" + f,
+                  f.endsWith(".dds") ? makeDds(256, 256, 9, "DXT5", 87408) : pattern(4000, 9, true));
+    const QString out = dir.path() + "/out.ba2";
+    const Run r = runCli({"-o", out, dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.trimmed(), QString("Save Archive: Complete."));
+    const Archive a = parse(readFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(a.bytes.mid(8, 4), type);
+    QCOMPARE(int(a.version), version);
+    for (const Entry &e : a.entries) {
+        for (const Item &it : e.items)
+            QCOMPARE(it.packed != 0, compressed);
+        QVERIFY(!decodeEntry(a, e).isNull());
+    }
+}
+
+void TestCliCreate::explicitOptions()
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/mod/a.dds", makeDds(64, 64, 7, "DXT1", 2744));
+    const QString out = dir.path() + "/out.ba2";
+    Run r = runCli({"-o", out, "--format", "general", "--version", "1", "--zlib", "9", dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 0);
+    Archive a = parse(readFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(a.type, ba2::kTypeGeneral);
+    QCOMPARE(int(a.version), 1);
+    QCOMPARE(decodeEntry(a, a.entries[0]), readFile(dir.path() + "/mod/a.dds"));
+
+    r = runCli({"-o", out, "--lz4", "2", dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 0);
+    a = parse(readFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(a.type, ba2::kTypeTexture);
+    QCOMPARE(int(a.version), 3);
+    QCOMPARE(a.method, 3u);
+    QCOMPARE(decodeEntry(a, a.entries[0]), readFile(dir.path() + "/mod/a.dds").mid(128));
+
+    r = runCli({"-o", out, "--version", "2", "--zlib", "0", dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 0);
+    a = parse(readFile(out));
+    QCOMPARE(a.type, ba2::kTypeTexture);
+    QCOMPARE(int(a.version), 2);
+    QCOMPARE(a.entries[0].items[0].packed, 0u);
+}
+
+void TestCliCreate::namesAndOrder()
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/Data/Meshes/Rock_B.NIF", "rock b");
+    writeFile(dir.path() + "/Data/Meshes/RockA.nif", "rock a");
+    writeFile(dir.path() + "/Data/Meshes/Sub/x.nif", "x");
+    writeFile(dir.path() + "/Data/z.txt", "z");
+    writeFile(dir.path() + "/Other/Data/z.txt", "duplicate of data/z.txt");
+    writeFile(dir.path() + "/Loose/Single.TXT", "single");
+    const QString out = dir.path() + "/out.ba2";
+    const Run r = runCli({"-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Other/Data"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.err.contains("from 5 files"));
+    const Archive a = parse(readFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(entryNames(a), QList<QByteArray>({"single.txt", "data/z.txt", "data/meshes/rocka.nif",
+                                               "data/meshes/rock_b.nif", "data/meshes/sub/x.nif"}));
+    // Files were read under their real, mixed-case names.
+    QCOMPARE(decodeEntry(a, a.entries[3]), QByteArray("rock b"));
+    QCOMPARE(decodeEntry(a, a.entries[1]), QByteArray("z"));
+}
+
+void TestCliCreate::failuresWriteNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::addColumn<QString>("stdoutHas");
+    QTest::newRow("path too long") << "long" << "cannot add" << "";
+    QTest::newRow("missing path") << "missing" << "no such file or folder" << "";
+    QTest::newRow("texture format with a text file") << "texture" << "" << "Save Archive Error. DDS File Error.";
+    QTest::newRow("empty folder") << "empty" << "no files found" << "";
+}
+
+void TestCliCreate::failuresWriteNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, stderrHas);
+    QFETCH(QString, stdoutHas);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/mod/a.txt", "a");
+    const QString longFile = dir.path() + "/mod/" + QString(240, 'l') + ".txt";
+    if (kind == "long")
+        writeFile(longFile, "l");
+    if (kind == "empty")
+        QDir().mkpath(dir.path() + "/void");
+    const QString out = dir.path() + "/out.ba2";
+    QStringList args{"-o", out};
+    if (kind == "texture")
+        args << "--format" << "texture";
+    args << (kind == "missing" ? dir.path() + "/nothing" : kind == "empty" ? dir.path() + "/void" : dir.path() + "/mod");
+    const Run r = runCli(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
+    QVERIFY2(r.out.contains(stdoutHas), qPrintable(r.out));
+    if (kind == "long")
+        QVERIFY(r.err.contains(longFile));
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
+}
+
+void TestCliCreate::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no output") << QStringList{"somewhere"};
+    QTest::newRow("no paths") << QStringList{"-o", "x.ba2"};
+    QTest::newRow("bad version") << QStringList{"-o", "x.ba2", "--version", "4", "p"};
+    QTest::newRow("bad zlib level") << QStringList{"-o", "x.ba2", "--zlib", "10", "p"};
+    QTest::newRow("bad lz4 mode") << QStringList{"-o", "x.ba2", "--lz4", "x", "p"};
+    QTest::newRow("bad format") << QStringList{"-o", "x.ba2", "--format", "dds", "p"};
+    QTest::newRow("unknown option") << QStringList{"-o", "x.ba2", "--fast", "1", "p"};
+    QTest::newRow("missing value") << QStringList{"-o", "x.ba2", "p", "--zlib"};
+}
+
+void TestCliCreate::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(cliPath(), QStringList{"create"} + args);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(!p.readAllStandardError().isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.path() + "/x.ba2"));
+}
+
+QTEST_GUILESS_MAIN(TestCliCreate)
+#include "test_cli_create.moc"

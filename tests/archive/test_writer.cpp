@@ -1,0 +1,558 @@
+// The archive writer: header and entry bytes, stored and compressed items,
+// texture chunks, the result codes and boxes, Cancel, and what is left on
+// disk after success and after every kind of failure.
+#include "test_writer_support.h"
+#include "testdata.h"
+
+#include "ddsimport.h"
+#include "writer.h"
+#include "writeresult.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace wt;
+
+namespace {
+
+const Crc32Table &crcTable()
+{
+    static const Crc32Table t;
+    return t;
+}
+
+struct Files {
+    QString name;
+    QByteArray bytes;
+};
+
+QList<Files> sampleFiles()
+{
+    return {
+        {"mod/readme.txt", QByteArray("hello korvo\n")},
+        {"mod/empty.bin", QByteArray()},
+        {"mod/meshes/big.nif", pattern(200000, 1, true)},
+        {"mod/meshes/noise.bin", pattern(70000, 2, false)},
+        {"mod/meshes/sub/tiny.txt", QByteArray("x")},
+        {"mod/sounds/a_b.wav", pattern(3000, 3, true)},
+    };
+}
+
+// Lays the files out below dir and returns the sorted list for dir/mod.
+std::vector<PathRecord> layOut(const QTemporaryDir &dir, const QList<Files> &files)
+{
+    for (const Files &f : files)
+        writeFile(dir.path() + "/" + f.name, f.bytes);
+    return listFor(dir.path() + "/mod", crcTable());
+}
+
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({"*.Korvoer", "___Korvo.dat"}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void headerBytes_data();
+    void headerBytes();
+    void storedLayout();
+    void bareZlibStreams();
+    void generalRoundTrip_data();
+    void generalRoundTrip();
+    void textureArchive_data();
+    void textureArchive();
+    void cubeMapLikePeerArchive();
+    void emptyList();
+    void cancelBeforeSecondFile();
+    void saveOverExisting();
+    void failureKeepsExisting_data();
+    void failureKeepsExisting();
+    void staleTempFilesReplaced();
+    void replaceFailureReported();
+    void fileOf4GiBRefused();
+    void shortWriteInDataCopy();
+    void allocationFailureReported();
+};
+
+void TestWriter::headerBytes_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("texture");
+    QTest::newRow("v1 general") << 1 << false;
+    QTest::newRow("v2 general") << 2 << false;
+    QTest::newRow("v3 texture") << 3 << true;
+    QTest::newRow("v1 texture") << 1 << true;
+}
+
+void TestWriter::headerBytes()
+{
+    QFETCH(int, version);
+    QFETCH(bool, texture);
+    QTemporaryDir dir;
+    const QByteArray content = texture ? makeDds(4, 4, 1, "DXT1", 8) : QByteArray("abc");
+    auto list = layOut(dir, {{texture ? "mod/a.dds" : "mod/a.txt", content}});
+    Recorder rec;
+    const QString out = dir.path() + "/out.ba2";
+    QCOMPARE(writeArchive(list, out, texture, version, 0, 0, rec.hooks()), 1);
+    const QByteArray bytes = readFile(out);
+    const int headerSize = version == 1 ? 24 : version == 2 ? 32 : 36;
+    QCOMPARE(bytes.left(4), QByteArray("BTDX"));
+    QCOMPARE(int(ba2::readU32(bytes.constData() + 4)), version);
+    QCOMPARE(bytes.mid(8, 4), texture ? QByteArray("DX10") : QByteArray("GNRL"));
+    QCOMPARE(int(ba2::readU32(bytes.constData() + 12)), 1);
+    if (version >= 2)
+        QCOMPARE(bytes.mid(24, 8).toHex(), QByteArray("0100000000000000"));
+    if (version == 3)
+        QCOMPARE(bytes.mid(32, 4).toHex(), QByteArray("03000000"));
+    const Archive a = parse(bytes);
+    QVERIFY(a.ok);
+    QCOMPARE(a.headerSize, headerSize);
+    // The first entry follows the header directly; the item follows the table.
+    QCOMPARE(int(a.entries[0].items[0].offset), a.entriesEnd);
+    QCOMPARE(a.entriesEnd, headerSize + (texture ? 48 : 36));
+}
+
+void TestWriter::storedLayout()
+{
+    QTemporaryDir dir;
+    auto list = layOut(dir, {{"mod/a.txt", "first"}, {"mod/b.txt", "second!"}, {"mod/c.txt", "3"}});
+    Recorder rec;
+    const QString out = dir.path() + "/out.ba2";
+    QCOMPARE(writeArchive(list, out, false, 1, 0, 0, rec.hooks()), 1);
+    const QByteArray bytes = readFile(out);
+    const Archive a = parse(bytes);
+    QVERIFY(a.ok);
+    QCOMPARE(a.entriesEnd, 24 + 108);
+    QCOMPARE(bytes.mid(132, 13), QByteArray("firstsecond!3"));
+    QCOMPARE(int(a.nameTableOffset), 145);
+    const QList<QByteArray> names = {"mod/a.txt", "mod/b.txt", "mod/c.txt"};
+    uint64_t offset = 132;
+    for (int i = 0; i < 3; ++i) {
+        const Entry &e = a.entries[i];
+        QCOMPARE(e.name, names[i]);
+        QCOMPARE(e.items[0].packed, 0u);
+        QCOMPARE(e.items[0].offset, offset);
+        QCOMPARE(e.fileFlags, 0x00100100u);
+        QCOMPARE(e.items[0].sentinel, 0xBAADF00Du);
+        QCOMPARE(e.nameHash, list[size_t(i)].nameHash);
+        QCOMPARE(e.dirHash, list[size_t(i)].dirHash);
+        QCOMPARE(e.extension, ba2::tag("txt\0"));
+        offset += e.items[0].unpacked;
+    }
+    QCOMPARE(rec.boxes.size(), 1);
+    QCOMPARE(rec.boxes[0].icon, BoxIcon::Information);
+    QCOMPARE(rec.boxes[0].text, QString("Save Archive"));
+    QCOMPARE(rec.boxes[0].informativeText, QString("Complete."));
+    // The dialog is closed and events processed before the box; the run
+    // ends at 100 of 100.
+    QCOMPARE(rec.events.mid(rec.events.size() - 5),
+             QStringList({"range 0 100", "value 100", "close", "events", "box"}));
+    QCOMPARE(rec.events.first(), QString("range 0 3"));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+}
+
+void TestWriter::bareZlibStreams()
+{
+    QTemporaryDir dir;
+    const QList<Files> files = {{"mod/a.txt", pattern(5000, 4, true)}, {"mod/b.txt", "short"}};
+    auto list = layOut(dir, files);
+    Recorder rec;
+    const QString out = dir.path() + "/out.ba2";
+    QCOMPARE(writeArchive(list, out, false, 1, 9, 0, rec.hooks()), 1);
+    const Archive a = parse(readFile(out));
+    QVERIFY(a.ok);
+    for (int i = 0; i < 2; ++i) {
+        const Item &it = a.entries[i].items[0];
+        const QByteArray raw = rawItem(a, it);
+        QVERIFY(it.packed > 0);
+        // A zlib header (CMF 0x78, check bits), not a 4-byte length.
+        QCOMPARE(uint8_t(raw[0]), uint8_t(0x78));
+        QCOMPARE(((uint8_t(raw[0]) << 8) | uint8_t(raw[1])) % 31, 0);
+        // The stream is qCompress's output without its size prefix.
+        QCOMPARE(raw, qCompress(files[i].bytes, 9).mid(4));
+        QCOMPARE(decodeItem(a, it), files[i].bytes);
+    }
+    // The stored packed bytes are used even when larger than the file.
+    QVERIFY(a.entries[1].items[0].packed > a.entries[1].items[0].unpacked);
+}
+
+void TestWriter::generalRoundTrip_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("zlib");
+    QTest::addColumn<int>("lz4");
+    QTest::newRow("v1 stored") << 1 << 0 << 1;
+    QTest::newRow("v1 zlib 1") << 1 << 1 << 0;
+    QTest::newRow("v1 zlib 9") << 1 << 9 << 0;
+    QTest::newRow("v2 stored") << 2 << 0 << 2;
+    QTest::newRow("v2 zlib 1") << 2 << 1 << 0;
+    QTest::newRow("v2 zlib 6") << 2 << 6 << 0;
+    QTest::newRow("v3 stored") << 3 << 9 << 0;
+    QTest::newRow("v3 lz4 default") << 3 << 0 << 1;
+    QTest::newRow("v3 lz4 high-memory") << 3 << 0 << 2;
+}
+
+void TestWriter::generalRoundTrip()
+{
+    QFETCH(int, version);
+    QFETCH(int, zlib);
+    QFETCH(int, lz4);
+    QTemporaryDir dir;
+    const QList<Files> files = sampleFiles();
+    auto list = layOut(dir, files);
+    QCOMPARE(int(list.size()), files.size());
+    Recorder rec;
+    const QString out = dir.path() + "/out.ba2";
+    QCOMPARE(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()), 1);
+    const Archive a = parse(readFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(int(a.count), files.size());
+    const bool stored = version == 3 ? lz4 == 0 : zlib == 0;
+    uint64_t next = uint64_t(a.entriesEnd);
+    for (int i = 0; i < a.entries.size(); ++i) {
+        const Entry &e = a.entries[i];
+        QCOMPARE(e.name, list[size_t(i)].archiveName());
+        QByteArray expected;
+        for (const Files &f : files)
+            if (f.name.toUtf8() == e.name)
+                expected = f.bytes;
+        const Item &it = e.items[0];
+        QCOMPARE(int(it.unpacked), expected.size());
+        QCOMPARE(it.offset, next); // items back to back, in entry order
+        next += it.packed ? it.packed : it.unpacked;
+        if (stored)
+            QCOMPARE(it.packed, 0u);
+        else if (version == 3 && expected.isEmpty())
+            QCOMPARE(it.packed, 1u); // an empty LZ4 block is one byte
+        else if (!expected.isEmpty())
+            QVERIFY(it.packed > 0);
+        QCOMPARE(decodeItem(a, it), expected);
+    }
+    QCOMPARE(next, a.nameTableOffset);
+    QVERIFY(leftovers(dir.path()).isEmpty());
+}
+
+void TestWriter::textureArchive_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("zlib");
+    QTest::addColumn<int>("lz4");
+    QTest::newRow("v1 stored") << 1 << 0 << 0;
+    QTest::newRow("v1 zlib 1") << 1 << 1 << 0;
+    QTest::newRow("v2 zlib 9") << 2 << 9 << 0;
+    QTest::newRow("v3 stored") << 3 << 0 << 0;
+    QTest::newRow("v3 lz4 default") << 3 << 0 << 1;
+    QTest::newRow("v3 lz4 high-memory") << 3 << 0 << 2;
+}
+
+void TestWriter::textureArchive()
+{
+    QFETCH(int, version);
+    QFETCH(int, zlib);
+    QFETCH(int, lz4);
+    QTemporaryDir dir;
+    struct Tex {
+        QString name;
+        QByteArray dds;
+        int dataStart, width, height, mips, format, chunks;
+    };
+    const QList<Tex> texs = {
+        {"mod/textures/a_d.dds", makeDds(1024, 1024, 11, "DXT1", 699064), 128, 1024, 1024, 11, 71, 3},
+        {"mod/textures/b.dds", makeDds(256, 128, 1, "DXT5", 32768, 0, 98), 148, 256, 128, 1, 98, 1},
+        {"mod/c.dds", makeDds(4, 4, 3, "DXT1", 24), 128, 4, 4, 3, 71, 1},
+    };
+    QList<Files> files;
+    for (const Tex &t : texs)
+        files << Files{t.name, t.dds};
+    auto list = layOut(dir, files);
+    Recorder rec;
+    const QString out = dir.path() + "/out.ba2";
+    QCOMPARE(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()), 1);
+    const Archive a = parse(readFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(a.type, ba2::kTypeTexture);
+    // The first chunk starts right after the header and all texture entries.
+    QCOMPARE(int(a.entries[0].items[0].offset), a.headerSize + 3 * 24 + (1 + 3 + 1) * 24);
+    uint64_t next = uint64_t(a.entriesEnd);
+    for (const Entry &e : a.entries) {
+        const Tex *t = nullptr;
+        for (const Tex &c : texs)
+            if (c.name.toUtf8() == e.name)
+                t = &c;
+        QVERIFY(t);
+        QCOMPARE(int(e.width), t->width);
+        QCOMPARE(int(e.height), t->height);
+        QCOMPARE(int(e.mipCount), t->mips);
+        QCOMPARE(int(e.dxgiFormat), t->format);
+        QCOMPARE(int(e.chunkCount), t->chunks);
+        QCOMPARE(int(e.chunkRecordSize), 24);
+        QCOMPARE(int(e.textureFlags), 0x0800);
+        QCOMPARE(int(e.items.last().lastMip), t->mips - 1);
+        for (const Item &it : e.items) {
+            QCOMPARE(it.offset, next);
+            QCOMPARE(it.sentinel, 0xBAADF00Du);
+            next += it.packed ? it.packed : it.unpacked;
+        }
+        // The pixel data, without the DDS header, in chunk order.
+        QCOMPARE(decodeEntry(a, e), t->dds.mid(t->dataStart));
+    }
+}
+
+void TestWriter::cubeMapLikePeerArchive()
+{
+    KORVO_REQUIRE_TESTDATA("peer-archives/fo4_cubemap_test/in.ba2");
+    QTemporaryDir dir;
+    const QString src = dir.path() + "/blacksky_e.dds";
+    QVERIFY(QFile::copy(testDataPath("peer-archives/fo4_cubemap_test/blacksky_e.dds"), src));
+    std::vector<PathRecord> list;
+    LooseFileRoot root; // a single file: named by its bare name
+    QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), 1);
+    Recorder rec;
+    const QString out = dir.path() + "/out.ba2";
+    QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), 1);
+    QCOMPARE(int(list[0].flags & 1), 1);
+
+    const Archive mine = parse(readFile(out));
+    const Archive peer = parse(readFile(testDataPath("peer-archives/fo4_cubemap_test/in.ba2")));
+    QVERIFY(mine.ok);
+    QVERIFY(peer.ok);
+    const Entry &m = mine.entries[0];
+    const Entry &p = peer.entries[0];
+    QCOMPARE(m.name, p.name);
+    QCOMPARE(m.nameHash, p.nameHash);
+    QCOMPARE(m.dirHash, p.dirHash);
+    QCOMPARE(m.extension, p.extension);
+    QCOMPARE(int(m.textureFlags), 0x0801);
+    QCOMPARE(m.textureFlags, p.textureFlags);
+    QCOMPARE(m.width, p.width);
+    QCOMPARE(m.height, p.height);
+    QCOMPARE(m.mipCount, p.mipCount);
+    QCOMPARE(m.dxgiFormat, p.dxgiFormat);
+    QCOMPARE(m.chunkCount, p.chunkCount);
+    QCOMPARE(m.items[0].unpacked, p.items[0].unpacked);
+    QCOMPARE(m.items[0].firstMip, p.items[0].firstMip);
+    QCOMPARE(m.items[0].lastMip, p.items[0].lastMip);
+    const QByteArray faces = decodeEntry(mine, m);
+    QCOMPARE(faces, decodeEntry(peer, p));
+    QCOMPARE(faces, readFile(src).mid(128));
+}
+
+void TestWriter::emptyList()
+{
+    QTemporaryDir dir;
+    std::vector<PathRecord> list;
+    Recorder rec;
+    QCOMPARE(writeArchive(list, dir.path() + "/out.ba2", false, 2, 1, 0, rec.hooks()), -1);
+    QVERIFY(rec.events.isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+void TestWriter::cancelBeforeSecondFile()
+{
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    Recorder rec;
+    rec.cancelWhen = [](int value) { return value == 1; };
+    const QString out = dir.path() + "/out.ba2";
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 0);
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(rec.boxes.size(), 1);
+    QCOMPARE(rec.boxes[0].icon, BoxIcon::Information);
+    QCOMPARE(rec.boxes[0].informativeText, QString("Aborted."));
+    QCOMPARE(rec.events.mid(rec.events.size() - 3), QStringList({"close", "events", "box"}));
+}
+
+void TestWriter::saveOverExisting()
+{
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    const QString out = dir.path() + "/out.ba2";
+    QVERIFY(writeFile(out, "an older archive"));
+    Recorder rec;
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
+    const Archive a = parse(readFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(a.entries.size(), sampleFiles().size());
+    QVERIFY(leftovers(dir.path()).isEmpty());
+}
+
+void TestWriter::failureKeepsExisting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("file vanished") << "vanish" << -2 << "Save Archive Error.\n File Open Error.";
+    QTest::newRow("not a DDS file") << "notdds" << -9 << "Save Archive Error.\n DDS File Error.";
+    QTest::newRow("truncated DDS file") << "truncated" << -9 << "Save Archive Error.\n DDS File Error.";
+    QTest::newRow("unsupported DDS format") << "format" << -10 << "Save Archive Error.\n ";
+    QTest::newRow("unreadable folder for temp files") << "nofolder" << -2 << "Save Archive Error.\n File Open Error.";
+}
+
+void TestWriter::failureKeepsExisting()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QFETCH(QString, informative);
+    QTemporaryDir dir;
+    const QByteArray good = makeDds(64, 64, 1, "DXT1", 2048);
+    QList<Files> files = {{"mod/a.dds", good}, {"mod/b.dds", good}, {"mod/c.dds", good}};
+    if (kind == "notdds")
+        files[1].bytes = "plain text";
+    if (kind == "truncated")
+        files[1].bytes = good.left(good.size() - 1);
+    if (kind == "format")
+        files[1].bytes = makeDds(64, 64, 1, "DXT2", 4096);
+    auto list = layOut(dir, files);
+    if (kind == "vanish")
+        QVERIFY(QFile::remove(dir.path() + "/mod/b.dds"));
+    const QString out = kind == "nofolder" ? dir.path() + "/missing/out.ba2" : dir.path() + "/out.ba2";
+    const QByteArray old = "the archive that was here before";
+    if (kind != "nofolder")
+        QVERIFY(writeFile(out, old));
+    Recorder rec;
+    QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), code);
+    if (kind != "nofolder")
+        QCOMPARE(readFile(out), old);
+    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(rec.boxes.size(), 1);
+    QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
+    QCOMPARE(rec.boxes[0].text, QString("Save Archive"));
+    QCOMPARE(rec.boxes[0].informativeText, informative);
+}
+
+void TestWriter::staleTempFilesReplaced()
+{
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    const QString out = dir.path() + "/out.ba2";
+    const QByteArray old = "older archive";
+    QVERIFY(writeFile(out, old));
+    QVERIFY(writeFile(archiveTempPath(out), QByteArray(100000, 'z')));
+    QVERIFY(writeFile(dataTempPath(out), QByteArray(100000, 'y')));
+    QCOMPARE(dataTempPath(out), dir.path() + "/___Korvo.dat");
+    // While the save runs the old archive is untouched.
+    Recorder rec;
+    QByteArray seenDuringSave;
+    rec.cancelWhen = [&](int value) {
+        if (value == 2)
+            seenDuringSave = readFile(out);
+        return false;
+    };
+    QCOMPARE(writeArchive(list, out, false, 1, 1, 0, rec.hooks()), 1);
+    QCOMPARE(seenDuringSave, old);
+    const Archive a = parse(readFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(decodeEntry(a, a.entries[0]).size(), int(a.entries[0].items[0].unpacked));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+}
+
+void TestWriter::replaceFailureReported()
+{
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    // A non-empty folder where the archive should go cannot be replaced.
+    const QString out = dir.path() + "/out.ba2";
+    QVERIFY(writeFile(out + "/keep.txt", "keep"));
+    Recorder rec;
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), writecode::kReplaceError);
+    QCOMPARE(readFile(out + "/keep.txt"), QByteArray("keep"));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(rec.boxes.size(), 1);
+    QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
+    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Rename Error."));
+    QVERIFY(!rec.events.contains("range 0 100"));
+}
+
+void TestWriter::fileOf4GiBRefused()
+{
+    QTemporaryDir dir;
+    auto list = layOut(dir, {{"mod/a.txt", "a"}, {"mod/big.bin", ""}});
+    {
+        // A sparse file: no disk space is used.
+        QFile big(dir.path() + "/mod/big.bin");
+        QVERIFY(big.open(QIODevice::ReadWrite));
+        if (!big.resize(qint64(1) << 32))
+            QSKIP("the file system cannot hold a sparse 4 GiB file");
+    }
+    const QString out = dir.path() + "/out.ba2";
+    Recorder rec;
+    QCOMPARE(writeArchive(list, out, false, 2, 0, 0, rec.hooks()), writecode::kFileTooLarge);
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Too Large (4 GiB or more)."));
+}
+
+void TestWriter::shortWriteInDataCopy()
+{
+    // 2000 tiny files: the entry table (72 KB) and the data (20 KB) each fit
+    // under the file-size limit, the archive with its data appended does not.
+    QTemporaryDir dir;
+    QList<Files> files;
+    for (int i = 0; i < 2000; ++i)
+        files << Files{QStringLiteral("mod/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArray(10, char('a' + i % 26))};
+    auto list = layOut(dir, files);
+    const QString out = dir.path() + "/out.ba2";
+    const QByteArray old = "older archive";
+    QVERIFY(writeFile(out, old));
+
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 80000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Recorder rec;
+    const int result = writeArchive(list, out, false, 1, 0, 0, rec.hooks());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(result, writecode::kWriteError);
+    QCOMPARE(readFile(out), old);
+    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Write Error."));
+}
+
+void TestWriter::allocationFailureReported()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("an address-space limit cannot be combined with the address sanitizer");
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("an address-space limit cannot be combined with the address sanitizer");
+#endif
+#endif
+    QTemporaryDir dir;
+    auto list = layOut(dir, {{"mod/a.txt", "a"}});
+    const QString out = dir.path() + "/out.ba2";
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+    // Room for the process as it is, but not for the 1 GiB of work buffers.
+    QFile status("/proc/self/statm");
+    if (!status.open(QIODevice::ReadOnly))
+        QSKIP("no /proc/self/statm");
+    const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
+    struct rlimit limited = saved;
+    limited.rlim_cur = rlim_t(pages * 4096 + (256 << 20));
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < limited.rlim_cur)
+        QSKIP("address space already limited");
+    QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+    Recorder rec;
+    const int result = writeArchive(list, out, false, 2, 1, 0, rec.hooks());
+    setrlimit(RLIMIT_AS, &saved);
+    QCOMPARE(result, writecode::kOutOfMemory);
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n Out Of Memory."));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestWriter)
+#include "test_writer.moc"
