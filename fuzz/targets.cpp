@@ -22,6 +22,11 @@
 
 #include <lz4.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,7 +170,43 @@ bool decodesTo(const char *block, int blockSize, const std::vector<char> &src)
     return n == int(src.size()) && (src.empty() || std::memcmp(out.get(), src.data(), src.size()) == 0);
 }
 
+// The 1 GiB compressor state, taken once. On Unix it is mapped directly and
+// ends right at an inaccessible page, so that a write past the state faults
+// in any build; the mapping also keeps it clear of the allocation limit
+// below.
+void *compressorState()
+{
+    static void *state = [] {
+        const size_t need = kLz4HighMemoryStateSize;
+#ifdef Q_OS_UNIX
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t span = (need + page - 1) / page * page;
+        void *map = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            return static_cast<void *>(nullptr);
+        char *base = static_cast<char *>(map);
+        if (mprotect(base + span, page, PROT_NONE) != 0)
+            return static_cast<void *>(nullptr);
+        // need is a multiple of 8, so the state stays aligned to 8.
+        return static_cast<void *>(base + span - need);
+#else
+        return static_cast<void *>(new (std::nothrow) uint64_t[need / sizeof(uint64_t)]);
+#endif
+    }();
+    return state;
+}
+
 } // namespace
+
+// The archive target's work buffers start at 512 MiB each; under
+// AddressSanitizer every such block costs a poisoned shadow of 64 MiB, a
+// fraction of a second per input. Refusing allocations above 500 MiB makes
+// the engine take its own fallback, buffers of the item's size, which also
+// puts the end of every item buffer where the sanitizer sees an overrun.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=500";
+}
 
 void setFuzzFailureHandler(FuzzFailureHandler handler)
 {
@@ -365,10 +406,11 @@ int fuzzLz4State(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     // One state for the whole run: the compressor clears it on every call.
-    static std::unique_ptr<uint64_t[]> state(new (std::nothrow)
-                                                 uint64_t[(kLz4HighMemoryStateSize + 7) / sizeof(uint64_t)]);
-    if (!state)
-        return 0;
+    void *const state = compressorState();
+    if (!state) {
+        g_failure("the 1 GiB compressor state cannot be had");
+        return -1;
+    }
     const uint8_t ctrl = data[0];
     const std::vector<char> src = lz4Source(ctrl, data + 1, size - 1);
     const int n = int(src.size());
@@ -391,12 +433,12 @@ int fuzzLz4State(const uint8_t *data, size_t size)
     if (reference && (ctrl & 0x10)) {
         const int capacity = c - 1;
         std::unique_ptr<char[]> dest(new char[size_t(capacity)]);
-        const int r = lz4CompressHighMemoryState(state.get(), src.data(), dest.get(), n, capacity, acceleration);
+        const int r = lz4CompressHighMemoryState(state, src.data(), dest.get(), n, capacity, acceleration);
         FUZZ_CHECK(r == 0);
         return 0;
     }
     std::vector<char> out(size_t(bound), 0);
-    const int r = lz4CompressHighMemoryState(state.get(), src.data(), out.data(), n, bound, acceleration);
+    const int r = lz4CompressHighMemoryState(state, src.data(), out.data(), n, bound, acceleration);
     FUZZ_CHECK(r > 0 && r <= bound);
     FUZZ_CHECK(decodesTo(out.data(), r, src));
     if (reference)
