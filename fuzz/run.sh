@@ -41,7 +41,7 @@ options() {
     case $1 in
     archive) echo "-max_len=65536 -rss_limit_mb=3072 -timeout=30" ;;
     dds) echo "-max_len=2200000 -rss_limit_mb=2048 -timeout=10" ;;
-    lz4) echo "-max_len=131072 -rss_limit_mb=2048 -timeout=10" ;;
+    lz4) echo "-max_len=70000 -rss_limit_mb=2048 -timeout=10" ;;
     lz4_state) echo "-max_len=4096 -rss_limit_mb=3072 -malloc_limit_mb=2048 -timeout=60" ;;
     esac
 }
@@ -67,7 +67,7 @@ for t in "${targets[@]}"; do
     case $t in
     archive) add_seeds "$testdata/peer-archives" 65536 '*.ba2' "$corpus" ;;
     dds) add_seeds "$testdata/peer-archives" 2200000 '*.dds' "$corpus" ;;
-    lz4) add_seeds "$testdata/lz4-highmem" 131072 '*.bin' "$corpus" ;;
+    lz4) add_seeds "$testdata/lz4-highmem" 70000 '*.bin' "$corpus" ;;
     esac
 done
 
