@@ -8,7 +8,56 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
+
+// Memory that reads as zero, taken as fresh pages from the system so that
+// nothing has to be cleared and untouched pages cost nothing. Where huge
+// pages can be had they are asked for: the tables are read at random, and a
+// 1 GiB table in 4 KiB pages spends its time in page faults and TLB misses.
+class ZeroedBlock {
+public:
+    explicit ZeroedBlock(size_t size) : m_size(size)
+    {
+#if defined(__linux__)
+        // Small blocks come from the heap: a mapping per piece would cost
+        // more in system calls than clearing them does.
+        if (size < (size_t(2) << 20)) {
+            m_data = std::calloc(1, size);
+            return;
+        }
+        void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            madvise(p, size, MADV_HUGEPAGE);
+            m_data = p;
+            m_mapped = true;
+            return;
+        }
+#endif
+        m_data = std::calloc(1, size);
+    }
+    ~ZeroedBlock()
+    {
+#if defined(__linux__)
+        if (m_mapped) {
+            munmap(m_data, m_size);
+            return;
+        }
+#endif
+        std::free(m_data);
+    }
+    ZeroedBlock(const ZeroedBlock &) = delete;
+    ZeroedBlock &operator=(const ZeroedBlock &) = delete;
+    void *data() const { return m_data; }
+
+private:
+    void *m_data = nullptr;
+    size_t m_size = 0;
+    bool m_mapped = false;
+};
 
 constexpr int kMinMatch = 4;
 constexpr int kMinLength = 13; // shorter inputs are stored as literals only
@@ -79,7 +128,8 @@ struct DenseTable {
 // nothing has to be cleared.
 template <typename Slot>
 struct SparseTable {
-    std::vector<uint64_t> cells; // (hash + 1) << 32 | position; 0 = empty
+    std::unique_ptr<ZeroedBlock> block;
+    uint64_t *cells = nullptr; // (hash + 1) << 32 | position; 0 = empty
     uint32_t mask = 0;
     int shift = 0;
 
@@ -91,11 +141,10 @@ struct SparseTable {
             cap <<= 1;
             ++bits;
         }
-        try {
-            cells.assign(cap, 0);
-        } catch (const std::bad_alloc &) {
+        block.reset(new (std::nothrow) ZeroedBlock(cap * sizeof(uint64_t)));
+        if (!block || !block->data())
             return false;
-        }
+        cells = static_cast<uint64_t *>(block->data());
         mask = uint32_t(cap - 1);
         shift = 32 - bits;
         return true;
@@ -383,14 +432,11 @@ int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int de
         if (ok)
             return n;
     }
-    // calloc of a block this large is served by a fresh mapping whose pages
-    // read as zero until touched, so the table is clear without a memset.
-    void *state = std::calloc(1, kLz4HighMemoryStateSize);
-    if (!state)
+    // A fresh zero-filled block: the table is clear without a memset.
+    ZeroedBlock state(kLz4HighMemoryStateSize);
+    if (!state.data())
         return 0;
-    const int n = sourceSize < kSmallInputLimit
-                      ? runDense<true>(state, source, dest, sourceSize, destCapacity, limited, 1)
-                      : runDense<false>(state, source, dest, sourceSize, destCapacity, limited, 1);
-    std::free(state);
-    return n;
+    return sourceSize < kSmallInputLimit
+               ? runDense<true>(state.data(), source, dest, sourceSize, destCapacity, limited, 1)
+               : runDense<false>(state.data(), source, dest, sourceSize, destCapacity, limited, 1);
 }

@@ -11,9 +11,14 @@
 
 #include <lz4.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <new>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -84,7 +89,8 @@ public:
 
 private:
     int writeEntries();
-    int loadFile(const PathRecord &rec, uint64_t &size);
+    int loadFile(const PathRecord &rec, uint64_t &size, bool &copied);
+    bool storesPieces() const { return m_version == 3 ? m_lz4Mode == 0 : m_zlibLevel == 0; }
     int compressPiece(ChunkPlan &piece);
     int writePiece(ChunkPlan &piece);
     int fixChunkOffsets();
@@ -176,7 +182,8 @@ int ArchiveWriter::writeEntries()
         m_nameBytes += uint64_t(rec.length - rec.relStart);
 
         uint64_t size = 0;
-        int r = loadFile(rec, size);
+        bool copied = false;
+        int r = loadFile(rec, size, copied);
         if (r != 1)
             return r;
 
@@ -197,9 +204,16 @@ int ArchiveWriter::writeEntries()
             pieces[0].unpackedSize = uint32_t(size);
         }
 
-        for (int c = 0; c < pieceCount; ++c) {
-            if ((r = compressPiece(pieces[c])) != 1 || (r = writePiece(pieces[c])) != 1)
-                return r;
+        if (copied) {
+            // Already in the data file: only the offsets advance.
+            pieces[0].offset = m_dataOffset;
+            m_dataOffset += size;
+            m_dataBytes += size;
+        } else {
+            for (int c = 0; c < pieceCount; ++c) {
+                if ((r = compressPiece(pieces[c])) != 1 || (r = writePiece(pieces[c])) != 1)
+                    return r;
+            }
         }
 
         uint8_t entry[ba2::kTextureHeadSize + kMaxTextureChunks * ba2::kChunkRecordSize] = {};
@@ -242,8 +256,9 @@ int ArchiveWriter::writeEntries()
     return 1;
 }
 
-int ArchiveWriter::loadFile(const PathRecord &rec, uint64_t &size)
+int ArchiveWriter::loadFile(const PathRecord &rec, uint64_t &size, bool &copied)
 {
+    copied = false;
     QFile in(rec.sourcePath.isEmpty() ? QString::fromLocal8Bit(rec.path) : rec.sourcePath);
     if (!in.open(QIODevice::ReadOnly))
         return writecode::kOpenError;
@@ -253,6 +268,37 @@ int ArchiveWriter::loadFile(const PathRecord &rec, uint64_t &size)
     if (uint64_t(fileSize) > kMaxFileSize)
         return writecode::kFileTooLarge;
     size = uint64_t(fileSize);
+#if defined(__linux__)
+    // A general file that is stored goes from file to file in the kernel,
+    // without passing through the input buffer.
+    if (!m_texture && storesPieces() && size > 0) {
+        if (!m_data.flush())
+            return writecode::kWriteError;
+        loff_t inPos = 0;
+        loff_t outPos = m_data.pos();
+        uint64_t done = 0;
+        while (done < size) {
+            const size_t want = size_t(size - done < kCopyBlockSize ? size - done : kCopyBlockSize);
+            const ssize_t n = copy_file_range(in.handle(), &inPos, m_data.handle(), &outPos, want, 0);
+            if (n > 0) {
+                done += uint64_t(n);
+                continue;
+            }
+            if (n < 0 && done == 0 &&
+                (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM))
+                break; // not possible here: read it as usual
+            // End of file before its size: a short read; otherwise the
+            // write failed.
+            return n == 0 ? writecode::kReadError : writecode::kWriteError;
+        }
+        if (done == size) {
+            if (!m_data.seek(outPos))
+                return writecode::kWriteError;
+            copied = true;
+            return 1;
+        }
+    }
+#endif
     if (size > m_in.capacity) {
         m_out.release();
         if (!m_in.allocate(size) || !m_out.allocate(size + size / 2))
@@ -344,6 +390,31 @@ int ArchiveWriter::appendData()
         return writecode::kWriteError;
     if (total == 0)
         return 1;
+    uint64_t done = 0;
+#if defined(__linux__)
+    // Let the kernel move the data from file to file; fall back to the
+    // block copy where it cannot.
+    if (!m_archive.flush())
+        return writecode::kWriteError;
+    {
+        loff_t in = 0;
+        loff_t out = m_archive.pos();
+        while (done < total) {
+            const size_t want = size_t(total - done < kCopyBlockSize ? total - done : kCopyBlockSize);
+            const ssize_t n = copy_file_range(m_data.handle(), &in, m_archive.handle(), &out, want, 0);
+            if (n > 0) {
+                done += uint64_t(n);
+                continue;
+            }
+            if (n < 0 && done == 0 &&
+                (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM))
+                break;
+            return writecode::kWriteError; // a short transfer or a failed write
+        }
+        if (done == total)
+            return m_archive.seek(out) ? 1 : writecode::kWriteError;
+    }
+#endif
     // The input buffer is no longer needed and is at least as large as any
     // piece; use it for the copy when it is big enough, else a block of its own.
     WorkBuffer own;
@@ -355,7 +426,7 @@ int ArchiveWriter::appendData()
         block = own.data;
         blockSize = own.capacity;
     }
-    for (uint64_t done = 0; done < total;) {
+    while (done < total) {
         const qint64 n = qint64(total - done < blockSize ? total - done : blockSize);
         if (m_data.read(reinterpret_cast<char *>(block), n) != n ||
             m_archive.write(reinterpret_cast<const char *>(block), n) != n)

@@ -87,6 +87,7 @@ private slots:
     void smallInputs();
     void limitedOutput_data();
     void limitedOutput();
+    void largeInputFreshTable();
     void rejectsOversizedInput();
 };
 
@@ -215,6 +216,34 @@ void TestLz4HighMem::limitedOutput()
     QCOMPARE(n, 0);
     QCOMPARE(compress(input, 0, &n), QByteArray());
     QCOMPARE(n, 0);
+}
+
+// Above 8 MiB the compressor works in a fresh 1 GiB table of its own; it
+// must give the block that a cleared caller state gives.
+void TestLz4HighMem::largeInputFreshTable()
+{
+    QByteArray in;
+    uint32_t x = 99;
+    while (in.size() < (9 << 20)) {
+        x = x * 1103515245u + 12345u;
+        if (in.size() > 70000 && (x >> 30) == 0)
+            in += in.mid(in.size() - 1 - int((x >> 8) % 60000), int(64 + (x >> 20) % 900));
+        else
+            in += QByteArray::number(x >> 12) + ' ';
+    }
+    int n = 0;
+    const QByteArray fresh = compress(in, boundOf(in.size()), &n);
+    QVERIFY(n > 0);
+    void *state = std::malloc(kLz4HighMemoryStateSize);
+    QVERIFY(state);
+    std::unique_ptr<void, void (*)(void *)> guard(state, std::free);
+    QByteArray out(boundOf(in.size()), 0);
+    const int m = lz4CompressHighMemoryState(state, in.constData(), out.data(), in.size(), out.size(), 1);
+    QCOMPARE(m, n);
+    QVERIFY(out.left(m) == fresh);
+    QByteArray back(in.size(), 0);
+    QCOMPARE(LZ4_decompress_safe(fresh.constData(), back.data(), fresh.size(), back.size()), in.size());
+    QVERIFY(back == in);
 }
 
 void TestLz4HighMem::rejectsOversizedInput()

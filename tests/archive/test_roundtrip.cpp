@@ -63,9 +63,10 @@ void TestRoundTrip::general_data()
     QTest::newRow("v2 stored") << 2 << 0 << 0;
     QTest::newRow("v2 zlib 1") << 2 << 1 << 0;
     QTest::newRow("v2 zlib 5") << 2 << 5 << 0;
+    // Version 3 is a texture format: the extraction refuses compressed
+    // general entries in it, so only its stored form is read back here (the
+    // LZ4 items of general archives are decoded in test_writer).
     QTest::newRow("v3 stored") << 3 << 0 << 0;
-    QTest::newRow("v3 lz4 default") << 3 << 0 << 1;
-    QTest::newRow("v3 lz4 high-memory") << 3 << 0 << 2;
 }
 
 void TestRoundTrip::general()

@@ -95,7 +95,74 @@ private slots:
         QCOMPARE(r.issues[0].name, QString::fromLatin1(builder.entries[index].name));
         QVERIFY2(r.issues[0].reason.contains(reason), qPrintable(r.issues[0].reason));
     }
+
+    void mutatedArchivesAgreeWithExtraction();
 };
+
+
+// Damaged copies of small archives: the reader either refuses them with a
+// reason or reads them, and then the verifier and the extraction agree.
+// Damage that verify cannot see from the archive alone (an output file
+// that cannot be created) is the only failure a sound report may meet.
+void VerifyTest::mutatedArchivesAgreeWithExtraction()
+{
+    Ba2Builder g;
+    g.addFile("a/one.txt", QByteArray(300, 'o'), Codec::Zlib);
+    g.addFile("two.txt", "stored bytes");
+    Ba2Builder t;
+    t.version = 3;
+    t.texture = true;
+    t.addTexture("t.dds", 71, 8, 8, 2,
+                 {TestChunk{QByteArray(32, 'x'), Codec::Lz4, 0, 0, {}, {}, {}},
+                  TestChunk{QByteArray(8, 'y'), Codec::Stored, 1, 1, {}, {}, {}}});
+    int read = 0, sound = 0;
+    uint32_t x = 12345;
+    auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    for (const QByteArray &original : {g.build(), t.build()}) {
+        for (int round = 0; round < 600; ++round) {
+            QByteArray bytes = original;
+            const int changes = 1 + int(next() % 3);
+            for (int c = 0; c < changes; ++c)
+                bytes[int(next() % uint32_t(bytes.size()))] = char(next());
+            QTemporaryDir dir;
+            const QString path = dir.filePath("m.ba2");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            f.close();
+            Ba2Archive a;
+            if (!a.readArchive(path, ProgressHooks())) {
+                QVERIFY(!a.readError.isEmpty());
+                continue;
+            }
+            ++read;
+            // Declared sizes in the gigabytes would only test the allocator.
+            bool small = true;
+            for (uint32_t i = 0; i < a.fileCount; ++i) {
+                const Ba2FileEntry &e = a.entries[i];
+                small = small && e.unpackedSize < (1u << 20) && e.packedSize < (1u << 20);
+                for (int c = 0; c < e.chunkCount; ++c)
+                    small = small && e.chunks[c].unpackedSize < (1u << 20);
+            }
+            if (!small)
+                continue;
+            const VerifyReport report = verifyArchive(a);
+            QVERIFY(QDir().mkpath(dir.filePath("out")));
+            const int code = a.extractAll(dir.filePath("out/"), ProgressHooks());
+            if (report.sound()) {
+                ++sound;
+                QVERIFY2(code == 1 || code == -2, qPrintable(QString::number(code)));
+            } else {
+                QVERIFY2(code != 1, qPrintable(report.issues[0].reason));
+            }
+        }
+    }
+    // The damage must leave enough archives readable for the check to mean
+    // something.
+    QVERIFY2(read > 100 && sound > 50, qPrintable(QStringLiteral("%1 read, %2 sound").arg(read).arg(sound)));
+}
 
 QTEST_GUILESS_MAIN(VerifyTest)
 #include "test_verify.moc"
