@@ -74,12 +74,16 @@ done
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The archive target's 512 MiB buffers are refused by the sanitizer's
+# allocator on purpose (see targets.cpp); its warning for each is dropped
+# from the log.
 run_one() {
     local t=$1
     # shellcheck disable=SC2046
     "$build/fuzz/fuzz_$t" $(options "$t") -max_total_time="$seconds" -print_final_stats=1 \
         -dict="$src/fuzz/dict/$t.dict" -artifact_prefix="$work/$t/artifacts/" \
-        "$work/$t/corpus" >"$work/$t/fuzz.log" 2>&1 || true
+        "$work/$t/corpus" 2>&1 | grep --line-buffered -v 'AddressSanitizer failed to allocate 0x20000000 bytes' \
+        >"$work/$t/fuzz.log" || true
 }
 
 running=0

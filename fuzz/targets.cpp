@@ -58,10 +58,19 @@ FuzzFailureHandler g_failure = abortOnFailure;
 // extracted, so that one input cannot create thousands of files.
 constexpr uint32_t kExtractEntryLimit = 64;
 
-// A scratch folder for the whole run: the input file and the extraction
-// folder "out", which is emptied after every input.
+// No item of a file this small can decode to more than 1032 times the
+// file's size (deflate's best ratio), well below the allocation limit set
+// below for sanitizer builds; running out of memory on it means a declared
+// size was trusted.
+constexpr size_t kNoMemoryCheckLimit = 256 * 1024;
+
+// A scratch folder for the whole run: the input file and, three levels
+// down, the extraction folder "out", which is emptied after every input.
+// A name that climbed out of "out" by up to three levels would land in the
+// scratch folder, where it is seen.
 struct Workspace {
     QTemporaryDir dir;
+    QString root;
     QString input;
     QString out;
     bool ok = false;
@@ -71,9 +80,9 @@ struct Workspace {
         if (!dir.isValid())
             return;
         // Canonical, so that what extraction resolves compares with it.
-        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        root = QFileInfo(dir.path()).canonicalFilePath();
         input = root + QStringLiteral("/input.ba2");
-        out = root + QStringLiteral("/out");
+        out = root + QStringLiteral("/x/y/out");
         ok = QDir().mkpath(out);
     }
 };
@@ -103,26 +112,24 @@ bool nameInsideTable(const Ba2Archive &a, const Ba2FileEntry &e)
     return start + e.nameSize <= a.nameTableSize && e.name[e.nameSize] == 0;
 }
 
-// Everything in the workspace must be the input or inside "out", and no
-// symbolic link may have been made.
+// Everything in the workspace must be the input, a folder on the way to
+// "out", or inside "out"; and no symbolic link may have been made.
 bool onlyInsideOut(const Workspace &w)
 {
-    const QDir root(QFileInfo(w.input).path());
-    const QStringList top = root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : top) {
-        if (name != QLatin1String("input.ba2") && name != QLatin1String("out"))
-            return false;
-    }
-    if (QFileInfo(w.out).isSymLink() || !QFileInfo(w.out).isDir())
-        return false;
-    QDirIterator it(w.out, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    const QString inside = w.out + QLatin1Char('/');
+    QDirIterator it(w.root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        it.next();
+        const QString path = it.next();
         if (it.fileInfo().isSymLink())
             return false;
+        if (path == w.input || path == w.root + QLatin1String("/x") || path == w.root + QLatin1String("/x/y") ||
+            path == w.out)
+            continue;
+        if (!path.startsWith(inside))
+            return false;
     }
-    return true;
+    return QFileInfo(w.out).isDir();
 }
 
 bool isDecodeFailure(int code)
@@ -278,6 +285,8 @@ int fuzzArchive(const uint8_t *data, size_t size)
         FUZZ_CHECK(report.issues[k].index < a.fileCount);
         FUZZ_CHECK(k == 0 || report.issues[k - 1].index < report.issues[k].index);
         FUZZ_CHECK(!report.issues[k].reason.isEmpty());
+        if (size <= kNoMemoryCheckLimit)
+            FUZZ_CHECK(!report.issues[k].reason.contains(QLatin1String("too large to decode in memory")));
     }
 
     if (a.fileCount > kExtractEntryLimit)
@@ -285,11 +294,24 @@ int fuzzArchive(const uint8_t *data, size_t size)
     boxes = 0;
     const int code = a.extractAll(w.out + QLatin1Char('/'), hooks);
     const bool contained = onlyInsideOut(w);
-    QDir(w.out).removeRecursively();
+    // Clear everything but the input, escaped files included, so that the
+    // next input starts from the same state.
+    const QFileInfoList left = QDir(w.root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                          QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : left) {
+        if (fi.filePath() == w.input)
+            continue;
+        if (fi.isDir() && !fi.isSymLink())
+            QDir(fi.filePath()).removeRecursively();
+        else
+            QFile::remove(fi.filePath());
+    }
     QDir().mkpath(w.out);
     FUZZ_CHECK(contained);
     FUZZ_CHECK(boxes == 1);
     FUZZ_CHECK(code != extract::kAborted && code != extract::kSystemError);
+    if (size <= kNoMemoryCheckLimit)
+        FUZZ_CHECK(code != extract::kNoMemory);
     // Extraction and the verifier decode the same items the same way: what
     // one completes the other finds sound, and what extraction stops at for
     // the archive's own sake the verifier reports.
