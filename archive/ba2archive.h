@@ -21,12 +21,12 @@ class QProgressDialog;
 // replaced when an item needs more, then with 4096 bytes to spare.
 struct Ba2ItemBuffers {
     static constexpr uint64_t kInitialCapacity = 0x20000000u;
-    uint64_t capacity = kInitialCapacity;
+    uint64_t capacity;
     char *a = nullptr;
     char *b = nullptr;
     QByteArray inflated; // output of the zlib path
 
-    Ba2ItemBuffers() = default;
+    explicit Ba2ItemBuffers(uint64_t initialCapacity = kInitialCapacity) : capacity(initialCapacity) {}
     ~Ba2ItemBuffers();
     Ba2ItemBuffers(const Ba2ItemBuffers &) = delete;
     Ba2ItemBuffers &operator=(const Ba2ItemBuffers &) = delete;

@@ -55,7 +55,6 @@ bool Ba2ItemBuffers::reserve(uint64_t need)
     std::free(b);
     a = nullptr;
     b = nullptr;
-    capacity = kInitialCapacity;
     return false;
 }
 

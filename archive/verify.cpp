@@ -42,7 +42,9 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
     VerifyReport report;
     if (!archive.entries || !archive.file.isOpen())
         return report;
-    Ba2ItemBuffers buffers;
+    // Buffers sized to the largest item so far: verification is not bound
+    // to extraction's large start size.
+    Ba2ItemBuffers buffers(0);
     hooks.range(0, archive.fileCount > uint32_t(INT_MAX) ? INT_MAX : int(archive.fileCount));
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));

@@ -121,8 +121,15 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
         x = x * 1664525u + 1013904223u;
         return x >> 8;
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // Each extraction maps two 512 MiB buffers, which the sanitizer
+    // shadows page by page; fewer rounds keep the run short.
+    const int rounds = 80;
+#else
+    const int rounds = 600;
+#endif
     for (const QByteArray &original : {g.build(), t.build()}) {
-        for (int round = 0; round < 600; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             QByteArray bytes = original;
             const int changes = 1 + int(next() % 3);
             for (int c = 0; c < changes; ++c)
@@ -161,7 +168,7 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
     }
     // The damage must leave enough archives readable for the check to mean
     // something.
-    QVERIFY2(read > 100 && sound > 50, qPrintable(QStringLiteral("%1 read, %2 sound").arg(read).arg(sound)));
+    QVERIFY2(read > rounds / 6 && sound > rounds / 12, qPrintable(QStringLiteral("%1 read, %2 sound").arg(read).arg(sound)));
 }
 
 QTEST_GUILESS_MAIN(VerifyTest)

@@ -1,0 +1,160 @@
+// Control state: refreshControls() is the one place that copies the window's
+// fields into the widgets and sets what is enabled; the combo boxes and the
+// assistance check box store the user's choices back into the fields.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QStatusBar>
+
+namespace {
+
+const char kVer3Warning[] = "* Warning * Only texture files can be archived to Ver.3 BA2.";
+
+void setVersionItemEnabled(QComboBox *box, int row, bool enabled)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(box->model());
+    if (!model)
+        return;
+    if (QStandardItem *item = model->item(row))
+        item->setEnabled(enabled);
+}
+
+// Level 0 (no compression) is the last entry of its box; level n is entry n - 1.
+int levelToIndex(qint32 level, int noCompressionIndex)
+{
+    return level == 0 ? noCompressionIndex : level - 1;
+}
+
+qint32 indexToLevel(int index, int noCompressionIndex)
+{
+    return index == noCompressionIndex ? 0 : index + 1;
+}
+
+constexpr int kZlibNone = 9;
+constexpr int kLz4None = 2;
+
+} // namespace
+
+void MainWindow::refreshControls()
+{
+    ui->action_Settings->setEnabled(false);
+    ui->action_Upgrade_Archive->setEnabled(false);
+
+    ui->pushButton_ExtractAll->setEnabled(m_extractEnabled);
+    ui->pushButton_Archive->setEnabled(m_createEnabled);
+
+    setVersionItemEnabled(ui->comboBox_Ver, 3, false);
+
+    if (m_srcPath.isEmpty())
+        ui->lineEdit_SrcFile->setText(QStringLiteral("*** Drag and drop the File or Folder ***"));
+    else
+        ui->lineEdit_SrcFile->setText(m_srcPath);
+
+    ui->label_Ba2Info1->setText(m_ba2Info1);
+    ui->label_Ba2Info2->setText(m_ba2Info2);
+    ui->label_Ba2Info3->setText(m_ba2Info3);
+
+    ui->action_Debug_Header->setEnabled(false);
+    ui->action_Debug_Entries->setEnabled(false);
+    ui->action_Debug_Names->setEnabled(false);
+    ui->action_Debug_Hashes->setEnabled(false);
+    ui->action_Debug_Chunks->setEnabled(false);
+
+    ui->action_Full->setChecked(false);
+    ui->action_1000_Items->setChecked(false);
+    ui->action_NotShown->setChecked(false);
+    switch (m_listView) {
+    case 1: ui->action_Full->setChecked(true); break;
+    case 2: ui->action_1000_Items->setChecked(true); break;
+    case 0: ui->action_NotShown->setChecked(true); break;
+    default: break;
+    }
+
+    ui->action_Theme_Windows_default->setChecked(false);
+    ui->action_Theme_Starfield->setChecked(false);
+    ui->action_Theme_Fallout->setChecked(false);
+    ui->action_Theme_Fallout->setEnabled(false);
+    if (m_theme == 0)
+        ui->action_Theme_Windows_default->setChecked(true);
+    else if (m_theme == 1 || m_theme == 2)
+        ui->action_Theme_Starfield->setChecked(true);
+
+    // An index outside a box's range leaves it with no current entry.
+    ui->comboBox_Format->setCurrentIndex(m_format);
+    ui->comboBox_zlibComp->setCurrentIndex(levelToIndex(m_zlibCompressionLevel, kZlibNone));
+    ui->comboBox_LZ4Comp->setCurrentIndex(levelToIndex(m_lz4CompressionLevel, kLz4None));
+    ui->comboBox_Ver->setCurrentIndex(m_version - 1);
+
+    setVersionItemEnabled(ui->comboBox_Ver, 2, m_ver3Enabled);
+
+    ui->pushButton_ExtractAll->setEnabled(m_extractEnabled);
+    ui->pushButton_Archive->setEnabled(m_createEnabled);
+
+    ui->checkBox_assist->setChecked(m_createAssistance != 0);
+
+    ui->pushButton_ClearList->setEnabled(m_extractEnabled || m_createEnabled);
+}
+
+void MainWindow::on_checkBox_assist_clicked(bool checked)
+{
+    const qint32 old = m_createAssistance;
+    m_createAssistance = checked ? 1 : 0;
+    if (m_createAssistance != old)
+        saveSettings();
+}
+
+void MainWindow::on_comboBox_Format_activated(int index)
+{
+    const qint32 old = m_format;
+    m_format = index;
+    if (index == 0 && ui->comboBox_Ver->currentIndex() == 2) {
+        ui->comboBox_Ver->setCurrentIndex(1);
+        m_version = 2;
+        ui->statusbar->showMessage(QString::fromLatin1(kVer3Warning), 5000);
+        saveSettings();
+    } else if (index != old) {
+        saveSettings();
+    }
+}
+
+void MainWindow::on_comboBox_Ver_activated(int index)
+{
+    const qint32 old = m_version;
+    m_version = index + 1;
+    if (m_version == 3 && ui->comboBox_Format->currentIndex() == 0) {
+        ui->comboBox_Ver->setCurrentIndex(1);
+        m_version = 2;
+        ui->statusbar->showMessage(QString::fromLatin1(kVer3Warning), 5000);
+    }
+    if (m_version != old)
+        saveSettings();
+}
+
+void MainWindow::on_comboBox_zlibComp_activated(int index)
+{
+    const qint32 old = m_zlibCompressionLevel;
+    m_zlibCompressionLevel = indexToLevel(index, kZlibNone);
+    if (m_zlibCompressionLevel != old)
+        saveSettings();
+}
+
+void MainWindow::on_comboBox_LZ4Comp_activated(int index)
+{
+    const qint32 old = m_lz4CompressionLevel;
+    m_lz4CompressionLevel = indexToLevel(index, kLz4None);
+    if (m_lz4CompressionLevel != old)
+        saveSettings();
+}
+
+void MainWindow::on_listWidget_Files_itemClicked(QListWidgetItem *)
+{
+    refreshControls();
+}

@@ -1,0 +1,35 @@
+// Every modal dialog, the browser and the process exit that the window uses,
+// as replaceable functions. By default they call Qt (and std::exit); tests
+// swap single members for recorders so that no headless run waits on a
+// dialog, opens a browser or ends the test process. Message boxes go
+// through runResultBox() (archive/widgets/qtprogress.h) instead.
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+struct DialogSeam {
+    std::function<QString(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>
+        getOpenFileName;
+    std::function<QString(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>
+        getSaveFileName;
+    std::function<QString(QWidget *parent, const QString &caption, const QString &dir, QFileDialog::Options options)>
+        getExistingDirectory;
+    // Qt's about box: title and rich text.
+    std::function<void(QWidget *parent, const QString &title, const QString &text)> about;
+    std::function<void(QWidget *parent, const QString &title)> aboutQt;
+    // Opens a web page in the desktop's browser; true when one opened.
+    std::function<bool(const QUrl &url)> openUrl;
+    // Ends the process at once with the given status; does not return.
+    std::function<void(int status)> exitProcess;
+};
+
+// The seam in force. Tests may assign members; resetDialogSeam() restores
+// the Qt defaults.
+DialogSeam &dialogSeam();
+void resetDialogSeam();

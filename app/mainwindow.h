@@ -1,0 +1,125 @@
+// The single window of Korvo and the owner of all run-time state: the form,
+// the settings values, the open archive, the loose-file list, the CRC-32
+// table and the flags from which refreshControls() sets every control.
+//
+// The state is public so that the workflow operations and the tests can
+// reach it directly; only the window itself writes it.
+#pragma once
+
+#include "ba2archive.h"
+#include "crc32.h"
+#include "pathrecord.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <vector>
+
+class QByteArray;
+class QDragEnterEvent;
+class QDropEvent;
+class QListWidgetItem;
+class QProgressDialog;
+class Ui_MainWindow;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Stores the command line (not owned) and writes "setArg(<count>)".
+    void setArg(int argc, char **argv);
+    // One-time start-up: form, settings, controls, theme, command-line path.
+    void init();
+
+    void loadSettings();
+    void saveSettings();
+    void refreshControls();
+    void applyTheme();
+
+    // Closes and frees an open archive and releases the loose-file list; the
+    // destructor and Exit both release the window's state through this.
+    void releaseState();
+
+    // Workflow operations (workflows/).
+    int addPath(const QString &path, quint16 mode);
+    void fillArchiveList();
+    int scanFolder(const QString &path, bool nested, QProgressDialog *progress);
+    bool containsArchiveName(const QByteArray &name);
+    void fillFileList();
+    void clearFileList();
+    void sortFileList();
+    void runAssistance();
+    int loadPath(const QString &path, quint32 mode, QProgressDialog *progress);
+    static bool hasExtension(const QString &path, const QString &extension);
+    void createArchive(const QString &archivePath);
+    void loadCommandLinePath();
+
+    Crc32Table m_crcTable;
+    int m_argc = 0;
+    char **m_argv = nullptr;
+    Ui_MainWindow *ui = nullptr;
+    Ba2Archive *m_archive = nullptr;
+    bool m_archiveOpen = false;
+    QString m_srcPath;
+    QString m_ba2Info1;
+    QString m_ba2Info2;
+    QString m_ba2Info3;
+    bool m_extractEnabled = false;
+    bool m_createEnabled = false;
+    std::vector<PathRecord> m_fileList;
+    quint8 m_sourceKind = 0;
+    quint8 m_rootPrefixLen = 0;
+    QString m_rootName;
+    bool m_ver3Enabled = false;
+    bool m_allDds = false;
+    bool m_allCompressible = false;
+    QString m_iniPath;
+    qint32 m_format = 0;
+    qint32 m_version = 0;
+    qint32 m_zlibCompressionLevel = 1;
+    qint32 m_lz4CompressionLevel = 1;
+    qint32 m_createAssistance = 1;
+    qint32 m_saveStringTable = 1;
+    qint32 m_maxChunkCount = 4;
+    qint32 m_singleMipChunkAreaWidth = 512;
+    qint32 m_singleMipChunkAreaHeight = 512;
+    qint32 m_listView = 1;
+    qint32 m_theme = 1;
+    QString m_extractAllDir;
+    QString m_openArchiveDir;
+    QString m_createArchiveDir;
+    QString m_dropFileDir;
+
+public slots:
+    void on_pushButton_File_clicked();
+    void on_pushButton_ExtractAll_clicked();
+    void on_pushButton_SelFolder_clicked();
+    void on_pushButton_Archive_clicked();
+    void on_comboBox_Ver_activated(int index);
+    void on_comboBox_Format_activated(int index);
+    void on_comboBox_zlibComp_activated(int index);
+    void on_comboBox_LZ4Comp_activated(int index);
+    void on_pushButton_KoFi_clicked();
+    void on_action_About_Korvo_triggered();
+    void on_action_About_Qt_triggered();
+    void on_action_Exit_triggered();
+    void on_action_Settings_triggered();
+    void on_action_Open_Archive_triggered();
+    void on_action_Create_Archive_from_Folder_triggered();
+    void on_checkBox_assist_clicked(bool checked);
+    void on_listWidget_Files_itemClicked(QListWidgetItem *item);
+    void on_action_Full_triggered();
+    void on_action_1000_Items_triggered();
+    void on_action_NotShown_triggered();
+    void on_action_Theme_Windows_default_triggered();
+    void on_action_Theme_Starfield_triggered();
+    void on_action_Theme_Fallout_triggered();
+    void on_pushButton_ClearList_clicked();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+};

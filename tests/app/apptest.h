@@ -1,0 +1,113 @@
+// Shared set-up for the window tests: every test function runs with a fresh
+// temporary folder as the working directory (Korvo.ini is a relative path),
+// with the dialog seam and the result-box runner replaced by recorders so
+// that nothing modal can block a headless run.
+#pragma once
+
+#include "dialogseam.h"
+#include "mainwindow.h"
+#include "qtprogress.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+struct AppTestEnv {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString previousCwd;
+    std::vector<ResultBox> boxes;
+    int fileDialogs = 0;
+    struct AboutCall {
+        QWidget *parent;
+        QString title;
+        QString text;
+    };
+    std::vector<AboutCall> aboutBoxes;
+    std::vector<AboutCall> aboutQtBoxes;
+    std::vector<QUrl> urls;
+    std::vector<int> exitStatuses;
+
+    void setUp()
+    {
+        previousCwd = QDir::currentPath();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        boxes.clear();
+        fileDialogs = 0;
+        aboutBoxes.clear();
+        aboutQtBoxes.clear();
+        urls.clear();
+        exitStatuses.clear();
+        resetDialogSeam();
+        DialogSeam &seam = dialogSeam();
+        auto noFile = [this](QWidget *, const QString &, const QString &, const QString &) {
+            ++fileDialogs;
+            return QString();
+        };
+        seam.getOpenFileName = noFile;
+        seam.getSaveFileName = noFile;
+        seam.getExistingDirectory = [this](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+            ++fileDialogs;
+            return QString();
+        };
+        seam.about = [this](QWidget *parent, const QString &title, const QString &text) {
+            aboutBoxes.push_back({parent, title, text});
+        };
+        seam.aboutQt = [this](QWidget *parent, const QString &title) { aboutQtBoxes.push_back({parent, title, {}}); };
+        seam.openUrl = [this](const QUrl &url) {
+            urls.push_back(url);
+            return true;
+        };
+        seam.exitProcess = [this](int status) { exitStatuses.push_back(status); };
+        setResultBoxRunner([this](const ResultBox &b) { boxes.push_back(b); });
+    }
+
+    void tearDown()
+    {
+        setResultBoxRunner({});
+        resetDialogSeam();
+        QDir::setCurrent(previousCwd);
+        dir.reset();
+    }
+
+    QString iniPath() const { return dir->filePath(QStringLiteral("Korvo.ini")); }
+
+    QByteArray iniBytes() const
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void writeIni(const QByteArray &bytes) const
+    {
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    }
+};
+
+// A started window: constructed, given no command-line path, initialised.
+inline std::unique_ptr<MainWindow> startWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->init();
+    return window;
+}

@@ -1,0 +1,308 @@
+// Menus, about boxes, the donation button, Exit and the two looks.
+#include "about.h"
+#include "apptest.h"
+
+#include <QPalette>
+#include <QSignalSpy>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#endif
+
+namespace {
+
+// An archive object holding an open file, as the reader leaves it.
+Ba2Archive *openArchiveOn(const QString &path)
+{
+    auto *archive = new Ba2Archive;
+    archive->file.setFileName(path);
+    if (!archive->file.open(QIODevice::ReadOnly)) {
+        delete archive;
+        return nullptr;
+    }
+    return archive;
+}
+
+bool descriptorIsOpen(int fd)
+{
+#ifdef Q_OS_UNIX
+    return fcntl(fd, F_GETFD) != -1;
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
+}
+
+} // namespace
+
+class MenusTest : public QObject {
+    Q_OBJECT
+    AppTestEnv env;
+    std::unique_ptr<MainWindow> w;
+
+    void givenAnOpenArchiveAndFiles(int *fd)
+    {
+        const QString path = env.dir->filePath(QStringLiteral("open.ba2"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BTDX");
+        f.close();
+        Ba2Archive *archive = openArchiveOn(path);
+        QVERIFY(archive);
+        *fd = archive->file.handle();
+        QVERIFY(descriptorIsOpen(*fd));
+        w->m_archive = archive;
+        w->m_archiveOpen = true;
+        w->m_extractEnabled = true;
+        PathRecord record;
+        record.path = "mymod/readme.txt";
+        w->m_fileList.push_back(record);
+        w->refreshControls();
+    }
+
+    static void clickInMenu(QMenu *menu, QAction *action)
+    {
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QRect where = menu->actionGeometry(action);
+        QVERIFY(where.isValid());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, where.center());
+        menu->hide();
+    }
+
+private slots:
+    void init()
+    {
+        env.setUp();
+        w = startWindow();
+    }
+    void cleanup()
+    {
+        w.reset();
+        env.tearDown();
+    }
+
+    void disabledEntriesCannotBeTriggered()
+    {
+        struct Entry {
+            QMenu *menu;
+            QAction *action;
+        };
+        std::vector<Entry> never{{w->ui->menuArchive, w->ui->action_Settings},
+                                 {w->ui->menuArchive, w->ui->action_Upgrade_Archive},
+                                 {w->ui->menuTheme, w->ui->action_Theme_Fallout}};
+        for (QAction *debug : w->ui->menuBAADF00D->actions())
+            never.push_back({w->ui->menuBAADF00D, debug});
+        for (const Entry &entry : never) {
+            QVERIFY2(!entry.action->isEnabled(), qPrintable(entry.action->objectName()));
+            QVERIFY(entry.action->isVisible());
+            QSignalSpy spy(entry.action, &QAction::triggered);
+            clickInMenu(entry.menu, entry.action);
+            QCOMPARE(spy.count(), 0);
+        }
+        QCOMPARE(w->m_theme, 1);
+        QVERIFY(w->ui->menuBAADF00D->menuAction()->isVisible());
+        QVERIFY(w->ui->menuBAADF00D->menuAction()->isEnabled());
+
+        // The same click on an enabled entry does trigger it.
+        clickInMenu(w->ui->menuList_View, w->ui->action_NotShown);
+        QCOMPARE(w->m_listView, 0);
+    }
+
+    void settingsEntryOnlyLogs()
+    {
+        QTest::ignoreMessage(QtDebugMsg, "> Settings");
+        w->on_action_Settings_triggered();
+    }
+
+    void listViewEntries_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("value");
+        QTest::newRow("Max 1000 Items") << "action_1000_Items" << 2;
+        QTest::newRow("Not shown") << "action_NotShown" << 0;
+        QTest::newRow("Full") << "action_Full" << 1;
+    }
+    void listViewEntries()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, value);
+        w->ui->listWidget_Files->addItem(QStringLiteral("1: mymod/readme.txt"));
+        QVERIFY(QFile::remove(env.iniPath()));
+
+        auto *entry = w->findChild<QAction *>(action);
+        QVERIFY(entry);
+        entry->trigger();
+        QCOMPARE(w->m_listView, value);
+        QVERIFY(entry->isChecked());
+        int checked = 0;
+        for (QAction *a : w->ui->menuList_View->actions())
+            checked += a->isChecked() ? 1 : 0;
+        QCOMPARE(checked, 1);
+        QSettings file(env.iniPath(), QSettings::IniFormat); // saved even when unchanged
+        QCOMPARE(file.value("ListView").toInt(), value);
+        QCOMPARE(w->ui->listWidget_Files->count(), 1); // not refilled
+    }
+
+    void starfieldLook_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("sheet");
+        const char *control = "background-color: #253747; color:white";
+        const char *flat = "background-color: #253747; color:white; border: 1px";
+        const char *group = "background-color: #4a668c; color:white";
+        const char *spaced =
+            ":enabled { color: white; background-color: #253747} :disabled { color: gray; background-color: #253747}";
+        QTest::newRow("menubar") << "menubar"
+                                 << ":enabled { color: white; background-color: #253747}:disabled { color: gray; "
+                                    "background-color: #253747}:item:selected { color: white; background-color: "
+                                    "#4a668c}";
+        QTest::newRow("statusbar") << "statusbar" << control;
+        QTest::newRow("lineEdit_SrcFile") << "lineEdit_SrcFile" << flat;
+        QTest::newRow("listWidget_Files") << "listWidget_Files" << flat;
+        QTest::newRow("groupBox_Extract") << "groupBox_Extract" << group;
+        QTest::newRow("groupBox_Archive") << "groupBox_Archive" << group;
+        QTest::newRow("pushButton_ClearList") << "pushButton_ClearList" << spaced;
+        QTest::newRow("pushButton_ExtractAll")
+            << "pushButton_ExtractAll"
+            << ":enabled { color: white; background-color: #253747}:disabled { color: gray; background-color: #253747}";
+        QTest::newRow("pushButton_File") << "pushButton_File" << control;
+        QTest::newRow("pushButton_Archive") << "pushButton_Archive" << spaced;
+        QTest::newRow("pushButton_SelFolder") << "pushButton_SelFolder" << control;
+        QTest::newRow("comboBox_Ver") << "comboBox_Ver"
+                                      << ":enabled { color: white; background-color: #253747; border: "
+                                         "1px}:disabled { color: gray; background-color: #253747; border: 1px}";
+        QTest::newRow("comboBox_Format") << "comboBox_Format" << flat;
+        QTest::newRow("comboBox_zlibComp") << "comboBox_zlibComp" << flat;
+        QTest::newRow("comboBox_LZ4Comp") << "comboBox_LZ4Comp" << flat;
+        QTest::newRow("line_1") << "line_1" << "color: #d5aa60;";
+        QTest::newRow("line_2") << "line_2" << "color: #e16136;";
+        QTest::newRow("line_3") << "line_3" << "color: #c72238;";
+        QTest::newRow("line_4") << "line_4" << "color: #2f4c79;";
+        QTest::newRow("labels keep none") << "label_Ba2Info1" << "";
+        QTest::newRow("check box keeps none") << "checkBox_assist" << "";
+        QTest::newRow("donation button keeps none") << "pushButton_KoFi" << "";
+    }
+    void starfieldLook()
+    {
+        QFETCH(QString, widget);
+        QFETCH(QString, sheet);
+        QCOMPARE(w->m_theme, 1); // a first start
+        auto *target = w->findChild<QWidget *>(widget);
+        QVERIFY(target);
+        QCOMPARE(target->styleSheet(), sheet);
+        QVERIFY(w->isVisible()); // shown during init
+        QVERIFY(w->autoFillBackground());
+        QCOMPARE(w->palette().color(QPalette::Active, QPalette::Window), QColor(0x4a, 0x66, 0x8c));
+        QCOMPARE(w->palette().color(QPalette::Inactive, QPalette::Window), QColor(0x4a, 0x66, 0x8c));
+        QCOMPARE(w->palette().color(QPalette::Disabled, QPalette::Window), QColor(0x4a, 0x66, 0x8c));
+        for (QFrame *line : {w->ui->line_1, w->ui->line_2, w->ui->line_3, w->ui->line_4})
+            QVERIFY(!line->isHidden());
+    }
+
+    void themeChoiceTakesEffectAtNextStart()
+    {
+        const QColor blue(0x4a, 0x66, 0x8c);
+        w->ui->action_Theme_Windows_default->trigger();
+        QCOMPARE(w->m_theme, 0);
+        QVERIFY(w->ui->action_Theme_Windows_default->isChecked());
+        QVERIFY(!w->ui->action_Theme_Starfield->isChecked());
+        QCOMPARE(QSettings(env.iniPath(), QSettings::IniFormat).value("Theme").toInt(), 0);
+        // The running window keeps its look.
+        QVERIFY(!w->ui->line_1->isHidden());
+        QCOMPARE(w->palette().color(QPalette::Window), blue);
+        QVERIFY(!w->ui->menubar->styleSheet().isEmpty());
+
+        w.reset();
+        w = startWindow();
+        QCOMPARE(w->m_theme, 0);
+        for (QFrame *line : {w->ui->line_1, w->ui->line_2, w->ui->line_3, w->ui->line_4})
+            QVERIFY(line->isHidden());
+        QVERIFY(!w->isVisible()); // shown only by main
+        QVERIFY(w->palette().color(QPalette::Window) != blue);
+        QVERIFY(w->ui->menubar->styleSheet().isEmpty());
+        QVERIFY(w->ui->groupBox_Archive->styleSheet().isEmpty());
+
+        w->ui->action_Theme_Starfield->trigger();
+        QCOMPARE(QSettings(env.iniPath(), QSettings::IniFormat).value("Theme").toInt(), 1);
+        QVERIFY(w->ui->line_1->isHidden());
+        w.reset();
+        w = startWindow();
+        QVERIFY(!w->ui->line_1->isHidden());
+    }
+
+    void donationButtonFeedsTheStripesAndOpensThePage()
+    {
+        // The button lies above the stripes in stacking order.
+        const QObjectList children = w->ui->centralwidget->children();
+        QVERIFY(children.indexOf(w->ui->pushButton_KoFi) > children.indexOf(w->ui->line_1));
+        w->ui->pushButton_KoFi->click();
+        QCOMPARE(env.urls.size(), size_t(1));
+        QCOMPARE(env.urls[0], QUrl(QString::fromLatin1(about::kDonationUrl), QUrl::TolerantMode));
+        QVERIFY(env.urls[0].isValid());
+    }
+
+    void aboutBoxes()
+    {
+        w->ui->action_About_Korvo->trigger();
+        QCOMPARE(env.aboutBoxes.size(), size_t(1));
+        const auto &box = env.aboutBoxes[0];
+        QCOMPARE(box.parent, static_cast<QWidget *>(w.get()));
+        QCOMPARE(box.title, QStringLiteral("About this software."));
+        // The parts in their order.
+        const QStringList parts{
+            "<b>Korvo version 1.0.0</b><br>",
+            QStringLiteral("<br>- %1 -<br>").arg(QLatin1String(about::kSubtitle)),
+            QLatin1String(about::kModSiteName),
+            QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(about::kProgramPageUrl)),
+            QLatin1String(about::kMakerCredit),
+            QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(about::kDonationUrl)),
+            "<br><br>This tool uses LZ4 Library.<br>",
+            QStringLiteral(" LZ4: <a href=\"%1\">%1</a>").arg(QLatin1String(about::kLz4HomeUrl))};
+        int at = 0;
+        for (const QString &part : parts) {
+            const int found = box.text.indexOf(part, at);
+            QVERIFY2(found >= at, qPrintable(part));
+            at = found + part.size();
+        }
+        QVERIFY(box.text.startsWith(parts.first()));
+        QVERIFY(box.text.endsWith(parts.last()));
+
+        w->ui->action_About_Qt->trigger();
+        QCOMPARE(env.aboutQtBoxes.size(), size_t(1));
+        QCOMPARE(env.aboutQtBoxes[0].parent, static_cast<QWidget *>(w.get()));
+        QCOMPARE(env.aboutQtBoxes[0].title, QStringLiteral("About Qt."));
+    }
+
+    void exitReleasesTheArchiveThenExitsWithZero()
+    {
+        int fd = -1;
+        givenAnOpenArchiveAndFiles(&fd);
+        bool releasedFirst = false;
+        dialogSeam().exitProcess = [&](int status) {
+            env.exitStatuses.push_back(status);
+            releasedFirst = !w->m_archiveOpen && w->m_archive == nullptr && w->m_fileList.empty();
+#ifdef Q_OS_UNIX
+            releasedFirst = releasedFirst && !descriptorIsOpen(fd);
+#endif
+        };
+        w->ui->action_Exit->trigger();
+        QCOMPARE(env.exitStatuses, std::vector<int>{0});
+        QVERIFY(releasedFirst);
+        w.reset(); // the destructor finds nothing left to release
+    }
+
+    void closingTheWindowClosesTheArchive()
+    {
+        int fd = -1;
+        givenAnOpenArchiveAndFiles(&fd);
+        w.reset();
+#ifdef Q_OS_UNIX
+        QVERIFY(!descriptorIsOpen(fd));
+#endif
+        QVERIFY(env.exitStatuses.empty());
+    }
+};
+
+QTEST_MAIN(MenusTest)
+#include "test_menus.moc"
