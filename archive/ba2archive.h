@@ -123,6 +123,11 @@ private:
     bool refuse(const QString &reason);
 };
 
+// The most bytes that packedSize bytes of an LZ4 block (lz4) or of a zlib
+// stream can decode to. decodeItem refuses a larger unpackedSize as damage
+// before it allocates anything for the item.
+uint64_t maxDecodedSize(uint32_t packedSize, bool lz4);
+
 // True when name (as the archive stores it, "/" separated) stays inside the
 // folder it is extracted to: not absolute, no drive prefix, no ".." part.
 bool isSafeEntryName(const QString &name);

@@ -65,6 +65,10 @@ int Ba2Archive::decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpack
     const uint64_t stored = packedSize != 0 ? packedSize : unpackedSize;
     if (offset > fileSize || fileSize - offset < stored)
         return extract::kReadError;
+    // A size no stream of packedSize bytes can decode to is damage; it is
+    // refused before the buffers are grown for it.
+    if (packedSize != 0 && uint64_t(unpackedSize) > maxDecodedSize(packedSize, lz4))
+        return lz4 ? extract::kLz4Error : extract::kZlibError;
     if (!buffers.reserve(std::max<uint64_t>(uint64_t(packedSize) + 4, unpackedSize)))
         return extract::kNoMemory;
     if (!file.seek(qint64(offset)))
@@ -106,6 +110,14 @@ int Ba2Archive::decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpack
         return extract::kZlibError;
     *data = buffers.inflated.constData();
     return extract::kComplete;
+}
+
+uint64_t maxDecodedSize(uint32_t packedSize, bool lz4)
+{
+    // An LZ4 sequence of n bytes yields fewer than 255 n bytes (each
+    // length byte of 255 adds 255); deflate's best case is a 258-byte match
+    // in 2 bits, 1032 bytes per byte.
+    return uint64_t(packedSize) * (lz4 ? 255u : 1032u);
 }
 
 bool isSafeEntryName(const QString &name)

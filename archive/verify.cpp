@@ -20,9 +20,14 @@ QString itemFailure(int code, uint64_t offset, uint32_t packedSize, uint32_t unp
         return QStringLiteral("data cannot be read");
     }
     case extract::kLz4Error:
-        return QStringLiteral("does not decode (LZ4) to its size of %1 bytes").arg(unpackedSize);
     case extract::kZlibError:
-        return QStringLiteral("does not inflate (zlib) to its size of %1 bytes").arg(unpackedSize);
+        if (packedSize != 0 && uint64_t(unpackedSize) > maxDecodedSize(packedSize, code == extract::kLz4Error))
+            return QStringLiteral("declares %1 bytes, more than %2 compressed bytes can hold")
+                .arg(unpackedSize)
+                .arg(packedSize);
+        if (code == extract::kZlibError)
+            return QStringLiteral("does not inflate (zlib) to its size of %1 bytes").arg(unpackedSize);
+        return QStringLiteral("does not decode (LZ4) to its size of %1 bytes").arg(unpackedSize);
     case extract::kNoMemory:
         return QStringLiteral("too large to decode in memory (%1 bytes)").arg(unpackedSize);
     default:

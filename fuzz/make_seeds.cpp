@@ -1,0 +1,240 @@
+// Writes the small generated seeds of the fuzz targets:
+//   fuzz_make_seeds [--large] <folder>
+// creates <folder>/{archive,dds,lz4,lz4_state}/. The committed seeds are the
+// small set; --large adds the few inputs of 100 KiB and more that run.sh
+// builds into its work folder at run time.
+// Archives come from the tests' BA2 builder (every version, both kinds,
+// stored, zlib and LZ4 items, and a few damaged or hostile ones), DDS files
+// cover every row of the import's format table, and the LZ4 inputs start
+// with the control byte that fuzzLz4 reads (see targets.cpp).
+#include "ba2builder.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+QString g_root;
+bool g_large = false;
+
+void put(const char *target, const char *name, const QByteArray &bytes)
+{
+    const QString dir = g_root + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s/%s\n", target, name);
+}
+
+QByteArray pattern(int n, int seed)
+{
+    QByteArray b(n, '\0');
+    uint32_t x = uint32_t(seed) * 2654435761u + 1;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char((i % 7 == 0) ? (x >> 24) : ('a' + (i % 13)));
+    }
+    return b;
+}
+
+void archives()
+{
+    {
+        Ba2Builder b;
+        b.addFile("meshes/a.nif", "hello world");
+        b.addFile("Meshes\\Armor\\b.nif", QByteArray(40, 'x'));
+        b.addFile("empty.txt", QByteArray());
+        put("archive", "gnrl_v1_stored.ba2", b.build());
+    }
+    {
+        Ba2Builder b;
+        b.addFile("scripts/a.pex", pattern(300, 1), Codec::Zlib);
+        b.addFile("scripts/b.pex", "stored bytes");
+        put("archive", "gnrl_v1_zlib.ba2", b.build());
+        b.version = 2;
+        put("archive", "gnrl_v2_zlib.ba2", b.build());
+        b.version = 8;
+        put("archive", "gnrl_v8_zlib.ba2", b.build());
+    }
+    {
+        Ba2Builder b;
+        b.version = 3;
+        b.addFile("sound/a.wav", pattern(64, 2));
+        put("archive", "gnrl_v3_stored.ba2", b.build());
+        b.addFile("sound/b.wav", pattern(200, 3), Codec::Lz4);
+        put("archive", "gnrl_v3_compressed.ba2", b.build());
+        b.compressionMethod = 0;
+        put("archive", "gnrl_v3_method0.ba2", b.build());
+    }
+    {
+        // Names that must not leave the extraction folder.
+        Ba2Builder b;
+        b.addFile("../up.txt", "x");
+        put("archive", "name_dotdot.ba2", b.build());
+        Ba2Builder c;
+        c.addFile("/abs.txt", "x");
+        put("archive", "name_absolute.ba2", c.build());
+        Ba2Builder d;
+        d.addFile("ok.txt", "x");
+        d.addFile("c:\\drive.txt", "y");
+        put("archive", "name_drive.ba2", d.build());
+    }
+    {
+        Ba2Builder b;
+        b.texture = true;
+        // 8 x 8 BC1 with 4 levels: 32 + 8 + 8 + 8 bytes, in two chunks.
+        b.addTexture("textures/a_d.dds", 71, 8, 8, 4,
+                     {TestChunk{pattern(32, 4), Codec::Zlib, 0, 0, {}, {}, {}},
+                      TestChunk{pattern(24, 5), Codec::Stored, 1, 3, {}, {}, {}}});
+        b.addTexture("textures/b_n.dds", 98, 4, 4, 1, {TestChunk{pattern(16, 6), Codec::Zlib, 0, 0, {}, {}, {}}});
+        put("archive", "dx10_v1.ba2", b.build());
+        b.version = 2;
+        put("archive", "dx10_v2.ba2", b.build());
+    }
+    {
+        Ba2Builder b;
+        b.texture = true;
+        b.version = 3;
+        b.addTexture("textures/c.dds", 28, 4, 2, 2,
+                     {TestChunk{pattern(32, 7), Codec::Lz4, 0, 0, {}, {}, {}},
+                      TestChunk{pattern(8, 8), Codec::Lz4, 1, 1, {}, {}, {}}});
+        TestEntry &cube = b.addTexture("textures/sky_e.dds", 77, 4, 4, 1,
+                                       {TestChunk{pattern(96, 9), Codec::Lz4, 0, 0, {}, {}, {}}});
+        cube.textureFlags = 0x0801;
+        b.addTexture("textures/none.dds", 83, 4, 4, 1, {});
+        put("archive", "dx10_v3_lz4.ba2", b.build());
+    }
+    {
+        Ba2Builder b;
+        b.texture = true;
+        TestEntry &e = b.addTexture("textures/long.dds", 61, 4, 4, 1,
+                                    {TestChunk{pattern(16, 10), Codec::Stored, 0, 0, {}, {}, {}}});
+        e.chunkRecordSize = 32;
+        put("archive", "dx10_record32.ba2", b.build());
+    }
+}
+
+// A DDS file: 128-byte header (148 with the DX10 extension) and data bytes.
+QByteArray dds(uint32_t width, uint32_t height, uint32_t mips, uint32_t pfFlags, uint32_t fourCC, uint32_t bits,
+               uint32_t r, uint32_t g, uint32_t b, uint32_t a, int dxgi, int dataBytes, uint32_t caps2 = 0)
+{
+    QByteArray h(dxgi >= 0 ? 148 : 128, '\0');
+    auto u32 = [&h](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            h[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    h.replace(0, 4, "DDS ");
+    u32(4, 124);
+    u32(8, 0x1007 | (mips ? 0x20000 : 0));
+    u32(12, height);
+    u32(16, width);
+    u32(28, mips);
+    u32(76, 32);
+    u32(80, pfFlags);
+    u32(84, fourCC);
+    u32(88, bits);
+    u32(92, r);
+    u32(96, g);
+    u32(100, b);
+    u32(104, a);
+    u32(108, 0x1000);
+    u32(112, caps2);
+    if (dxgi >= 0) {
+        u32(128, uint32_t(dxgi));
+        u32(132, 3);
+        u32(140, 1);
+    }
+    return h + pattern(dataBytes, dataBytes);
+}
+
+uint32_t cc(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+void ddsFiles()
+{
+    // 8 x 8, 4 levels: blocks 4 + 1 + 1 + 1; pixels 64 + 16 + 4 + 1.
+    put("dds", "dxt1.dds", dds(8, 8, 4, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 7 * 8));
+    put("dds", "dxt3.dds", dds(8, 8, 4, 4, cc("DXT3"), 0, 0, 0, 0, 0, -1, 7 * 16));
+    put("dds", "dxt5_nomips.dds", dds(6, 6, 0, 4, cc("DXT5"), 0, 0, 0, 0, 0, -1, 4 * 16));
+    put("dds", "bc4u.dds", dds(8, 4, 1, 4, cc("BC4U"), 0, 0, 0, 0, 0, -1, 2 * 8));
+    put("dds", "bc5u.dds", dds(4, 4, 3, 4, cc("BC5U"), 0, 0, 0, 0, 0, -1, 3 * 16));
+    put("dds", "bc5s.dds", dds(4, 4, 1, 4, cc("BC5S"), 0, 0, 0, 0, 0, -1, 16));
+    put("dds", "rgba16.dds", dds(2, 2, 2, 4, 36, 0, 0, 0, 0, 0, -1, 5 * 8));
+    put("dds", "rgba16f.dds", dds(2, 2, 1, 4, 113, 0, 0, 0, 0, 0, -1, 4 * 8));
+    put("dds", "r8.dds", dds(4, 4, 3, 0x20000, 0, 8, 0xFF, 0, 0, 0, -1, 16 + 4 + 1));
+    put("dds", "rgba8.dds", dds(4, 2, 3, 0x41, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, -1, 4 * (8 + 2 + 1)));
+    put("dds", "bgra8.dds", dds(4, 4, 1, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, -1, 64));
+    put("dds", "bgrx8_refused.dds", dds(4, 4, 1, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, -1, 64));
+    put("dds", "dxt2_refused.dds", dds(4, 4, 1, 4, cc("DXT2"), 0, 0, 0, 0, 0, -1, 16));
+    put("dds", "dxt1_cube.dds", dds(4, 4, 1, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 6 * 8, 0xFE00));
+    put("dds", "dxt1_short.dds", dds(8, 8, 4, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 7 * 8 - 1));
+    const int dx10[][2] = {{29, 4}, {31, 4}, {72, 8}, {80, 8}, {78, 16}, {84, 16}, {95, 16}, {98, 16}, {99, 16}};
+    for (const auto &row : dx10) {
+        const bool block = row[1] != 4;
+        const int bytes = block ? row[1] * (4 + 1 + 1) : 4 * (16 + 4 + 1);
+        const QByteArray name = "dx10_" + QByteArray::number(row[0]) + ".dds";
+        put("dds", name.constData(), dds(block ? 8 : 4, block ? 8 : 4, 3, 4, cc("DX10"), 0, 0, 0, 0, 0, row[0], bytes));
+    }
+    put("dds", "dx10_unknown_refused.dds", dds(4, 4, 1, 4, cc("DX10"), 0, 0, 0, 0, 0, 2, 256));
+    // A 512 x 512 BC1 texture with two levels: the first level gets a piece
+    // of its own (its area is 262144 pixels).
+    if (g_large)
+        put("dds", "dxt1_512_two_chunks.dds", dds(512, 512, 2, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 128 * 128 * 8 + 64 * 64 * 8));
+    if (g_large)
+        put("dds", "r8_512_two_chunks.dds", dds(512, 512, 2, 0x20000, 0, 8, 0xFF, 0, 0, 0, -1, 512 * 512 + 256 * 256));
+}
+
+QByteArray ctrl(uint8_t c, const QByteArray &payload)
+{
+    return QByteArray(1, char(c)) + payload;
+}
+
+void lz4Inputs()
+{
+    const QByteArray text = "BTDX GNRL DX10 DDS textures/armor/helmet_d.dds meshes/armor/helmet.nif "
+                            "textures/armor/helmet_n.dds textures/armor/helmet_s.dds";
+    for (uint8_t mode = 0; mode < 4; ++mode) {
+        const QByteArray name = "text_cap" + QByteArray::number(mode);
+        put("lz4", name.constData(), ctrl(mode, text));
+    }
+    put("lz4", "empty", ctrl(0, QByteArray()));
+    put("lz4", "twelve", ctrl(1, "abcdefghijkl"));
+    put("lz4", "zeros_100", ctrl(2, QByteArray(100, '\0')));
+    put("lz4", "mixed_4k", ctrl(3, pattern(4096, 11)));
+    put("lz4", "large_u16", ctrl(0x80, pattern(97, 12)));
+    put("lz4", "large_u32", ctrl(0x80 | 0x3F, pattern(97, 13)));
+    put("lz4", "large_shifted", ctrl(0xC0 | 0x10, text));
+    if (g_large)
+        put("lz4", "mixed_300k", ctrl(1, pattern(300000, 15)));
+
+    put("lz4_state", "text", ctrl(0, text));
+    put("lz4_state", "text_accel", ctrl(0x09, text));
+    put("lz4_state", "text_limited", ctrl(0x10, text));
+    put("lz4_state", "large_u32", ctrl(0x80 | 0x20, pattern(211, 14)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int arg = 1;
+    if (argc > 1 && QByteArray(argv[1]) == "--large") {
+        g_large = true;
+        ++arg;
+    }
+    if (argc != arg + 1) {
+        std::fprintf(stderr, "usage: %s [--large] <seed folder>\n", argv[0]);
+        return 2;
+    }
+    g_root = QString::fromLocal8Bit(argv[arg]);
+    archives();
+    ddsFiles();
+    lz4Inputs();
+    return 0;
+}

@@ -1,0 +1,208 @@
+// Sizes an archive declares are weighed against what the file can hold
+// before memory is taken for them: billions of entries, a name table past
+// the end, items that claim gigabytes. Small crafted files, each refused
+// with a clear reason while the largest array the reader asks for stays
+// small; and the largest real streams still decode.
+#include "ba2archive.h"
+#include "ba2builder.h"
+#include "ba2format.h"
+#include "extractresult.h"
+#include "verify.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <lz4.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// The reader takes its entry table and name table with new[]; the largest
+// array asked for shows whether a declared size was trusted.
+namespace {
+std::atomic<size_t> g_largestArray{0};
+
+void *allocateArray(size_t size)
+{
+    size_t seen = g_largestArray.load();
+    while (size > seen && !g_largestArray.compare_exchange_weak(seen, size)) {
+    }
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void *operator new[](size_t size)
+{
+    if (void *p = allocateArray(size))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](size_t size, const std::nothrow_t &) noexcept
+{
+    return allocateArray(size);
+}
+void operator delete[](void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+QByteArray header(uint32_t version, const char *type, uint32_t fileCount, uint64_t nameTableOffset)
+{
+    QByteArray h(ba2::headerSize(version), '\0');
+    auto *b = reinterpret_cast<uint8_t *>(h.data());
+    ba2::writeU32(b, ba2::kMagic);
+    ba2::writeU32(b + 4, version);
+    std::memcpy(b + 8, type, 4);
+    ba2::writeU32(b + 12, fileCount);
+    ba2::writeU64(b + 16, nameTableOffset);
+    if (version >= 2)
+        ba2::writeU64(b + 24, 1);
+    if (version == 3)
+        ba2::writeU32(b + 32, ba2::kCompressionLz4);
+    return h;
+}
+
+} // namespace
+
+class ResourceLimitsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString write(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("limits.ba2"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+private slots:
+    void declaredTablesLargerThanTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray record(36, '\0');
+        QTest::addRow("4 billion general entries")
+            << header(1, "GNRL", 0xFFFFFFFFu, 60) + record << "truncated: entry table runs past the end";
+        QTest::addRow("4 billion texture entries, version 3")
+            << header(3, "DX10", 4000000000u, 60) + record << "truncated: entry table runs past the end";
+        QTest::addRow("name table 1 TiB past the end")
+            << header(1, "GNRL", 1, uint64_t(1) << 40) + record + QByteArray(8, '\0') << "truncated: name table";
+        QTest::addRow("name table offset at the top of the range")
+            << header(2, "GNRL", 1, ~uint64_t(0)) + record + QByteArray(8, '\0') << "truncated: name table";
+        // 1000 records fit the file, but not the 2000 bytes their name
+        // lengths alone would take.
+        QTest::addRow("names of 1000 entries in 100 bytes")
+            << header(1, "GNRL", 1000, 24 + 36000) + QByteArray(36000 + 100, '\0') << "truncated: name table";
+    }
+    void declaredTablesLargerThanTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = write(bytes);
+        Ba2Archive a;
+        g_largestArray = 0;
+        QVERIFY(!a.readArchive(path, ProgressHooks()));
+        QVERIFY2(a.readError.contains(reason), qPrintable(a.readError));
+        QVERIFY(!a.entries);
+        QVERIFY(!a.names);
+        // Nothing beyond what the file itself could describe.
+        QVERIFY2(g_largestArray <= size_t(bytes.size()) * sizeof(Ba2FileEntry) / 36 + 4096,
+                 qPrintable(QString::number(g_largestArray)));
+    }
+
+    // Items whose declared decoded size no stream of their packed size can
+    // reach are refused before a buffer is taken for them; so is a stored
+    // item larger than the file.
+    void declaredItemSizesBeyondTheirData_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        Ba2Builder zlib;
+        zlib.addFile("huge.bin", QByteArray(10, 'z'), Codec::Zlib).unpackedOverride = 0xFFFFFFFFu;
+        QTest::addRow("zlib item of 4 GiB") << zlib.build() << int(extract::kZlibError)
+                                            << "declares 4294967295 bytes, more than";
+        Ba2Builder lz4;
+        lz4.version = 3;
+        lz4.texture = true;
+        lz4.addTexture("huge.dds", 71, 4, 4, 1, {TestChunk{QByteArray(64, 'l'), Codec::Lz4, 0, 0, {}, {}, 0xFFFFFF00u}});
+        QTest::addRow("LZ4 chunk of 4 GiB") << lz4.build() << int(extract::kLz4Error)
+                                            << "declares 4294967040 bytes, more than";
+        Ba2Builder stored;
+        stored.addFile("huge.bin", QByteArray(10, 's')).unpackedOverride = 0xFFFFFFFFu;
+        QTest::addRow("stored item of 4 GiB") << stored.build() << int(extract::kReadError)
+                                              << "data outside the file";
+    }
+    void declaredItemSizesBeyondTheirData()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        Ba2Archive a;
+        QVERIFY2(a.readArchive(write(bytes), ProgressHooks()), qPrintable(a.readError));
+        const Ba2FileEntry &e = a.entries[0];
+        const Ba2Chunk item = a.isTexture ? e.chunks[0] : Ba2Chunk{e.offset, e.packedSize, e.unpackedSize, 0, 0};
+
+        Ba2ItemBuffers buffers;
+        const char *data = nullptr;
+        QCOMPARE(a.decodeItem(item.offset, item.packedSize, item.unpackedSize, a.version == 3, buffers, &data), code);
+        QVERIFY(!data);
+        QVERIFY(!buffers.a && !buffers.b);
+        QCOMPARE(buffers.capacity, Ba2ItemBuffers::kInitialCapacity);
+
+        const VerifyReport report = verifyArchive(a);
+        QCOMPARE(report.issues.size(), 1);
+        QVERIFY2(report.issues[0].reason.contains(reason), qPrintable(report.issues[0].reason));
+
+        QTemporaryDir out;
+        QCOMPARE(a.extractAll(out.path() + "/", ProgressHooks()), code);
+    }
+
+    // The densest streams the codecs make still decode: the bound on the
+    // declared size must not refuse them.
+    void densestStreamsStillDecode_data()
+    {
+        QTest::addColumn<bool>("lz4");
+        QTest::addRow("zlib, 16 MiB of zeros") << false;
+        QTest::addRow("LZ4, 16 MiB of zeros") << true;
+    }
+    void densestStreamsStillDecode()
+    {
+        QFETCH(bool, lz4);
+        const QByteArray zeros(16 << 20, '\0');
+        Ba2Builder b;
+        if (lz4) {
+            b.version = 3;
+            b.texture = true;
+            b.addTexture("zeros.dds", 61, 4096, 4096, 1, {TestChunk{zeros, Codec::Lz4, 0, 0, {}, {}, {}}});
+        } else {
+            b.addFile("zeros.bin", zeros, Codec::Zlib);
+        }
+        Ba2Archive a;
+        QVERIFY2(a.readArchive(write(b.build()), ProgressHooks()), qPrintable(a.readError));
+        const Ba2FileEntry &e = a.entries[0];
+        const uint32_t packed = lz4 ? e.chunks[0].packedSize : e.packedSize;
+        // Close to the codec's limit, so the row tests the bound.
+        QVERIFY2(double(zeros.size()) / packed > (lz4 ? 250.0 : 1000.0), qPrintable(QString::number(packed)));
+        QVERIFY(maxDecodedSize(packed, lz4) >= uint64_t(zeros.size()));
+        const VerifyReport report = verifyArchive(a);
+        QVERIFY2(report.sound(), report.sound() ? "" : qPrintable(report.issues[0].reason));
+        QCOMPARE(report.itemsChecked, uint64_t(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(ResourceLimitsTest)
+#include "test_resource_limits.moc"
