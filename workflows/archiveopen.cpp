@@ -75,10 +75,7 @@ void MainWindow::fillArchiveList()
 {
     QListWidget *list = ui->listWidget_Files;
     useBatchedLayout(list);
-    list->hide();
-    list->setEnabled(false);
-    list->setSortingEnabled(false);
-    list->clear();
+    emptyListView(list);
 
     auto bar = std::make_unique<QProgressBar>();
     ui->statusbar->addWidget(bar.get(), 0);

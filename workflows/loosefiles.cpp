@@ -61,8 +61,6 @@ void useBatchedLayout(QListWidget *list)
         list->setLayoutMode(QListView::Batched);
 }
 
-namespace {
-
 void emptyListView(QListWidget *list)
 {
     list->hide();
@@ -70,8 +68,6 @@ void emptyListView(QListWidget *list)
     list->setEnabled(false);
     list->clear();
 }
-
-} // namespace
 
 int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *progress)
 {
@@ -156,10 +152,7 @@ void MainWindow::on_pushButton_ClearList_clicked()
     refreshControls();
 
     QListWidget *list = ui->listWidget_Files;
-    list->hide();
-    list->setEnabled(false);
-    list->setSortingEnabled(false);
-    list->clear();
+    emptyListView(list);
     QCoreApplication::processEvents();
 
     clearFileList();

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
+#include "workflowhelpers.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -23,13 +24,16 @@ namespace {
 // How many refused paths a report names before it stops listing them.
 constexpr int kRefusedNamesShown = 5;
 
-// The load progress dialog: busy bar, Cancel only, window-modal.
-void setUpLoadDialog(QProgressDialog &dialog)
+// The load progress dialog: busy bar, Cancel only, window-modal; shown, and
+// pending events processed once, before the first path is loaded.
+void showLoadDialog(QProgressDialog &dialog)
 {
     dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setValue(0);
     dialog.setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
+    dialog.show();
+    QCoreApplication::processEvents();
 }
 
 // "%'d" groups digits with ","; QString::asprintf knows the flag, ISO C++
@@ -104,6 +108,26 @@ void looseFileFollowUp(MainWindow &w)
     w.runAssistance();
 }
 
+enum class OnFailure { Keep, Clear };
+
+// The end of a load command: the loose-file follow-up after a successful
+// load of loose files, the dialog closed, then the report: the "Read Files."
+// box for a failure (after which Select Folder and a drop clear everything),
+// or the files that could not be added.
+void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure onFailure)
+{
+    if (result == 1 && w.m_sourceKind >= 2)
+        looseFileFollowUp(w);
+    dialog.close();
+    if (result != 1) {
+        reportLoadFailure(result, w.m_refusedPaths);
+        if (onFailure == OnFailure::Clear)
+            w.on_pushButton_ClearList_clicked();
+    } else {
+        reportRefusedFiles(w.m_refusedPaths);
+    }
+}
+
 } // namespace
 
 bool MainWindow::hasExtension(const QString &path, const QString &extension)
@@ -129,12 +153,8 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
         return addPath(path, 0);
     }
 
-    QListWidget *list = ui->listWidget_Files;
     if (m_sourceKind == 1) {
-        list->hide();
-        list->setSortingEnabled(false);
-        list->setEnabled(false);
-        list->clear();
+        emptyListView(ui->listWidget_Files);
         QCoreApplication::processEvents();
     }
     m_sourceKind = 2;
@@ -142,10 +162,7 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
     const int r = scanFolder(path, false, progress);
     if (r == 0) {
         clearFileList();
-        list->hide();
-        list->setEnabled(false);
-        list->setSortingEnabled(false);
-        list->clear();
+        emptyListView(ui->listWidget_Files);
         return 0;
     }
     if (r < 0)
@@ -180,9 +197,7 @@ void MainWindow::on_pushButton_File_clicked()
     }
 
     QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    setUpLoadDialog(dialog);
-    dialog.show();
-    QCoreApplication::processEvents();
+    showLoadDialog(dialog);
 
     m_rootName.clear();
     m_rootPrefixLen = 0;
@@ -207,23 +222,12 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     saveSettings();
 
     QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    setUpLoadDialog(dialog);
-    dialog.show();
-    QCoreApplication::processEvents();
+    showLoadDialog(dialog);
 
     m_refusedPaths.clear();
     m_rootName.clear();
     m_rootPrefixLen = 0;
-    const int r = loadPath(folder, 1, &dialog);
-    if (r == 1 && m_sourceKind >= 2)
-        looseFileFollowUp(*this);
-    dialog.close();
-    if (r != 1) {
-        reportLoadFailure(r, m_refusedPaths);
-        on_pushButton_ClearList_clicked();
-    } else {
-        reportRefusedFiles(m_refusedPaths);
-    }
+    finishLoad(*this, dialog, loadPath(folder, 1, &dialog), OnFailure::Clear);
 }
 
 void MainWindow::on_action_Create_Archive_from_Folder_triggered()
@@ -250,9 +254,7 @@ void MainWindow::dropEvent(QDropEvent *event)
 
     const quint32 n = quint32(urls.size());
     QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    setUpLoadDialog(dialog);
-    dialog.show();
-    QCoreApplication::processEvents();
+    showLoadDialog(dialog);
 
     m_refusedPaths.clear();
     int r = 1;
@@ -263,15 +265,7 @@ void MainWindow::dropEvent(QDropEvent *event)
         if (r != 1)
             break;
     }
-    if (r == 1 && m_sourceKind >= 2)
-        looseFileFollowUp(*this);
-    dialog.close();
-    if (r != 1) {
-        reportLoadFailure(r, m_refusedPaths);
-        on_pushButton_ClearList_clicked();
-    } else {
-        reportRefusedFiles(m_refusedPaths);
-    }
+    finishLoad(*this, dialog, r, OnFailure::Clear);
 }
 
 void MainWindow::loadCommandLinePath()
@@ -288,19 +282,12 @@ void MainWindow::loadCommandLinePath()
         path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 
     QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    setUpLoadDialog(dialog);
-    dialog.show();
-    QCoreApplication::processEvents();
+    showLoadDialog(dialog);
 
     m_refusedPaths.clear();
     m_rootName.clear();
     m_rootPrefixLen = 0;
-    const int result = loadPath(path, 1, &dialog);
-    if (result == 1 && m_sourceKind >= 2)
-        looseFileFollowUp(*this);
-    dialog.close();
-    if (result != 1)
-        reportLoadFailure(result, m_refusedPaths);
-    else
-        reportRefusedFiles(m_refusedPaths);
+    // Unlike Select Folder and a drop, a failed command-line load keeps
+    // what was loaded.
+    finishLoad(*this, dialog, loadPath(path, 1, &dialog), OnFailure::Keep);
 }

@@ -13,3 +13,7 @@ QSet<QByteArray> *looseNameIndex(MainWindow &w);
 
 // Lets the list view lay out a long list in batches between pending events.
 void useBatchedLayout(QListWidget *list);
+
+// Hides, disables and empties the list view, its sorting off, while it is
+// about to be refilled.
+void emptyListView(QListWidget *list);
