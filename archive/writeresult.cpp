@@ -18,7 +18,7 @@ QString writeResultText(int code)
     case writecode::kFileTooLarge:
         return QStringLiteral("File Too Large (4 GiB or more).");
     case writecode::kOutOfMemory:
-        return QStringLiteral("Out Of Memory.");
+        return QStringLiteral("Out of Memory.");
     case writecode::kReplaceError:
         return QStringLiteral("File Rename Error.");
     default:

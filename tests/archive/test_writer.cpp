@@ -550,7 +550,7 @@ void TestWriter::allocationFailureReported()
     QCOMPARE(result, writecode::kOutOfMemory);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftovers(dir.path()).isEmpty());
-    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n Out Of Memory."));
+    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n Out of Memory."));
 #endif
 }
 
