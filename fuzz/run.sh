@@ -4,10 +4,10 @@
 #
 #   fuzz/run.sh SECONDS [TARGET...]      targets: archive dds lz4 lz4_state
 #
-# The corpus of each target is put together in build-fuzz/work/<target>/
+# The corpus of each target is put together in build-fuzz/runs/<target>/
 # at run time: the committed seeds and regressions, larger generated seeds,
 # and the peer archives, DDS files and LZ4 test inputs of ../shared/testdata
-# when they are there. Crashing inputs land in build-fuzz/work/<target>/
+# when they are there. Crashing inputs land in build-fuzz/runs/<target>/
 # artifacts/; keep each one as fuzz/regressions/<target>/<name> once fixed.
 # Environment: JOBS (targets run at once, default 2), FUZZ_CXX (clang++).
 set -euo pipefail
@@ -25,7 +25,7 @@ targets=("$@")
 jobs=${JOBS:-2}
 cxx=${FUZZ_CXX:-clang++}
 build=$src/build-fuzz
-work=$build/work
+work=$build/runs
 testdata=$src/../shared/testdata
 
 command -v "$cxx" >/dev/null || { echo "fuzz/run.sh: $cxx not found" >&2; exit 1; }
@@ -88,7 +88,7 @@ run_one() {
 
 running=0
 for t in "${targets[@]}"; do
-    echo "fuzzing $t for ${seconds}s (log: build-fuzz/work/$t/fuzz.log)"
+    echo "fuzzing $t for ${seconds}s (log: build-fuzz/runs/$t/fuzz.log)"
     run_one "$t" &
     running=$((running + 1))
     if [ "$running" -ge "$jobs" ]; then
@@ -105,7 +105,7 @@ for t in "${targets[@]}"; do
     grep -E '^stat::number_of_executed_units|^Done ' "$work/$t/fuzz.log" || true
     found=$(find "$work/$t/artifacts" -type f | wc -l)
     if [ "$found" -gt 0 ]; then
-        echo "   $found crashing input(s) in build-fuzz/work/$t/artifacts/:"
+        echo "   $found crashing input(s) in build-fuzz/runs/$t/artifacts/:"
         find "$work/$t/artifacts" -type f -printf '     %f\n'
         status=1
     fi

@@ -95,9 +95,9 @@ private slots:
         QFETCH(QByteArray, name);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString outside = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/work/outside");
+        const QString outside = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/sandbox/outside");
         QVERIFY(writeWholeFile(outside + "/file.txt", "original"));
-        const QString out = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/work/here/out/");
+        const QString out = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/sandbox/here/out/");
         QVERIFY(QDir().mkpath(out));
         for (int i = 0; i + 1 < links.size(); i += 2) {
             const QString link = out + links[i];
