@@ -6,6 +6,7 @@
 #include "apptest.h"
 #include "ba2builder.h"
 #include "ba2format.h"
+#include "files.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -20,10 +21,7 @@ namespace wf {
 
 inline bool makeFile(const QString &path, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    return writeWholeFile(path, bytes);
 }
 
 inline QByteArray readFile(const QString &path)

@@ -1,6 +1,8 @@
 // Naming and scanning loose files: archive names below the scanned folder,
 // duplicates, hidden entries, single files, Cancel and refused paths.
+#include "files.h"
 #include "loosefiles.h"
+#include "records.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,19 +19,9 @@ const Crc32Table &crcTable()
 
 void touch(const QString &path, const QByteArray &bytes = "x")
 {
-    QDir().mkpath(path.left(path.lastIndexOf('/')));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    QVERIFY(writeWholeFile(path, bytes));
 }
 
-QList<QByteArray> names(const std::vector<PathRecord> &list)
-{
-    QList<QByteArray> out;
-    for (const PathRecord &r : list)
-        out << r.archiveName();
-    return out;
-}
 
 } // namespace
 
@@ -78,7 +70,7 @@ void TestLooseFiles::scanNamesFromFolder()
     QCOMPARE(root.rootName, QString("mymod"));
     QCOMPARE(int(root.rootPrefixLen), (dir.path() + "/").toLocal8Bit().size());
     sortPathRecords(list);
-    QCOMPARE(names(list), QList<QByteArray>({"mymod/readme.txt", "mymod/sub/a.dds", "mymod/textures/rock.dds"}));
+    QCOMPARE(::archiveNames(list), QList<QByteArray>({"mymod/readme.txt", "mymod/sub/a.dds", "mymod/textures/rock.dds"}));
     // The record keeps the lower-cased path and remembers the real one.
     const PathRecord &rock = list[2];
     QCOMPARE(rock.path, (dir.path() + "/MyMod/Textures/Rock.DDS").toLower().toLocal8Bit());
@@ -116,7 +108,7 @@ void TestLooseFiles::sameNamedFolders()
         LooseFileRoot root; // each folder named from its own name
         QCOMPARE(scanLooseFolder(list, folder, false, root, crcTable(), {}), 1);
     }
-    QCOMPARE(names(list), QList<QByteArray>({"mod/a.txt", "mod/b.txt"}));
+    QCOMPARE(::archiveNames(list), QList<QByteArray>({"mod/a.txt", "mod/b.txt"}));
     QVERIFY(list[0].path.startsWith((dir.path() + "/one/").toLower().toLocal8Bit()));
 }
 
@@ -140,7 +132,7 @@ void TestLooseFiles::singleFileBareName()
     std::vector<PathRecord> list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/Some Folder/Single.TXT", false, root, crcTable(), {}), 1);
-    QCOMPARE(names(list), QList<QByteArray>({"single.txt"}));
+    QCOMPARE(::archiveNames(list), QList<QByteArray>({"single.txt"}));
     QCOMPARE(list[0].dirHash, 0u);
 }
 
@@ -156,7 +148,7 @@ void TestLooseFiles::rootSetOnlyOnce()
     QCOMPARE(scanLooseFolder(list, dir.path() + "/a", false, root, crcTable(), {}), 1);
     QCOMPARE(scanLooseFolder(list, dir.path() + "/b", false, root, crcTable(), {}), 1);
     QCOMPARE(root.rootName, QString("a"));
-    QCOMPARE(names(list), QList<QByteArray>({"a/x.txt", "b/y.txt"}));
+    QCOMPARE(::archiveNames(list), QList<QByteArray>({"a/x.txt", "b/y.txt"}));
 }
 
 void TestLooseFiles::cancelStopsScan()
@@ -171,7 +163,7 @@ void TestLooseFiles::cancelStopsScan()
     // come first); answer Cancel before the third file.
     auto hook = [&calls] { return ++calls < 6; };
     QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), hook), 0);
-    QCOMPARE(names(list), QList<QByteArray>({"mod/f0.txt", "mod/f1.txt"}));
+    QCOMPARE(::archiveNames(list), QList<QByteArray>({"mod/f0.txt", "mod/f1.txt"}));
 }
 
 void TestLooseFiles::refusedPathsReported()
@@ -187,7 +179,7 @@ void TestLooseFiles::refusedPathsReported()
     // The refused file is not the last entry, so the scan itself succeeds.
     QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
     QCOMPARE(refused, QStringList({dir.path() + "/mod/" + longName}));
-    QCOMPARE(names(list), QList<QByteArray>({"mod/ok.txt", "mod/zz.txt"}));
+    QCOMPARE(::archiveNames(list), QList<QByteArray>({"mod/ok.txt", "mod/zz.txt"}));
 
     // A path beyond the 16-bit length is refused before any record is built.
     refused.clear();

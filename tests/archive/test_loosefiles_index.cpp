@@ -1,6 +1,8 @@
 // The archive-name index beside a long loose-file list: the duplicate test
 // through it gives the same list as the test over every record.
+#include "files.h"
 #include "loosefiles.h"
+#include "records.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,18 +19,9 @@ const Crc32Table &crcTable()
 
 bool touch(const QString &path)
 {
-    QDir().mkpath(path.left(path.lastIndexOf('/')));
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    return writeWholeFile(path, "x");
 }
 
-QList<QByteArray> names(const std::vector<PathRecord> &list)
-{
-    QList<QByteArray> out;
-    for (const PathRecord &r : list)
-        out << r.archiveName();
-    return out;
-}
 
 } // namespace
 
@@ -55,8 +48,8 @@ private slots:
             QCOMPARE(scanLooseFolder(plain, path, false, r1, crcTable(), {}),
                      scanLooseFolder(indexed, path, false, r2, crcTable(), {}, nullptr, &index));
         }
-        QCOMPARE(names(indexed), names(plain));
-        QCOMPARE(names(indexed),
+        QCOMPARE(archiveNames(indexed), archiveNames(plain));
+        QCOMPARE(archiveNames(indexed),
                  QList<QByteArray>({"mod/sub/y.txt", "mod/sub/z.txt", "mod/x.txt", "mod/new.txt", "x.txt", "new.txt"}));
         QCOMPARE(index, archiveNameIndex(indexed));
         QCOMPARE(index.size(), int(indexed.size()));

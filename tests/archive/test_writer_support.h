@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ba2format.h"
+#include "files.h"
 #include "loosefiles.h"
 #include "pathrecord.h"
 #include "progress.h"
@@ -190,9 +191,7 @@ struct Recorder {
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(path.left(path.lastIndexOf('/')));
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    return writeWholeFile(path, bytes);
 }
 
 inline QByteArray readFile(const QString &path)
