@@ -72,10 +72,17 @@ void MainWindow::refreshControls()
     ui->action_1000_Items->setChecked(false);
     ui->action_NotShown->setChecked(false);
     switch (m_listView) {
-    case 1: ui->action_Full->setChecked(true); break;
-    case 2: ui->action_1000_Items->setChecked(true); break;
-    case 0: ui->action_NotShown->setChecked(true); break;
-    default: break;
+    case 1:
+        ui->action_Full->setChecked(true);
+        break;
+    case 2:
+        ui->action_1000_Items->setChecked(true);
+        break;
+    case 0:
+        ui->action_NotShown->setChecked(true);
+        break;
+    default:
+        break;
     }
 
     ui->action_Theme_Windows_default->setChecked(false);

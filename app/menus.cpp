@@ -17,19 +17,18 @@ void MainWindow::on_action_Exit_triggered()
 
 void MainWindow::on_action_About_Korvo_triggered()
 {
-    const QString text =
-        QStringLiteral("<b>Korvo version %1</b><br>"
-                       "<br>- %2 -<br>"
-                       "<br>%3<br>"
-                       "<a href=\"%4\">%4</a><br>"
-                       "%5<br>"
-                       "<a href=\"%6\">%6</a><br>"
-                       "<br><br>This tool uses LZ4 Library.<br>"
-                       " LZ4: <a href=\"%7\">%7</a>")
-            .arg(QLatin1String(about::kVersion), QLatin1String(about::kSubtitle),
-                 QStringLiteral("Published on %1").arg(QLatin1String(about::kModSiteName)),
-                 QLatin1String(about::kProgramPageUrl), QLatin1String(about::kMakerCredit),
-                 QLatin1String(about::kDonationUrl), QLatin1String(about::kLz4HomeUrl));
+    const QString text = QStringLiteral("<b>Korvo version %1</b><br>"
+                                        "<br>- %2 -<br>"
+                                        "<br>%3<br>"
+                                        "<a href=\"%4\">%4</a><br>"
+                                        "%5<br>"
+                                        "<a href=\"%6\">%6</a><br>"
+                                        "<br><br>This tool uses LZ4 Library.<br>"
+                                        " LZ4: <a href=\"%7\">%7</a>")
+                             .arg(QLatin1String(about::kVersion), QLatin1String(about::kSubtitle),
+                                  QStringLiteral("Published on %1").arg(QLatin1String(about::kModSiteName)),
+                                  QLatin1String(about::kProgramPageUrl), QLatin1String(about::kMakerCredit),
+                                  QLatin1String(about::kDonationUrl), QLatin1String(about::kLz4HomeUrl));
     dialogSeam().about(this, QCoreApplication::translate("MainWindow", "About this software."), text);
 }
 

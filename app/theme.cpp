@@ -38,9 +38,9 @@ void MainWindow::applyTheme()
     const QString greyWhenDisabledSpaced = QStringLiteral(
         ":enabled { color: white; background-color: #253747} :disabled { color: gray; background-color: #253747}");
 
-    ui->menubar->setStyleSheet(QStringLiteral(
-        ":enabled { color: white; background-color: #253747}:disabled { color: gray; background-color: "
-        "#253747}:item:selected { color: white; background-color: #4a668c}"));
+    ui->menubar->setStyleSheet(
+        QStringLiteral(":enabled { color: white; background-color: #253747}:disabled { color: gray; background-color: "
+                       "#253747}:item:selected { color: white; background-color: #4a668c}"));
     ui->statusbar->setStyleSheet(plainControl);
     ui->lineEdit_SrcFile->setStyleSheet(flatControl);
     ui->listWidget_Files->setStyleSheet(flatControl);
@@ -52,9 +52,9 @@ void MainWindow::applyTheme()
     ui->pushButton_File->setStyleSheet(plainControl);
     ui->pushButton_Archive->setStyleSheet(greyWhenDisabledSpaced);
     ui->pushButton_SelFolder->setStyleSheet(plainControl);
-    ui->comboBox_Ver->setStyleSheet(QStringLiteral(
-        ":enabled { color: white; background-color: #253747; border: 1px}:disabled { color: gray; "
-        "background-color: #253747; border: 1px}"));
+    ui->comboBox_Ver->setStyleSheet(
+        QStringLiteral(":enabled { color: white; background-color: #253747; border: 1px}:disabled { color: gray; "
+                       "background-color: #253747; border: 1px}"));
     ui->comboBox_Format->setStyleSheet(flatControl);
     ui->comboBox_zlibComp->setStyleSheet(flatControl);
     ui->comboBox_LZ4Comp->setStyleSheet(flatControl);

@@ -32,8 +32,7 @@ QAction *makeAction(QMainWindow *window, const char *name, bool checkable)
     return action;
 }
 
-template <typename W>
-W *makeWidget(QWidget *parent, const char *name, int x, int y, int w, int h)
+template <typename W> W *makeWidget(QWidget *parent, const char *name, int x, int y, int w, int h)
 {
     auto *widget = new W(parent);
     widget->setObjectName(QString::fromLatin1(name));

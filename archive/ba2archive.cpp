@@ -238,7 +238,8 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
     uint64_t p = 0;
     for (uint32_t i = 0; i < fileCount; ++i) {
         if (tableSize - p < 2)
-            return refuse(QStringLiteral("truncated: name table ends before name %1 of %2").arg(uint64_t(i) + 1).arg(fileCount));
+            return refuse(
+                QStringLiteral("truncated: name table ends before name %1 of %2").arg(uint64_t(i) + 1).arg(fileCount));
         Ba2FileEntry &e = entries[i];
         e.nameSize = ba2::readU16(base + p);
         if (tableSize - p - 2 < e.nameSize)

@@ -116,8 +116,8 @@ public:
     // zlib otherwise. On success *data points at unpackedSize bytes inside
     // buffers and the result is 1; otherwise it is the extraction code of the
     // failure (-4 read, -5 LZ4, -6 zlib, -10 memory).
-    int decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, bool lz4,
-                   Ba2ItemBuffers &buffers, const char **data);
+    int decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, bool lz4, Ba2ItemBuffers &buffers,
+                   const char **data);
 
 private:
     bool refuse(const QString &reason);

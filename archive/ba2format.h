@@ -10,8 +10,8 @@ namespace ba2 {
 // A four-character tag as the u32 that its bytes form when read little-endian.
 constexpr uint32_t tag(const char (&s)[5])
 {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 |
-           uint32_t(uint8_t(s[2])) << 16 | uint32_t(uint8_t(s[3])) << 24;
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
 }
 
 constexpr uint32_t kMagic = tag("BTDX");

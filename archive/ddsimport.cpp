@@ -29,10 +29,14 @@ bool selectFormat(const uint8_t *b, Format &f)
         Format format;
     };
     static const Known known[] = {
-        {ba2::tag("DXT1"), {71, Unit::Block, 8}},  {ba2::tag("DXT3"), {74, Unit::Block, 16}},
-        {ba2::tag("DXT5"), {77, Unit::Block, 16}}, {ba2::tag("BC4U"), {80, Unit::Block, 8}},
-        {ba2::tag("BC5U"), {83, Unit::Block, 16}}, {ba2::tag("BC5S"), {84, Unit::Block, 16}},
-        {36, {11, Unit::Pixel, 8}},                {113, {10, Unit::Pixel, 8}},
+        {ba2::tag("DXT1"), {71, Unit::Block, 8}},
+        {ba2::tag("DXT3"), {74, Unit::Block, 16}},
+        {ba2::tag("DXT5"), {77, Unit::Block, 16}},
+        {ba2::tag("BC4U"), {80, Unit::Block, 8}},
+        {ba2::tag("BC5U"), {83, Unit::Block, 16}},
+        {ba2::tag("BC5S"), {84, Unit::Block, 16}},
+        {36, {11, Unit::Pixel, 8}},
+        {113, {10, Unit::Pixel, 8}},
     };
     for (const Known &k : known) {
         if (fourCC == k.fourCC) {

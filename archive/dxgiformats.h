@@ -20,4 +20,3 @@ struct DxgiFormatInfo {
 };
 
 DxgiFormatInfo dxgiFormatInfo(uint32_t dxgiFormat);
-

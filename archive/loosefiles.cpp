@@ -41,8 +41,8 @@ ArchiveNameIndex archiveNameIndex(const std::vector<PathRecord> &list)
     return index;
 }
 
-int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root,
-                 const Crc32Table &table, QStringList *refused, ArchiveNameIndex *index)
+int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root, const Crc32Table &table,
+                 QStringList *refused, ArchiveNameIndex *index)
 {
     const QByteArray lower = path.toLower().toLocal8Bit();
     const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);

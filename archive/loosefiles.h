@@ -55,8 +55,8 @@ ArchiveNameIndex archiveNameIndex(const std::vector<PathRecord> &list);
 // bytes, or a file name that begins inside the root prefix); then path is
 // appended to refused when given. With index, the duplicate test looks the
 // name up there, and an added record's name is put into it.
-int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root,
-                 const Crc32Table &table, QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr);
+int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root, const Crc32Table &table,
+                 QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr);
 
 // Adds path: a single file, or a folder with all its sub-folders (entries in
 // QDir's default order: by name ignoring case, no hidden entries). Returns
@@ -67,6 +67,5 @@ int addLooseFile(std::vector<PathRecord> &list, const QString &path, const Loose
 // index as for addLooseFile. filesSeen, when given, counts every file the
 // scan met: added, skipped as a duplicate or refused.
 int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nested, LooseFileRoot &root,
-                    const Crc32Table &table, const std::function<bool()> &beforeEntry,
-                    QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr,
-                    int *filesSeen = nullptr);
+                    const Crc32Table &table, const std::function<bool()> &beforeEntry, QStringList *refused = nullptr,
+                    ArchiveNameIndex *index = nullptr, int *filesSeen = nullptr);

@@ -50,7 +50,10 @@ public:
     }
     ZeroedBlock(const ZeroedBlock &) = delete;
     ZeroedBlock &operator=(const ZeroedBlock &) = delete;
-    void *data() const { return m_data; }
+    void *data() const
+    {
+        return m_data;
+    }
 
 private:
     void *m_data = nullptr;
@@ -114,8 +117,7 @@ inline uint32_t hashLarge(const uint8_t *p)
 }
 
 // The table as a plain array of 2^29 u16 or 2^28 u32 slots.
-template <typename Slot>
-struct DenseTable {
+template <typename Slot> struct DenseTable {
     Slot *slots;
     uint32_t get(uint32_t h) const { return slots[h]; }
     void put(uint32_t h, uint32_t pos) { slots[h] = Slot(pos); }
@@ -125,8 +127,7 @@ struct DenseTable {
 // written reads as 0, exactly like the cleared dense table, so the output is
 // identical; the memory is proportional to the input instead of 1 GiB, and
 // nothing has to be cleared.
-template <typename Slot>
-struct SparseTable {
+template <typename Slot> struct SparseTable {
     std::unique_ptr<ZeroedBlock> block;
     uint64_t *cells = nullptr; // (hash + 1) << 32 | position; 0 = empty
     uint32_t mask = 0;
@@ -327,23 +328,22 @@ int compressBlock(Table &table, const uint8_t *src, uint8_t *dst, int sourceSize
         }
     }
 
-lastLiterals:
-    {
-        const size_t lastRun = end - anchor;
-        if (limited && (olimit - op) < ptrdiff_t(lastRun + 1 + (lastRun + 255 - kRunMask) / 255))
-            return 0;
-        if (lastRun >= size_t(kRunMask)) {
-            *op++ = uint8_t(kRunMask << 4);
-            size_t acc = lastRun - kRunMask;
-            for (; acc >= 255; acc -= 255)
-                *op++ = 255;
-            *op++ = uint8_t(acc);
-        } else {
-            *op++ = uint8_t(lastRun << 4);
-        }
-        std::memcpy(op, src + anchor, lastRun);
-        op += lastRun;
+lastLiterals : {
+    const size_t lastRun = end - anchor;
+    if (limited && (olimit - op) < ptrdiff_t(lastRun + 1 + (lastRun + 255 - kRunMask) / 255))
+        return 0;
+    if (lastRun >= size_t(kRunMask)) {
+        *op++ = uint8_t(kRunMask << 4);
+        size_t acc = lastRun - kRunMask;
+        for (; acc >= 255; acc -= 255)
+            *op++ = 255;
+        *op++ = uint8_t(acc);
+    } else {
+        *op++ = uint8_t(lastRun << 4);
     }
+    std::memcpy(op, src + anchor, lastRun);
+    op += lastRun;
+}
     return int(op - dst);
 }
 

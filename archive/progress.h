@@ -33,10 +33,30 @@ struct ProgressHooks {
     std::function<void()> close;
     std::function<void(const ResultBox &)> showBox;
 
-    void range(int minimum, int maximum) const { if (setRange) setRange(minimum, maximum); }
-    void value(int v) const { if (setValue) setValue(v); }
+    void range(int minimum, int maximum) const
+    {
+        if (setRange)
+            setRange(minimum, maximum);
+    }
+    void value(int v) const
+    {
+        if (setValue)
+            setValue(v);
+    }
     bool wasCanceled() const { return canceled && canceled(); }
-    void events() const { if (processEvents) processEvents(); }
-    void done() const { if (close) close(); }
-    void box(const ResultBox &b) const { if (showBox) showBox(b); }
+    void events() const
+    {
+        if (processEvents)
+            processEvents();
+    }
+    void done() const
+    {
+        if (close)
+            close();
+    }
+    void box(const ResultBox &b) const
+    {
+        if (showBox)
+            showBox(b);
+    }
 };

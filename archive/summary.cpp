@@ -6,8 +6,14 @@ namespace {
 // "%'u" groups digits in threes with ","; QString::asprintf supports the
 // flag, which ISO C++ printf does not know, so the formats are kept out of
 // the compiler's format checking.
-const char *countFormat() { return "(%'u file%s)"; }
-const char *indexFormat() { return "%'u: "; }
+const char *countFormat()
+{
+    return "(%'u file%s)";
+}
+const char *indexFormat()
+{
+    return "%'u: ";
+}
 } // namespace
 
 QString summaryLine1(const Ba2Archive &archive)

@@ -59,8 +59,8 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
                 reasons << QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat);
             for (int c = 0; c < e.chunkCount; ++c) {
                 const Ba2Chunk &ch = e.chunks[c];
-                const int code = archive.decodeItem(ch.offset, ch.packedSize, ch.unpackedSize, archive.version == 3,
-                                                    buffers, &data);
+                const int code =
+                    archive.decodeItem(ch.offset, ch.packedSize, ch.unpackedSize, archive.version == 3, buffers, &data);
                 ++report.itemsChecked;
                 if (code != extract::kComplete)
                     reasons << QStringLiteral("chunk %1: ").arg(c + 1) +

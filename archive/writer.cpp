@@ -78,11 +78,11 @@ bool replaceFile(const QString &from, const QString &to)
 class ArchiveWriter {
 public:
     ArchiveWriter(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks)
-        : m_list(list), m_archivePath(archivePath), m_texture(textureFormat), m_version(version),
-          m_zlibLevel(zlibLevel), m_lz4Mode(lz4Mode), m_hooks(hooks)
-    {
-    }
+                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks) :
+            m_list(list),
+            m_archivePath(archivePath), m_texture(textureFormat), m_version(version), m_zlibLevel(zlibLevel),
+            m_lz4Mode(lz4Mode), m_hooks(hooks)
+    {}
 
     int run();
     void cleanUp();
@@ -197,8 +197,7 @@ int ArchiveWriter::writeEntries()
             pieceCount = dds.chunkCount;
             for (int c = 0; c < pieceCount; ++c)
                 pieces[c] = dds.chunks[c];
-            rec.flags = uint8_t((rec.flags & ~ba2::kTextureFlagCubeMap) |
-                                (dds.cubeMap ? ba2::kTextureFlagCubeMap : 0));
+            rec.flags = uint8_t((rec.flags & ~ba2::kTextureFlagCubeMap) | (dds.cubeMap ? ba2::kTextureFlagCubeMap : 0));
         } else {
             pieces[0].source = m_in.data;
             pieces[0].unpackedSize = uint32_t(size);

@@ -35,8 +35,7 @@ ResultBox writeResultBox(int code)
         box.informativeText = code ? QStringLiteral("Complete.") : QStringLiteral("Aborted.");
     } else {
         box.icon = BoxIcon::Warning;
-        box.informativeText =
-            QString::asprintf("Save Archive Error.\n %s", writeResultText(code).toUtf8().constData());
+        box.informativeText = QString::asprintf("Save Archive Error.\n %s", writeResultText(code).toUtf8().constData());
     }
     return box;
 }

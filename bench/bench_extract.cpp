@@ -340,8 +340,8 @@ int main(int argc, char **argv)
         const QString kind = QString::fromLatin1(name);
         const QString archive = dir.filePath(QStringLiteral("bench.ba2"));
         const QString out = dir.filePath(QStringLiteral("out/"));
-        if (runChild({QStringLiteral("--child-generate"), kind, archive, QString::number(itemMiB),
-                      QString::number(count)})
+        if (runChild(
+                {QStringLiteral("--child-generate"), kind, archive, QString::number(itemMiB), QString::number(count)})
                 .first < 0) {
             std::fprintf(stderr, "cannot write the %s archive\n", name);
             return 1;
@@ -350,7 +350,9 @@ int main(int argc, char **argv)
         // run counts; dirty pages are flushed before each run so that one
         // run's write-back does not slow the next.
         const bool stored = kindOf(kind) == Kind::Stored;
-        const char *rawWhat = stored ? "file copy" : kindOf(kind) == Kind::Zlib ? "qUncompress loop" : "LZ4_decompress_safe loop";
+        const char *rawWhat = stored                       ? "file copy"
+                              : kindOf(kind) == Kind::Zlib ? "qUncompress loop"
+                                                           : "LZ4_decompress_safe loop";
         const double target = stored ? 0.80 : 0.90;
         auto rawRun = [&]() {
             ::sync();
@@ -359,7 +361,8 @@ int main(int argc, char **argv)
                 r = runChild({QStringLiteral("--child-copy"), archive, dir.filePath(QStringLiteral("copy.ba2"))});
                 QFile::remove(dir.filePath(QStringLiteral("copy.ba2")));
             } else {
-                r = runChild({QStringLiteral("--child-decode"), kind, QString::number(itemMiB), QString::number(count)});
+                r = runChild(
+                    {QStringLiteral("--child-decode"), kind, QString::number(itemMiB), QString::number(count)});
             }
             return r;
         };
@@ -380,15 +383,15 @@ int main(int argc, char **argv)
         const double rawRate = mibPerSec(total, raw.first);
         const double ratio = rate / rawRate;
         const double rssMiB = double(ex.second) / 1024.0;
-        std::printf("%-6s extract %7.1f MiB/s   %s %7.1f MiB/s   ratio %5.1f %% (target >= %.0f %%: %s)\n", name,
-                    rate, rawWhat, rawRate, 100.0 * ratio, 100.0 * target, ratio >= target ? "met" : "NOT met");
+        std::printf("%-6s extract %7.1f MiB/s   %s %7.1f MiB/s   ratio %5.1f %% (target >= %.0f %%: %s)\n", name, rate,
+                    rawWhat, rawRate, 100.0 * ratio, 100.0 * target, ratio >= target ? "met" : "NOT met");
         std::printf("       extract peak RSS %.1f MiB (target <= 2 x %.1f + 64 = %.1f MiB: %s)\n", rssMiB,
                     itemSize / 1048576.0, rssLimitMiB, rssMiB <= rssLimitMiB ? "met" : "NOT met");
         std::fflush(stdout);
     }
 
-    const std::pair<qint64, long> open =
-        runChild({QStringLiteral("--child-open"), dir.filePath(QStringLiteral("many.ba2")), QString::number(entryCount)});
+    const std::pair<qint64, long> open = runChild(
+        {QStringLiteral("--child-open"), dir.filePath(QStringLiteral("many.ba2")), QString::number(entryCount)});
     if (open.first <= 0)
         return 1;
     const double s = double(open.first) / 1e9;

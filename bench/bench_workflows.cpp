@@ -97,7 +97,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Boxes are printed, not waited on.
     setResultBoxRunner([](const ResultBox &box) {
-        std::printf("  box: %s %s\n", qPrintable(box.text), qPrintable(QString(box.informativeText).replace('\n', " / ")));
+        std::printf("  box: %s %s\n", qPrintable(box.text),
+                    qPrintable(QString(box.informativeText).replace('\n', " / ")));
     });
     int files = 100000;
     QString base;
@@ -190,8 +191,10 @@ int main(int argc, char **argv)
         drop(w, archive);
         resp.stop();
         std::printf("drop archive (%s): %.2f s, longest without events %lld ms; %s; %d list lines\n",
-                    mode == 1 ? "Full" : mode == 2 ? "Max 1000 Items" : "Not shown", t.elapsed() / 1000.0,
-                    resp.longest, qPrintable(w.m_ba2Info1), w.ui->listWidget_Files->count());
+                    mode == 1   ? "Full"
+                    : mode == 2 ? "Max 1000 Items"
+                                : "Not shown",
+                    t.elapsed() / 1000.0, resp.longest, qPrintable(w.m_ba2Info1), w.ui->listWidget_Files->count());
     }
     return 0;
 }

@@ -8,18 +8,17 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: korvo-cli COMMAND ARGS...\n"
-    "\n"
-    "  list ARCHIVE             print the archive summary and its entry names\n"
-    "  extract ARCHIVE OUTDIR   extract every entry into OUTDIR (an existing folder)\n"
-    "  verify ARCHIVE           decode every item in memory and report damaged entries\n"
-    "  create -o ARCHIVE [--format general|texture] [--version 1|2|3]\n"
-    "         [--zlib 0-9] [--lz4 0|1|2] PATH...\n"
-    "                           write a new archive from folders and files\n"
-    "  --help                   show this text\n"
-    "\n"
-    "Exit status is 0 only when the command fully succeeded.\n";
+const char kUsage[] = "Usage: korvo-cli COMMAND ARGS...\n"
+                      "\n"
+                      "  list ARCHIVE             print the archive summary and its entry names\n"
+                      "  extract ARCHIVE OUTDIR   extract every entry into OUTDIR (an existing folder)\n"
+                      "  verify ARCHIVE           decode every item in memory and report damaged entries\n"
+                      "  create -o ARCHIVE [--format general|texture] [--version 1|2|3]\n"
+                      "         [--zlib 0-9] [--lz4 0|1|2] PATH...\n"
+                      "                           write a new archive from folders and files\n"
+                      "  --help                   show this text\n"
+                      "\n"
+                      "Exit status is 0 only when the command fully succeeded.\n";
 
 } // namespace
 

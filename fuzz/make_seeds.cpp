@@ -101,8 +101,8 @@ void archives()
         b.addTexture("textures/c.dds", 28, 4, 2, 2,
                      {TestChunk{pattern(32, 7), Codec::Lz4, 0, 0, {}, {}, {}},
                       TestChunk{pattern(8, 8), Codec::Lz4, 1, 1, {}, {}, {}}});
-        TestEntry &cube = b.addTexture("textures/sky_e.dds", 77, 4, 4, 1,
-                                       {TestChunk{pattern(96, 9), Codec::Lz4, 0, 0, {}, {}, {}}});
+        TestEntry &cube =
+            b.addTexture("textures/sky_e.dds", 77, 4, 4, 1, {TestChunk{pattern(96, 9), Codec::Lz4, 0, 0, {}, {}, {}}});
         cube.textureFlags = 0x0801;
         b.addTexture("textures/none.dds", 83, 4, 4, 1, {});
         put("archive", "dx10_v3_lz4.ba2", b.build());
@@ -185,7 +185,8 @@ void ddsFiles()
     // A 512 x 512 BC1 texture with two levels: the first level gets a piece
     // of its own (its area is 262144 pixels).
     if (g_large)
-        put("dds", "dxt1_512_two_chunks.dds", dds(512, 512, 2, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 128 * 128 * 8 + 64 * 64 * 8));
+        put("dds", "dxt1_512_two_chunks.dds",
+            dds(512, 512, 2, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 128 * 128 * 8 + 64 * 64 * 8));
     if (g_large)
         put("dds", "r8_512_two_chunks.dds", dds(512, 512, 2, 0x20000, 0, 8, 0xFF, 0, 0, 0, -1, 512 * 512 + 256 * 256));
 }

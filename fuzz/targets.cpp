@@ -44,12 +44,12 @@ void abortOnFailure(const char *what)
 
 FuzzFailureHandler g_failure = abortOnFailure;
 
-#define FUZZ_CHECK(cond)                                                                            \
-    do {                                                                                            \
-        if (!(cond)) {                                                                              \
-            g_failure(#cond " (" __FILE__ ":" QT_STRINGIFY(__LINE__) ")");                          \
-            return -1;                                                                              \
-        }                                                                                           \
+#define FUZZ_CHECK(cond)                                                                                               \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            g_failure(#cond " (" __FILE__ ":" QT_STRINGIFY(__LINE__) ")");                                             \
+            return -1;                                                                                                 \
+        }                                                                                                              \
     } while (0)
 
 // ---------------------------------------------------------------- archive
@@ -296,8 +296,8 @@ int fuzzArchive(const uint8_t *data, size_t size)
     const bool contained = onlyInsideOut(w);
     // Clear everything but the input, escaped files included, so that the
     // next input starts from the same state.
-    const QFileInfoList left = QDir(w.root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                          QDir::NoDotAndDotDot);
+    const QFileInfoList left =
+        QDir(w.root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &fi : left) {
         if (fi.filePath() == w.input)
             continue;
@@ -409,10 +409,18 @@ int fuzzLz4(const uint8_t *data, size_t size)
     // same block.
     int capacity = 0;
     switch (ctrl & 3) {
-    case 0: capacity = c - 1; break;
-    case 1: capacity = c; break;
-    case 2: capacity = c / 2; break;
-    default: capacity = bound - 1; break;
+    case 0:
+        capacity = c - 1;
+        break;
+    case 1:
+        capacity = c;
+        break;
+    case 2:
+        capacity = c / 2;
+        break;
+    default:
+        capacity = bound - 1;
+        break;
     }
     std::unique_ptr<char[]> dest(new char[size_t(capacity)]);
     const int r = lz4CompressHighMemory(src.data(), dest.get(), n, capacity);

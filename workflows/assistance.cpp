@@ -24,7 +24,10 @@ constexpr uint32_t kSwf = ext3("swf");
 constexpr uint32_t kPex = ext3("pex");
 
 // "%'d" groups digits with ","; see fillFileList.
-const char *countFormat() { return "%'d file"; }
+const char *countFormat()
+{
+    return "%'d file";
+}
 
 } // namespace
 
@@ -36,14 +39,31 @@ void MainWindow::runAssistance()
     size_t dds = 0, wem = 0, fuz = 0, xwm = 0, wav = 0;
     for (const PathRecord &rec : m_fileList) {
         switch (rec.extension) {
-        case kDds: ++dds; break;
-        case kWem: ++wem; m_allCompressible = false; break;
-        case kFuz: ++fuz; m_allCompressible = false; break;
-        case kXwm: ++xwm; m_allCompressible = false; break;
-        case kWav: ++wav; m_allCompressible = false; break;
+        case kDds:
+            ++dds;
+            break;
+        case kWem:
+            ++wem;
+            m_allCompressible = false;
+            break;
+        case kFuz:
+            ++fuz;
+            m_allCompressible = false;
+            break;
+        case kXwm:
+            ++xwm;
+            m_allCompressible = false;
+            break;
+        case kWav:
+            ++wav;
+            m_allCompressible = false;
+            break;
         case kSwf:
-        case kPex: m_allCompressible = false; break;
-        default: break;
+        case kPex:
+            m_allCompressible = false;
+            break;
+        default:
+            break;
         }
     }
 

@@ -26,8 +26,8 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
     saveSettings();
     ui->listWidget_Files->setEnabled(false);
 
-    auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Extract All"), QStringLiteral("Cancel"), 0, 0,
-                                                    this);
+    auto dialog =
+        std::make_unique<QProgressDialog>(QStringLiteral("Extract All"), QStringLiteral("Cancel"), 0, 0, this);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimum(0);

@@ -42,7 +42,10 @@ bool proceedWithScan(QProgressDialog *progress)
 
 // "%'d" groups digits with ","; QString::asprintf knows the flag, ISO C++
 // format checking does not.
-const char *indexFormat() { return "%'d: "; }
+const char *indexFormat()
+{
+    return "%'d: ";
+}
 
 } // namespace
 
@@ -80,9 +83,9 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
     LooseFileRoot root;
     root.rootPrefixLen = m_rootPrefixLen;
     root.rootName = m_rootName;
-    const int r = scanLooseFolder(m_fileList, path, nested, root, m_crcTable,
-                                  [progress] { return proceedWithScan(progress); }, &m_refusedPaths,
-                                  looseNameIndex(*this), &filesSeen);
+    const int r = scanLooseFolder(
+        m_fileList, path, nested, root, m_crcTable, [progress] { return proceedWithScan(progress); }, &m_refusedPaths,
+        looseNameIndex(*this), &filesSeen);
     m_rootPrefixLen = root.rootPrefixLen;
     m_rootName = root.rootName;
     // Every file that comes in, a skipped duplicate too, turns the window

@@ -38,7 +38,10 @@ void showLoadDialog(QProgressDialog &dialog)
 
 // "%'d" groups digits with ","; QString::asprintf knows the flag, ISO C++
 // format checking does not.
-const char *refusedFormat() { return "%'d file%s could not be added (a full path over 255 bytes, or no folder):"; }
+const char *refusedFormat()
+{
+    return "%'d file%s could not be added (a full path over 255 bytes, or no folder):";
+}
 
 // The files of a load that are missing from the list, as a few lines.
 QString refusedText(const QStringList &refused)
@@ -59,10 +62,17 @@ void reportLoadFailure(int code, const QStringList &refused)
     box.icon = BoxIcon::Information;
     box.text = QStringLiteral("Read Files.");
     switch (code) {
-    case 0: box.informativeText = QStringLiteral("Aborted."); break;
-    case -1: box.informativeText = QStringLiteral("BA2 File Error"); break;
-    case -2: box.informativeText = QStringLiteral("File Error"); break;
-    default: break;
+    case 0:
+        box.informativeText = QStringLiteral("Aborted.");
+        break;
+    case -1:
+        box.informativeText = QStringLiteral("BA2 File Error");
+        break;
+    case -2:
+        box.informativeText = QStringLiteral("File Error");
+        break;
+    default:
+        break;
     }
     if (code != 0 && !refused.isEmpty())
         box.informativeText += QLatin1Char('\n') + refusedText(refused);
@@ -212,9 +222,9 @@ void MainWindow::on_action_Open_Archive_triggered()
 
 void MainWindow::on_pushButton_SelFolder_clicked()
 {
-    const QString folder = dialogSeam().getExistingDirectory(
-        this, QStringLiteral("Pick a folder to Archive"), m_dropFileDir,
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString folder =
+        dialogSeam().getExistingDirectory(this, QStringLiteral("Pick a folder to Archive"), m_dropFileDir,
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
     QDir parent(folder);

@@ -165,10 +165,14 @@ private slots:
         QTest::addColumn<int>("theme");
         QTest::addColumn<QString>("listChecked");
         QTest::addColumn<QString>("themeChecked");
-        QTest::newRow("full, Starfield") << 1 << 1 << "action_Full" << "action_Theme_Starfield";
-        QTest::newRow("1000, Windows") << 2 << 0 << "action_1000_Items" << "action_Theme_Windows_default";
-        QTest::newRow("not shown, Fallout marks Starfield") << 0 << 2 << "action_NotShown" << "action_Theme_Starfield";
-        QTest::newRow("unknown values mark nothing") << 7 << 3 << "" << "";
+        QTest::newRow("full, Starfield") << 1 << 1 << "action_Full"
+                                         << "action_Theme_Starfield";
+        QTest::newRow("1000, Windows") << 2 << 0 << "action_1000_Items"
+                                       << "action_Theme_Windows_default";
+        QTest::newRow("not shown, Fallout marks Starfield") << 0 << 2 << "action_NotShown"
+                                                            << "action_Theme_Starfield";
+        QTest::newRow("unknown values mark nothing") << 7 << 3 << ""
+                                                     << "";
     }
     void checkMarks()
     {

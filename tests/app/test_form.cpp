@@ -156,9 +156,9 @@ private slots:
         for (QObject *child : w->ui->centralwidget->children())
             if (child->isWidgetType())
                 order << child->objectName();
-        const QStringList expected{"groupBox_Archive", "lineEdit_SrcFile", "groupBox_Extract", "listWidget_Files",
-                                   "line_2", "line_3", "line_4", "line_1", "pushButton_KoFi",
-                                   "pushButton_ClearList"};
+        const QStringList expected{
+            "groupBox_Archive", "lineEdit_SrcFile", "groupBox_Extract", "listWidget_Files", "line_2",
+            "line_3",           "line_4",           "line_1",           "pushButton_KoFi",  "pushButton_ClearList"};
         QCOMPARE(order, expected);
     }
 
@@ -171,13 +171,19 @@ private slots:
                                                 "Version 2 (for Starfield General, Texture)",
                                                 "Version 3 (for Starfield Texture only)",
                                                 "BSA (for Skyrim/Fallout3...)"};
-        QTest::newRow("zlib") << "comboBox_zlibComp"
-                              << QStringList{"1 (Fast decompression)", "2", "3", "4", "5", "6 (Default by Bethesda)",
-                                             "7", "8", "9 (High compression)", "0 (No compression)"};
+        QTest::newRow("zlib") << "comboBox_zlibComp" << QStringList{"1 (Fast decompression)",
+                                                                    "2",
+                                                                    "3",
+                                                                    "4",
+                                                                    "5",
+                                                                    "6 (Default by Bethesda)",
+                                                                    "7",
+                                                                    "8",
+                                                                    "9 (High compression)",
+                                                                    "0 (No compression)"};
         QTest::newRow("lz4") << "comboBox_LZ4Comp"
                              << QStringList{"Default by LZ4 (16KB)", "Close to Bethesda (1GB)", "No compression"};
-        QTest::newRow("format") << "comboBox_Format"
-                                << QStringList{"General (non-texture)", "DDS (texture only)"};
+        QTest::newRow("format") << "comboBox_Format" << QStringList{"General (non-texture)", "DDS (texture only)"};
     }
     void comboItems()
     {
@@ -236,18 +242,23 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("parentName");
         QTest::addColumn<QStringList>("contents");
-        QTest::newRow("menuFile") << "File" << "menubar" << QStringList{"action_Exit"};
-        QTest::newRow("menuArchive") << "Archive" << "menubar"
+        QTest::newRow("menuFile") << "File"
+                                  << "menubar" << QStringList{"action_Exit"};
+        QTest::newRow("menuArchive") << "Archive"
+                                     << "menubar"
                                      << QStringList{"action_Open_Archive", "action_Create_Archive_from_Folder",
                                                     "action_Upgrade_Archive", "-", "action_Settings"};
-        QTest::newRow("menuDisplay") << "Display" << "menubar" << QStringList{">menuList_View", ">menuTheme"};
-        QTest::newRow("menuList_View") << "List View" << "menuDisplay"
+        QTest::newRow("menuDisplay") << "Display"
+                                     << "menubar" << QStringList{">menuList_View", ">menuTheme"};
+        QTest::newRow("menuList_View") << "List View"
+                                       << "menuDisplay"
                                        << QStringList{"action_Full", "action_1000_Items", "action_NotShown"};
-        QTest::newRow("menuTheme") << "Theme" << "menuDisplay"
+        QTest::newRow("menuTheme") << "Theme"
+                                   << "menuDisplay"
                                    << QStringList{"action_Theme_Windows_default", "action_Theme_Starfield",
                                                   "action_Theme_Fallout"};
-        QTest::newRow("menuHelp") << "Help" << "menubar"
-                                  << QStringList{"action_About_Korvo", "action_About_Qt", ">menuBAADF00D"};
+        QTest::newRow("menuHelp") << "Help"
+                                  << "menubar" << QStringList{"action_About_Korvo", "action_About_Qt", ">menuBAADF00D"};
     }
     void menus()
     {
@@ -291,18 +302,30 @@ private slots:
     void slotsAreBoundByName_data()
     {
         QTest::addColumn<QByteArray>("signature");
-        for (const char *s :
-             {"on_pushButton_File_clicked()", "on_pushButton_ExtractAll_clicked()",
-              "on_pushButton_SelFolder_clicked()", "on_pushButton_Archive_clicked()",
-              "on_comboBox_Ver_activated(int)", "on_comboBox_Format_activated(int)",
-              "on_comboBox_zlibComp_activated(int)", "on_comboBox_LZ4Comp_activated(int)",
-              "on_pushButton_KoFi_clicked()", "on_action_About_Korvo_triggered()", "on_action_About_Qt_triggered()",
-              "on_action_Exit_triggered()", "on_action_Settings_triggered()", "on_action_Open_Archive_triggered()",
-              "on_action_Create_Archive_from_Folder_triggered()", "on_checkBox_assist_clicked(bool)",
-              "on_listWidget_Files_itemClicked(QListWidgetItem*)", "on_action_Full_triggered()",
-              "on_action_1000_Items_triggered()", "on_action_NotShown_triggered()",
-              "on_action_Theme_Windows_default_triggered()", "on_action_Theme_Starfield_triggered()",
-              "on_action_Theme_Fallout_triggered()", "on_pushButton_ClearList_clicked()"})
+        for (const char *s : {"on_pushButton_File_clicked()",
+                              "on_pushButton_ExtractAll_clicked()",
+                              "on_pushButton_SelFolder_clicked()",
+                              "on_pushButton_Archive_clicked()",
+                              "on_comboBox_Ver_activated(int)",
+                              "on_comboBox_Format_activated(int)",
+                              "on_comboBox_zlibComp_activated(int)",
+                              "on_comboBox_LZ4Comp_activated(int)",
+                              "on_pushButton_KoFi_clicked()",
+                              "on_action_About_Korvo_triggered()",
+                              "on_action_About_Qt_triggered()",
+                              "on_action_Exit_triggered()",
+                              "on_action_Settings_triggered()",
+                              "on_action_Open_Archive_triggered()",
+                              "on_action_Create_Archive_from_Folder_triggered()",
+                              "on_checkBox_assist_clicked(bool)",
+                              "on_listWidget_Files_itemClicked(QListWidgetItem*)",
+                              "on_action_Full_triggered()",
+                              "on_action_1000_Items_triggered()",
+                              "on_action_NotShown_triggered()",
+                              "on_action_Theme_Windows_default_triggered()",
+                              "on_action_Theme_Starfield_triggered()",
+                              "on_action_Theme_Fallout_triggered()",
+                              "on_pushButton_ClearList_clicked()"})
             QTest::newRow(s) << QByteArray(s);
     }
     void slotsAreBoundByName()

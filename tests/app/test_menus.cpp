@@ -175,13 +175,20 @@ private slots:
         QTest::newRow("comboBox_Format") << "comboBox_Format" << flat;
         QTest::newRow("comboBox_zlibComp") << "comboBox_zlibComp" << flat;
         QTest::newRow("comboBox_LZ4Comp") << "comboBox_LZ4Comp" << flat;
-        QTest::newRow("line_1") << "line_1" << "color: #d5aa60;";
-        QTest::newRow("line_2") << "line_2" << "color: #e16136;";
-        QTest::newRow("line_3") << "line_3" << "color: #c72238;";
-        QTest::newRow("line_4") << "line_4" << "color: #2f4c79;";
-        QTest::newRow("labels keep none") << "label_Ba2Info1" << "";
-        QTest::newRow("check box keeps none") << "checkBox_assist" << "";
-        QTest::newRow("donation button keeps none") << "pushButton_KoFi" << "";
+        QTest::newRow("line_1") << "line_1"
+                                << "color: #d5aa60;";
+        QTest::newRow("line_2") << "line_2"
+                                << "color: #e16136;";
+        QTest::newRow("line_3") << "line_3"
+                                << "color: #c72238;";
+        QTest::newRow("line_4") << "line_4"
+                                << "color: #2f4c79;";
+        QTest::newRow("labels keep none") << "label_Ba2Info1"
+                                          << "";
+        QTest::newRow("check box keeps none") << "checkBox_assist"
+                                              << "";
+        QTest::newRow("donation button keeps none") << "pushButton_KoFi"
+                                                    << "";
     }
     void starfieldLook()
     {
@@ -250,15 +257,14 @@ private slots:
         QCOMPARE(box.parent, static_cast<QWidget *>(w.get()));
         QCOMPARE(box.title, QStringLiteral("About this software."));
         // The parts in their order.
-        const QStringList parts{
-            "<b>Korvo version 1.0.0</b><br>",
-            QStringLiteral("<br>- %1 -<br>").arg(QLatin1String(about::kSubtitle)),
-            QLatin1String(about::kModSiteName),
-            QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(about::kProgramPageUrl)),
-            QLatin1String(about::kMakerCredit),
-            QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(about::kDonationUrl)),
-            "<br><br>This tool uses LZ4 Library.<br>",
-            QStringLiteral(" LZ4: <a href=\"%1\">%1</a>").arg(QLatin1String(about::kLz4HomeUrl))};
+        const QStringList parts{"<b>Korvo version 1.0.0</b><br>",
+                                QStringLiteral("<br>- %1 -<br>").arg(QLatin1String(about::kSubtitle)),
+                                QLatin1String(about::kModSiteName),
+                                QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(about::kProgramPageUrl)),
+                                QLatin1String(about::kMakerCredit),
+                                QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(about::kDonationUrl)),
+                                "<br><br>This tool uses LZ4 Library.<br>",
+                                QStringLiteral(" LZ4: <a href=\"%1\">%1</a>").arg(QLatin1String(about::kLz4HomeUrl))};
         int at = 0;
         for (const QString &part : parts) {
             const int found = box.text.indexOf(part, at);

@@ -27,10 +27,21 @@ QStringList integerSettings(const MainWindow &w)
 // "=" so that a rewrite by QSettings shows in its bytes.
 QStringList cleanFile()
 {
-    return {"Format=1", "Version=3", "zlibCompressionLevel=6", "LZ4CompressionLevel=2", "CreateAssistance=0",
-            "ExtractAllDir=/data/out/", "OpenArchiveDir=/data/in/", "CreateArchiveDir=/data/new/",
-            "DropFileDir=/data/mods", "SaveStringTable=1", "MaxChunkCount=4", "SingleMipChunkAreaWidth=512",
-            "SingleMipChunkAreaHeight=512", "ListView=2", "Theme=0"};
+    return {"Format=1",
+            "Version=3",
+            "zlibCompressionLevel=6",
+            "LZ4CompressionLevel=2",
+            "CreateAssistance=0",
+            "ExtractAllDir=/data/out/",
+            "OpenArchiveDir=/data/in/",
+            "CreateArchiveDir=/data/new/",
+            "DropFileDir=/data/mods",
+            "SaveStringTable=1",
+            "MaxChunkCount=4",
+            "SingleMipChunkAreaWidth=512",
+            "SingleMipChunkAreaHeight=512",
+            "ListView=2",
+            "Theme=0"};
 }
 
 QByteArray iniText(const QStringList &lines)
@@ -79,18 +90,28 @@ private slots:
         QCOMPARE(integerSettings(*w),
                  (QStringList{"Format=0", "Version=1", "ZlibCompressionLevel=1", "LZ4CompressionLevel=1",
                               "CreateAssistance=1", "SaveStringTable=1", "MaxChunkCount=4",
-                              "SingleMipChunkAreaWidth=512", "SingleMipChunkAreaHeight=512", "ListView=1",
-                              "Theme=1"}));
+                              "SingleMipChunkAreaWidth=512", "SingleMipChunkAreaHeight=512", "ListView=1", "Theme=1"}));
         QVERIFY(w->m_extractAllDir.isEmpty() && w->m_openArchiveDir.isEmpty() && w->m_createArchiveDir.isEmpty() &&
                 w->m_dropFileDir.isEmpty());
 
         QSettings file(env.iniPath(), QSettings::IniFormat);
         QStringList keys = file.allKeys();
         keys.sort();
-        QStringList expected{"CreateArchiveDir", "CreateAssistance", "DropFileDir", "ExtractAllDir", "Format",
-                             "LZ4CompressionLevel", "ListView", "MaxChunkCount", "OpenArchiveDir",
-                             "SaveStringTable", "SingleMipChunkAreaHeight", "SingleMipChunkAreaWidth", "Theme",
-                             "Version", "zlibCompressionLevel"};
+        QStringList expected{"CreateArchiveDir",
+                             "CreateAssistance",
+                             "DropFileDir",
+                             "ExtractAllDir",
+                             "Format",
+                             "LZ4CompressionLevel",
+                             "ListView",
+                             "MaxChunkCount",
+                             "OpenArchiveDir",
+                             "SaveStringTable",
+                             "SingleMipChunkAreaHeight",
+                             "SingleMipChunkAreaWidth",
+                             "Theme",
+                             "Version",
+                             "zlibCompressionLevel"};
         expected.sort();
         QCOMPARE(keys, expected);
         QCOMPARE(file.value("zlibCompressionLevel").toInt(), 1);
@@ -106,9 +127,16 @@ private slots:
         QTest::addColumn<bool>("rewritten");
 
         const QStringList clean = cleanFile();
-        const QStringList asRead{"Format=1", "Version=3", "ZlibCompressionLevel=6", "LZ4CompressionLevel=2",
-                                 "CreateAssistance=0", "SaveStringTable=1", "MaxChunkCount=4",
-                                 "SingleMipChunkAreaWidth=512", "SingleMipChunkAreaHeight=512", "ListView=2",
+        const QStringList asRead{"Format=1",
+                                 "Version=3",
+                                 "ZlibCompressionLevel=6",
+                                 "LZ4CompressionLevel=2",
+                                 "CreateAssistance=0",
+                                 "SaveStringTable=1",
+                                 "MaxChunkCount=4",
+                                 "SingleMipChunkAreaWidth=512",
+                                 "SingleMipChunkAreaHeight=512",
+                                 "ListView=2",
                                  "Theme=0"};
         auto row = [&](const char *name, const QStringList &fileChanges, const QStringList &fieldChanges,
                        bool rewritten) {
@@ -137,12 +165,19 @@ private slots:
         row("keys in another letter case", {"FORMAT=0", "zlibcompressionlevel=3", "theme=1"},
             {"Format=0", "ZlibCompressionLevel=3", "Theme=1"}, false);
 
-        QTest::newRow("empty file")
-            << QByteArray() << QStringList{"Format=0", "Version=0", "ZlibCompressionLevel=0", "LZ4CompressionLevel=0",
-                                           "CreateAssistance=0", "SaveStringTable=0", "MaxChunkCount=4",
-                                           "SingleMipChunkAreaWidth=512", "SingleMipChunkAreaHeight=512",
-                                           "ListView=0", "Theme=0"}
-            << true;
+        QTest::newRow("empty file") << QByteArray()
+                                    << QStringList{"Format=0",
+                                                   "Version=0",
+                                                   "ZlibCompressionLevel=0",
+                                                   "LZ4CompressionLevel=0",
+                                                   "CreateAssistance=0",
+                                                   "SaveStringTable=0",
+                                                   "MaxChunkCount=4",
+                                                   "SingleMipChunkAreaWidth=512",
+                                                   "SingleMipChunkAreaHeight=512",
+                                                   "ListView=0",
+                                                   "Theme=0"}
+                                    << true;
     }
     void readAndCorrected()
     {

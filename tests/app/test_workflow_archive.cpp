@@ -74,7 +74,9 @@ private slots:
 
         Ba2Builder one;
         one.addFile("meshes\\a.nif", "stored bytes");
-        QTest::newRow("one stored file") << one << "BA2 Ver.1 (1 file)" << "Format: General" << "Compression: Non"
+        QTest::newRow("one stored file") << one << "BA2 Ver.1 (1 file)"
+                                         << "Format: General"
+                                         << "Compression: Non"
                                          << "1: meshes/a.nif";
 
         Ba2Builder many;
@@ -84,8 +86,10 @@ private slots:
         many.entries[0].data = QByteArray(10000, 'z');
         many.entries[0].codec = Codec::Zlib;
         many.entries[0].packedOverride = QByteArray(4567, 'p');
-        QTest::newRow("1234 files, zlib") << many << "BA2 Ver.2 (1,234 files)" << "Format: General"
-                                          << "Compression: zlib (45.67%)" << "1,234: f/1233.txt";
+        QTest::newRow("1234 files, zlib") << many << "BA2 Ver.2 (1,234 files)"
+                                          << "Format: General"
+                                          << "Compression: zlib (45.67%)"
+                                          << "1,234: f/1233.txt";
 
         Ba2Builder tex;
         tex.version = 3;
@@ -93,9 +97,9 @@ private slots:
         tex.addTexture("textures/a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(800, 'a'), Codec::Lz4, 0, 0, {}, {}, {}}});
         tex.addTexture("textures/b.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'b'), Codec::Stored, 0, 0, {}, {}, {}}});
         const double ratio = 100.0 * packItem(QByteArray(800, 'a'), Codec::Lz4).size() / 800.0;
-        QTest::newRow("version 3 texture, LZ4") << tex << "BA2 Ver.3 (2 files)" << "Format: DDS(Texture)"
-                                                << QString::asprintf("Compression: LZ4 (%3.2f%%)", ratio)
-                                                << "2: textures/b.dds";
+        QTest::newRow("version 3 texture, LZ4")
+            << tex << "BA2 Ver.3 (2 files)"
+            << "Format: DDS(Texture)" << QString::asprintf("Compression: LZ4 (%3.2f%%)", ratio) << "2: textures/b.dds";
     }
     void summaryLines()
     {
@@ -226,24 +230,23 @@ private slots:
         QTest::addColumn<QStringList>("summary");
         QTest::newRow("version 1 zlib") << false << QVector<int>{0, 0, 0, 0}
                                         << QStringList{"BA2 Ver.1 (3 files)", "Format: General", "Compression: zlib ("};
-        QTest::newRow("version 2 zlib 9") << false << QVector<int>{0, 1, 8, 0}
-                                          << QStringList{"BA2 Ver.2 (3 files)", "Format: General",
-                                                         "Compression: zlib ("};
+        QTest::newRow("version 2 zlib 9")
+            << false << QVector<int>{0, 1, 8, 0}
+            << QStringList{"BA2 Ver.2 (3 files)", "Format: General", "Compression: zlib ("};
         QTest::newRow("version 2 stored") << false << QVector<int>{0, 1, 9, 0}
-                                          << QStringList{"BA2 Ver.2 (3 files)", "Format: General",
-                                                         "Compression: Non"};
-        QTest::newRow("version 2 textures") << true << QVector<int>{1, 1, 0, 0}
-                                            << QStringList{"BA2 Ver.2 (3 files)", "Format: DDS(Texture)",
-                                                           "Compression: zlib ("};
+                                          << QStringList{"BA2 Ver.2 (3 files)", "Format: General", "Compression: Non"};
+        QTest::newRow("version 2 textures")
+            << true << QVector<int>{1, 1, 0, 0}
+            << QStringList{"BA2 Ver.2 (3 files)", "Format: DDS(Texture)", "Compression: zlib ("};
         QTest::newRow("version 3 LZ4") << true << QVector<int>{1, 2, 0, 0}
                                        << QStringList{"BA2 Ver.3 (3 files)", "Format: DDS(Texture)",
                                                       "Compression: LZ4 ("};
-        QTest::newRow("version 3 high-memory LZ4") << true << QVector<int>{1, 2, 0, 1}
-                                                   << QStringList{"BA2 Ver.3 (3 files)", "Format: DDS(Texture)",
-                                                                  "Compression: LZ4 ("};
-        QTest::newRow("version 3 stored") << true << QVector<int>{1, 2, 0, 2}
-                                          << QStringList{"BA2 Ver.3 (3 files)", "Format: DDS(Texture)",
-                                                         "Compression: Non"};
+        QTest::newRow("version 3 high-memory LZ4")
+            << true << QVector<int>{1, 2, 0, 1}
+            << QStringList{"BA2 Ver.3 (3 files)", "Format: DDS(Texture)", "Compression: LZ4 ("};
+        QTest::newRow("version 3 stored")
+            << true << QVector<int>{1, 2, 0, 2}
+            << QStringList{"BA2 Ver.3 (3 files)", "Format: DDS(Texture)", "Compression: Non"};
     }
     void saveOpenExtract()
     {
@@ -350,8 +353,8 @@ private slots:
         QTest::addColumn<bool>("badFormat");
         QTest::addColumn<QString>("box");
         QTest::newRow("cancelled") << true << false << "Extract All|Aborted.";
-        QTest::newRow("unsupported texture format") << false << true
-                                                    << "Extract All|Extract All Error.\n Unsupported DXGI Format 103";
+        QTest::newRow("unsupported texture format")
+            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103";
     }
     void extractOutcomes()
     {

@@ -23,9 +23,8 @@ private slots:
         auto w = startWindow();
         dropPaths(*w, {root() + "/MyMod"});
 
-        QCOMPARE(listTexts(*w), QStringList({"1: mymod/a.txt", "2: mymod/b.txt", "3: mymod/z.txt",
-                                             "4: mymod/sub/c.txt", "5: mymod/sub_x/d.txt",
-                                             "6: mymod/textures/rock.dds"}));
+        QCOMPARE(listTexts(*w), QStringList({"1: mymod/a.txt", "2: mymod/b.txt", "3: mymod/z.txt", "4: mymod/sub/c.txt",
+                                             "5: mymod/sub_x/d.txt", "6: mymod/textures/rock.dds"}));
         QCOMPARE(int(w->m_sourceKind), 2);
         QCOMPARE(w->m_rootName, QString("mymod"));
         QCOMPARE(int(w->m_rootPrefixLen), (root() + "/").toLocal8Bit().size());
@@ -110,9 +109,9 @@ private slots:
                                   << "2 files * assistance * 'No compression' selected, because some files do not "
                                      "work when compressed.(.wem.wav.swf)"
                                   << QVector<int>{0, 2, 0, 0} << false;
-        QTest::newRow("ddsx and dd are not DDS") << QStringList{"a.ddsx", "b.dd"} << true
-                                                 << "2 files * assistance * This is the recommended settings."
-                                                 << QVector<int>{0, 2, 1, 0} << false;
+        QTest::newRow("ddsx and dd are not DDS")
+            << QStringList{"a.ddsx", "b.dd"} << true << "2 files * assistance * This is the recommended settings."
+            << QVector<int>{0, 2, 1, 0} << false;
         QTest::newRow("empty folder") << QStringList{} << true
                                       << "0 file * assistance * This is the recommended settings."
                                       << QVector<int>{0, 2, 1, 0} << false;
@@ -315,7 +314,8 @@ private slots:
         QCOMPARE(w->m_dropFileDir, root() + "/Mods");
         answer = root() + "/Else/Other";
         w->on_action_Create_Archive_from_Folder_triggered();
-        QCOMPARE(asked, QStringList({"Pick a folder to Archive|start", "Pick a folder to Archive|" + root() + "/Mods"}));
+        QCOMPARE(asked,
+                 QStringList({"Pick a folder to Archive|start", "Pick a folder to Archive|" + root() + "/Mods"}));
         QCOMPARE(listTexts(*w), QStringList({"1: mymod/sub/a.txt", "2: other/b.txt"}));
         for (QFileDialog::Options o : optionsSeen)
             QCOMPARE(o, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);

@@ -144,7 +144,8 @@ void TestCliCreate::namesAndOrder()
     writeFile(dir.path() + "/Other/Data/z.txt", "duplicate of data/z.txt");
     writeFile(dir.path() + "/Loose/Single.TXT", "single");
     const QString out = dir.path() + "/out.ba2";
-    const Run r = runCli({"-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Other/Data"});
+    const Run r =
+        runCli({"-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Other/Data"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.err.contains("from 5 files"));
     const Archive a = parse(readFile(out));
@@ -161,10 +162,18 @@ void TestCliCreate::failuresWriteNothing_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("stderrHas");
     QTest::addColumn<QString>("stdoutHas");
-    QTest::newRow("path too long") << "long" << "cannot add" << "";
-    QTest::newRow("missing path") << "missing" << "no such file or folder" << "";
-    QTest::newRow("texture format with a text file") << "texture" << "" << "Save Archive Error. DDS File Error.";
-    QTest::newRow("empty folder") << "empty" << "no files found" << "";
+    QTest::newRow("path too long") << "long"
+                                   << "cannot add"
+                                   << "";
+    QTest::newRow("missing path") << "missing"
+                                  << "no such file or folder"
+                                  << "";
+    QTest::newRow("texture format with a text file") << "texture"
+                                                     << ""
+                                                     << "Save Archive Error. DDS File Error.";
+    QTest::newRow("empty folder") << "empty"
+                                  << "no files found"
+                                  << "";
 }
 
 void TestCliCreate::failuresWriteNothing()
@@ -182,8 +191,11 @@ void TestCliCreate::failuresWriteNothing()
     const QString out = dir.path() + "/out.ba2";
     QStringList args{"-o", out};
     if (kind == "texture")
-        args << "--format" << "texture";
-    args << (kind == "missing" ? dir.path() + "/nothing" : kind == "empty" ? dir.path() + "/void" : dir.path() + "/mod");
+        args << "--format"
+             << "texture";
+    args << (kind == "missing" ? dir.path() + "/nothing"
+             : kind == "empty" ? dir.path() + "/void"
+                               : dir.path() + "/mod");
     const Run r = runCli(args);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));

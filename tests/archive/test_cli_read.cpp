@@ -139,17 +139,17 @@ private slots:
         QVERIFY(writeWholeFile(m_dir.filePath("cut.ba2"), whole.left(whole.size() - 2)));
 
         QTest::addRow("list: not a BA2 file") << QStringList{"list", notBa2} << 1 << "not a BA2 file";
-        QTest::addRow("verify: version-3 compression") << QStringList{"verify", v3} << 1
-                                                       << "unsupported version-3 compression (code 0)";
+        QTest::addRow("verify: version-3 compression")
+            << QStringList{"verify", v3} << 1 << "unsupported version-3 compression (code 0)";
         QTest::addRow("extract: chunks") << QStringList{"extract", chunks, m_dir.path()} << 1
                                          << "too many chunks (17, at most 16)";
         QTest::addRow("list: truncated") << QStringList{"list", m_dir.filePath("cut.ba2")} << 1 << "truncated: ";
         QTest::addRow("list: missing file") << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << "cannot open";
         QTest::addRow("list: no archive") << QStringList{"list"} << 2 << "usage: korvo-cli list ARCHIVE";
-        QTest::addRow("extract: no folder") << QStringList{"extract", notBa2} << 2
-                                            << "usage: korvo-cli extract ARCHIVE OUTDIR";
-        QTest::addRow("verify: two archives") << QStringList{"verify", notBa2, v3} << 2
-                                              << "usage: korvo-cli verify ARCHIVE";
+        QTest::addRow("extract: no folder")
+            << QStringList{"extract", notBa2} << 2 << "usage: korvo-cli extract ARCHIVE OUTDIR";
+        QTest::addRow("verify: two archives")
+            << QStringList{"verify", notBa2, v3} << 2 << "usage: korvo-cli verify ARCHIVE";
     }
     void unreadableArchivesAndBadUsage()
     {

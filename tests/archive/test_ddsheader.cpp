@@ -54,16 +54,16 @@ private slots:
         QTest::addColumn<uint>("pfFlags");
         QTest::addColumn<QByteArray>("fourCC");
         QTest::addColumn<uint>("caps");
-        QTest::addRow("BC1 1024x1024 11 mips") << 71 << 1024 << 1024 << 11 << 128 << 0xA1007u << 524288u << 0x4u
-                                               << QByteArray("DXT1") << 0x401008u;
-        QTest::addRow("BC7 512x256 10 mips") << 98 << 512 << 256 << 10 << 148 << 0xA1007u << 131072u << 0x4u
-                                             << QByteArray("DX10") << 0x401008u;
-        QTest::addRow("RGBA 256x128 1 mip") << 28 << 256 << 128 << 1 << 128 << 0x2100Fu << 1024u << 0x41u
-                                            << QByteArray(4, '\0') << 0x1000u;
+        QTest::addRow("BC1 1024x1024 11 mips")
+            << 71 << 1024 << 1024 << 11 << 128 << 0xA1007u << 524288u << 0x4u << QByteArray("DXT1") << 0x401008u;
+        QTest::addRow("BC7 512x256 10 mips")
+            << 98 << 512 << 256 << 10 << 148 << 0xA1007u << 131072u << 0x4u << QByteArray("DX10") << 0x401008u;
+        QTest::addRow("RGBA 256x128 1 mip")
+            << 28 << 256 << 128 << 1 << 128 << 0x2100Fu << 1024u << 0x41u << QByteArray(4, '\0') << 0x1000u;
         QTest::addRow("BC3 mip count 0") << 77 << 64 << 64 << 0 << 128 << 0x81007u << 4096u << 0x4u
                                          << QByteArray("DXT5") << 0x1000u;
-        QTest::addRow("RGBA mip count 0") << 28 << 64 << 64 << 0 << 128 << 0x0100Fu << 256u << 0x41u
-                                          << QByteArray(4, '\0') << 0x1000u;
+        QTest::addRow("RGBA mip count 0")
+            << 28 << 64 << 64 << 0 << 128 << 0x0100Fu << 256u << 0x41u << QByteArray(4, '\0') << 0x1000u;
         QTest::addRow("BC1 2x2") << 71 << 2 << 2 << 1 << 128 << 0xA1007u << 8u << 0x4u << QByteArray("DXT1") << 0x1000u;
         QTest::addRow("BC5 signed 5x3") << 84 << 5 << 3 << 2 << 128 << 0xA1007u << 32u << 0x4u << QByteArray("BC5S")
                                         << 0x401008u;
@@ -72,14 +72,14 @@ private slots:
         QTest::addRow("half float RGBA") << 10 << 16 << 16 << 1 << 128 << 0x2100Fu << 128u << 0x4u
                                          << QByteArray("q\0\0\0", 4) << 0x1000u;
         // Formats beyond the legacy rows get the DX10 extension.
-        QTest::addRow("R32G32B32A32_FLOAT") << 2 << 16 << 8 << 1 << 148 << 0x2100Fu << 256u << 0x4u
-                                            << QByteArray("DX10") << 0x1000u;
+        QTest::addRow("R32G32B32A32_FLOAT")
+            << 2 << 16 << 8 << 1 << 148 << 0x2100Fu << 256u << 0x4u << QByteArray("DX10") << 0x1000u;
         QTest::addRow("R32G32B32_FLOAT") << 6 << 3 << 3 << 1 << 148 << 0x2100Fu << 36u << 0x4u << QByteArray("DX10")
                                          << 0x1000u;
         QTest::addRow("BC4 signed") << 81 << 8 << 8 << 1 << 148 << 0xA1007u << 32u << 0x4u << QByteArray("DX10")
                                     << 0x1000u;
-        QTest::addRow("R8G8_B8G8 odd width") << 68 << 5 << 2 << 1 << 148 << 0x2100Fu << 12u << 0x4u
-                                             << QByteArray("DX10") << 0x1000u;
+        QTest::addRow("R8G8_B8G8 odd width")
+            << 68 << 5 << 2 << 1 << 148 << 0x2100Fu << 12u << 0x4u << QByteArray("DX10") << 0x1000u;
         QTest::addRow("B4G4R4A4") << 115 << 7 << 1 << 1 << 148 << 0x2100Fu << 14u << 0x4u << QByteArray("DX10")
                                   << 0x1000u;
         // 16384 x 16384 blocks of 16 bytes is 4 GiB: the field holds its largest value.
@@ -228,7 +228,7 @@ private slots:
             }
             ++described;
             QVERIFY(n == 128 || n == 148);
-            const uint32_t expected = info.kind == DxgiKind::Block ? 4u * info.size
+            const uint32_t expected = info.kind == DxgiKind::Block  ? 4u * info.size
                                       : info.kind == DxgiKind::Pair ? 4u * info.size
                                                                     : 8u * info.size;
             QCOMPARE(at(image, 20), expected);

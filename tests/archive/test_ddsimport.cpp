@@ -140,8 +140,8 @@ void TestDdsImport::formats_data()
         {"DX10 BC7_UNORM_SRGB", PixelFormat(), 99, 99, 64},
     };
     for (const Row &r : rows)
-        QTest::newRow(r.name) << makeDds(8, 8, 1, r.pf, uint64_t(r.size), r.dx10) << r.dxgi
-                              << (r.dx10 >= 0 ? 148 : 128) << r.size;
+        QTest::newRow(r.name) << makeDds(8, 8, 1, r.pf, uint64_t(r.size), r.dx10) << r.dxgi << (r.dx10 >= 0 ? 148 : 128)
+                              << r.size;
 }
 
 void TestDdsImport::formats()

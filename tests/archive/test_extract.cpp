@@ -120,11 +120,11 @@ private slots:
         Ba2Builder b;
         b.addFile("ok.txt", "fine");
         b.addFile("bad.bin", QByteArray(100, 'z'), Codec::Zlib).unpackedOverride = 101;
-        QTest::addRow("zlib one byte short") << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"}
-                                             << "bad.bin";
+        QTest::addRow("zlib one byte short")
+            << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
         b.entries[1].unpackedOverride = 99;
-        QTest::addRow("zlib one byte long") << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"}
-                                            << "bad.bin";
+        QTest::addRow("zlib one byte long")
+            << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
         b.entries[1].unpackedOverride.reset();
         b.entries[1].packedOverride = QByteArray("\x78\x9c garbage that is not deflate");
         QTest::addRow("zlib garbage") << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
@@ -134,36 +134,33 @@ private slots:
         t.texture = true;
         t.addTexture("good.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'g'), Codec::Lz4, 0, 0, {}, {}, {}}});
         t.addTexture("bad.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'h'), Codec::Lz4, 0, 0, {}, {}, 9u}});
-        QTest::addRow("lz4 wrong size") << t << -5 << "Decompress(LZ4) Error." << QStringList{"good.dds"}
-                                        << "bad.dds";
+        QTest::addRow("lz4 wrong size") << t << -5 << "Decompress(LZ4) Error." << QStringList{"good.dds"} << "bad.dds";
 
         Ba2Builder g3;
         g3.version = 3;
         g3.addFile("stored.txt", "kept");
         g3.addFile("packed.txt", "compressed", Codec::Lz4);
         g3.addFile("after.txt", "never");
-        QTest::addRow("v3 compressed general") << g3 << -9 << "Ver.3 General." << QStringList{"stored.txt"}
-                                               << "packed.txt";
+        QTest::addRow("v3 compressed general")
+            << g3 << -9 << "Ver.3 General." << QStringList{"stored.txt"} << "packed.txt";
 
         Ba2Builder fmt;
         fmt.texture = true;
         fmt.addTexture("fine.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'g'), Codec::Stored, 0, 0, {}, {}, {}}});
         fmt.addTexture("video.dds", 103, 4, 4, 1, {TestChunk{QByteArray(24, 'v'), Codec::Stored, 0, 0, {}, {}, {}}});
-        QTest::addRow("format without a header") << fmt << -8 << "Unsupported DXGI Format 103"
-                                                 << QStringList{"fine.dds"} << "video.dds";
+        QTest::addRow("format without a header")
+            << fmt << -8 << "Unsupported DXGI Format 103" << QStringList{"fine.dds"} << "video.dds";
         fmt.entries[1].dxgiFormat = 0;
-        QTest::addRow("format 0") << fmt << -8 << "Unsupported DXGI Format 0" << QStringList{"fine.dds"}
-                                  << "video.dds";
+        QTest::addRow("format 0") << fmt << -8 << "Unsupported DXGI Format 0" << QStringList{"fine.dds"} << "video.dds";
 
         Ba2Builder rd;
         rd.addFile("ok.txt", "fine");
         rd.addFile("outside.bin", "0123456789").offsetOverride = 1u << 30;
-        QTest::addRow("data past the end") << rd << -4 << "File Read Error." << QStringList{"ok.txt"}
-                                           << "outside.bin";
+        QTest::addRow("data past the end") << rd << -4 << "File Read Error." << QStringList{"ok.txt"} << "outside.bin";
         rd.entries[1].offsetOverride.reset();
         rd.entries[1].unpackedOverride = 1000000;
-        QTest::addRow("stored size past the end") << rd << -4 << "File Read Error." << QStringList{"ok.txt"}
-                                                  << "outside.bin";
+        QTest::addRow("stored size past the end")
+            << rd << -4 << "File Read Error." << QStringList{"ok.txt"} << "outside.bin";
 
         Ba2Builder ch;
         ch.texture = true;
@@ -204,8 +201,7 @@ private slots:
                 QCOMPARE(QFileInfo(r.out + failing).size(), 0);
         }
         // Nothing appears beside the output folder.
-        QCOMPARE(QDir(r.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 (QStringList{"a.ba2", "out"}));
+        QCOMPARE(QDir(r.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"a.ba2", "out"}));
     }
 
     void missingOutputFolder()
@@ -285,10 +281,14 @@ private slots:
         QTest::addColumn<QString>("link"); // inside out/
         QTest::addColumn<QString>("target"); // relative to the temp folder
         QTest::addColumn<QByteArray>("name");
-        QTest::addRow("folder link") << "sub" << "elsewhere" << QByteArray("sub/file.txt");
-        QTest::addRow("file link") << "file.txt" << "elsewhere/file.txt" << QByteArray("file.txt");
-        QTest::addRow("dangling file link") << "file.txt" << "elsewhere/missing.txt" << QByteArray("file.txt");
-        QTest::addRow("deeper below a folder link") << "sub" << "elsewhere" << QByteArray("sub/x/y/file.txt");
+        QTest::addRow("folder link") << "sub"
+                                     << "elsewhere" << QByteArray("sub/file.txt");
+        QTest::addRow("file link") << "file.txt"
+                                   << "elsewhere/file.txt" << QByteArray("file.txt");
+        QTest::addRow("dangling file link") << "file.txt"
+                                            << "elsewhere/missing.txt" << QByteArray("file.txt");
+        QTest::addRow("deeper below a folder link") << "sub"
+                                                    << "elsewhere" << QByteArray("sub/x/y/file.txt");
     }
     void symbolicLinksOutOfTheFolderAreNotFollowed()
     {

@@ -78,16 +78,15 @@ private slots:
         QTest::addColumn<QStringList>("links"); // pairs: link path (below out/), target
         QTest::addColumn<QByteArray>("name");
         const QString outside = QStringLiteral("@outside"); // replaced by the absolute path
-        QTest::addRow("relative link to the parent's sibling") << QStringList{"sub", "../../outside"}
-                                                              << QByteArray("sub/file.txt");
+        QTest::addRow("relative link to the parent's sibling")
+            << QStringList{"sub", "../../outside"} << QByteArray("sub/file.txt");
         QTest::addRow("link inside to a folder holding a link out")
             << QStringList{"real/deeper", outside, "alias", "real"} << QByteArray("alias/deeper/file.txt");
-        QTest::addRow("link to a link out") << QStringList{"hop", outside, "entry", "hop"}
-                                            << QByteArray("entry/file.txt");
-        QTest::addRow("dangling folder link") << QStringList{"gone", "@outside/missing"}
-                                              << QByteArray("gone/file.txt");
-        QTest::addRow("file link through backslashes") << QStringList{"file.txt", "@outside/file.txt"}
-                                                       << QByteArray(".\\file.txt");
+        QTest::addRow("link to a link out")
+            << QStringList{"hop", outside, "entry", "hop"} << QByteArray("entry/file.txt");
+        QTest::addRow("dangling folder link") << QStringList{"gone", "@outside/missing"} << QByteArray("gone/file.txt");
+        QTest::addRow("file link through backslashes")
+            << QStringList{"file.txt", "@outside/file.txt"} << QByteArray(".\\file.txt");
     }
     void linkChainsAreNotFollowedOut()
     {

@@ -76,8 +76,8 @@ private slots:
         QTest::addColumn<QString>("path");
         for (const char *corpus : {"regressions", "seeds"}) {
             for (const char *name : kTargets) {
-                const QString dir = fuzzDir() + QLatin1Char('/') + QLatin1String(corpus) + QLatin1Char('/') +
-                                    QLatin1String(name);
+                const QString dir =
+                    fuzzDir() + QLatin1Char('/') + QLatin1String(corpus) + QLatin1Char('/') + QLatin1String(name);
                 for (const QString &path : filesBelow(dir)) {
                     const QString row = QLatin1String(corpus) + QLatin1Char('/') + QLatin1String(name) +
                                         QLatin1Char('/') + QFileInfo(path).fileName();
@@ -102,7 +102,9 @@ private slots:
         int replayed = 0;
         for (const QString &path : filesBelow(testDataPath(QStringLiteral("peer-archives")))) {
             const QString suffix = QFileInfo(path).suffix().toLower();
-            const char *name = suffix == QLatin1String("ba2") ? "archive" : suffix == QLatin1String("dds") ? "dds" : nullptr;
+            const char *name = suffix == QLatin1String("ba2")   ? "archive"
+                               : suffix == QLatin1String("dds") ? "dds"
+                                                                : nullptr;
             if (!name)
                 continue;
             const QString failures = replay(fuzzTargetByName(name), path);

@@ -22,7 +22,6 @@ void touch(const QString &path, const QByteArray &bytes = "x")
     QVERIFY(writeWholeFile(path, bytes));
 }
 
-
 } // namespace
 
 class TestLooseFiles : public QObject {
@@ -70,7 +69,8 @@ void TestLooseFiles::scanNamesFromFolder()
     QCOMPARE(root.rootName, QString("mymod"));
     QCOMPARE(int(root.rootPrefixLen), (dir.path() + "/").toLocal8Bit().size());
     sortPathRecords(list);
-    QCOMPARE(::archiveNames(list), QList<QByteArray>({"mymod/readme.txt", "mymod/sub/a.dds", "mymod/textures/rock.dds"}));
+    QCOMPARE(::archiveNames(list),
+             QList<QByteArray>({"mymod/readme.txt", "mymod/sub/a.dds", "mymod/textures/rock.dds"}));
     // The record keeps the lower-cased path and remembers the real one.
     const PathRecord &rock = list[2];
     QCOMPARE(rock.path, (dir.path() + "/MyMod/Textures/Rock.DDS").toLower().toLocal8Bit());

@@ -22,7 +22,6 @@ bool touch(const QString &path)
     return writeWholeFile(path, "x");
 }
 
-
 } // namespace
 
 class TestLooseFilesIndex : public QObject {

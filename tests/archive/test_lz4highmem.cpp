@@ -167,10 +167,11 @@ void TestLz4HighMem::smallInputs_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("empty") << QByteArray() << QByteArray(1, 0);
-    QTest::newRow("twelve bytes, literals only")
-        << QByteArray("abcdefghijkl") << QByteArray("\xC0" "abcdefghijkl", 13);
-    QTest::newRow("100 zero bytes") << QByteArray(100, 0)
-                                    << QByteArray::fromHex("1f0001004b500000000000");
+    QTest::newRow("twelve bytes, literals only") << QByteArray("abcdefghijkl")
+                                                 << QByteArray("\xC0"
+                                                               "abcdefghijkl",
+                                                               13);
+    QTest::newRow("100 zero bytes") << QByteArray(100, 0) << QByteArray::fromHex("1f0001004b500000000000");
 }
 
 void TestLz4HighMem::smallInputs()

@@ -95,25 +95,23 @@ void TestPathRecord::recordFields_data()
     QTest::newRow("rooted texture") << QByteArray("c:/mods/textures/armor/iron.dds") << 8
                                     << QByteArray("textures/armor/iron.dds") << QByteArray("iron")
                                     << QByteArray("dds\0", 4) << QByteArray("textures/armor") << 2;
-    QTest::newRow("no root prefix") << QByteArray("c:/mods/textures/armor/iron.dds") << 0
-                                    << QByteArray("iron.dds") << QByteArray("iron") << QByteArray("dds\0", 4)
-                                    << QByteArray() << 0;
+    QTest::newRow("no root prefix") << QByteArray("c:/mods/textures/armor/iron.dds") << 0 << QByteArray("iron.dds")
+                                    << QByteArray("iron") << QByteArray("dds\0", 4) << QByteArray() << 0;
     QTest::newRow("two dots") << QByteArray("m/x/a.b.nif") << 2 << QByteArray("x/a.b.nif") << QByteArray("a.b")
                               << QByteArray("nif\0", 4) << QByteArray("x") << 1;
-    QTest::newRow("no extension") << QByteArray("m/x/readme") << 2 << QByteArray("x/readme")
-                                  << QByteArray("readme") << QByteArray(4, '\0') << QByteArray("x") << 1;
+    QTest::newRow("no extension") << QByteArray("m/x/readme") << 2 << QByteArray("x/readme") << QByteArray("readme")
+                                  << QByteArray(4, '\0') << QByteArray("x") << 1;
     QTest::newRow("two-letter extension") << QByteArray("m/x/y.ba") << 2 << QByteArray("x/y.ba") << QByteArray("y")
                                           << QByteArray("ba\0\0", 4) << QByteArray("x") << 1;
-    QTest::newRow("long extension keeps four bytes")
-        << QByteArray("m/x/y.texture") << 2 << QByteArray("x/y.texture") << QByteArray("y") << QByteArray("text")
-        << QByteArray("x") << 1;
-    QTest::newRow("only a leading dot") << QByteArray("m/x/.hidden") << 2 << QByteArray("x/.hidden")
-                                        << QByteArray() << QByteArray("hidd") << QByteArray("x") << 1;
+    QTest::newRow("long extension keeps four bytes") << QByteArray("m/x/y.texture") << 2 << QByteArray("x/y.texture")
+                                                     << QByteArray("y") << QByteArray("text") << QByteArray("x") << 1;
+    QTest::newRow("only a leading dot") << QByteArray("m/x/.hidden") << 2 << QByteArray("x/.hidden") << QByteArray()
+                                        << QByteArray("hidd") << QByteArray("x") << 1;
     QTest::newRow("file right at the prefix") << QByteArray("c:/mods/a.dds") << 8 << QByteArray("a.dds")
                                               << QByteArray("a") << QByteArray("dds\0", 4) << QByteArray() << 0;
     QTest::newRow("255 bytes") << (QByteArray("m/") + QByteArray(249, 'a') + ".dds") << 2
-                               << (QByteArray(249, 'a') + ".dds") << QByteArray(249, 'a')
-                               << QByteArray("dds\0", 4) << QByteArray() << 0;
+                               << (QByteArray(249, 'a') + ".dds") << QByteArray(249, 'a') << QByteArray("dds\0", 4)
+                               << QByteArray() << 0;
 }
 
 void TestPathRecord::recordFields()
@@ -166,8 +164,8 @@ void TestPathRecord::sortExample()
 {
     const char *input[] = {"textures/sub2/x.dds", "textures/b.dds",     "textures/sub/a/y.dds", "textures/a_b.dds",
                            "textures/z.dds",      "textures/sub/c.dds", "textures/ab.dds"};
-    const QList<QByteArray> expected = {"textures/ab.dds",    "textures/a_b.dds",     "textures/b.dds",
-                                        "textures/z.dds",     "textures/sub/c.dds",   "textures/sub/a/y.dds",
+    const QList<QByteArray> expected = {"textures/ab.dds",    "textures/a_b.dds",   "textures/b.dds",
+                                        "textures/z.dds",     "textures/sub/c.dds", "textures/sub/a/y.dds",
                                         "textures/sub2/x.dds"};
     std::vector<PathRecord> list;
     for (const char *n : input)

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 QString peer(const QString &rel)
 {
     return testDataPath(QStringLiteral("peer-archives/") + rel);
@@ -59,10 +58,14 @@ private slots:
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("sources");
         QTest::addColumn<uint>("version");
-        QTest::addRow("v7") << "fo4_next_gen_test/gnrl_v7.ba2" << "fo4_next_gen_test/gnrl" << 7u;
-        QTest::addRow("v8") << "fo4_next_gen_test/gnrl_v8.ba2" << "fo4_next_gen_test/gnrl" << 8u;
-        QTest::addRow("zlib normal") << "fo4_compression_test/normal.ba2" << "fo4_compression_test/data" << 1u;
-        QTest::addRow("zlib xbox") << "fo4_compression_test/xbox.ba2" << "fo4_compression_test/data" << 1u;
+        QTest::addRow("v7") << "fo4_next_gen_test/gnrl_v7.ba2"
+                            << "fo4_next_gen_test/gnrl" << 7u;
+        QTest::addRow("v8") << "fo4_next_gen_test/gnrl_v8.ba2"
+                            << "fo4_next_gen_test/gnrl" << 8u;
+        QTest::addRow("zlib normal") << "fo4_compression_test/normal.ba2"
+                                     << "fo4_compression_test/data" << 1u;
+        QTest::addRow("zlib xbox") << "fo4_compression_test/xbox.ba2"
+                                   << "fo4_compression_test/data" << 1u;
     }
     void generalArchivesExtractToTheirSources()
     {
@@ -84,13 +87,16 @@ private slots:
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("source");
         QTest::addColumn<uint>("version");
-        QTest::addRow("BC7 v1, 3 chunks") << "fo4_dds_test/in.ba2" << "fo4_dds_test/Fence006_1K_Roughness.dds" << 1u;
-        QTest::addRow("BC7 v7") << "fo4_next_gen_test/dx10_v7.ba2" << "fo4_next_gen_test/dx10/Fence006_1K_Roughness.dds"
-                                << 7u;
-        QTest::addRow("BC7 v8") << "fo4_next_gen_test/dx10_v8.ba2" << "fo4_next_gen_test/dx10/Fence006_1K_Roughness.dds"
-                                << 8u;
-        QTest::addRow("BC1, 3 chunks") << "fo4_chunk_test/in.ba2" << "fo4_chunk_test/test.dds" << 1u;
-        QTest::addRow("BC3 cube map") << "fo4_cubemap_test/in.ba2" << "fo4_cubemap_test/blacksky_e.dds" << 1u;
+        QTest::addRow("BC7 v1, 3 chunks") << "fo4_dds_test/in.ba2"
+                                          << "fo4_dds_test/Fence006_1K_Roughness.dds" << 1u;
+        QTest::addRow("BC7 v7") << "fo4_next_gen_test/dx10_v7.ba2"
+                                << "fo4_next_gen_test/dx10/Fence006_1K_Roughness.dds" << 7u;
+        QTest::addRow("BC7 v8") << "fo4_next_gen_test/dx10_v8.ba2"
+                                << "fo4_next_gen_test/dx10/Fence006_1K_Roughness.dds" << 8u;
+        QTest::addRow("BC1, 3 chunks") << "fo4_chunk_test/in.ba2"
+                                       << "fo4_chunk_test/test.dds" << 1u;
+        QTest::addRow("BC3 cube map") << "fo4_cubemap_test/in.ba2"
+                                      << "fo4_cubemap_test/blacksky_e.dds" << 1u;
     }
     void texturesExtractToTheirSourcePixels()
     {
@@ -144,13 +150,20 @@ private slots:
     {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("reason"); // "" when the archive reads
-        QTest::addRow("missing name table") << "fo4_missing_string_table_test/in.ba2" << "no name table";
-        QTest::addRow("magic") << "fo4_invalid_test/invalid_magic.ba2" << "not a BA2 file";
-        QTest::addRow("format") << "fo4_invalid_test/invalid_format.ba2" << "unknown archive type \"BLAH\"";
-        QTest::addRow("exhausted") << "fo4_invalid_test/invalid_exhausted.ba2" << "truncated: name table";
-        QTest::addRow("version 0x101") << "fo4_invalid_test/invalid_version.ba2" << "";
-        QTest::addRow("sentinel") << "fo4_invalid_test/invalid_sentinel.ba2" << "";
-        QTest::addRow("flags word") << "fo4_invalid_test/invalid_size.ba2" << "";
+        QTest::addRow("missing name table") << "fo4_missing_string_table_test/in.ba2"
+                                            << "no name table";
+        QTest::addRow("magic") << "fo4_invalid_test/invalid_magic.ba2"
+                               << "not a BA2 file";
+        QTest::addRow("format") << "fo4_invalid_test/invalid_format.ba2"
+                                << "unknown archive type \"BLAH\"";
+        QTest::addRow("exhausted") << "fo4_invalid_test/invalid_exhausted.ba2"
+                                   << "truncated: name table";
+        QTest::addRow("version 0x101") << "fo4_invalid_test/invalid_version.ba2"
+                                       << "";
+        QTest::addRow("sentinel") << "fo4_invalid_test/invalid_sentinel.ba2"
+                                  << "";
+        QTest::addRow("flags word") << "fo4_invalid_test/invalid_size.ba2"
+                                    << "";
     }
     void damagedArchives()
     {

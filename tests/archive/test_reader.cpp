@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 namespace {
 
 QByteArray truncated(const QByteArray &bytes, int keep)
@@ -119,15 +118,25 @@ private slots:
 
         Ba2Builder b = good;
         b.magic = "BTDY";
-        QTest::addRow("magic") << b.build() << "not a BA2 file" << "" << "";
-        QTest::addRow("empty file") << QByteArray() << "not a BA2 file" << "" << "";
-        QTest::addRow("three bytes") << QByteArray("BTD") << "not a BA2 file" << "" << "";
+        QTest::addRow("magic") << b.build() << "not a BA2 file"
+                               << ""
+                               << "";
+        QTest::addRow("empty file") << QByteArray() << "not a BA2 file"
+                                    << ""
+                                    << "";
+        QTest::addRow("three bytes") << QByteArray("BTD") << "not a BA2 file"
+                                     << ""
+                                     << "";
         b = good;
         b.typeTag = QByteArray("gnrl");
-        QTest::addRow("lower-case type tag") << b.build() << "unknown archive type \"gnrl\"" << "" << "";
+        QTest::addRow("lower-case type tag") << b.build() << "unknown archive type \"gnrl\""
+                                             << ""
+                                             << "";
         b = good;
         b.fileCountOverride = 0;
-        QTest::addRow("no files") << b.build() << "holds no files" << "" << "";
+        QTest::addRow("no files") << b.build() << "holds no files"
+                                  << ""
+                                  << "";
         b = good;
         b.version = 3;
         b.compressionMethod = 0;
@@ -146,46 +155,73 @@ private slots:
             c.data = "abcd";
         t.addTexture("big.dds", 71, 4, 4, 1, chunks);
         QTest::addRow("17 chunks") << t.build() << "too many chunks (17, at most 16)"
-                                   << "The maximum number of chunks that Korvo can process is 16." << "";
+                                   << "The maximum number of chunks that Korvo can process is 16."
+                                   << "";
         t.entries[0].chunkRecordSize = 16;
         t.entries[0].chunks.resize(2);
-        QTest::addRow("chunk record size 16") << t.build() << "chunk record size 16" << "" << "";
+        QTest::addRow("chunk record size 16") << t.build() << "chunk record size 16"
+                                              << ""
+                                              << "";
 
-        QTest::addRow("header cut") << truncated(goodBytes, 20) << "truncated: header" << "" << "";
+        QTest::addRow("header cut") << truncated(goodBytes, 20) << "truncated: header"
+                                    << ""
+                                    << "";
         b = good;
         b.version = 3;
-        QTest::addRow("v3 header cut") << truncated(b.build(), 30) << "truncated: header" << "" << "";
-        QTest::addRow("entry table cut") << truncated(goodBytes, 40) << "truncated: entry table" << "" << "";
+        QTest::addRow("v3 header cut") << truncated(b.build(), 30) << "truncated: header"
+                                       << ""
+                                       << "";
+        QTest::addRow("entry table cut") << truncated(goodBytes, 40) << "truncated: entry table"
+                                         << ""
+                                         << "";
         b = good;
         b.fileCountOverride = 0x7FFFFFFF;
-        QTest::addRow("huge file count") << b.build() << "truncated: entry table" << "" << "";
+        QTest::addRow("huge file count") << b.build() << "truncated: entry table"
+                                         << ""
+                                         << "";
         b = good;
         b.nameTableOffsetOverride = 0xCCCCCCCCCCCCCCCCull;
-        QTest::addRow("name table far past the end") << b.build() << "truncated: name table" << "" << "";
+        QTest::addRow("name table far past the end") << b.build() << "truncated: name table"
+                                                     << ""
+                                                     << "";
         b.nameTableOffsetOverride = goodBytes.size() - 1;
-        QTest::addRow("name table offset at the last byte") << b.build() << "truncated: name table" << "" << "";
+        QTest::addRow("name table offset at the last byte") << b.build() << "truncated: name table"
+                                                            << ""
+                                                            << "";
         b.nameTableOffsetOverride = 0;
-        QTest::addRow("no name table") << b.build() << "no name table" << "" << "";
+        QTest::addRow("no name table") << b.build() << "no name table"
+                                       << ""
+                                       << "";
         b.nameTableOffsetOverride = 30;
-        QTest::addRow("name table inside entry table") << b.build() << "inside the entry table" << "" << "";
-        QTest::addRow("name runs past the table") << truncated(goodBytes, goodBytes.size() - 3)
-                                                  << "name 1 of 1 runs past the end" << "" << "";
+        QTest::addRow("name table inside entry table") << b.build() << "inside the entry table"
+                                                       << ""
+                                                       << "";
+        QTest::addRow("name runs past the table")
+            << truncated(goodBytes, goodBytes.size() - 3) << "name 1 of 1 runs past the end"
+            << ""
+            << "";
         b = good;
         b.addFile("second", "x");
         b.omitNames = true;
         QByteArray oneName = b.build();
-        oneName += QByteArray("\x03\x00" "abc", 5);
+        oneName += QByteArray("\x03\x00"
+                              "abc",
+                              5);
         oneName += QByteArray(1, '\x00'); // one byte where the second length should be
-        QTest::addRow("second name length cut") << oneName << "ends before name 2 of 2" << "" << "";
+        QTest::addRow("second name length cut") << oneName << "ends before name 2 of 2"
+                                                << ""
+                                                << "";
 
         Ba2Builder tc;
         tc.texture = true;
         tc.addTexture("a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'x'), Codec::Stored, 0, 0, {}, {}, {}}});
-        tc.addTexture("b.dds", 71, 4, 4, 1, QVector<TestChunk>(16, TestChunk{QByteArray(8, 'x'), Codec::Stored, 0, 0, {}, {}, {}}));
+        tc.addTexture("b.dds", 71, 4, 4, 1,
+                      QVector<TestChunk>(16, TestChunk{QByteArray(8, 'x'), Codec::Stored, 0, 0, {}, {}, {}}));
         tc.omitNames = true;
         tc.nameTableOffsetOverride = 100;
         QTest::addRow("chunk records cut") << truncated(tc.build(), 24 + 48 + 24 + 24 * 3) << "truncated: chunk records"
-                                           << "" << "";
+                                           << ""
+                                           << "";
     }
     void refusals()
     {
@@ -231,8 +267,13 @@ private slots:
         t.texture = true;
         QVector<TestChunk> chunks;
         for (int i = 0; i < 16; ++i)
-            chunks.push_back(TestChunk{QByteArray(4 + i, char('a' + i)), i % 2 ? Codec::Zlib : Codec::Stored,
-                                       uint16_t(i), uint16_t(i), {}, {}, {}});
+            chunks.push_back(TestChunk{QByteArray(4 + i, char('a' + i)),
+                                       i % 2 ? Codec::Zlib : Codec::Stored,
+                                       uint16_t(i),
+                                       uint16_t(i),
+                                       {},
+                                       {},
+                                       {}});
         t.addTexture("many.dds", 71, 4, 4, 16, chunks).chunkRecordSize = uint16_t(recordSize);
         t.addTexture("none.dds", 71, 4, 4, 1, {}).chunkRecordSize = 0;
         t.addTexture("last.dds", 98, 8, 8, 1, {TestChunk{QByteArray(64, 'z'), Codec::Stored, 0, 0, {}, {}, {}}});

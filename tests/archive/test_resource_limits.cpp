@@ -133,18 +133,18 @@ private slots:
         QTest::addColumn<QString>("reason");
         Ba2Builder zlib;
         zlib.addFile("huge.bin", QByteArray(10, 'z'), Codec::Zlib).unpackedOverride = 0xFFFFFFFFu;
-        QTest::addRow("zlib item of 4 GiB") << zlib.build() << int(extract::kZlibError)
-                                            << "declares 4294967295 bytes, more than";
+        QTest::addRow("zlib item of 4 GiB")
+            << zlib.build() << int(extract::kZlibError) << "declares 4294967295 bytes, more than";
         Ba2Builder lz4;
         lz4.version = 3;
         lz4.texture = true;
-        lz4.addTexture("huge.dds", 71, 4, 4, 1, {TestChunk{QByteArray(64, 'l'), Codec::Lz4, 0, 0, {}, {}, 0xFFFFFF00u}});
-        QTest::addRow("LZ4 chunk of 4 GiB") << lz4.build() << int(extract::kLz4Error)
-                                            << "declares 4294967040 bytes, more than";
+        lz4.addTexture("huge.dds", 71, 4, 4, 1,
+                       {TestChunk{QByteArray(64, 'l'), Codec::Lz4, 0, 0, {}, {}, 0xFFFFFF00u}});
+        QTest::addRow("LZ4 chunk of 4 GiB")
+            << lz4.build() << int(extract::kLz4Error) << "declares 4294967040 bytes, more than";
         Ba2Builder stored;
         stored.addFile("huge.bin", QByteArray(10, 's')).unpackedOverride = 0xFFFFFFFFu;
-        QTest::addRow("stored item of 4 GiB") << stored.build() << int(extract::kReadError)
-                                              << "data outside the file";
+        QTest::addRow("stored item of 4 GiB") << stored.build() << int(extract::kReadError) << "data outside the file";
     }
     void declaredItemSizesBeyondTheirData()
     {

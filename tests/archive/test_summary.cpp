@@ -22,18 +22,23 @@ private slots:
         QTest::addColumn<QString>("line2");
         QTest::addColumn<QString>("line3");
         QTest::addRow("one file, stored") << 1u << false << 1u << 0ull << 0ull << "BA2 Ver.1 (1 file)"
-                                          << "Format: General" << "Compression: Non";
+                                          << "Format: General"
+                                          << "Compression: Non";
         QTest::addRow("1234 files, zlib") << 1u << false << 1234u << 4567ull << 10000ull << "BA2 Ver.1 (1,234 files)"
-                                          << "Format: General" << "Compression: zlib (45.67%)";
+                                          << "Format: General"
+                                          << "Compression: zlib (45.67%)";
         QTest::addRow("texture v3 LZ4") << 3u << true << 2u << 1ull << 3ull << "BA2 Ver.3 (2 files)"
-                                        << "Format: DDS(Texture)" << "Compression: LZ4 (33.33%)";
+                                        << "Format: DDS(Texture)"
+                                        << "Compression: LZ4 (33.33%)";
         QTest::addRow("v2 zlib") << 2u << true << 1000000u << 5ull << 1000ull << "BA2 Ver.2 (1,000,000 files)"
-                                 << "Format: DDS(Texture)" << "Compression: zlib (0.50%)";
+                                 << "Format: DDS(Texture)"
+                                 << "Compression: zlib (0.50%)";
         QTest::addRow("v8 larger than its source") << 8u << false << 12u << 150ull << 100ull << "BA2 Ver.8 (12 files)"
-                                                   << "Format: General" << "Compression: zlib (150.00%)";
+                                                   << "Format: General"
+                                                   << "Compression: zlib (150.00%)";
         // Single precision: 2^24 + 1 rounds to 2^24, so the ratio is exactly 100.
-        QTest::addRow("single precision") << 1u << false << 3u << 16777217ull << 16777216ull
-                                          << "BA2 Ver.1 (3 files)" << "Format: General"
+        QTest::addRow("single precision") << 1u << false << 3u << 16777217ull << 16777216ull << "BA2 Ver.1 (3 files)"
+                                          << "Format: General"
                                           << "Compression: zlib (100.00%)";
     }
     void lines()
@@ -87,7 +92,8 @@ private slots:
         QVERIFY(b.writeTo(path));
         Ba2Archive a;
         QVERIFY(a.readArchive(path, ProgressHooks()));
-        const double pct = double(float(double(float(packItem(QByteArray(1000, 'a'), Codec::Zlib).size()) / 1000.0f) * 100.0));
+        const double pct =
+            double(float(double(float(packItem(QByteArray(1000, 'a'), Codec::Zlib).size()) / 1000.0f) * 100.0));
         QCOMPARE(summaryLine1(a), QStringLiteral("BA2 Ver.1 (2 files)"));
         QCOMPARE(summaryLine3(a), QStringLiteral("Compression: zlib (") + QString::number(pct, 'f', 2) + "%)");
     }

@@ -99,7 +99,6 @@ private slots:
     void mutatedArchivesAgreeWithExtraction();
 };
 
-
 // Damaged copies of small archives: the reader either refuses them with a
 // reason or reads them, and then the verifier and the extraction agree.
 // Damage that verify cannot see from the archive alone (an output file
@@ -168,7 +167,8 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
     }
     // The damage must leave enough archives readable for the check to mean
     // something.
-    QVERIFY2(read > rounds / 6 && sound > rounds / 12, qPrintable(QStringLiteral("%1 read, %2 sound").arg(read).arg(sound)));
+    QVERIFY2(read > rounds / 6 && sound > rounds / 12,
+             qPrintable(QStringLiteral("%1 read, %2 sound").arg(read).arg(sound)));
 }
 
 QTEST_GUILESS_MAIN(VerifyTest)

@@ -32,12 +32,9 @@ struct Files {
 QList<Files> sampleFiles()
 {
     return {
-        {"mod/readme.txt", QByteArray("hello korvo\n")},
-        {"mod/empty.bin", QByteArray()},
-        {"mod/meshes/big.nif", pattern(200000, 1, true)},
-        {"mod/meshes/noise.bin", pattern(70000, 2, false)},
-        {"mod/meshes/sub/tiny.txt", QByteArray("x")},
-        {"mod/sounds/a_b.wav", pattern(3000, 3, true)},
+        {"mod/readme.txt", QByteArray("hello korvo\n")},  {"mod/empty.bin", QByteArray()},
+        {"mod/meshes/big.nif", pattern(200000, 1, true)}, {"mod/meshes/noise.bin", pattern(70000, 2, false)},
+        {"mod/meshes/sub/tiny.txt", QByteArray("x")},     {"mod/sounds/a_b.wav", pattern(3000, 3, true)},
     };
 }
 
@@ -496,7 +493,8 @@ void TestWriter::shortWriteInDataCopy()
     QTemporaryDir dir;
     QList<Files> files;
     for (int i = 0; i < 2000; ++i)
-        files << Files{QStringLiteral("mod/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArray(10, char('a' + i % 26))};
+        files << Files{QStringLiteral("mod/f%1.txt").arg(i, 4, 10, QLatin1Char('0')),
+                       QByteArray(10, char('a' + i % 26))};
     auto list = layOut(dir, files);
     const QString out = dir.path() + "/out.ba2";
     const QByteArray old = "older archive";

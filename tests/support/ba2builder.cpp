@@ -84,12 +84,14 @@ QByteArray Ba2Builder::build() const
         if (texture) {
             for (const TestChunk &c : e.chunks) {
                 const QByteArray bytes = c.packedOverride ? *c.packedOverride : packItem(c.data, c.codec);
-                items.push_back({dataStart + uint64_t(data.size()), c.codec == Codec::Stored ? 0u : uint32_t(bytes.size())});
+                items.push_back(
+                    {dataStart + uint64_t(data.size()), c.codec == Codec::Stored ? 0u : uint32_t(bytes.size())});
                 data += bytes;
             }
         } else {
             const QByteArray bytes = e.packedOverride ? *e.packedOverride : packItem(e.data, e.codec);
-            items.push_back({dataStart + uint64_t(data.size()), e.codec == Codec::Stored ? 0u : uint32_t(bytes.size())});
+            items.push_back(
+                {dataStart + uint64_t(data.size()), e.codec == Codec::Stored ? 0u : uint32_t(bytes.size())});
             data += bytes;
         }
         placed.push_back(items);

@@ -58,8 +58,8 @@ struct Ba2Builder {
     bool omitNames = false;
 
     TestEntry &addFile(const QByteArray &name, const QByteArray &data, Codec codec = Codec::Stored);
-    TestEntry &addTexture(const QByteArray &name, uint8_t dxgiFormat, uint16_t width, uint16_t height,
-                          uint8_t mipCount, const QVector<TestChunk> &chunks);
+    TestEntry &addTexture(const QByteArray &name, uint8_t dxgiFormat, uint16_t width, uint16_t height, uint8_t mipCount,
+                          const QVector<TestChunk> &chunks);
 
     QByteArray build() const;
     bool writeTo(const QString &path) const;

@@ -18,9 +18,9 @@ inline QString testDataPath(const QString &relative)
 }
 
 // Skips the current test function when the shared data is not there.
-#define KORVO_REQUIRE_TESTDATA(relative)                                                           \
-    do {                                                                                           \
-        if (!QFileInfo::exists(testDataPath(relative)))                                            \
-            QSKIP(qPrintable(QStringLiteral("reference data not found: ../shared/testdata/") +     \
-                             QStringLiteral(relative)));                                           \
+#define KORVO_REQUIRE_TESTDATA(relative)                                                                               \
+    do {                                                                                                               \
+        if (!QFileInfo::exists(testDataPath(relative)))                                                                \
+            QSKIP(qPrintable(QStringLiteral("reference data not found: ../shared/testdata/") +                         \
+                             QStringLiteral(relative)));                                                               \
     } while (0)
