@@ -5,7 +5,7 @@
 // so a damaged or hostile file is refused with a one-line reason in
 // readError instead of being read outside a buffer.
 #include "ba2archive.h"
-#include "ba2format.h"
+#include "ba2records.h"
 
 #include <QByteArray>
 
@@ -77,7 +77,11 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
     packedTotal = 0;
     unpackedTotal = 0;
     isTexture = false;
+    return openFile(path) && readHeader(hooks) && checkTableSizes() && readEntryTable(hooks) && readNameTable();
+}
 
+bool Ba2Archive::openFile(const QString &path)
+{
     // The path is opened as given: on a file system that tells letter case
     // apart, a lower-cased path would name another file or none.
     file.setFileName(path);
@@ -87,23 +91,23 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
         return false;
     }
     fileSize = uint64_t(file.size());
+    return true;
+}
 
-    uint8_t head[36];
-    const qint64 got = file.read(reinterpret_cast<char *>(head), 24);
+bool Ba2Archive::readHeader(const ProgressHooks &hooks)
+{
+    uint8_t head[ba2::kMaxHeaderSize];
+    const qint64 got = file.read(reinterpret_cast<char *>(head), ba2::kMaxHeaderSize);
     if (got < 4 || ba2::readU32(head) != ba2::kMagic)
         return refuse(QStringLiteral("not a BA2 file"));
-    if (got < 24)
+    ba2::Header h;
+    if (!ba2::readHeader(head, size_t(got), h) || !file.seek(h.size()))
         return refuse(QStringLiteral("truncated: header runs past the end of the file"));
-    version = ba2::readU32(head + 4);
-    archiveType = ba2::readU32(head + 8);
-    fileCount = ba2::readU32(head + 12);
-    nameTableOffset = ba2::readU64(head + 16);
-    compressionMethod = 0;
-    const int extra = ba2::headerSize(version) - 24;
-    if (extra > 0 && !readExact(file, head + 24, extra))
-        return refuse(QStringLiteral("truncated: header runs past the end of the file"));
-    if (version == 3)
-        compressionMethod = ba2::readU32(head + 32);
+    version = h.version;
+    archiveType = h.archiveType;
+    fileCount = h.fileCount;
+    nameTableOffset = h.nameTableOffset;
+    compressionMethod = h.compressionMethod;
 
     if (archiveType == ba2::kTypeGeneral)
         isTexture = false;
@@ -121,7 +125,11 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
                    QStringLiteral("Please report to the author.")});
         return false;
     }
+    return true;
+}
 
+bool Ba2Archive::checkTableSizes()
+{
     // Sizes the header declares, against the file, before any allocation:
     // every record is at least its fixed head, every name at least its
     // two length bytes.
@@ -137,91 +145,114 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
         return refuse(QStringLiteral("truncated: name table runs past the end of the file (offset %1, file size %2)")
                           .arg(nameTableOffset)
                           .arg(fileSize));
+    return true;
+}
 
+bool Ba2Archive::readEntryTable(const ProgressHooks &hooks)
+{
     entries.reset(new (std::nothrow) Ba2FileEntry[fileCount]);
     if (!entries)
         return refuse(QStringLiteral("not enough memory for %1 entries").arg(fileCount));
-
     hooks.range(0, progressValue(fileCount));
-    // One buffer of 16 chunk records serves every texture record.
-    uint8_t chunkBuffer[ba2::kMaxChunks * ba2::kChunkRecordSize];
     for (uint32_t i = 0; i < fileCount; ++i) {
         hooks.value(progressValue(uint64_t(i) + 1));
         hooks.events();
-        Ba2FileEntry &e = entries[i];
-        uint8_t rec[ba2::kGeneralRecordSize];
-        if (!isTexture) {
-            if (!readExact(file, rec, ba2::kGeneralRecordSize))
-                return refuse(QStringLiteral("truncated: entry table runs past the end of the file"));
-            e.nameHash = ba2::readU32(rec);
-            std::memcpy(e.extension, rec + 4, 4);
-            e.dirHash = ba2::readU32(rec + 8);
-            e.fileFlags = ba2::readU32(rec + 12);
-            e.offset = ba2::readU64(rec + 16);
-            e.packedSize = ba2::readU32(rec + 24);
-            e.unpackedSize = ba2::readU32(rec + 28);
-            if (e.packedSize != 0) {
-                packedTotal += e.packedSize;
-                unpackedTotal += e.unpackedSize;
-            }
-            continue;
-        }
-        if (!readExact(file, rec, ba2::kTextureHeadSize))
-            return refuse(QStringLiteral("truncated: entry table runs past the end of the file"));
-        e.nameHash = ba2::readU32(rec);
-        std::memcpy(e.extension, rec + 4, 4);
-        e.dirHash = ba2::readU32(rec + 8);
-        e.reservedByte = rec[12];
-        e.chunkCount = rec[13];
-        e.chunkRecordSize = ba2::readU16(rec + 14);
-        e.height = ba2::readU16(rec + 16);
-        e.width = ba2::readU16(rec + 18);
-        e.mipCount = rec[20];
-        e.dxgiFormat = rec[21];
-        e.textureFlags = ba2::readU16(rec + 22);
-        if (e.chunkCount > ba2::kMaxChunks) {
-            refuse(QStringLiteral("too many chunks (%1, at most %2) in entry %3")
-                       .arg(e.chunkCount)
-                       .arg(ba2::kMaxChunks)
-                       .arg(uint64_t(i) + 1));
-            hooks.box({BoxIcon::Warning,
-                       QString::asprintf("The maximum number of chunks that Korvo can process is %d.", ba2::kMaxChunks),
-                       QString()});
+        if (!(isTexture ? readTextureRecord(i, hooks) : readGeneralRecord(i)))
             return false;
-        }
-        if (e.chunkCount == 0)
-            continue;
-        // Records shorter than 24 bytes cannot hold a chunk; longer ones
-        // are read for their first 24 bytes and the rest is skipped.
-        if (e.chunkRecordSize < ba2::kChunkRecordSize)
-            return refuse(QStringLiteral("damaged: chunk record size %1 in entry %2 (at least %3)")
-                              .arg(e.chunkRecordSize)
-                              .arg(uint64_t(i) + 1)
-                              .arg(ba2::kChunkRecordSize));
-        const uint64_t here = uint64_t(file.pos());
-        const uint64_t span = uint64_t(e.chunkCount) * e.chunkRecordSize;
-        if (here + span > fileSize)
-            return refuse(QStringLiteral("truncated: chunk records run past the end of the file"));
-        for (int c = 0; c < e.chunkCount; ++c) {
-            uint8_t *r = chunkBuffer + c * ba2::kChunkRecordSize;
-            if (!readExact(file, r, ba2::kChunkRecordSize))
-                return refuse(QStringLiteral("truncated: chunk records run past the end of the file"));
-            if (e.chunkRecordSize > ba2::kChunkRecordSize &&
-                !file.seek(file.pos() + (e.chunkRecordSize - ba2::kChunkRecordSize)))
-                return refuse(QStringLiteral("truncated: chunk records run past the end of the file"));
-            Ba2Chunk &ch = e.chunks[c];
-            ch.offset = ba2::readU64(r);
-            ch.packedSize = ba2::readU32(r + 8);
-            ch.unpackedSize = ba2::readU32(r + 12);
-            ch.firstMip = uint8_t(ba2::readU16(r + 16));
-            ch.lastMip = uint8_t(ba2::readU16(r + 18));
-            if (ch.packedSize != 0) {
-                packedTotal += ch.packedSize;
-                unpackedTotal += ch.unpackedSize;
-            }
-        }
     }
+    return true;
+}
 
+void Ba2Archive::countItem(uint32_t packedSize, uint32_t unpackedSize)
+{
+    if (packedSize != 0) {
+        packedTotal += packedSize;
+        unpackedTotal += unpackedSize;
+    }
+}
+
+bool Ba2Archive::readGeneralRecord(uint32_t index)
+{
+    uint8_t bytes[ba2::kGeneralRecordSize];
+    if (!readExact(file, bytes, ba2::kGeneralRecordSize))
+        return refuse(QStringLiteral("truncated: entry table runs past the end of the file"));
+    const ba2::GeneralRecord r = ba2::readGeneralRecord(bytes);
+    Ba2FileEntry &e = entries[index];
+    e.nameHash = r.nameHash;
+    ba2::writeU32(e.extension, r.extension);
+    e.dirHash = r.dirHash;
+    e.fileFlags = r.fileFlags;
+    e.offset = r.offset;
+    e.packedSize = r.packedSize;
+    e.unpackedSize = r.unpackedSize;
+    countItem(e.packedSize, e.unpackedSize);
+    return true;
+}
+
+bool Ba2Archive::readTextureRecord(uint32_t index, const ProgressHooks &hooks)
+{
+    uint8_t bytes[ba2::kTextureHeadSize];
+    if (!readExact(file, bytes, ba2::kTextureHeadSize))
+        return refuse(QStringLiteral("truncated: entry table runs past the end of the file"));
+    const ba2::TextureRecordHead r = ba2::readTextureRecordHead(bytes);
+    Ba2FileEntry &e = entries[index];
+    e.nameHash = r.nameHash;
+    ba2::writeU32(e.extension, r.extension);
+    e.dirHash = r.dirHash;
+    e.reservedByte = r.reservedByte;
+    e.chunkCount = r.chunkCount;
+    e.chunkRecordSize = r.chunkRecordSize;
+    e.height = r.height;
+    e.width = r.width;
+    e.mipCount = r.mipCount;
+    e.dxgiFormat = r.dxgiFormat;
+    e.textureFlags = r.textureFlags;
+    if (e.chunkCount > ba2::kMaxChunks) {
+        refuse(QStringLiteral("too many chunks (%1, at most %2) in entry %3")
+                   .arg(e.chunkCount)
+                   .arg(ba2::kMaxChunks)
+                   .arg(uint64_t(index) + 1));
+        hooks.box({BoxIcon::Warning,
+                   QString::asprintf("The maximum number of chunks that Korvo can process is %d.", ba2::kMaxChunks),
+                   QString()});
+        return false;
+    }
+    return e.chunkCount == 0 || readChunkRecords(index);
+}
+
+bool Ba2Archive::readChunkRecords(uint32_t index)
+{
+    Ba2FileEntry &e = entries[index];
+    // Records shorter than 24 bytes cannot hold a chunk; longer ones are
+    // read for their first 24 bytes and the rest is skipped.
+    if (e.chunkRecordSize < ba2::kChunkRecordSize)
+        return refuse(QStringLiteral("damaged: chunk record size %1 in entry %2 (at least %3)")
+                          .arg(e.chunkRecordSize)
+                          .arg(uint64_t(index) + 1)
+                          .arg(ba2::kChunkRecordSize));
+    const uint64_t span = uint64_t(e.chunkCount) * e.chunkRecordSize;
+    if (uint64_t(file.pos()) + span > fileSize)
+        return refuse(QStringLiteral("truncated: chunk records run past the end of the file"));
+    for (int c = 0; c < e.chunkCount; ++c) {
+        uint8_t bytes[ba2::kChunkRecordSize];
+        if (!readExact(file, bytes, ba2::kChunkRecordSize) ||
+            (e.chunkRecordSize > ba2::kChunkRecordSize &&
+             !file.seek(file.pos() + (e.chunkRecordSize - ba2::kChunkRecordSize))))
+            return refuse(QStringLiteral("truncated: chunk records run past the end of the file"));
+        const ba2::ChunkRecord r = ba2::readChunkRecord(bytes);
+        Ba2Chunk &ch = e.chunks[c];
+        ch.offset = r.offset;
+        ch.packedSize = r.packedSize;
+        ch.unpackedSize = r.unpackedSize;
+        ch.firstMip = uint8_t(r.firstMip);
+        ch.lastMip = uint8_t(r.lastMip);
+        countItem(ch.packedSize, ch.unpackedSize);
+    }
+    return true;
+}
+
+bool Ba2Archive::readNameTable()
+{
     // The name table: read whole, then each name is terminated in place by
     // zeroing the length field that follows it.
     const uint64_t tableSize = fileSize - nameTableOffset;

@@ -3,6 +3,7 @@
 // archive summary. Reading is readArchive(); extraction is extractAll().
 #pragma once
 
+#include "itemdecode.h"
 #include "progress.h"
 
 #include <QFile>
@@ -13,29 +14,6 @@
 
 class QProgressBar;
 class QProgressDialog;
-
-// The two work buffers of one extraction or verification run. A holds
-// compressed bytes from byte 4 on (bytes 0..3 take the zlib size prefix), B
-// holds stored bytes or LZ4 output. They start at 512 MiB, are allocated on
-// first use with malloc (untouched pages stay out of memory), and are only
-// replaced when an item needs more, then with 4096 bytes to spare.
-struct Ba2ItemBuffers {
-    static constexpr uint64_t kInitialCapacity = 0x20000000u;
-    uint64_t capacity;
-    char *a = nullptr;
-    char *b = nullptr;
-    QByteArray inflated; // output of the zlib path
-
-    explicit Ba2ItemBuffers(uint64_t initialCapacity = kInitialCapacity) : capacity(initialCapacity) {}
-    ~Ba2ItemBuffers();
-    Ba2ItemBuffers(const Ba2ItemBuffers &) = delete;
-    Ba2ItemBuffers &operator=(const Ba2ItemBuffers &) = delete;
-
-    // Makes both buffers hold at least need bytes. False when memory for
-    // them cannot be had.
-    bool reserve(uint64_t need);
-    void release();
-};
 
 struct Ba2Chunk {
     uint64_t offset = 0;
@@ -111,22 +89,39 @@ public:
     // "Unsafe Entry Name: ../x", ...), as its result box shows it.
     QString extractMessage;
 
-    // Reads one item (a general entry or one texture chunk) at offset and
-    // decodes it: stored when packedSize is 0, else LZ4 when lz4 is true and
-    // zlib otherwise. On success *data points at unpackedSize bytes inside
-    // buffers and the result is 1; otherwise it is the extraction code of the
-    // failure (-4 read, -5 LZ4, -6 zlib, -10 memory).
-    int decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, bool lz4, Ba2ItemBuffers &buffers,
-                   const char **data);
+    // How an item of this archive with packedSize is stored: packedSize 0 is
+    // stored; otherwise LZ4 in a version 3 archive, zlib in any other.
+    ItemCodec codecFor(uint32_t packedSize) const;
+    // The items of entry index, in order: a texture's chunks; a general
+    // entry's data, or none when both its sizes are 0.
+    int itemCount(uint32_t index) const;
+    Ba2Item item(uint32_t index, int k) const;
+
+    // Reads one item and decodes it into sink. Returns 1, or the extraction
+    // code of the failure (-3 when sink refused the bytes, -4 read, -5 LZ4,
+    // -6 zlib, -10 memory).
+    int decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink);
+
+    // Called after each item of decodeEntry with its number and result; the
+    // walk goes on to the next item while it returns true.
+    using ItemDone = std::function<bool(int k, int result)>;
+    // Decodes the items of entry index, in order, into sink. The one walk
+    // over an entry's items that extraction and verification share.
+    void decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink, const ItemDone &done);
 
 private:
     bool refuse(const QString &reason);
+    // The steps of readArchive, in order; each refuses with its own reason.
+    bool openFile(const QString &path);
+    bool readHeader(const ProgressHooks &hooks);
+    bool checkTableSizes();
+    bool readEntryTable(const ProgressHooks &hooks);
+    bool readGeneralRecord(uint32_t index);
+    bool readTextureRecord(uint32_t index, const ProgressHooks &hooks);
+    bool readChunkRecords(uint32_t index);
+    bool readNameTable();
+    void countItem(uint32_t packedSize, uint32_t unpackedSize);
 };
-
-// The most bytes that packedSize bytes of an LZ4 block (lz4) or of a zlib
-// stream can decode to. decodeItem refuses a larger unpackedSize as damage
-// before it allocates anything for the item.
-uint64_t maxDecodedSize(uint32_t packedSize, bool lz4);
 
 // True when name (as the archive stores it, "/" separated) stays inside the
 // folder it is extracted to: not absolute, no drive prefix, no ".." part.

@@ -58,10 +58,46 @@ bool Ba2ItemBuffers::reserve(uint64_t need)
     return false;
 }
 
-int Ba2Archive::decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, bool lz4,
-                           Ba2ItemBuffers &buffers, const char **data)
+ItemCodec Ba2Archive::codecFor(uint32_t packedSize) const
 {
-    *data = nullptr;
+    if (packedSize == 0)
+        return ItemCodec::Stored;
+    return version == 3 ? ItemCodec::Lz4 : ItemCodec::Zlib;
+}
+
+int Ba2Archive::itemCount(uint32_t index) const
+{
+    const Ba2FileEntry &e = entries[index];
+    if (isTexture)
+        return e.chunkCount;
+    return e.packedSize != 0 || e.unpackedSize != 0 ? 1 : 0;
+}
+
+Ba2Item Ba2Archive::item(uint32_t index, int k) const
+{
+    const Ba2FileEntry &e = entries[index];
+    if (isTexture) {
+        const Ba2Chunk &ch = e.chunks[k];
+        return {ch.offset, ch.packedSize, ch.unpackedSize, codecFor(ch.packedSize)};
+    }
+    return {e.offset, e.packedSize, e.unpackedSize, codecFor(e.packedSize)};
+}
+
+void Ba2Archive::decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink, const ItemDone &done)
+{
+    const int count = itemCount(index);
+    for (int k = 0; k < count; ++k) {
+        if (!done(k, decodeItem(item(index, k), buffers, sink)))
+            return;
+    }
+}
+
+int Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
+{
+    const uint64_t offset = item.offset;
+    const uint32_t packedSize = item.packedSize;
+    const uint32_t unpackedSize = item.unpackedSize;
+    const bool lz4 = item.codec == ItemCodec::Lz4;
     const uint64_t stored = packedSize != 0 ? packedSize : unpackedSize;
     if (offset > fileSize || fileSize - offset < stored)
         return extract::kReadError;
@@ -73,43 +109,44 @@ int Ba2Archive::decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpack
         return extract::kNoMemory;
     if (!file.seek(qint64(offset)))
         return extract::kReadError;
+    const char *data = nullptr;
     if (packedSize == 0) {
         if (file.read(buffers.b, unpackedSize) != qint64(unpackedSize))
             return extract::kReadError;
-        *data = buffers.b;
-        return extract::kComplete;
+        data = buffers.b;
+    } else {
+        if (file.read(buffers.a + 4, packedSize) != qint64(packedSize))
+            return extract::kReadError;
+        if (lz4) {
+            if (packedSize > uint32_t(INT_MAX) || unpackedSize > uint32_t(INT_MAX))
+                return extract::kLz4Error;
+            const int room = int(std::min<uint64_t>(buffers.capacity, uint64_t(INT_MAX)));
+            const int n = LZ4_decompress_safe(buffers.a + 4, buffers.b, int(packedSize), room);
+            if (n < 0 || uint32_t(n) != unpackedSize)
+                return extract::kLz4Error;
+            data = buffers.b;
+        } else {
+            // qUncompress expects the inflated size as four big-endian bytes
+            // in front of the zlib stream; A has room for them.
+            if (uint64_t(packedSize) + 4 > uint64_t(INT_MAX))
+                return extract::kZlibError;
+            auto *u = reinterpret_cast<uchar *>(buffers.a);
+            u[0] = uchar(unpackedSize >> 24);
+            u[1] = uchar(unpackedSize >> 16);
+            u[2] = uchar(unpackedSize >> 8);
+            u[3] = uchar(unpackedSize);
+            buffers.inflated = QByteArray();
+            try {
+                buffers.inflated = qUncompress(u, int(packedSize) + 4);
+            } catch (const std::bad_alloc &) {
+                return extract::kNoMemory;
+            }
+            if (uint64_t(buffers.inflated.size()) != unpackedSize)
+                return extract::kZlibError;
+            data = buffers.inflated.constData();
+        }
     }
-    if (file.read(buffers.a + 4, packedSize) != qint64(packedSize))
-        return extract::kReadError;
-    if (lz4) {
-        if (packedSize > uint32_t(INT_MAX) || unpackedSize > uint32_t(INT_MAX))
-            return extract::kLz4Error;
-        const int room = int(std::min<uint64_t>(buffers.capacity, uint64_t(INT_MAX)));
-        const int n = LZ4_decompress_safe(buffers.a + 4, buffers.b, int(packedSize), room);
-        if (n < 0 || uint32_t(n) != unpackedSize)
-            return extract::kLz4Error;
-        *data = buffers.b;
-        return extract::kComplete;
-    }
-    // qUncompress expects the inflated size as four big-endian bytes in
-    // front of the zlib stream; A has room for them.
-    if (uint64_t(packedSize) + 4 > uint64_t(INT_MAX))
-        return extract::kZlibError;
-    auto *u = reinterpret_cast<uchar *>(buffers.a);
-    u[0] = uchar(unpackedSize >> 24);
-    u[1] = uchar(unpackedSize >> 16);
-    u[2] = uchar(unpackedSize >> 8);
-    u[3] = uchar(unpackedSize);
-    buffers.inflated = QByteArray();
-    try {
-        buffers.inflated = qUncompress(u, int(packedSize) + 4);
-    } catch (const std::bad_alloc &) {
-        return extract::kNoMemory;
-    }
-    if (uint64_t(buffers.inflated.size()) != unpackedSize)
-        return extract::kZlibError;
-    *data = buffers.inflated.constData();
-    return extract::kComplete;
+    return sink(data, unpackedSize) ? extract::kComplete : extract::kWriteError;
 }
 
 uint64_t maxDecodedSize(uint32_t packedSize, bool lz4)
@@ -219,7 +256,6 @@ int Ba2Archive::extractAll(const QString &outputDirIn, const ProgressHooks &hook
                 }
             }
 
-            const char *data = nullptr;
             if (isTexture) {
                 const int n = buildDdsHeader(e, header);
                 if (n <= 0) {
@@ -231,23 +267,16 @@ int Ba2Archive::extractAll(const QString &outputDirIn, const ProgressHooks &hook
                     result = extract::kWriteError;
                     break;
                 }
-                for (int c = 0; c < e.chunkCount; ++c) {
-                    const Ba2Chunk &ch = e.chunks[c];
-                    result = decodeItem(ch.offset, ch.packedSize, ch.unpackedSize, version == 3, buffers, &data);
-                    if (result != extract::kComplete)
-                        break;
-                    if (out.write(data, ch.unpackedSize) != qint64(ch.unpackedSize)) {
-                        result = extract::kWriteError;
-                        break;
-                    }
-                }
             } else if (e.packedSize != 0 && version == 3) {
                 result = extract::kVer3General;
-            } else if (e.packedSize != 0 || e.unpackedSize != 0) {
-                result = decodeItem(e.offset, e.packedSize, e.unpackedSize, false, buffers, &data);
-                if (result == extract::kComplete && out.write(data, e.unpackedSize) != qint64(e.unpackedSize))
-                    result = extract::kWriteError;
+                break;
             }
+            decodeEntry(
+                i, buffers, [&out](const char *data, uint64_t n) { return out.write(data, qint64(n)) == qint64(n); },
+                [&result](int, int code) {
+                    result = code;
+                    return code == extract::kComplete;
+                });
             out.close();
         }
         if (result == extract::kComplete) {

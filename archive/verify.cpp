@@ -53,26 +53,23 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
         QStringList reasons;
         if (!isSafeEntryName(name))
             reasons << QStringLiteral("name leads outside the output folder");
-        const char *data = nullptr;
-        if (archive.isTexture) {
-            if (dxgiFormatInfo(e.dxgiFormat).kind == DxgiKind::None)
-                reasons << QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat);
-            for (int c = 0; c < e.chunkCount; ++c) {
-                const Ba2Chunk &ch = e.chunks[c];
-                const int code =
-                    archive.decodeItem(ch.offset, ch.packedSize, ch.unpackedSize, archive.version == 3, buffers, &data);
-                ++report.itemsChecked;
-                if (code != extract::kComplete)
-                    reasons << QStringLiteral("chunk %1: ").arg(c + 1) +
-                                   itemFailure(code, ch.offset, ch.packedSize, ch.unpackedSize, archive.fileSize);
-            }
-        } else if (e.packedSize != 0 && archive.version == 3) {
+        if (archive.isTexture && dxgiFormatInfo(e.dxgiFormat).kind == DxgiKind::None)
+            reasons << QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat);
+        if (!archive.isTexture && e.packedSize != 0 && archive.version == 3) {
             reasons << QStringLiteral("compressed general entry in a version 3 archive (extraction cannot handle it)");
-        } else if (e.packedSize != 0 || e.unpackedSize != 0) {
-            const int code = archive.decodeItem(e.offset, e.packedSize, e.unpackedSize, false, buffers, &data);
-            ++report.itemsChecked;
-            if (code != extract::kComplete)
-                reasons << itemFailure(code, e.offset, e.packedSize, e.unpackedSize, archive.fileSize);
+        } else {
+            archive.decodeEntry(
+                i, buffers, [](const char *, uint64_t) { return true; },
+                [&](int k, int code) {
+                    ++report.itemsChecked;
+                    if (code != extract::kComplete) {
+                        const Ba2Item it = archive.item(i, k);
+                        const QString why =
+                            itemFailure(code, it.offset, it.packedSize, it.unpackedSize, archive.fileSize);
+                        reasons << (archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + why : why);
+                    }
+                    return true;
+                });
         }
         if (!reasons.isEmpty())
             report.issues.push_back({i, name, reasons.join(QStringLiteral("; "))});

@@ -13,7 +13,7 @@
 // Every piece of work runs in a child process of its own: ru_maxrss counts
 // what a forked child shares with its parent, so the parent holds no data.
 #include "ba2archive.h"
-#include "ba2format.h"
+#include "ba2records.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -75,23 +75,12 @@ QByteArray pack(const QByteArray &data, Kind k)
     return out;
 }
 
-void putU16(QByteArray &b, uint16_t v)
+template <typename Record, void (*encode)(const Record &, uint8_t *)>
+void append(QByteArray &out, const Record &r, int size)
 {
-    char t[2];
-    ba2::writeU16(t, v);
-    b.append(t, 2);
-}
-void putU32(QByteArray &b, uint32_t v)
-{
-    char t[4];
-    ba2::writeU32(t, v);
-    b.append(t, 4);
-}
-void putU64(QByteArray &b, uint64_t v)
-{
-    char t[8];
-    ba2::writeU64(t, v);
-    b.append(t, 8);
+    uint8_t bytes[ba2::kGeneralRecordSize];
+    encode(r, bytes);
+    out.append(reinterpret_cast<const char *>(bytes), size);
 }
 
 // Writes an archive of count items cycling through the given distinct
@@ -103,49 +92,49 @@ bool writeArchive(const QString &path, Kind kind, const std::vector<QByteArray> 
     const bool texture = kind == Kind::Lz4;
     const uint32_t version = texture ? 3 : 1;
     const uint64_t headerSize = uint64_t(ba2::headerSize(version));
-    const uint64_t recordSize = texture ? 24 + 24 : 36;
+    const uint64_t recordSize = texture ? ba2::kTextureHeadSize + ba2::kChunkRecordSize : ba2::kGeneralRecordSize;
     uint64_t dataSize = 0;
     for (int i = 0; i < count; ++i)
         dataSize += uint64_t(packed[size_t(i) % packed.size()].size());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QByteArray head;
-    head.append(char('B')).append('T').append('D').append('X');
-    putU32(head, version);
-    head.append(texture ? "DX10" : "GNRL", 4);
-    putU32(head, uint32_t(count));
-    putU64(head, headerSize + recordSize * uint64_t(count) + dataSize);
-    if (version == 3) {
-        putU64(head, 1);
-        putU32(head, 3);
-    }
+    ba2::Header header;
+    header.version = version;
+    header.archiveType = texture ? ba2::kTypeTexture : ba2::kTypeGeneral;
+    header.fileCount = uint32_t(count);
+    header.nameTableOffset = headerSize + recordSize * uint64_t(count) + dataSize;
+    uint8_t headerBytes[ba2::kMaxHeaderSize];
+    QByteArray head(reinterpret_cast<const char *>(headerBytes), ba2::writeHeader(header, headerBytes));
     uint64_t offset = headerSize + recordSize * uint64_t(count);
     for (int i = 0; i < count; ++i) {
         const QByteArray &p = packed[size_t(i) % packed.size()];
         const uint32_t unpacked = uint32_t(items[size_t(i) % items.size()].size());
         const uint32_t packedSize = kind == Kind::Stored ? 0 : uint32_t(p.size());
-        putU32(head, uint32_t(i));
-        head.append(texture ? "dds\0" : "bin\0", 4);
-        putU32(head, 0);
         if (texture) {
-            head.append(char(0)).append(char(1));
-            putU16(head, 24);
-            putU16(head, uint16_t(side));
-            putU16(head, uint16_t(side));
-            head.append(char(1)).append(char(28));
-            putU16(head, 0x0800);
+            ba2::TextureRecordHead r;
+            r.nameHash = uint32_t(i);
+            r.extension = ba2::tag("dds\0");
+            r.chunkCount = 1;
+            r.height = uint16_t(side);
+            r.width = uint16_t(side);
+            r.mipCount = 1;
+            r.dxgiFormat = 28;
+            append<ba2::TextureRecordHead, ba2::writeTextureRecordHead>(head, r, ba2::kTextureHeadSize);
+            ba2::ChunkRecord c;
+            c.offset = offset;
+            c.packedSize = packedSize;
+            c.unpackedSize = unpacked;
+            append<ba2::ChunkRecord, ba2::writeChunkRecord>(head, c, ba2::kChunkRecordSize);
         } else {
-            putU32(head, ba2::kFileFlagsWritten);
+            ba2::GeneralRecord r;
+            r.nameHash = uint32_t(i);
+            r.extension = ba2::tag("bin\0");
+            r.offset = offset;
+            r.packedSize = packedSize;
+            r.unpackedSize = unpacked;
+            append<ba2::GeneralRecord, ba2::writeGeneralRecord>(head, r, ba2::kGeneralRecordSize);
         }
-        putU64(head, offset);
-        putU32(head, packedSize);
-        putU32(head, unpacked);
-        if (texture) {
-            putU16(head, 0);
-            putU16(head, 0);
-        }
-        putU32(head, ba2::kSentinel);
         offset += uint64_t(p.size());
     }
     if (f.write(head) != head.size())
@@ -158,8 +147,7 @@ bool writeArchive(const QString &path, Kind kind, const std::vector<QByteArray> 
     QByteArray names;
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray("bench/item") + QByteArray::number(i) + (texture ? ".dds" : ".bin");
-        putU16(names, uint16_t(n.size()));
-        names += n;
+        ba2::appendNameRecord(names, n.constData(), uint16_t(n.size()));
     }
     return f.write(names) == names.size();
 }

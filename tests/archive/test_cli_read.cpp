@@ -131,7 +131,7 @@ private slots:
         const QString v3 = write(b, "v3.ba2");
         Ba2Builder t;
         t.texture = true;
-        t.addTexture("t.dds", 71, 4, 4, 1, QVector<TestChunk>(17, TestChunk{"abcd", Codec::Stored, 0, 0, {}, {}, {}}));
+        t.addTexture("t.dds", QVector<TestChunk>(17, TestChunk("abcd"))).format(71);
         const QString chunks = write(t, "chunks.ba2");
         b.version = 1;
         b.compressionMethod = 3;

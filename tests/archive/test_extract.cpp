@@ -88,11 +88,13 @@ private slots:
         Ba2Builder b;
         b.version = 3;
         b.texture = true;
-        b.addTexture("textures/a.dds", 71, 64, 64, 7,
-                     {TestChunk{mip0, Codec::Lz4, 0, 0, {}, {}, {}}, TestChunk{mip1, Codec::Stored, 1, 1, {}, {}, {}},
-                      TestChunk{rest, Codec::Lz4, 2, 6, {}, {}, {}}});
-        b.addTexture("textures/b.dds", 98, 16, 16, 1, {TestChunk{QByteArray(256, 'x'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        b.addTexture("textures/none.dds", 28, 2, 2, 1, {});
+        b.addTexture("textures/a.dds",
+                     {TestChunk(mip0, Codec::Lz4), TestChunk(mip1).mips(1, 1), TestChunk(rest, Codec::Lz4).mips(2, 6)})
+            .format(71)
+            .dimensions(64, 64)
+            .mips(7);
+        b.addTexture("textures/b.dds", {TestChunk(QByteArray(256, 'x'), Codec::Lz4)}).format(98).dimensions(16, 16);
+        b.addTexture("textures/none.dds").format(28).dimensions(2, 2);
         Run r;
         extractInto(r, b);
         QCOMPARE(r.code, 1);
@@ -132,8 +134,8 @@ private slots:
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
-        t.addTexture("good.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'g'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        t.addTexture("bad.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'h'), Codec::Lz4, 0, 0, {}, {}, 9u}});
+        t.addTexture("good.dds", {TestChunk(QByteArray(8, 'g'), Codec::Lz4)}).format(71);
+        t.addTexture("bad.dds", {TestChunk(QByteArray(8, 'h'), Codec::Lz4).declaredSize(9u)}).format(71);
         QTest::addRow("lz4 wrong size") << t << -5 << "Decompress(LZ4) Error." << QStringList{"good.dds"} << "bad.dds";
 
         Ba2Builder g3;
@@ -146,8 +148,8 @@ private slots:
 
         Ba2Builder fmt;
         fmt.texture = true;
-        fmt.addTexture("fine.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'g'), Codec::Stored, 0, 0, {}, {}, {}}});
-        fmt.addTexture("video.dds", 103, 4, 4, 1, {TestChunk{QByteArray(24, 'v'), Codec::Stored, 0, 0, {}, {}, {}}});
+        fmt.addTexture("fine.dds", {TestChunk(QByteArray(8, 'g'))}).format(71);
+        fmt.addTexture("video.dds", {TestChunk(QByteArray(24, 'v'))}).format(103);
         QTest::addRow("format without a header")
             << fmt << -8 << "Unsupported DXGI Format 103" << QStringList{"fine.dds"} << "video.dds";
         fmt.entries[1].dxgiFormat = 0;
@@ -164,9 +166,9 @@ private slots:
 
         Ba2Builder ch;
         ch.texture = true;
-        ch.addTexture("t.dds", 71, 4, 4, 1,
-                      {TestChunk{QByteArray(8, 'a'), Codec::Stored, 0, 0, {}, {}, {}},
-                       TestChunk{QByteArray(8, 'b'), Codec::Zlib, 0, 0, {}, uint64_t(0xFFFFFFFFFFFFull), {}}});
+        ch.addTexture("t.dds", {TestChunk(QByteArray(8, 'a')),
+                                TestChunk(QByteArray(8, 'b'), Codec::Zlib).at(uint64_t(0xFFFFFFFFFFFFull))})
+            .format(71);
         QTest::addRow("chunk past the end") << ch << -4 << "File Read Error." << QStringList{} << "t.dds";
 
         for (const char *unsafe : {"../escape.txt", "a/../../escape.txt", "/abs/escape.txt", "c:/escape.txt",

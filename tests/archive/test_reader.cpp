@@ -51,7 +51,7 @@ private slots:
         b.version = version;
         b.texture = texture;
         if (texture) {
-            b.addTexture("t/one.dds", 71, 8, 4, 1, {TestChunk{QByteArray(16, 'x'), Codec::Stored, 0, 0, {}, {}, {}}});
+            b.addTexture("t/one.dds", {TestChunk(QByteArray(16, 'x'))}).format(71).dimensions(8, 4);
             b.entries[0].chunks[0].firstMip = 0x0102; // only the low byte is kept
         } else {
             b.addFile("one.txt", "hello");
@@ -153,7 +153,7 @@ private slots:
         QVector<TestChunk> chunks(17);
         for (auto &c : chunks)
             c.data = "abcd";
-        t.addTexture("big.dds", 71, 4, 4, 1, chunks);
+        t.addTexture("big.dds", chunks).format(71);
         QTest::addRow("17 chunks") << t.build() << "too many chunks (17, at most 16)"
                                    << "The maximum number of chunks that Korvo can process is 16."
                                    << "";
@@ -214,9 +214,8 @@ private slots:
 
         Ba2Builder tc;
         tc.texture = true;
-        tc.addTexture("a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'x'), Codec::Stored, 0, 0, {}, {}, {}}});
-        tc.addTexture("b.dds", 71, 4, 4, 1,
-                      QVector<TestChunk>(16, TestChunk{QByteArray(8, 'x'), Codec::Stored, 0, 0, {}, {}, {}}));
+        tc.addTexture("a.dds", {TestChunk(QByteArray(8, 'x'))}).format(71);
+        tc.addTexture("b.dds", QVector<TestChunk>(16, TestChunk(QByteArray(8, 'x')))).format(71);
         tc.omitNames = true;
         tc.nameTableOffsetOverride = 100;
         QTest::addRow("chunk records cut") << truncated(tc.build(), 24 + 48 + 24 + 24 * 3) << "truncated: chunk records"
@@ -267,16 +266,11 @@ private slots:
         t.texture = true;
         QVector<TestChunk> chunks;
         for (int i = 0; i < 16; ++i)
-            chunks.push_back(TestChunk{QByteArray(4 + i, char('a' + i)),
-                                       i % 2 ? Codec::Zlib : Codec::Stored,
-                                       uint16_t(i),
-                                       uint16_t(i),
-                                       {},
-                                       {},
-                                       {}});
-        t.addTexture("many.dds", 71, 4, 4, 16, chunks).chunkRecordSize = uint16_t(recordSize);
-        t.addTexture("none.dds", 71, 4, 4, 1, {}).chunkRecordSize = 0;
-        t.addTexture("last.dds", 98, 8, 8, 1, {TestChunk{QByteArray(64, 'z'), Codec::Stored, 0, 0, {}, {}, {}}});
+            chunks.push_back(TestChunk(QByteArray(4 + i, char('a' + i)), i % 2 ? Codec::Zlib : Codec::Stored)
+                                 .mips(uint16_t(i), uint16_t(i)));
+        t.addTexture("many.dds", chunks).format(71).mips(16).chunkRecordSize = uint16_t(recordSize);
+        t.addTexture("none.dds").format(71).chunkRecordSize = 0;
+        t.addTexture("last.dds", {TestChunk(QByteArray(64, 'z'))}).format(98).dimensions(8, 8);
         Ba2Archive a;
         HookRecorder rec;
         QVERIFY2(a.readArchive(write(t.build()), rec.hooks()), qPrintable(a.readError));
@@ -357,8 +351,8 @@ private slots:
         Ba2Builder t;
         t.texture = true;
         t.version = 2;
-        t.addTexture("a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'x'), Codec::Zlib, 0, 0, {}, {}, {}}});
-        t.addTexture("b.dds", 71, 4, 4, 1, {});
+        t.addTexture("a.dds", {TestChunk(QByteArray(8, 'x'), Codec::Zlib)}).format(71);
+        t.addTexture("b.dds").format(71);
         const QByteArray bytes = t.build();
         for (int n = 0; n < bytes.size(); ++n) {
             Ba2Archive a;

@@ -138,8 +138,7 @@ private slots:
         Ba2Builder lz4;
         lz4.version = 3;
         lz4.texture = true;
-        lz4.addTexture("huge.dds", 71, 4, 4, 1,
-                       {TestChunk{QByteArray(64, 'l'), Codec::Lz4, 0, 0, {}, {}, 0xFFFFFF00u}});
+        lz4.addTexture("huge.dds", {TestChunk(QByteArray(64, 'l'), Codec::Lz4).declaredSize(0xFFFFFF00u)}).format(71);
         QTest::addRow("LZ4 chunk of 4 GiB")
             << lz4.build() << int(extract::kLz4Error) << "declares 4294967040 bytes, more than";
         Ba2Builder stored;
@@ -153,13 +152,11 @@ private slots:
         QFETCH(QString, reason);
         Ba2Archive a;
         QVERIFY2(a.readArchive(write(bytes), ProgressHooks()), qPrintable(a.readError));
-        const Ba2FileEntry &e = a.entries[0];
-        const Ba2Chunk item = a.isTexture ? e.chunks[0] : Ba2Chunk{e.offset, e.packedSize, e.unpackedSize, 0, 0};
-
         Ba2ItemBuffers buffers;
-        const char *data = nullptr;
-        QCOMPARE(a.decodeItem(item.offset, item.packedSize, item.unpackedSize, a.version == 3, buffers, &data), code);
-        QVERIFY(!data);
+        bool delivered = false;
+        const ByteSink sink = [&delivered](const char *, uint64_t) { return delivered = true; };
+        QCOMPARE(a.decodeItem(a.item(0, 0), buffers, sink), code);
+        QVERIFY(!delivered);
         QVERIFY(!buffers.a && !buffers.b);
         QCOMPARE(buffers.capacity, Ba2ItemBuffers::kInitialCapacity);
 
@@ -187,7 +184,7 @@ private slots:
         if (lz4) {
             b.version = 3;
             b.texture = true;
-            b.addTexture("zeros.dds", 61, 4096, 4096, 1, {TestChunk{zeros, Codec::Lz4, 0, 0, {}, {}, {}}});
+            b.addTexture("zeros.dds", {TestChunk(zeros, Codec::Lz4)}).format(61).dimensions(4096, 4096);
         } else {
             b.addFile("zeros.bin", zeros, Codec::Zlib);
         }

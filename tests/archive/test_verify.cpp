@@ -37,9 +37,10 @@ private slots:
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
-        t.addTexture("t.dds", 98, 8, 8, 2,
-                     {TestChunk{QByteArray(64, 'x'), Codec::Lz4, 0, 0, {}, {}, {}},
-                      TestChunk{QByteArray(16, 'y'), Codec::Stored, 1, 1, {}, {}, {}}});
+        t.addTexture("t.dds", {TestChunk(QByteArray(64, 'x'), Codec::Lz4), TestChunk(QByteArray(16, 'y')).mips(1, 1)})
+            .format(98)
+            .dimensions(8, 8)
+            .mips(2);
         r = verify(t);
         QVERIFY(r.sound());
         QCOMPARE(r.itemsChecked, uint64_t(2));
@@ -70,10 +71,10 @@ private slots:
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
-        t.addTexture("ok.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'o'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        t.addTexture("lz4.dds", 71, 4, 4, 1,
-                     {TestChunk{QByteArray(8, 'o'), Codec::Stored, 0, 0, {}, {}, {}},
-                      TestChunk{QByteArray(8, 'p'), Codec::Lz4, 0, 0, {}, {}, 7u}});
+        t.addTexture("ok.dds", {TestChunk(QByteArray(8, 'o'), Codec::Lz4)}).format(71);
+        t.addTexture("lz4.dds",
+                     {TestChunk(QByteArray(8, 'o')), TestChunk(QByteArray(8, 'p'), Codec::Lz4).declaredSize(7u)})
+            .format(71);
         QTest::addRow("lz4 size") << t << 1 << "chunk 2: does not decode (LZ4) to its size of 7 bytes";
         t.entries[1].chunks[1].unpackedOverride.reset();
         t.entries[1].dxgiFormat = 200;
@@ -111,9 +112,10 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
     Ba2Builder t;
     t.version = 3;
     t.texture = true;
-    t.addTexture("t.dds", 71, 8, 8, 2,
-                 {TestChunk{QByteArray(32, 'x'), Codec::Lz4, 0, 0, {}, {}, {}},
-                  TestChunk{QByteArray(8, 'y'), Codec::Stored, 1, 1, {}, {}, {}}});
+    t.addTexture("t.dds", {TestChunk(QByteArray(32, 'x'), Codec::Lz4), TestChunk(QByteArray(8, 'y')).mips(1, 1)})
+        .format(71)
+        .dimensions(8, 8)
+        .mips(2);
     int read = 0, sound = 0;
     uint32_t x = 12345;
     auto next = [&x] {

@@ -1,0 +1,53 @@
+// Items: a general entry's data, or one texture chunk. What an item is, the
+// work buffers that decoding one uses, and the sink its decoded bytes go to.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+
+enum class ItemCodec : uint8_t {
+    Stored, // unpackedSize raw bytes
+    Zlib, // a zlib stream (RFC 1950) without a length prefix
+    Lz4, // one LZ4 block
+};
+
+struct Ba2Item {
+    uint64_t offset = 0;
+    uint32_t packedSize = 0; // 0 = stored
+    uint32_t unpackedSize = 0;
+    ItemCodec codec = ItemCodec::Stored;
+};
+
+// Takes an item's decoded bytes, in order. Returns false when it cannot
+// (a short write); decoding stops there.
+using ByteSink = std::function<bool(const char *data, uint64_t size)>;
+
+// The two work buffers of one extraction or verification run. A holds
+// compressed bytes from byte 4 on (bytes 0..3 take the zlib size prefix), B
+// holds stored bytes or LZ4 output. They start at 512 MiB, are allocated on
+// first use with malloc (untouched pages stay out of memory), and are only
+// replaced when an item needs more, then with 4096 bytes to spare.
+struct Ba2ItemBuffers {
+    static constexpr uint64_t kInitialCapacity = 0x20000000u;
+    uint64_t capacity;
+    char *a = nullptr;
+    char *b = nullptr;
+    QByteArray inflated; // output of the zlib path
+
+    explicit Ba2ItemBuffers(uint64_t initialCapacity = kInitialCapacity) : capacity(initialCapacity) {}
+    ~Ba2ItemBuffers();
+    Ba2ItemBuffers(const Ba2ItemBuffers &) = delete;
+    Ba2ItemBuffers &operator=(const Ba2ItemBuffers &) = delete;
+
+    // Makes both buffers hold at least need bytes. False when memory for
+    // them cannot be had.
+    bool reserve(uint64_t need);
+    void release();
+};
+
+// The most bytes that packedSize bytes of an LZ4 block (lz4) or of a zlib
+// stream can decode to. Decoding refuses a larger unpackedSize as damage
+// before it allocates anything for the item.
+uint64_t maxDecodedSize(uint32_t packedSize, bool lz4);
