@@ -5,6 +5,7 @@
 
 #include "itemdecode.h"
 #include "progress.h"
+#include "readreason.h"
 
 #include <QFile>
 #include <QString>
@@ -83,7 +84,9 @@ public:
     uint64_t packedTotal = 0;
     uint64_t unpackedTotal = 0;
 
-    // Why the last readArchive returned false, in one line ("" after success).
+    // Why the last readArchive returned false: the named reason, and its
+    // sentence with the values read (None and "" after success).
+    ReadReason readReason = ReadReason::None;
     QString readError;
     // The text of the last extractAll result ("Complete.", "File Read Error.",
     // "Unsafe Entry Name: ../x", ...), as its result box shows it.
@@ -97,20 +100,21 @@ public:
     int itemCount(uint32_t index) const;
     Ba2Item item(uint32_t index, int k) const;
 
-    // Reads one item and decodes it into sink. Returns 1, or the extraction
-    // code of the failure (-3 when sink refused the bytes, -4 read, -5 LZ4,
-    // -6 zlib, -10 memory).
-    int decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink);
+    // Reads one item and decodes it into sink. The failure codes are
+    // extraction's: -3 when sink refused the bytes (no detail: the sink knows
+    // why), -4 read, -5 LZ4, -6 zlib, -10 memory.
+    ItemResult decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink);
 
     // Called after each item of decodeEntry with its number and result; the
     // walk goes on to the next item while it returns true.
-    using ItemDone = std::function<bool(int k, int result)>;
+    using ItemDone = std::function<bool(int k, const ItemResult &result)>;
     // Decodes the items of entry index, in order, into sink. The one walk
     // over an entry's items that extraction and verification share.
     void decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink, const ItemDone &done);
 
 private:
-    bool refuse(const QString &reason);
+    bool refuse(ReadReason reason, std::initializer_list<QString> values);
+    bool refuseRead(); // a read that the size checks said would succeed failed
     // The steps of readArchive, in order; each refuses with its own reason.
     bool openFile(const QString &path);
     bool readHeader(const ProgressHooks &hooks);

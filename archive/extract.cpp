@@ -92,7 +92,7 @@ void Ba2Archive::decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const Byte
     }
 }
 
-int Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
+ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
 {
     const uint64_t offset = item.offset;
     const uint32_t packedSize = item.packedSize;
@@ -100,36 +100,50 @@ int Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const B
     const bool lz4 = item.codec == ItemCodec::Lz4;
     const uint64_t stored = packedSize != 0 ? packedSize : unpackedSize;
     if (offset > fileSize || fileSize - offset < stored)
-        return extract::kReadError;
+        return {extract::kReadError, QStringLiteral("data outside the file (offset %1, %2 bytes, file size %3)")
+                                         .arg(offset)
+                                         .arg(stored)
+                                         .arg(fileSize)};
+    const int codecError = lz4 ? extract::kLz4Error : extract::kZlibError;
     // A size no stream of packedSize bytes can decode to is damage; it is
     // refused before the buffers are grown for it.
     if (packedSize != 0 && uint64_t(unpackedSize) > maxDecodedSize(packedSize, lz4))
-        return lz4 ? extract::kLz4Error : extract::kZlibError;
+        return {codecError, QStringLiteral("declares %1 bytes, more than %2 compressed bytes can hold")
+                                .arg(unpackedSize)
+                                .arg(packedSize)};
+    const ItemResult tooLarge{extract::kNoMemory,
+                              QStringLiteral("too large to decode in memory (%1 bytes)").arg(unpackedSize)};
     if (!buffers.reserve(std::max<uint64_t>(uint64_t(packedSize) + 4, unpackedSize)))
-        return extract::kNoMemory;
+        return tooLarge;
+    const ItemResult unreadable{
+        extract::kReadError,
+        QStringLiteral("data cannot be read at offset %1: %2").arg(offset).arg(file.errorString())};
     if (!file.seek(qint64(offset)))
-        return extract::kReadError;
+        return unreadable;
     const char *data = nullptr;
     if (packedSize == 0) {
         if (file.read(buffers.b, unpackedSize) != qint64(unpackedSize))
-            return extract::kReadError;
+            return unreadable;
         data = buffers.b;
     } else {
         if (file.read(buffers.a + 4, packedSize) != qint64(packedSize))
-            return extract::kReadError;
+            return unreadable;
+        const ItemResult damaged{
+            codecError, lz4 ? QStringLiteral("does not decode (LZ4) to its size of %1 bytes").arg(unpackedSize)
+                            : QStringLiteral("does not inflate (zlib) to its size of %1 bytes").arg(unpackedSize)};
         if (lz4) {
             if (packedSize > uint32_t(INT_MAX) || unpackedSize > uint32_t(INT_MAX))
-                return extract::kLz4Error;
+                return damaged;
             const int room = int(std::min<uint64_t>(buffers.capacity, uint64_t(INT_MAX)));
             const int n = LZ4_decompress_safe(buffers.a + 4, buffers.b, int(packedSize), room);
             if (n < 0 || uint32_t(n) != unpackedSize)
-                return extract::kLz4Error;
+                return damaged;
             data = buffers.b;
         } else {
             // qUncompress expects the inflated size as four big-endian bytes
             // in front of the zlib stream; A has room for them.
             if (uint64_t(packedSize) + 4 > uint64_t(INT_MAX))
-                return extract::kZlibError;
+                return damaged;
             auto *u = reinterpret_cast<uchar *>(buffers.a);
             u[0] = uchar(unpackedSize >> 24);
             u[1] = uchar(unpackedSize >> 16);
@@ -139,14 +153,16 @@ int Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const B
             try {
                 buffers.inflated = qUncompress(u, int(packedSize) + 4);
             } catch (const std::bad_alloc &) {
-                return extract::kNoMemory;
+                return tooLarge;
             }
             if (uint64_t(buffers.inflated.size()) != unpackedSize)
-                return extract::kZlibError;
+                return damaged;
             data = buffers.inflated.constData();
         }
     }
-    return sink(data, unpackedSize) ? extract::kComplete : extract::kWriteError;
+    if (!sink(data, unpackedSize))
+        return {extract::kWriteError, QString()};
+    return {};
 }
 
 uint64_t maxDecodedSize(uint32_t packedSize, bool lz4)
@@ -273,9 +289,9 @@ int Ba2Archive::extractAll(const QString &outputDirIn, const ProgressHooks &hook
             }
             decodeEntry(
                 i, buffers, [&out](const char *data, uint64_t n) { return out.write(data, qint64(n)) == qint64(n); },
-                [&result](int, int code) {
-                    result = code;
-                    return code == extract::kComplete;
+                [&result](int, const ItemResult &r) {
+                    result = r.code;
+                    return r.ok();
                 });
             out.close();
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "progress.h"
+#include "resultcodes.h"
 
 #include <QString>
 
@@ -10,11 +11,11 @@ namespace extract {
 constexpr int kComplete = 1;
 constexpr int kAborted = 0;
 constexpr int kSystemError = -1; // the output folder does not exist
-constexpr int kOpenError = -2; // an output file cannot be created
-constexpr int kWriteError = -3; // a write to an output file is short
-constexpr int kReadError = -4; // archive data is missing or cannot be read
-constexpr int kLz4Error = -5; // an LZ4 item does not decode to its size
-constexpr int kZlibError = -6; // a zlib item does not inflate to its size
+constexpr int kOpenError = resultcode::kOpenError; // an output file cannot be created
+constexpr int kWriteError = resultcode::kWriteError; // a write to an output file is short
+constexpr int kReadError = resultcode::kReadError; // archive data is missing or cannot be read
+constexpr int kLz4Error = resultcode::kLz4Error; // an LZ4 item does not decode to its size
+constexpr int kZlibError = resultcode::kZlibError; // a zlib item does not inflate to its size
 constexpr int kUnsafeName = -7; // an entry name leads outside the output folder
 constexpr int kUnsupportedFormat = -8; // a texture format no DDS header can describe
 constexpr int kVer3General = -9; // a compressed general entry in a version 3 archive

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,14 @@ struct Ba2Item {
 // Takes an item's decoded bytes, in order. Returns false when it cannot
 // (a short write); decoding stops there.
 using ByteSink = std::function<bool(const char *data, uint64_t size)>;
+
+// How decoding one item ended: 1, or the extraction code of the failure
+// (extractresult.h) with a line that says what was wrong with the item.
+struct ItemResult {
+    int code = 1;
+    QString detail; // "data outside the file (offset 9, 100 bytes, file size 60)", ...
+    bool ok() const { return code == 1; }
+};
 
 // The two work buffers of one extraction or verification run. A holds
 // compressed bytes from byte 4 on (bytes 0..3 take the zlib size prefix), B

@@ -5,38 +5,6 @@
 
 #include <climits>
 
-namespace {
-
-QString itemFailure(int code, uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, uint64_t fileSize)
-{
-    switch (code) {
-    case extract::kReadError: {
-        const uint64_t stored = packedSize != 0 ? packedSize : unpackedSize;
-        if (offset > fileSize || fileSize - offset < stored)
-            return QStringLiteral("data outside the file (offset %1, %2 bytes, file size %3)")
-                .arg(offset)
-                .arg(stored)
-                .arg(fileSize);
-        return QStringLiteral("data cannot be read");
-    }
-    case extract::kLz4Error:
-    case extract::kZlibError:
-        if (packedSize != 0 && uint64_t(unpackedSize) > maxDecodedSize(packedSize, code == extract::kLz4Error))
-            return QStringLiteral("declares %1 bytes, more than %2 compressed bytes can hold")
-                .arg(unpackedSize)
-                .arg(packedSize);
-        if (code == extract::kZlibError)
-            return QStringLiteral("does not inflate (zlib) to its size of %1 bytes").arg(unpackedSize);
-        return QStringLiteral("does not decode (LZ4) to its size of %1 bytes").arg(unpackedSize);
-    case extract::kNoMemory:
-        return QStringLiteral("too large to decode in memory (%1 bytes)").arg(unpackedSize);
-    default:
-        return extractResultText(code);
-    }
-}
-
-} // namespace
-
 VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
 {
     VerifyReport report;
@@ -51,28 +19,31 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
         const Ba2FileEntry &e = archive.entries[i];
         const QString name = QString::fromUtf8(e.name);
         QStringList reasons;
+        QVector<int> codes;
+        auto note = [&](int code, const QString &reason) {
+            codes << code;
+            reasons << reason;
+        };
         if (!isSafeEntryName(name))
-            reasons << QStringLiteral("name leads outside the output folder");
+            note(extract::kUnsafeName, QStringLiteral("name leads outside the output folder"));
         if (archive.isTexture && dxgiFormatInfo(e.dxgiFormat).kind == DxgiKind::None)
-            reasons << QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat);
+            note(extract::kUnsupportedFormat,
+                 QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat));
         if (!archive.isTexture && e.packedSize != 0 && archive.version == 3) {
-            reasons << QStringLiteral("compressed general entry in a version 3 archive (extraction cannot handle it)");
+            note(extract::kVer3General,
+                 QStringLiteral("compressed general entry in a version 3 archive (extraction cannot handle it)"));
         } else {
             archive.decodeEntry(
                 i, buffers, [](const char *, uint64_t) { return true; },
-                [&](int k, int code) {
+                [&](int k, const ItemResult &r) {
                     ++report.itemsChecked;
-                    if (code != extract::kComplete) {
-                        const Ba2Item it = archive.item(i, k);
-                        const QString why =
-                            itemFailure(code, it.offset, it.packedSize, it.unpackedSize, archive.fileSize);
-                        reasons << (archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + why : why);
-                    }
+                    if (!r.ok())
+                        note(r.code, archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + r.detail : r.detail);
                     return true;
                 });
         }
         if (!reasons.isEmpty())
-            report.issues.push_back({i, name, reasons.join(QStringLiteral("; "))});
+            report.issues.push_back({i, name, reasons.join(QStringLiteral("; ")), codes});
     }
     return report;
 }

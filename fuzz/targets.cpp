@@ -243,12 +243,12 @@ int fuzzArchive(const uint8_t *data, size_t size)
     Ba2Archive a;
     const bool read = a.readArchive(w.input, hooks);
     if (!read) {
-        FUZZ_CHECK(!a.readError.isEmpty());
+        FUZZ_CHECK(a.readReason != ReadReason::None && !a.readError.isEmpty());
         FUZZ_CHECK(boxes <= 1);
         return 0;
     }
     FUZZ_CHECK(boxes == 0);
-    FUZZ_CHECK(a.readError.isEmpty());
+    FUZZ_CHECK(a.readReason == ReadReason::None && a.readError.isEmpty());
     FUZZ_CHECK(a.file.isOpen());
     FUZZ_CHECK(a.fileSize == size);
     FUZZ_CHECK(a.fileCount > 0 && a.entries && a.names);
@@ -284,7 +284,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
     for (int k = 0; k < report.issues.size(); ++k) {
         FUZZ_CHECK(report.issues[k].index < a.fileCount);
         FUZZ_CHECK(k == 0 || report.issues[k - 1].index < report.issues[k].index);
-        FUZZ_CHECK(!report.issues[k].reason.isEmpty());
+        FUZZ_CHECK(!report.issues[k].reason.isEmpty() && !report.issues[k].codes.isEmpty());
         if (size <= kNoMemoryCheckLimit)
             FUZZ_CHECK(!report.issues[k].reason.contains(QLatin1String("too large to decode in memory")));
     }

@@ -103,12 +103,12 @@ private slots:
         QCOMPARE(rec.events, 3);
     }
 
-    // Refusals: each row names the fault, the reason expected in readError,
+    // Refusals: each row names the fault, the code of the reason expected,
     // and the box (if any) with its exact text.
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("boxText");
         QTest::addColumn<QString>("boxInfo");
 
@@ -118,33 +118,33 @@ private slots:
 
         Ba2Builder b = good;
         b.magic = "BTDY";
-        QTest::addRow("magic") << b.build() << "not a BA2 file"
+        QTest::addRow("magic") << b.build() << "bad-magic"
                                << ""
                                << "";
-        QTest::addRow("empty file") << QByteArray() << "not a BA2 file"
+        QTest::addRow("empty file") << QByteArray() << "too-short"
                                     << ""
                                     << "";
-        QTest::addRow("three bytes") << QByteArray("BTD") << "not a BA2 file"
+        QTest::addRow("three bytes") << QByteArray("BTD") << "too-short"
                                      << ""
                                      << "";
         b = good;
         b.typeTag = QByteArray("gnrl");
-        QTest::addRow("lower-case type tag") << b.build() << "unknown archive type \"gnrl\""
+        QTest::addRow("lower-case type tag") << b.build() << "unknown-type"
                                              << ""
                                              << "";
         b = good;
         b.fileCountOverride = 0;
-        QTest::addRow("no files") << b.build() << "holds no files"
+        QTest::addRow("no files") << b.build() << "no-files"
                                   << ""
                                   << "";
         b = good;
         b.version = 3;
         b.compressionMethod = 0;
-        QTest::addRow("v3 method 0") << b.build() << "unsupported version-3 compression (code 0)"
+        QTest::addRow("v3 method 0") << b.build() << "unsupported-compression"
                                      << "This is Ver3-BA2 of a kind not yet supported.(code:0)"
                                      << "Please report to the author.";
         b.compressionMethod = 7;
-        QTest::addRow("v3 method 7") << b.build() << "unsupported version-3 compression (code 7)"
+        QTest::addRow("v3 method 7") << b.build() << "unsupported-compression"
                                      << "This is Ver3-BA2 of a kind not yet supported.(code:7)"
                                      << "Please report to the author.";
 
@@ -154,52 +154,51 @@ private slots:
         for (auto &c : chunks)
             c.data = "abcd";
         t.addTexture("big.dds", chunks).format(71);
-        QTest::addRow("17 chunks") << t.build() << "too many chunks (17, at most 16)"
+        QTest::addRow("17 chunks") << t.build() << "too-many-chunks"
                                    << "The maximum number of chunks that Korvo can process is 16."
                                    << "";
         t.entries[0].chunkRecordSize = 16;
         t.entries[0].chunks.resize(2);
-        QTest::addRow("chunk record size 16") << t.build() << "chunk record size 16"
+        QTest::addRow("chunk record size 16") << t.build() << "chunk-record-size"
                                               << ""
                                               << "";
 
-        QTest::addRow("header cut") << truncated(goodBytes, 20) << "truncated: header"
+        QTest::addRow("header cut") << truncated(goodBytes, 20) << "header-truncated"
                                     << ""
                                     << "";
         b = good;
         b.version = 3;
-        QTest::addRow("v3 header cut") << truncated(b.build(), 30) << "truncated: header"
+        QTest::addRow("v3 header cut") << truncated(b.build(), 30) << "header-truncated"
                                        << ""
                                        << "";
-        QTest::addRow("entry table cut") << truncated(goodBytes, 40) << "truncated: entry table"
+        QTest::addRow("entry table cut") << truncated(goodBytes, 40) << "entry-table-truncated"
                                          << ""
                                          << "";
         b = good;
         b.fileCountOverride = 0x7FFFFFFF;
-        QTest::addRow("huge file count") << b.build() << "truncated: entry table"
+        QTest::addRow("huge file count") << b.build() << "entry-table-truncated"
                                          << ""
                                          << "";
         b = good;
         b.nameTableOffsetOverride = 0xCCCCCCCCCCCCCCCCull;
-        QTest::addRow("name table far past the end") << b.build() << "truncated: name table"
+        QTest::addRow("name table far past the end") << b.build() << "name-table-truncated"
                                                      << ""
                                                      << "";
         b.nameTableOffsetOverride = goodBytes.size() - 1;
-        QTest::addRow("name table offset at the last byte") << b.build() << "truncated: name table"
+        QTest::addRow("name table offset at the last byte") << b.build() << "name-table-truncated"
                                                             << ""
                                                             << "";
         b.nameTableOffsetOverride = 0;
-        QTest::addRow("no name table") << b.build() << "no name table"
+        QTest::addRow("no name table") << b.build() << "no-name-table"
                                        << ""
                                        << "";
         b.nameTableOffsetOverride = 30;
-        QTest::addRow("name table inside entry table") << b.build() << "inside the entry table"
+        QTest::addRow("name table inside entry table") << b.build() << "name-table-inside-entry-table"
                                                        << ""
                                                        << "";
-        QTest::addRow("name runs past the table")
-            << truncated(goodBytes, goodBytes.size() - 3) << "name 1 of 1 runs past the end"
-            << ""
-            << "";
+        QTest::addRow("name runs past the table") << truncated(goodBytes, goodBytes.size() - 3) << "name-truncated"
+                                                  << ""
+                                                  << "";
         b = good;
         b.addFile("second", "x");
         b.omitNames = true;
@@ -208,7 +207,7 @@ private slots:
                               "abc",
                               5);
         oneName += QByteArray(1, '\x00'); // one byte where the second length should be
-        QTest::addRow("second name length cut") << oneName << "ends before name 2 of 2"
+        QTest::addRow("second name length cut") << oneName << "name-length-truncated"
                                                 << ""
                                                 << "";
 
@@ -218,20 +217,21 @@ private slots:
         tc.addTexture("b.dds", QVector<TestChunk>(16, TestChunk(QByteArray(8, 'x')))).format(71);
         tc.omitNames = true;
         tc.nameTableOffsetOverride = 100;
-        QTest::addRow("chunk records cut") << truncated(tc.build(), 24 + 48 + 24 + 24 * 3) << "truncated: chunk records"
+        QTest::addRow("chunk records cut") << truncated(tc.build(), 24 + 48 + 24 + 24 * 3) << "chunk-records-truncated"
                                            << ""
                                            << "";
     }
     void refusals()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
+        QFETCH(QString, code);
         QFETCH(QString, boxText);
         QFETCH(QString, boxInfo);
         Ba2Archive a;
         HookRecorder rec;
         QVERIFY(!a.readArchive(write(bytes), rec.hooks()));
-        QVERIFY2(a.readError.contains(reason), qPrintable(a.readError));
+        QCOMPARE(QString::fromLatin1(readReasonCode(a.readReason)), code);
+        QVERIFY(!a.readError.isEmpty());
         if (boxText.isEmpty()) {
             QVERIFY(rec.boxes.isEmpty());
         } else {
@@ -243,12 +243,73 @@ private slots:
         QVERIFY(!a.file.isOpen());
     }
 
+    // The sentence of a refusal carries the values read from the file.
+    void sentencesCarryTheValuesRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sentence");
+        Ba2Builder good;
+        good.addFile("dir/file.txt", "some bytes");
+        const QByteArray goodBytes = good.build(); // 24 + 36 + 10 + 14 bytes
+
+        Ba2Builder b = good;
+        b.magic = "BTDY";
+        QTest::addRow("magic") << b.build() << "not a BA2 file: bad magic 0x42544459 (\"BTDY\")";
+        b = good;
+        b.typeTag = QByteArray("GN\x01L", 4);
+        QTest::addRow("type tag") << b.build() << "unknown archive type \"GN\\x01L\" (0x474E014C)";
+        QTest::addRow("header") << goodBytes.left(20)
+                                << "truncated: the header ends past the file (24 bytes needed, 20 in the file)";
+        b = good;
+        b.fileCountOverride = 3;
+        QTest::addRow("entry table")
+            << b.build() << "truncated: the entry table ends past the file (132 bytes needed, 84 in the file)";
+        QTest::addRow("name") << goodBytes.left(goodBytes.size() - 3)
+                              << "truncated: name 1 of 1 ends past the name table (12 bytes declared, 9 left)";
+        b = good;
+        b.version = 3;
+        b.compressionMethod = 7;
+        QTest::addRow("compression method")
+            << b.build() << "unsupported version-3 compression method 7 (known: 0 zlib, 3 LZ4)";
+        Ba2Builder t;
+        t.texture = true;
+        t.addTexture("a.dds", QVector<TestChunk>(2, TestChunk("abcd")));
+        t.addTexture("b.dds", QVector<TestChunk>(17, TestChunk("abcd")));
+        QTest::addRow("chunks") << t.build() << "entry 2 has 17 chunks, more than the 16 that can be read";
+    }
+    void sentencesCarryTheValuesRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sentence);
+        Ba2Archive a;
+        QVERIFY(!a.readArchive(write(bytes), ProgressHooks()));
+        QCOMPARE(a.readError, sentence);
+    }
+
+    // Every reason has a code of its own, and its sentence fills in the
+    // values given.
+    void reasonTable()
+    {
+        QSet<QString> codes;
+        for (int r = int(ReadReason::CannotOpen); r <= int(ReadReason::ReadFailed); ++r) {
+            const QString code = QString::fromLatin1(readReasonCode(ReadReason(r)));
+            QVERIFY2(!code.isEmpty(), qPrintable(QString::number(r)));
+            QVERIFY2(!codes.contains(code), qPrintable(code));
+            codes << code;
+        }
+        QCOMPARE(QString::fromLatin1(readReasonCode(ReadReason::None)), QString());
+        // A value holding a placeholder is not expanded again.
+        QCOMPARE(readReasonText(ReadReason::CannotOpen, {QStringLiteral("%1 %2")}),
+                 QStringLiteral("cannot open the file: %1 %2"));
+    }
+
     void missingFileIsRefusedWithoutBox()
     {
         Ba2Archive a;
         HookRecorder rec;
         QVERIFY(!a.readArchive(m_dir.filePath("none.ba2"), rec.hooks()));
-        QVERIFY(a.readError.startsWith("cannot open"));
+        QCOMPARE(a.readReason, ReadReason::CannotOpen);
+        QVERIFY2(a.readError.endsWith(": No such file or directory"), qPrintable(a.readError));
         QCOMPARE(a.fileSize, uint64_t(0));
         QVERIFY(rec.boxes.isEmpty());
     }
@@ -357,6 +418,7 @@ private slots:
         for (int n = 0; n < bytes.size(); ++n) {
             Ba2Archive a;
             QVERIFY2(!a.readArchive(write(bytes.left(n)), ProgressHooks()), qPrintable(QString::number(n)));
+            QVERIFY(a.readReason != ReadReason::None);
             QVERIFY(!a.readError.isEmpty());
         }
         Ba2Archive whole;

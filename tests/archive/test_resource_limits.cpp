@@ -55,6 +55,8 @@ void operator delete[](void *p, const std::nothrow_t &) noexcept
     std::free(p);
 }
 
+Q_DECLARE_METATYPE(ReadReason)
+
 namespace {
 
 QByteArray header(uint32_t version, const char *type, uint32_t fileCount, uint64_t nameTableOffset)
@@ -92,30 +94,30 @@ private slots:
     void declaredTablesLargerThanTheFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<ReadReason>("reason");
         const QByteArray record(36, '\0');
         QTest::addRow("4 billion general entries")
-            << header(1, "GNRL", 0xFFFFFFFFu, 60) + record << "truncated: entry table runs past the end";
+            << header(1, "GNRL", 0xFFFFFFFFu, 60) + record << ReadReason::EntryTableTruncated;
         QTest::addRow("4 billion texture entries, version 3")
-            << header(3, "DX10", 4000000000u, 60) + record << "truncated: entry table runs past the end";
+            << header(3, "DX10", 4000000000u, 60) + record << ReadReason::EntryTableTruncated;
         QTest::addRow("name table 1 TiB past the end")
-            << header(1, "GNRL", 1, uint64_t(1) << 40) + record + QByteArray(8, '\0') << "truncated: name table";
+            << header(1, "GNRL", 1, uint64_t(1) << 40) + record + QByteArray(8, '\0') << ReadReason::NameTableTruncated;
         QTest::addRow("name table offset at the top of the range")
-            << header(2, "GNRL", 1, ~uint64_t(0)) + record + QByteArray(8, '\0') << "truncated: name table";
+            << header(2, "GNRL", 1, ~uint64_t(0)) + record + QByteArray(8, '\0') << ReadReason::NameTableTruncated;
         // 1000 records fit the file, but not the 2000 bytes their name
         // lengths alone would take.
         QTest::addRow("names of 1000 entries in 100 bytes")
-            << header(1, "GNRL", 1000, 24 + 36000) + QByteArray(36000 + 100, '\0') << "truncated: name table";
+            << header(1, "GNRL", 1000, 24 + 36000) + QByteArray(36000 + 100, '\0') << ReadReason::NameTableTruncated;
     }
     void declaredTablesLargerThanTheFile()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
+        QFETCH(ReadReason, reason);
         const QString path = write(bytes);
         Ba2Archive a;
         g_largestArray = 0;
         QVERIFY(!a.readArchive(path, ProgressHooks()));
-        QVERIFY2(a.readError.contains(reason), qPrintable(a.readError));
+        QCOMPARE(a.readReason, reason);
         QVERIFY(!a.entries);
         QVERIFY(!a.names);
         // Nothing beyond what the file itself could describe.
@@ -130,39 +132,39 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("reason");
         Ba2Builder zlib;
         zlib.addFile("huge.bin", QByteArray(10, 'z'), Codec::Zlib).unpackedOverride = 0xFFFFFFFFu;
-        QTest::addRow("zlib item of 4 GiB")
-            << zlib.build() << int(extract::kZlibError) << "declares 4294967295 bytes, more than";
+        QTest::addRow("zlib item of 4 GiB") << zlib.build() << int(extract::kZlibError);
         Ba2Builder lz4;
         lz4.version = 3;
         lz4.texture = true;
         lz4.addTexture("huge.dds", {TestChunk(QByteArray(64, 'l'), Codec::Lz4).declaredSize(0xFFFFFF00u)}).format(71);
-        QTest::addRow("LZ4 chunk of 4 GiB")
-            << lz4.build() << int(extract::kLz4Error) << "declares 4294967040 bytes, more than";
+        QTest::addRow("LZ4 chunk of 4 GiB") << lz4.build() << int(extract::kLz4Error);
         Ba2Builder stored;
         stored.addFile("huge.bin", QByteArray(10, 's')).unpackedOverride = 0xFFFFFFFFu;
-        QTest::addRow("stored item of 4 GiB") << stored.build() << int(extract::kReadError) << "data outside the file";
+        QTest::addRow("stored item of 4 GiB") << stored.build() << int(extract::kReadError);
     }
     void declaredItemSizesBeyondTheirData()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, code);
-        QFETCH(QString, reason);
         Ba2Archive a;
         QVERIFY2(a.readArchive(write(bytes), ProgressHooks()), qPrintable(a.readError));
         Ba2ItemBuffers buffers;
         bool delivered = false;
         const ByteSink sink = [&delivered](const char *, uint64_t) { return delivered = true; };
-        QCOMPARE(a.decodeItem(a.item(0, 0), buffers, sink), code);
+        const ItemResult result = a.decodeItem(a.item(0, 0), buffers, sink);
+        QCOMPARE(result.code, code);
+        QVERIFY(!result.detail.isEmpty());
         QVERIFY(!delivered);
         QVERIFY(!buffers.a && !buffers.b);
         QCOMPARE(buffers.capacity, Ba2ItemBuffers::kInitialCapacity);
 
         const VerifyReport report = verifyArchive(a);
         QCOMPARE(report.issues.size(), 1);
-        QVERIFY2(report.issues[0].reason.contains(reason), qPrintable(report.issues[0].reason));
+        // The verifier reports the decoder's own reason.
+        QCOMPARE(report.issues[0].codes, QVector<int>{code});
+        QVERIFY2(report.issues[0].reason.endsWith(result.detail), qPrintable(report.issues[0].reason));
 
         QTemporaryDir out;
         QCOMPARE(a.extractAll(out.path() + "/", ProgressHooks()), code);
