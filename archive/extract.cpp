@@ -8,55 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <lz4.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <new>
-
-Ba2ItemBuffers::~Ba2ItemBuffers()
-{
-    release();
-}
-
-void Ba2ItemBuffers::release()
-{
-    std::free(a);
-    std::free(b);
-    a = nullptr;
-    b = nullptr;
-    inflated = QByteArray();
-}
-
-bool Ba2ItemBuffers::reserve(uint64_t need)
-{
-    if (a && b && need <= capacity)
-        return true;
-    if (need > capacity)
-        capacity = need + 4096;
-    std::free(a);
-    std::free(b);
-    // malloc leaves the pages untouched, so only what an item fills becomes
-    // resident. When the 512 MiB start size cannot be had, the item's own
-    // size is tried before giving up.
-    a = static_cast<char *>(std::malloc(capacity));
-    b = static_cast<char *>(std::malloc(capacity));
-    if ((!a || !b) && need + 4096 < capacity) {
-        std::free(a);
-        std::free(b);
-        capacity = need + 4096;
-        a = static_cast<char *>(std::malloc(capacity));
-        b = static_cast<char *>(std::malloc(capacity));
-    }
-    if (a && b)
-        return true;
-    std::free(a);
-    std::free(b);
-    a = nullptr;
-    b = nullptr;
-    return false;
-}
 
 ItemCodec Ba2Archive::codecFor(uint32_t packedSize) const
 {
@@ -94,83 +49,7 @@ void Ba2Archive::decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const Byte
 
 ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
 {
-    const uint64_t offset = item.offset;
-    const uint32_t packedSize = item.packedSize;
-    const uint32_t unpackedSize = item.unpackedSize;
-    const bool lz4 = item.codec == ItemCodec::Lz4;
-    const uint64_t stored = packedSize != 0 ? packedSize : unpackedSize;
-    if (offset > fileSize || fileSize - offset < stored)
-        return {extract::kReadError, QStringLiteral("data outside the file (offset %1, %2 bytes, file size %3)")
-                                         .arg(offset)
-                                         .arg(stored)
-                                         .arg(fileSize)};
-    const int codecError = lz4 ? extract::kLz4Error : extract::kZlibError;
-    // A size no stream of packedSize bytes can decode to is damage; it is
-    // refused before the buffers are grown for it.
-    if (packedSize != 0 && uint64_t(unpackedSize) > maxDecodedSize(packedSize, lz4))
-        return {codecError, QStringLiteral("declares %1 bytes, more than %2 compressed bytes can hold")
-                                .arg(unpackedSize)
-                                .arg(packedSize)};
-    const ItemResult tooLarge{extract::kNoMemory,
-                              QStringLiteral("too large to decode in memory (%1 bytes)").arg(unpackedSize)};
-    if (!buffers.reserve(std::max<uint64_t>(uint64_t(packedSize) + 4, unpackedSize)))
-        return tooLarge;
-    const ItemResult unreadable{
-        extract::kReadError,
-        QStringLiteral("data cannot be read at offset %1: %2").arg(offset).arg(file.errorString())};
-    if (!file.seek(qint64(offset)))
-        return unreadable;
-    const char *data = nullptr;
-    if (packedSize == 0) {
-        if (file.read(buffers.b, unpackedSize) != qint64(unpackedSize))
-            return unreadable;
-        data = buffers.b;
-    } else {
-        if (file.read(buffers.a + 4, packedSize) != qint64(packedSize))
-            return unreadable;
-        const ItemResult damaged{
-            codecError, lz4 ? QStringLiteral("does not decode (LZ4) to its size of %1 bytes").arg(unpackedSize)
-                            : QStringLiteral("does not inflate (zlib) to its size of %1 bytes").arg(unpackedSize)};
-        if (lz4) {
-            if (packedSize > uint32_t(INT_MAX) || unpackedSize > uint32_t(INT_MAX))
-                return damaged;
-            const int room = int(std::min<uint64_t>(buffers.capacity, uint64_t(INT_MAX)));
-            const int n = LZ4_decompress_safe(buffers.a + 4, buffers.b, int(packedSize), room);
-            if (n < 0 || uint32_t(n) != unpackedSize)
-                return damaged;
-            data = buffers.b;
-        } else {
-            // qUncompress expects the inflated size as four big-endian bytes
-            // in front of the zlib stream; A has room for them.
-            if (uint64_t(packedSize) + 4 > uint64_t(INT_MAX))
-                return damaged;
-            auto *u = reinterpret_cast<uchar *>(buffers.a);
-            u[0] = uchar(unpackedSize >> 24);
-            u[1] = uchar(unpackedSize >> 16);
-            u[2] = uchar(unpackedSize >> 8);
-            u[3] = uchar(unpackedSize);
-            buffers.inflated = QByteArray();
-            try {
-                buffers.inflated = qUncompress(u, int(packedSize) + 4);
-            } catch (const std::bad_alloc &) {
-                return tooLarge;
-            }
-            if (uint64_t(buffers.inflated.size()) != unpackedSize)
-                return damaged;
-            data = buffers.inflated.constData();
-        }
-    }
-    if (!sink(data, unpackedSize))
-        return {extract::kWriteError, QString()};
-    return {};
-}
-
-uint64_t maxDecodedSize(uint32_t packedSize, bool lz4)
-{
-    // An LZ4 sequence of n bytes yields fewer than 255 n bytes (each
-    // length byte of 255 adds 255); deflate's best case is a 258-byte match
-    // in 2 bits, 1032 bytes per byte.
-    return uint64_t(packedSize) * (lz4 ? 255u : 1032u);
+    return ::decodeItem(file, fileSize, item, buffers, sink);
 }
 
 bool isSafeEntryName(const QString &name)
@@ -287,10 +166,16 @@ int Ba2Archive::extractAll(const QString &outputDirIn, const ProgressHooks &hook
                 result = extract::kVer3General;
                 break;
             }
+            // An item that fails to decode leaves nothing of itself in the
+            // file: it is cut back to where the item began.
+            qint64 itemStart = out.pos();
             decodeEntry(
                 i, buffers, [&out](const char *data, uint64_t n) { return out.write(data, qint64(n)) == qint64(n); },
-                [&result](int, const ItemResult &r) {
+                [&](int, const ItemResult &r) {
                     result = r.code;
+                    if (r.code != extract::kWriteError && !r.ok())
+                        out.resize(itemStart);
+                    itemStart = out.pos();
                     return r.ok();
                 });
             out.close();

@@ -33,17 +33,20 @@ struct ItemResult {
     bool ok() const { return code == 1; }
 };
 
-// The two work buffers of one extraction or verification run. A holds
-// compressed bytes from byte 4 on (bytes 0..3 take the zlib size prefix), B
-// holds stored bytes or LZ4 output. They start at 512 MiB, are allocated on
-// first use with malloc (untouched pages stay out of memory), and are only
-// replaced when an item needs more, then with 4096 bytes to spare.
+// The work buffers of one extraction or verification run. Decoded bytes
+// pass through B in blocks of kBlockSize (an LZ4 block keeps the last
+// 64 KiB before them), so no item needs a buffer of its decoded size; A
+// holds a whole LZ4 block, or one block of a zlib stream at a time. Both
+// start at `capacity` bytes, are allocated on first use with malloc
+// (untouched pages stay out of memory), and are only replaced when an item
+// needs more, then with 4096 bytes to spare.
 struct Ba2ItemBuffers {
     static constexpr uint64_t kInitialCapacity = 0x20000000u;
+    static constexpr uint64_t kBlockSize = 1u << 20;
     uint64_t capacity;
     char *a = nullptr;
     char *b = nullptr;
-    QByteArray inflated; // output of the zlib path
+    struct z_stream_s *inflater = nullptr; // one zlib state for the run
 
     explicit Ba2ItemBuffers(uint64_t initialCapacity = kInitialCapacity) : capacity(initialCapacity) {}
     ~Ba2ItemBuffers();
@@ -58,5 +61,16 @@ struct Ba2ItemBuffers {
 
 // The most bytes that packedSize bytes of an LZ4 block (lz4) or of a zlib
 // stream can decode to. Decoding refuses a larger unpackedSize as damage
-// before it allocates anything for the item.
+// before it reads anything of the item.
 uint64_t maxDecodedSize(uint32_t packedSize, bool lz4);
+
+class QFile;
+
+// Reads one item from file (fileSize bytes long) and decodes it, handing
+// the decoded bytes to sink block by block; the item's bytes are complete
+// and exact only when the result is 1. A stream that would decode to more
+// than unpackedSize, or ends before it, stops there. Failure codes are
+// extraction's: -3 when sink refused bytes (no detail: the sink knows why),
+// -4 read, -5 LZ4, -6 zlib, -10 memory.
+ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
+                      const ByteSink &sink);

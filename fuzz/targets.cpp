@@ -286,7 +286,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
         FUZZ_CHECK(k == 0 || report.issues[k - 1].index < report.issues[k].index);
         FUZZ_CHECK(!report.issues[k].reason.isEmpty() && !report.issues[k].codes.isEmpty());
         if (size <= kNoMemoryCheckLimit)
-            FUZZ_CHECK(!report.issues[k].reason.contains(QLatin1String("too large to decode in memory")));
+            FUZZ_CHECK(!report.issues[k].codes.contains(extract::kNoMemory));
     }
 
     if (a.fileCount > kExtractEntryLimit)

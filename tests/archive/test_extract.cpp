@@ -206,6 +206,49 @@ private slots:
         QCOMPARE(QDir(r.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"a.ba2", "out"}));
     }
 
+    // Items larger than a decoding block reach the file in pieces; one that
+    // turns out damaged is cut from the file again, so that the file holds
+    // only what came before the item (for a texture, its header and the
+    // earlier chunks).
+    void damagedItemOfSeveralBlocksLeavesNothing_data()
+    {
+        QTest::addColumn<Ba2Builder>("builder");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("kept"); // bytes of the failing entry's file
+        QByteArray big(3 * 1024 * 1024 + 5, '\0');
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char((i * 7) ^ (i >> 9));
+        Ba2Builder g;
+        g.addFile("big.bin", big, Codec::Zlib).declaredSize(uint32_t(big.size()) + 1);
+        QTest::addRow("zlib stream one byte short") << g << -6 << 0;
+        QByteArray stream = packItem(big, Codec::Zlib);
+        stream[stream.size() - 2] = char(stream[stream.size() - 2] ^ 1); // the checksum
+        Ba2Builder c;
+        c.addFile("big.bin", big, Codec::Zlib).packedAs(stream);
+        QTest::addRow("zlib checksum") << c << -6 << 0;
+
+        Ba2Builder t;
+        t.version = 3;
+        t.texture = true;
+        QByteArray block = packItem(big, Codec::Lz4);
+        block.chop(1);
+        t.addTexture("t.dds", {TestChunk(QByteArray(64, 'a'), Codec::Lz4), TestChunk(big, Codec::Lz4).packedAs(block)})
+            .format(71);
+        QTest::addRow("LZ4 chunk cut short") << t << -5 << 128 + 64;
+    }
+    void damagedItemOfSeveralBlocksLeavesNothing()
+    {
+        QFETCH(Ba2Builder, builder);
+        QFETCH(int, code);
+        QFETCH(int, kept);
+        Run r;
+        extractInto(r, builder);
+        QCOMPARE(r.code, code);
+        const QString failing = r.out + QString::fromLatin1(builder.entries[0].name);
+        QVERIFY(QFileInfo(failing).isFile());
+        QCOMPARE(QFileInfo(failing).size(), qint64(kept));
+    }
+
     void missingOutputFolder()
     {
         Ba2Builder b;
