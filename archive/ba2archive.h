@@ -89,8 +89,11 @@ public:
     ReadReason readReason = ReadReason::None;
     QString readError;
     // The text of the last extractAll result ("Complete.", "File Read Error.",
-    // "Unsafe Entry Name: ../x", ...), as its result box shows it.
+    // "Unsafe Entry Name: ../x", ...), as its result box shows it, and for a
+    // failure the line below it that says where and why ("textures/a.dds:
+    // Permission denied"; "" when there is none).
     QString extractMessage;
+    QString extractDetail;
 
     // How an item of this archive with packedSize is stored: packedSize 0 is
     // stored; otherwise LZ4 in a version 3 archive, zlib in any other.
@@ -126,7 +129,3 @@ private:
     bool readNameTable();
     void countItem(uint32_t packedSize, uint32_t unpackedSize);
 };
-
-// True when name (as the archive stores it, "/" separated) stays inside the
-// folder it is extracted to: not absolute, no drive prefix, no ".." part.
-bool isSafeEntryName(const QString &name);

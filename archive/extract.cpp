@@ -3,6 +3,7 @@
 #include "ba2archive.h"
 #include "ba2format.h"
 #include "ddsheader.h"
+#include "entrynames.h"
 #include "extractresult.h"
 
 #include <QDir>
@@ -52,144 +53,174 @@ ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, 
     return ::decodeItem(file, fileSize, item, buffers, sink);
 }
 
-bool isSafeEntryName(const QString &name)
-{
-    if (name.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name))
-        return false;
-    // "c:" or "c:x" would name a drive (or its current folder) on Windows.
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
-        return false;
-    // Windows drops blanks at the ends of a path component, so " .. " is ".." there.
-    const QStringList parts = name.split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        if (part.trimmed() == QLatin1String(".."))
-            return false;
-    }
-    return true;
-}
-
 namespace {
 
-// True when the deepest existing part of path (the file itself, or the
-// nearest folder above it, down to its first prefixLength characters, the
-// output folder) resolves inside root, the output folder's canonical path. An
-// existing symbolic link that leads elsewhere, or that leads nowhere, fails.
-bool staysInside(const QString &root, int prefixLength, const QString &path)
-{
-    QString p = path;
-    while (p.size() >= prefixLength) {
-        const QFileInfo fi(p);
-        if (fi.isSymLink() || fi.exists()) {
-            const QString canon = fi.canonicalFilePath();
-            if (canon.isEmpty())
-                return false; // a dangling link: opening it would create its target
-            return canon == root || canon.startsWith(root + QLatin1Char('/'));
-        }
-        const int slash = p.lastIndexOf(QLatin1Char('/'), p.endsWith(QLatin1Char('/')) ? -2 : -1);
-        if (slash < 0)
-            break;
-        p.truncate(slash);
+// One run of extractAll: the entries in order, each behind the checks of
+// its name and its place in the output folder; the first failure ends the
+// run and is kept with the text that names its subject and its reason.
+class Extraction {
+public:
+    Extraction(Ba2Archive &archive, const QString &outputDir, const ProgressHooks &hooks) :
+            m_archive(archive), m_outputDir(outputDir), m_hooks(hooks), m_names(archive)
+    {}
+
+    int run();
+
+    QString subject; // the entry name of kUnsafeName / kInvalidName, the format of kUnsupportedFormat
+    QString detail; // what failed where, and why: "a/b.txt: Permission denied"
+
+private:
+    int extractEntry(uint32_t index);
+    int openOutput(const QString &name);
+    int writeItems(uint32_t index, const QString &name);
+    int fail(int code, const QString &why)
+    {
+        detail = why;
+        return code;
     }
-    return true;
+
+    Ba2Archive &m_archive;
+    const QString m_outputDir; // ends in "/"
+    const ProgressHooks &m_hooks;
+    const EntryNameCheck m_names;
+    QString m_root; // the output folder's canonical path
+    Ba2ItemBuffers m_buffers;
+    uint8_t m_header[kDdsHeaderDx10Size];
+    QFile m_out;
+};
+
+int Extraction::run()
+{
+    m_root = QFileInfo(m_outputDir).canonicalFilePath();
+    if (m_archive.isTexture)
+        prepareDdsHeader(m_header);
+    m_hooks.range(0, m_archive.fileCount > uint32_t(INT_MAX) ? INT_MAX : int(m_archive.fileCount));
+    m_archive.file.seek(0);
+    for (uint32_t i = 0; i < m_archive.fileCount; ++i) {
+        m_hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
+        if (m_hooks.wasCanceled())
+            return extract::kAborted;
+        const int result = extractEntry(i);
+        m_out.close();
+        if (result != extract::kComplete)
+            return result;
+    }
+    m_hooks.range(0, 100);
+    m_hooks.value(100);
+    return extract::kComplete;
+}
+
+int Extraction::extractEntry(uint32_t index)
+{
+    const Ba2FileEntry &e = m_archive.entries[index];
+    const QString name = QString::fromUtf8(e.name);
+    const NameVerdict verdict = m_names.check(index);
+    if (!verdict.ok()) {
+        subject = name;
+        return fail(verdict.code, verdict.reason);
+    }
+    if (!staysInside(m_root, m_outputDir.size(), m_outputDir + name)) {
+        subject = name;
+        return fail(extract::kUnsafeName, QStringLiteral("a symbolic link in the output folder leads outside it"));
+    }
+    const int opened = openOutput(name);
+    if (opened != extract::kComplete)
+        return opened;
+    if (m_archive.isTexture) {
+        const int n = buildDdsHeader(e, m_header);
+        if (n <= 0) {
+            subject = QString::number(e.dxgiFormat);
+            return fail(extract::kUnsupportedFormat, name);
+        }
+        if (m_out.write(reinterpret_cast<const char *>(m_header), n) != n)
+            return fail(extract::kWriteError, name + QStringLiteral(": ") + m_out.errorString());
+    } else if (e.packedSize != 0 && m_archive.version == 3) {
+        return fail(extract::kVer3General, name);
+    }
+    return writeItems(index, name);
+}
+
+// Opens the entry's file, truncating one that exists. When that fails,
+// makes the folders of the (trimmed) name one level at a time and tries
+// once more; a folder that cannot be made is the reason given then.
+int Extraction::openOutput(const QString &name)
+{
+    // Unbuffered, so that a short write shows up at the write.
+    const auto mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    m_out.setFileName(m_outputDir + name);
+    if (m_out.open(mode))
+        return extract::kComplete;
+    const QString trimmed = name.trimmed();
+    const int slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return fail(extract::kOpenError, name + QStringLiteral(": ") + m_out.errorString());
+    QString folderFailure;
+    QString p = m_outputDir;
+    const QStringList parts = trimmed.left(slash).split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        p += part;
+        if (!QFileInfo(p).isDir() && !QDir().mkdir(p) && folderFailure.isEmpty()) {
+            // Right after the call, errno (GetLastError on Windows) is mkdir's.
+            folderFailure = QStringLiteral("folder %1: %2").arg(p.mid(m_outputDir.size()), qt_error_string(-1));
+        }
+        p += QLatin1Char('/');
+    }
+    if (m_out.open(mode))
+        return extract::kComplete;
+    return fail(extract::kOpenError,
+                folderFailure.isEmpty() ? name + QStringLiteral(": ") + m_out.errorString() : folderFailure);
+}
+
+// The entry's items, decoded into the file. An item that fails to decode
+// leaves nothing of itself behind: the file is cut back to where it began.
+int Extraction::writeItems(uint32_t index, const QString &name)
+{
+    int result = extract::kComplete;
+    qint64 itemStart = m_out.pos();
+    const ByteSink sink = [this](const char *data, uint64_t n) { return m_out.write(data, qint64(n)) == qint64(n); };
+    m_archive.decodeEntry(index, m_buffers, sink, [&](int k, const ItemResult &r) {
+        result = r.code;
+        if (r.ok()) {
+            itemStart = m_out.pos();
+            return true;
+        }
+        const QString where = m_archive.isTexture ? name + QStringLiteral(", chunk %1").arg(k + 1) : name;
+        if (r.code == extract::kWriteError) {
+            detail = where + QStringLiteral(": ") + m_out.errorString();
+        } else {
+            m_out.resize(itemStart);
+            detail = where + QStringLiteral(": ") + r.detail;
+        }
+        return false;
+    });
+    return result;
 }
 
 } // namespace
 
 int Ba2Archive::extractAll(const QString &outputDirIn, const ProgressHooks &hooks)
 {
-    int result = extract::kSystemError;
-    QString detail;
     QString outputDir = outputDirIn;
     if (!outputDir.isEmpty() && !outputDir.endsWith(QLatin1Char('/')))
         outputDir += QLatin1Char('/');
-
-    const QFileInfo dirInfo(outputDir);
-    if (!outputDirIn.isEmpty() && dirInfo.isDir() && entries && file.isOpen()) {
-        const QString root = dirInfo.canonicalFilePath();
-        Ba2ItemBuffers buffers;
-        uint8_t header[kDdsHeaderDx10Size];
-        if (isTexture)
-            prepareDdsHeader(header);
-        hooks.range(0, fileCount > uint32_t(INT_MAX) ? INT_MAX : int(fileCount));
-        file.seek(0);
-        QFile out;
-        result = extract::kComplete;
-        for (uint32_t i = 0; i < fileCount && result == extract::kComplete; ++i) {
-            hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
-            if (hooks.wasCanceled()) {
-                result = extract::kAborted;
-                break;
-            }
-            const Ba2FileEntry &e = entries[i];
-            const QString name = QString::fromUtf8(e.name);
-            const QString outPath = outputDir + name;
-            if (!isSafeEntryName(name) || !staysInside(root, outputDir.size(), outPath)) {
-                result = extract::kUnsafeName;
-                detail = name;
-                break;
-            }
-            // Unbuffered, so that a short write shows up at the write.
-            out.setFileName(outPath);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-                const QString trimmed = name.trimmed();
-                const int slash = trimmed.lastIndexOf(QLatin1Char('/'));
-                if (slash < 0) {
-                    result = extract::kOpenError;
-                    break;
-                }
-                QString p = outputDir;
-                const QStringList parts = trimmed.left(slash).split(QLatin1Char('/'));
-                for (const QString &part : parts) {
-                    p += part;
-                    if (!QFileInfo(p).isDir())
-                        QDir().mkdir(p);
-                    p += QLatin1Char('/');
-                }
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-                    result = extract::kOpenError;
-                    break;
-                }
-            }
-
-            if (isTexture) {
-                const int n = buildDdsHeader(e, header);
-                if (n <= 0) {
-                    result = extract::kUnsupportedFormat;
-                    detail = QString::number(e.dxgiFormat);
-                    break;
-                }
-                if (out.write(reinterpret_cast<const char *>(header), n) != n) {
-                    result = extract::kWriteError;
-                    break;
-                }
-            } else if (e.packedSize != 0 && version == 3) {
-                result = extract::kVer3General;
-                break;
-            }
-            // An item that fails to decode leaves nothing of itself in the
-            // file: it is cut back to where the item began.
-            qint64 itemStart = out.pos();
-            decodeEntry(
-                i, buffers, [&out](const char *data, uint64_t n) { return out.write(data, qint64(n)) == qint64(n); },
-                [&](int, const ItemResult &r) {
-                    result = r.code;
-                    if (r.code != extract::kWriteError && !r.ok())
-                        out.resize(itemStart);
-                    itemStart = out.pos();
-                    return r.ok();
-                });
-            out.close();
-        }
-        if (result == extract::kComplete) {
-            hooks.range(0, 100);
-            hooks.value(100);
-        }
-        buffers.release();
-        out.close();
+    int result;
+    QString subject;
+    QString detail;
+    if (!entries || !file.isOpen()) {
+        result = extract::kNoArchive;
+    } else if (outputDirIn.isEmpty() || !QFileInfo(outputDir).isDir()) {
+        result = extract::kNoOutputFolder;
+        detail = outputDirIn + (QFileInfo::exists(outputDirIn) ? QStringLiteral(": not a folder")
+                                                               : QStringLiteral(": does not exist"));
+    } else {
+        Extraction run(*this, outputDir, hooks);
+        result = run.run();
+        subject = run.subject;
+        detail = run.detail;
     }
-
-    extractMessage = extractResultText(result, detail);
+    extractMessage = extractResultText(result, subject);
+    extractDetail = result == extract::kComplete || result == extract::kAborted ? QString() : detail;
     hooks.done();
-    hooks.box(extractResultBox(result, detail));
+    hooks.box(extractResultBox(result, subject, extractDetail));
     return result;
 }

@@ -1,6 +1,7 @@
 #include "verify.h"
 #include "ba2format.h"
 #include "dxgiformats.h"
+#include "entrynames.h"
 #include "extractresult.h"
 
 #include <climits>
@@ -13,6 +14,7 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
     // Buffers sized to the largest item so far: verification is not bound
     // to extraction's large start size.
     Ba2ItemBuffers buffers(0);
+    const EntryNameCheck names(archive);
     hooks.range(0, archive.fileCount > uint32_t(INT_MAX) ? INT_MAX : int(archive.fileCount));
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
@@ -24,8 +26,9 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
             codes << code;
             reasons << reason;
         };
-        if (!isSafeEntryName(name))
-            note(extract::kUnsafeName, QStringLiteral("name leads outside the output folder"));
+        const NameVerdict verdict = names.check(i);
+        if (!verdict.ok())
+            note(verdict.code, verdict.reason);
         if (archive.isTexture && dxgiFormatInfo(e.dxgiFormat).kind == DxgiKind::None)
             note(extract::kUnsupportedFormat,
                  QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat));

@@ -135,7 +135,8 @@ bool onlyInsideOut(const Workspace &w)
 bool isDecodeFailure(int code)
 {
     return code == extract::kReadError || code == extract::kLz4Error || code == extract::kZlibError ||
-           code == extract::kUnsafeName || code == extract::kUnsupportedFormat || code == extract::kVer3General;
+           code == extract::kUnsafeName || code == extract::kInvalidName || code == extract::kUnsupportedFormat ||
+           code == extract::kVer3General;
 }
 
 // ---------------------------------------------------------------- LZ4
@@ -309,7 +310,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
     QDir().mkpath(w.out);
     FUZZ_CHECK(contained);
     FUZZ_CHECK(boxes == 1);
-    FUZZ_CHECK(code != extract::kAborted && code != extract::kSystemError);
+    FUZZ_CHECK(code != extract::kAborted && code != extract::kNoOutputFolder && code != extract::kNoArchive);
     if (size <= kNoMemoryCheckLimit)
         FUZZ_CHECK(code != extract::kNoMemory);
     // Extraction and the verifier decode the same items the same way: what

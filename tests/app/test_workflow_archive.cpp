@@ -354,7 +354,7 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("cancelled") << true << false << "Extract All|Aborted.";
         QTest::newRow("unsupported texture format")
-            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103";
+            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103\nt1.dds";
     }
     void extractOutcomes()
     {

@@ -91,12 +91,16 @@ private slots:
 
         o = run({"extract", archive, m_dir.filePath("missing")});
         QCOMPARE(o.status, 1);
-        QCOMPARE(o.out, QStringLiteral("System Error.\n"));
+        QCOMPARE(o.out, QStringLiteral("Output Folder Not Found.\n"));
+        QCOMPARE(o.err, QStringLiteral("korvo-cli: %1: does not exist\n").arg(m_dir.filePath("missing")));
 
+        // The failure's detail ends stderr: the entry, and why.
         b.entries[1].unpackedOverride = 299;
         o = run({"extract", write(b, "bad.ba2"), out});
         QCOMPARE(o.status, 1);
         QCOMPARE(o.out, QStringLiteral("Decompress(zlib) Error.\n"));
+        QVERIFY2(o.err.endsWith("\nkorvo-cli: two.txt: does not inflate (zlib) to its size of 299 bytes\n"),
+                 qPrintable(o.err));
     }
 
     void verifyNamesDamagedEntries()

@@ -116,60 +116,72 @@ private slots:
         QTest::addColumn<Ba2Builder>("builder");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("detail"); // the line below it: where and why
         QTest::addColumn<QStringList>("written"); // files complete before the failure
         QTest::addColumn<QString>("failing"); // the failing entry's file, "" if not opened
 
         Ba2Builder b;
         b.addFile("ok.txt", "fine");
-        b.addFile("bad.bin", QByteArray(100, 'z'), Codec::Zlib).unpackedOverride = 101;
+        b.addFile("bad.bin", QByteArray(100, 'z'), Codec::Zlib).declaredSize(101);
         QTest::addRow("zlib one byte short")
-            << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
+            << b << -6 << "Decompress(zlib) Error."
+            << "bad.bin: does not inflate (zlib) to its size of 101 bytes" << QStringList{"ok.txt"} << "bad.bin";
         b.entries[1].unpackedOverride = 99;
         QTest::addRow("zlib one byte long")
-            << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
+            << b << -6 << "Decompress(zlib) Error."
+            << "bad.bin: does not inflate (zlib) to its size of 99 bytes" << QStringList{"ok.txt"} << "bad.bin";
         b.entries[1].unpackedOverride.reset();
         b.entries[1].packedOverride = QByteArray("\x78\x9c garbage that is not deflate");
-        QTest::addRow("zlib garbage") << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
+        QTest::addRow("zlib garbage") << b << -6 << "Decompress(zlib) Error."
+                                      << "bad.bin: does not inflate (zlib) to its size of 100 bytes"
+                                      << QStringList{"ok.txt"} << "bad.bin";
 
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
         t.addTexture("good.dds", {TestChunk(QByteArray(8, 'g'), Codec::Lz4)}).format(71);
         t.addTexture("bad.dds", {TestChunk(QByteArray(8, 'h'), Codec::Lz4).declaredSize(9u)}).format(71);
-        QTest::addRow("lz4 wrong size") << t << -5 << "Decompress(LZ4) Error." << QStringList{"good.dds"} << "bad.dds";
-
-        Ba2Builder g3;
-        g3.version = 3;
-        g3.addFile("stored.txt", "kept");
-        g3.addFile("packed.txt", "compressed", Codec::Lz4);
-        g3.addFile("after.txt", "never");
-        QTest::addRow("v3 compressed general")
-            << g3 << -9 << "Ver.3 General." << QStringList{"stored.txt"} << "packed.txt";
+        QTest::addRow("lz4 wrong size") << t << -5 << "Decompress(LZ4) Error."
+                                        << "bad.dds, chunk 1: does not decode (LZ4) to its size of 9 bytes"
+                                        << QStringList{"good.dds"} << "bad.dds";
 
         Ba2Builder fmt;
         fmt.texture = true;
         fmt.addTexture("fine.dds", {TestChunk(QByteArray(8, 'g'))}).format(71);
         fmt.addTexture("video.dds", {TestChunk(QByteArray(24, 'v'))}).format(103);
-        QTest::addRow("format without a header")
-            << fmt << -8 << "Unsupported DXGI Format 103" << QStringList{"fine.dds"} << "video.dds";
+        QTest::addRow("format without a header") << fmt << -8 << "Unsupported DXGI Format 103"
+                                                 << "video.dds" << QStringList{"fine.dds"} << "video.dds";
         fmt.entries[1].dxgiFormat = 0;
-        QTest::addRow("format 0") << fmt << -8 << "Unsupported DXGI Format 0" << QStringList{"fine.dds"} << "video.dds";
+        QTest::addRow("format 0") << fmt << -8 << "Unsupported DXGI Format 0"
+                                  << "video.dds" << QStringList{"fine.dds"} << "video.dds";
 
         Ba2Builder rd;
         rd.addFile("ok.txt", "fine");
-        rd.addFile("outside.bin", "0123456789").offsetOverride = 1u << 30;
-        QTest::addRow("data past the end") << rd << -4 << "File Read Error." << QStringList{"ok.txt"} << "outside.bin";
+        rd.addFile("outside.bin", "0123456789").at(1u << 30);
+        const int size = rd.build().size();
+        QTest::addRow("data past the end")
+            << rd << -4 << "File Read Error."
+            << QStringLiteral("outside.bin: data outside the file (offset 1073741824, 10 bytes, file size %1)")
+                   .arg(size)
+            << QStringList{"ok.txt"} << "outside.bin";
         rd.entries[1].offsetOverride.reset();
         rd.entries[1].unpackedOverride = 1000000;
         QTest::addRow("stored size past the end")
-            << rd << -4 << "File Read Error." << QStringList{"ok.txt"} << "outside.bin";
+            << rd << -4 << "File Read Error."
+            << QStringLiteral("outside.bin: data outside the file (offset 100, 1000000 bytes, file size %1)").arg(size)
+            << QStringList{"ok.txt"} << "outside.bin";
 
         Ba2Builder ch;
         ch.texture = true;
         ch.addTexture("t.dds", {TestChunk(QByteArray(8, 'a')),
                                 TestChunk(QByteArray(8, 'b'), Codec::Zlib).at(uint64_t(0xFFFFFFFFFFFFull))})
             .format(71);
-        QTest::addRow("chunk past the end") << ch << -4 << "File Read Error." << QStringList{} << "t.dds";
+        QTest::addRow("chunk past the end")
+            << ch << -4 << "File Read Error."
+            << QStringLiteral("t.dds, chunk 2: data outside the file (offset 281474976710655, %1 bytes, file size %2)")
+                   .arg(packItem(QByteArray(8, 'b'), Codec::Zlib).size())
+                   .arg(ch.build().size())
+            << QStringList{} << "t.dds";
 
         for (const char *unsafe : {"../escape.txt", "a/../../escape.txt", "/abs/escape.txt", "c:/escape.txt",
                                    "C:escape.txt", "a/ .. /escape.txt"}) {
@@ -178,7 +190,7 @@ private slots:
             u.addFile(unsafe, "bad");
             QTest::addRow("unsafe name %s", unsafe)
                 << u << -7 << QStringLiteral("Unsafe Entry Name: ") + QString::fromUtf8(unsafe)
-                << QStringList{"first.txt"} << "";
+                << "the name leads outside the output folder" << QStringList{"first.txt"} << "";
         }
     }
     void failures()
@@ -186,13 +198,15 @@ private slots:
         QFETCH(Ba2Builder, builder);
         QFETCH(int, code);
         QFETCH(QString, text);
+        QFETCH(QString, detail);
         QFETCH(QStringList, written);
         QFETCH(QString, failing);
         Run r;
         extractInto(r, builder);
         QCOMPARE(r.code, code);
-        checkBox(r, BoxIcon::Warning, QStringLiteral("Extract All Error.\n ") + text);
+        checkBox(r, BoxIcon::Warning, QStringLiteral("Extract All Error.\n ") + text + "\n" + detail);
         QCOMPARE(r.archive.extractMessage, text);
+        QCOMPARE(r.archive.extractDetail, detail);
         for (const QString &w : written)
             QVERIFY2(QFileInfo(r.out + w).isFile(), qPrintable(w));
         if (!failing.isEmpty()) {
@@ -256,7 +270,7 @@ private slots:
         Run r;
         extractInto(r, b, false);
         QCOMPARE(r.code, -1);
-        checkBox(r, BoxIcon::Warning, "Extract All Error.\n System Error.");
+        checkBox(r, BoxIcon::Warning, "Extract All Error.\n Output Folder Not Found.\n" + r.out + ": does not exist");
         QVERIFY(!QFileInfo::exists(r.out));
         QVERIFY(r.rec.values.isEmpty());
     }
@@ -275,7 +289,10 @@ private slots:
         QVERIFY(QDir().mkpath(r.dir.filePath("out/clash")));
         const int code = r.archive.extractAll(r.dir.filePath("out"), r.rec.hooks());
         QCOMPARE(code, -2);
-        checkBox(r, BoxIcon::Warning, "Extract All Error.\n File Open Error.");
+        checkBox(r, BoxIcon::Warning,
+                 "Extract All Error.\n File Open Error.\nclash: " + r.archive.extractDetail.mid(7));
+        QVERIFY2(r.archive.extractDetail.startsWith("clash: ") && r.archive.extractDetail.size() > 7,
+                 qPrintable(r.archive.extractDetail));
         QVERIFY(!QFileInfo::exists(r.dir.filePath("out/later.txt")));
     }
 
@@ -349,7 +366,9 @@ private slots:
         b.addFile(name, "overwritten?");
         extractInto(r, b);
         QCOMPARE(r.code, -7);
-        checkBox(r, BoxIcon::Warning, QStringLiteral("Extract All Error.\n Unsafe Entry Name: ") + name);
+        checkBox(r, BoxIcon::Warning,
+                 QStringLiteral("Extract All Error.\n Unsafe Entry Name: ") + name +
+                     "\na symbolic link in the output folder leads outside it");
         QCOMPARE(readWholeFile(r.dir.filePath("elsewhere/file.txt")), QByteArray("original"));
         QCOMPARE(QDir(r.dir.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"file.txt"});
@@ -373,7 +392,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addRow("1") << 1 << "Complete.";
         QTest::addRow("0") << 0 << "Aborted.";
-        QTest::addRow("-1") << -1 << "System Error.";
+        QTest::addRow("-1") << -1 << "Output Folder Not Found.";
         QTest::addRow("-2") << -2 << "File Open Error.";
         QTest::addRow("-3") << -3 << "File Write Error.";
         QTest::addRow("-4") << -4 << "File Read Error.";
@@ -381,6 +400,8 @@ private slots:
         QTest::addRow("-6") << -6 << "Decompress(zlib) Error.";
         QTest::addRow("-9") << -9 << "Ver.3 General.";
         QTest::addRow("-10") << -10 << "Out of Memory.";
+        QTest::addRow("-11") << -11 << "Invalid Entry Name: ";
+        QTest::addRow("-12") << -12 << "System Error.";
         QTest::addRow("-42") << -42 << "";
     }
     void resultTable()

@@ -5,6 +5,7 @@
 // links are covered with the other extraction failures (test_extract).
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "entrynames.h"
 #include "extractresult.h"
 #include "files.h"
 #include "verify.h"

@@ -94,7 +94,7 @@ private slots:
         Ba2Builder u;
         u.addFile("../up.txt", "x");
         QTest::addRow("unsafe name") << u << 0 << QVector<int>{extract::kUnsafeName}
-                                     << "name leads outside the output folder";
+                                     << "the name leads outside the output folder";
     }
     void damage()
     {
