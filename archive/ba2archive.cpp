@@ -151,7 +151,7 @@ bool Ba2Archive::readHeader(const ProgressHooks &hooks)
     if (fileCount == 0)
         return refuse(ReadReason::NoFiles, {});
 
-    if (version == 3 && compressionMethod != ba2::kCompressionLz4) {
+    if (version == 3 && compressionMethod != ba2::kCompressionLz4 && compressionMethod != ba2::kCompressionZlib) {
         refuse(ReadReason::UnsupportedCompression, {number(compressionMethod)});
         hooks.box({BoxIcon::Warning,
                    QString::asprintf("This is Ver3-BA2 of a kind not yet supported.(code:%d)", int(compressionMethod)),

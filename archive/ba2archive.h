@@ -3,6 +3,7 @@
 // archive summary. Reading is readArchive(); extraction is extractAll().
 #pragma once
 
+#include "ba2format.h"
 #include "itemdecode.h"
 #include "progress.h"
 #include "readreason.h"
@@ -76,7 +77,10 @@ public:
     uint32_t archiveType = 0;
     uint32_t fileCount = 0;
     uint64_t nameTableOffset = 0;
-    uint32_t compressionMethod = 0;
+    uint32_t compressionMethod = 0; // version 3: 3 LZ4, 0 zlib
+    // True when compressed items are LZ4 blocks (version 3 with method 3);
+    // every other archive holds zlib streams.
+    bool usesLz4() const { return version == 3 && compressionMethod == ba2::kCompressionLz4; }
     bool isTexture = false;
     std::unique_ptr<Ba2FileEntry[]> entries;
     std::unique_ptr<char[]> names; // nameTableSize + 1 bytes
@@ -96,7 +100,8 @@ public:
     QString extractDetail;
 
     // How an item of this archive with packedSize is stored: packedSize 0 is
-    // stored; otherwise LZ4 in a version 3 archive, zlib in any other.
+    // stored; otherwise as usesLz4() says, general entries and texture
+    // chunks alike.
     ItemCodec codecFor(uint32_t packedSize) const;
     // The items of entry index, in order: a texture's chunks; a general
     // entry's data, or none when both its sizes are 0.

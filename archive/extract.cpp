@@ -18,7 +18,7 @@ ItemCodec Ba2Archive::codecFor(uint32_t packedSize) const
 {
     if (packedSize == 0)
         return ItemCodec::Stored;
-    return version == 3 ? ItemCodec::Lz4 : ItemCodec::Zlib;
+    return usesLz4() ? ItemCodec::Lz4 : ItemCodec::Zlib;
 }
 
 int Ba2Archive::itemCount(uint32_t index) const
@@ -134,8 +134,6 @@ int Extraction::extractEntry(uint32_t index)
         }
         if (m_out.write(reinterpret_cast<const char *>(m_header), n) != n)
             return fail(extract::kWriteError, name + QStringLiteral(": ") + m_out.errorString());
-    } else if (e.packedSize != 0 && m_archive.version == 3) {
-        return fail(extract::kVer3General, name);
     }
     return writeItems(index, name);
 }

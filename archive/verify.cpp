@@ -1,6 +1,6 @@
 #include "verify.h"
 #include "ba2format.h"
-#include "dxgiformats.h"
+#include "ddsheader.h"
 #include "entrynames.h"
 #include "extractresult.h"
 
@@ -15,6 +15,8 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
     // to extraction's large start size.
     Ba2ItemBuffers buffers(0);
     const EntryNameCheck names(archive);
+    uint8_t header[kDdsHeaderDx10Size];
+    prepareDdsHeader(header);
     hooks.range(0, archive.fileCount > uint32_t(INT_MAX) ? INT_MAX : int(archive.fileCount));
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
@@ -29,22 +31,18 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
         const NameVerdict verdict = names.check(i);
         if (!verdict.ok())
             note(verdict.code, verdict.reason);
-        if (archive.isTexture && dxgiFormatInfo(e.dxgiFormat).kind == DxgiKind::None)
+        // The header extraction would write: none for a format it cannot describe.
+        if (archive.isTexture && buildDdsHeader(e, header) <= 0)
             note(extract::kUnsupportedFormat,
                  QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat));
-        if (!archive.isTexture && e.packedSize != 0 && archive.version == 3) {
-            note(extract::kVer3General,
-                 QStringLiteral("compressed general entry in a version 3 archive (extraction cannot handle it)"));
-        } else {
-            archive.decodeEntry(
-                i, buffers, [](const char *, uint64_t) { return true; },
-                [&](int k, const ItemResult &r) {
-                    ++report.itemsChecked;
-                    if (!r.ok())
-                        note(r.code, archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + r.detail : r.detail);
-                    return true;
-                });
-        }
+        archive.decodeEntry(
+            i, buffers, [](const char *, uint64_t) { return true; },
+            [&](int k, const ItemResult &r) {
+                ++report.itemsChecked;
+                if (!r.ok())
+                    note(r.code, archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + r.detail : r.detail);
+                return true;
+            });
         if (!reasons.isEmpty())
             report.issues.push_back({i, name, reasons.join(QStringLiteral("; ")), codes});
     }

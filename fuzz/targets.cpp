@@ -135,8 +135,7 @@ bool onlyInsideOut(const Workspace &w)
 bool isDecodeFailure(int code)
 {
     return code == extract::kReadError || code == extract::kLz4Error || code == extract::kZlibError ||
-           code == extract::kUnsafeName || code == extract::kInvalidName || code == extract::kUnsupportedFormat ||
-           code == extract::kVer3General;
+           code == extract::kUnsafeName || code == extract::kInvalidName || code == extract::kUnsupportedFormat;
 }
 
 // ---------------------------------------------------------------- LZ4

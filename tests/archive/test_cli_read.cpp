@@ -150,7 +150,7 @@ private slots:
         const QString notBa2 = write(b, "notba2.ba2");
         b.magic = "BTDX";
         b.version = 3;
-        b.compressionMethod = 0;
+        b.compressionMethod = 2;
         const QString v3 = write(b, "v3.ba2");
         Ba2Builder t;
         t.texture = true;

@@ -5,6 +5,7 @@
 #include "ddsheader.h"
 #include "extractresult.h"
 #include "files.h"
+#include "verify.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -78,6 +79,65 @@ private slots:
         // Progress: value i before entry i, then 100 of 100.
         QCOMPARE(r.rec.ranges, (QList<QPair<int, int>>{{0, 5}, {0, 100}}));
         QCOMPARE(r.rec.values, (QList<int>{0, 1, 2, 3, 4, 100}));
+    }
+
+    // Version 3 general archives: their compressed entries are LZ4 blocks
+    // under compression method 3 and zlib streams under method 0, like the
+    // chunks of a texture archive of the same method.
+    void version3GeneralArchives_data()
+    {
+        QTest::addColumn<uint>("method");
+        QTest::addColumn<int>("codec");
+        QTest::addRow("LZ4, method 3") << 3u << int(Codec::Lz4);
+        QTest::addRow("zlib, method 0") << 0u << int(Codec::Zlib);
+    }
+    void version3GeneralArchives()
+    {
+        QFETCH(uint, method);
+        QFETCH(int, codec);
+        QByteArray big;
+        for (int i = 0; i < 3000000; ++i)
+            big += char((i * 13) ^ (i >> 10));
+        struct Source {
+            QByteArray name;
+            QByteArray data;
+            bool compressed;
+        };
+        const QList<Source> sources{{"sound/a.wav", big, true},
+                                    {"sound/b.wav", QByteArray(5000, 'b'), true},
+                                    {"stored.txt", "kept as it is", false},
+                                    {"empty.txt", "", false},
+                                    {"scripts/c.pex", "short", true}};
+        Ba2Builder b;
+        b.version = 3;
+        b.compressionMethod = method;
+        for (const Source &s : sources)
+            b.addFile(s.name, s.data, s.compressed ? Codec(codec) : Codec::Stored);
+        Run r;
+        extractInto(r, b);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.archive.usesLz4(), method == 3);
+        for (const Source &s : sources)
+            QVERIFY2(readWholeFile(r.out + QString::fromLatin1(s.name)) == s.data, s.name.constData());
+        const VerifyReport report = verifyArchive(r.archive);
+        QVERIFY2(report.sound(), qPrintable(report.issues.value(0).reason));
+        QCOMPARE(report.itemsChecked, uint64_t(sources.size() - 1)); // the empty stored entry has no item
+
+        // Texture chunks of a zlib archive of version 3 decode the same way.
+        if (method == 0) {
+            Ba2Builder t;
+            t.version = 3;
+            t.compressionMethod = 0;
+            t.texture = true;
+            t.addTexture("t.dds", {TestChunk(big.left(64 * 64 / 2), Codec::Zlib), TestChunk(QByteArray(16, 'm'))})
+                .format(71)
+                .dimensions(64, 64)
+                .mips(2);
+            Run rt;
+            extractInto(rt, t);
+            QCOMPARE(rt.code, 1);
+            QCOMPARE(readWholeFile(rt.out + "t.dds").mid(128), big.left(64 * 64 / 2) + QByteArray(16, 'm'));
+        }
     }
 
     void lz4TexturesWithHeaders()

@@ -33,23 +33,28 @@ private slots:
     {
         QTest::addColumn<uint>("version");
         QTest::addColumn<bool>("texture");
-        QTest::addRow("general v1") << 1u << false;
-        QTest::addRow("general v0") << 0u << false;
-        QTest::addRow("general v5") << 5u << false;
-        QTest::addRow("general v2") << 2u << false;
-        QTest::addRow("general v3") << 3u << false;
-        QTest::addRow("texture v1") << 1u << true;
-        QTest::addRow("texture v2") << 2u << true;
-        QTest::addRow("texture v3") << 3u << true;
-        QTest::addRow("texture v8") << 8u << true;
+        QTest::addColumn<uint>("method"); // written for version 3
+        QTest::addRow("general v1") << 1u << false << 3u;
+        QTest::addRow("general v0") << 0u << false << 3u;
+        QTest::addRow("general v5") << 5u << false << 3u;
+        QTest::addRow("general v2") << 2u << false << 3u;
+        QTest::addRow("general v3") << 3u << false << 3u;
+        QTest::addRow("general v3, zlib") << 3u << false << 0u;
+        QTest::addRow("texture v1") << 1u << true << 3u;
+        QTest::addRow("texture v2") << 2u << true << 3u;
+        QTest::addRow("texture v3") << 3u << true << 3u;
+        QTest::addRow("texture v3, zlib") << 3u << true << 0u;
+        QTest::addRow("texture v8") << 8u << true << 3u;
     }
     void entryTableFollowsHeaderOfEachVersion()
     {
         QFETCH(uint, version);
         QFETCH(bool, texture);
+        QFETCH(uint, method);
         Ba2Builder b;
         b.version = version;
         b.texture = texture;
+        b.compressionMethod = method;
         if (texture) {
             b.addTexture("t/one.dds", {TestChunk(QByteArray(16, 'x'))}).format(71).dimensions(8, 4);
             b.entries[0].chunks[0].firstMip = 0x0102; // only the low byte is kept
@@ -84,8 +89,8 @@ private slots:
             QCOMPARE(QByteArray(a.entries[1].name), QByteArray("two.txt"));
             QCOMPARE(int(a.entries[1].nameSize), 7);
         }
-        if (version == 3)
-            QCOMPARE(a.compressionMethod, 3u);
+        QCOMPARE(a.compressionMethod, version == 3 ? method : 0u);
+        QCOMPARE(a.usesLz4(), version == 3 && method == 3);
         QVERIFY(rec.boxes.isEmpty());
     }
 
@@ -139,13 +144,13 @@ private slots:
                                   << "";
         b = good;
         b.version = 3;
-        b.compressionMethod = 0;
-        QTest::addRow("v3 method 0") << b.build() << "unsupported-compression"
-                                     << "This is Ver3-BA2 of a kind not yet supported.(code:0)"
-                                     << "Please report to the author.";
         b.compressionMethod = 7;
         QTest::addRow("v3 method 7") << b.build() << "unsupported-compression"
                                      << "This is Ver3-BA2 of a kind not yet supported.(code:7)"
+                                     << "Please report to the author.";
+        b.compressionMethod = 1;
+        QTest::addRow("v3 method 1") << b.build() << "unsupported-compression"
+                                     << "This is Ver3-BA2 of a kind not yet supported.(code:1)"
                                      << "Please report to the author.";
 
         Ba2Builder t;

@@ -69,13 +69,15 @@ private slots:
                    .arg(packItem(QByteArray(100, 'z'), Codec::Zlib).size())
                    .arg(g.build().size());
 
+        // A version 3 archive of method 0 holds zlib streams, whatever else
+        // its items may be.
         Ba2Builder g3;
         g3.version = 3;
+        g3.compressionMethod = 0;
         g3.addFile("stored.txt", "x");
         g3.addFile("packed.txt", "yyyy", Codec::Lz4);
-        QTest::addRow("v3 compressed general")
-            << g3 << 1 << QVector<int>{extract::kVer3General}
-            << "compressed general entry in a version 3 archive (extraction cannot handle it)";
+        QTest::addRow("LZ4 item in a v3 zlib archive")
+            << g3 << 1 << QVector<int>{extract::kZlibError} << "does not inflate (zlib) to its size of 4 bytes";
 
         Ba2Builder t;
         t.version = 3;
