@@ -43,6 +43,13 @@ template <typename N> QString number(N n)
     return QString::number(n);
 }
 
+void copyRecordName(const ba2::RecordName &r, Ba2FileEntry &e)
+{
+    e.nameHash = r.nameHash;
+    ba2::writeU32(e.extension, r.extension);
+    e.dirHash = r.dirHash;
+}
+
 int progressValue(uint64_t v)
 {
     return v > uint64_t(INT_MAX) ? INT_MAX : int(v);
@@ -211,9 +218,7 @@ bool Ba2Archive::readGeneralRecord(uint32_t index)
         return refuseRead();
     const ba2::GeneralRecord r = ba2::readGeneralRecord(bytes);
     Ba2FileEntry &e = entries[index];
-    e.nameHash = r.nameHash;
-    ba2::writeU32(e.extension, r.extension);
-    e.dirHash = r.dirHash;
+    copyRecordName(r, e);
     e.fileFlags = r.fileFlags;
     e.offset = r.offset;
     e.packedSize = r.packedSize;
@@ -229,9 +234,7 @@ bool Ba2Archive::readTextureRecord(uint32_t index, const ProgressHooks &hooks)
         return refuseRead();
     const ba2::TextureRecordHead r = ba2::readTextureRecordHead(bytes);
     Ba2FileEntry &e = entries[index];
-    e.nameHash = r.nameHash;
-    ba2::writeU32(e.extension, r.extension);
-    e.dirHash = r.dirHash;
+    copyRecordName(r, e);
     e.reservedByte = r.reservedByte;
     e.chunkCount = r.chunkCount;
     e.chunkRecordSize = r.chunkRecordSize;

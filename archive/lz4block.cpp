@@ -101,6 +101,19 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
         flushed = op;
         return true;
     };
+    // Copies n literals, flushing the window whenever it is full.
+    auto copyLiterals = [&](uint64_t n) {
+        while (n > 0) {
+            if (op == wlimit && !flush())
+                return false;
+            const size_t k = size_t(std::min<uint64_t>(n, uint64_t(wlimit - op)));
+            std::memcpy(op, ip, k);
+            op += k;
+            ip += k;
+            n -= k;
+        }
+        return true;
+    };
 
     for (;;) {
         if (ip >= iend)
@@ -119,16 +132,7 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
         if (int64_t(length) > int64_t(outputLeft) - kMatchLimit || int64_t(length) > int64_t(inputLeft) - 8) {
             if (length != inputLeft || length != outputLeft)
                 return Lz4BlockResult::Damaged;
-            for (uint64_t n = length; n > 0;) {
-                if (op == wlimit && !flush())
-                    return Lz4BlockResult::SinkFailed;
-                const size_t k = size_t(std::min<uint64_t>(n, uint64_t(wlimit - op)));
-                std::memcpy(op, ip, k);
-                op += k;
-                ip += k;
-                n -= k;
-            }
-            return flush() ? Lz4BlockResult::Ok : Lz4BlockResult::SinkFailed;
+            return copyLiterals(length) && flush() ? Lz4BlockResult::Ok : Lz4BlockResult::SinkFailed;
         }
 
         // Far from the ends of input and window, literals are copied in
@@ -142,16 +146,8 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
             }
             op += length;
             ip += length;
-        } else {
-            for (uint64_t n = length; n > 0;) {
-                if (op == wlimit && !flush())
-                    return Lz4BlockResult::SinkFailed;
-                const size_t k = size_t(std::min<uint64_t>(n, uint64_t(wlimit - op)));
-                std::memcpy(op, ip, k);
-                op += k;
-                ip += k;
-                n -= k;
-            }
+        } else if (!copyLiterals(length)) {
+            return Lz4BlockResult::SinkFailed;
         }
 
         // The match: at least 8 input bytes follow the literals.

@@ -5,7 +5,7 @@
 // small; and the largest real streams still decode.
 #include "ba2archive.h"
 #include "ba2builder.h"
-#include "ba2format.h"
+#include "ba2records.h"
 #include "extractresult.h"
 #include "verify.h"
 
@@ -59,20 +59,15 @@ Q_DECLARE_METATYPE(ReadReason)
 
 namespace {
 
-QByteArray header(uint32_t version, const char *type, uint32_t fileCount, uint64_t nameTableOffset)
+QByteArray header(uint32_t version, uint32_t type, uint32_t fileCount, uint64_t nameTableOffset)
 {
-    QByteArray h(ba2::headerSize(version), '\0');
-    auto *b = reinterpret_cast<uint8_t *>(h.data());
-    ba2::writeU32(b, ba2::kMagic);
-    ba2::writeU32(b + 4, version);
-    std::memcpy(b + 8, type, 4);
-    ba2::writeU32(b + 12, fileCount);
-    ba2::writeU64(b + 16, nameTableOffset);
-    if (version >= 2)
-        ba2::writeU64(b + 24, 1);
-    if (version == 3)
-        ba2::writeU32(b + 32, ba2::kCompressionLz4);
-    return h;
+    ba2::Header h;
+    h.version = version;
+    h.archiveType = type;
+    h.fileCount = fileCount;
+    h.nameTableOffset = nameTableOffset;
+    uint8_t bytes[ba2::kMaxHeaderSize];
+    return QByteArray(reinterpret_cast<const char *>(bytes), ba2::writeHeader(h, bytes));
 }
 
 } // namespace
@@ -97,17 +92,20 @@ private slots:
         QTest::addColumn<ReadReason>("reason");
         const QByteArray record(36, '\0');
         QTest::addRow("4 billion general entries")
-            << header(1, "GNRL", 0xFFFFFFFFu, 60) + record << ReadReason::EntryTableTruncated;
+            << header(1, ba2::kTypeGeneral, 0xFFFFFFFFu, 60) + record << ReadReason::EntryTableTruncated;
         QTest::addRow("4 billion texture entries, version 3")
-            << header(3, "DX10", 4000000000u, 60) + record << ReadReason::EntryTableTruncated;
+            << header(3, ba2::kTypeTexture, 4000000000u, 60) + record << ReadReason::EntryTableTruncated;
         QTest::addRow("name table 1 TiB past the end")
-            << header(1, "GNRL", 1, uint64_t(1) << 40) + record + QByteArray(8, '\0') << ReadReason::NameTableTruncated;
+            << header(1, ba2::kTypeGeneral, 1, uint64_t(1) << 40) + record + QByteArray(8, '\0')
+            << ReadReason::NameTableTruncated;
         QTest::addRow("name table offset at the top of the range")
-            << header(2, "GNRL", 1, ~uint64_t(0)) + record + QByteArray(8, '\0') << ReadReason::NameTableTruncated;
+            << header(2, ba2::kTypeGeneral, 1, ~uint64_t(0)) + record + QByteArray(8, '\0')
+            << ReadReason::NameTableTruncated;
         // 1000 records fit the file, but not the 2000 bytes their name
         // lengths alone would take.
         QTest::addRow("names of 1000 entries in 100 bytes")
-            << header(1, "GNRL", 1000, 24 + 36000) + QByteArray(36000 + 100, '\0') << ReadReason::NameTableTruncated;
+            << header(1, ba2::kTypeGeneral, 1000, 24 + 36000) + QByteArray(36000 + 100, '\0')
+            << ReadReason::NameTableTruncated;
     }
     void declaredTablesLargerThanTheFile()
     {
