@@ -8,10 +8,7 @@
 #include "ba2records.h"
 #include "readreason.h"
 
-#include <QByteArray>
-
 #include <climits>
-#include <cstring>
 #include <new>
 
 namespace {

@@ -9,10 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <new>
 
 ItemCodec Ba2Archive::codecFor(uint32_t packedSize) const
 {
