@@ -11,7 +11,7 @@ static void initResources()
     Q_INIT_RESOURCE(korvo);
 }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui_MainWindow)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui_MainWindow())
 {
     initResources();
 }
