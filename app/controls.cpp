@@ -1,6 +1,7 @@
 // Control state: refreshControls() is the one place that copies the window's
 // fields into the widgets and sets what is enabled; the combo boxes and the
 // assistance check box store the user's choices back into the fields.
+#include "comboboxes.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -26,20 +27,6 @@ void setVersionItemEnabled(QComboBox *box, int row, bool enabled)
     if (QStandardItem *item = model->item(row))
         item->setEnabled(enabled);
 }
-
-// Level 0 (no compression) is the last entry of its box; level n is entry n - 1.
-int levelToIndex(qint32 level, int noCompressionIndex)
-{
-    return level == 0 ? noCompressionIndex : level - 1;
-}
-
-qint32 indexToLevel(int index, int noCompressionIndex)
-{
-    return index == noCompressionIndex ? 0 : index + 1;
-}
-
-constexpr int kZlibNone = 9;
-constexpr int kLz4None = 2;
 
 } // namespace
 
@@ -95,10 +82,10 @@ void MainWindow::refreshControls()
         ui->action_Theme_Starfield->setChecked(true);
 
     // An index outside a box's range leaves it with no current entry.
-    ui->comboBox_Format->setCurrentIndex(m_format);
-    ui->comboBox_zlibComp->setCurrentIndex(levelToIndex(m_zlibCompressionLevel, kZlibNone));
-    ui->comboBox_LZ4Comp->setCurrentIndex(levelToIndex(m_lz4CompressionLevel, kLz4None));
-    ui->comboBox_Ver->setCurrentIndex(m_version - 1);
+    ui->comboBox_Format->setCurrentIndex(comboIndexOf(SettingBox::Format, m_format));
+    ui->comboBox_zlibComp->setCurrentIndex(comboIndexOf(SettingBox::ZlibLevel, m_zlibCompressionLevel));
+    ui->comboBox_LZ4Comp->setCurrentIndex(comboIndexOf(SettingBox::Lz4Level, m_lz4CompressionLevel));
+    ui->comboBox_Ver->setCurrentIndex(comboIndexOf(SettingBox::Version, m_version));
 
     setVersionItemEnabled(ui->comboBox_Ver, 2, m_ver3Enabled);
 
@@ -121,13 +108,13 @@ void MainWindow::on_checkBox_assist_clicked(bool checked)
 void MainWindow::on_comboBox_Format_activated(int index)
 {
     const qint32 old = m_format;
-    m_format = index;
-    if (index == 0 && ui->comboBox_Ver->currentIndex() == 2) {
-        ui->comboBox_Ver->setCurrentIndex(1);
+    m_format = comboValueAt(SettingBox::Format, index);
+    if (m_format == 0 && comboValueAt(SettingBox::Version, ui->comboBox_Ver->currentIndex()) == 3) {
         m_version = 2;
+        ui->comboBox_Ver->setCurrentIndex(comboIndexOf(SettingBox::Version, m_version));
         ui->statusbar->showMessage(QString::fromLatin1(kVer3Warning), 5000);
         saveSettings();
-    } else if (index != old) {
+    } else if (m_format != old) {
         saveSettings();
     }
 }
@@ -135,10 +122,10 @@ void MainWindow::on_comboBox_Format_activated(int index)
 void MainWindow::on_comboBox_Ver_activated(int index)
 {
     const qint32 old = m_version;
-    m_version = index + 1;
-    if (m_version == 3 && ui->comboBox_Format->currentIndex() == 0) {
-        ui->comboBox_Ver->setCurrentIndex(1);
+    m_version = comboValueAt(SettingBox::Version, index);
+    if (m_version == 3 && comboValueAt(SettingBox::Format, ui->comboBox_Format->currentIndex()) == 0) {
         m_version = 2;
+        ui->comboBox_Ver->setCurrentIndex(comboIndexOf(SettingBox::Version, m_version));
         ui->statusbar->showMessage(QString::fromLatin1(kVer3Warning), 5000);
     }
     if (m_version != old)
@@ -148,7 +135,7 @@ void MainWindow::on_comboBox_Ver_activated(int index)
 void MainWindow::on_comboBox_zlibComp_activated(int index)
 {
     const qint32 old = m_zlibCompressionLevel;
-    m_zlibCompressionLevel = indexToLevel(index, kZlibNone);
+    m_zlibCompressionLevel = comboValueAt(SettingBox::ZlibLevel, index);
     if (m_zlibCompressionLevel != old)
         saveSettings();
 }
@@ -156,7 +143,7 @@ void MainWindow::on_comboBox_zlibComp_activated(int index)
 void MainWindow::on_comboBox_LZ4Comp_activated(int index)
 {
     const qint32 old = m_lz4CompressionLevel;
-    m_lz4CompressionLevel = indexToLevel(index, kLz4None);
+    m_lz4CompressionLevel = comboValueAt(SettingBox::Lz4Level, index);
     if (m_lz4CompressionLevel != old)
         saveSettings();
 }

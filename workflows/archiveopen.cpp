@@ -57,7 +57,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
         m_extractEnabled = false;
         m_ba2Info1 = QStringLiteral("BA2 Error.");
         refreshControls();
-        return -1;
+        return loadresult::kArchiveNotRead;
     }
 
     m_srcPath = path;
@@ -68,7 +68,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
     m_extractEnabled = true;
     m_createEnabled = false;
     refreshControls();
-    return 1;
+    return loadresult::kLoaded;
 }
 
 void MainWindow::fillArchiveList()

@@ -1,4 +1,5 @@
 // The Extract All command.
+#include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
@@ -6,8 +7,6 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QStatusBar>
-
-#include <memory>
 
 void MainWindow::on_pushButton_ExtractAll_clicked()
 {
@@ -26,13 +25,7 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
     saveSettings();
     ui->listWidget_Files->setEnabled(false);
 
-    auto dialog =
-        std::make_unique<QProgressDialog>(QStringLiteral("Extract All"), QStringLiteral("Cancel"), 0, 0, this);
-    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimum(0);
-    dialog->setMaximum(0);
-    dialog->setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
+    const auto dialog = makeCommandDialog(this, QStringLiteral("Extract All"));
 
     const int result = m_archive->extractAll(folder, dialog.get());
 

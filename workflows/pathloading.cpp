@@ -1,5 +1,6 @@
 // Path loading: the dispatcher between archives and loose files, the open
 // commands, drag and drop, and the path given on the command line.
+#include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
@@ -24,16 +25,15 @@ namespace {
 // How many refused paths a report names before it stops listing them.
 constexpr int kRefusedNamesShown = 5;
 
-// The load progress dialog: busy bar, Cancel only, window-modal; shown, and
-// pending events processed once, before the first path is loaded.
-void showLoadDialog(QProgressDialog &dialog)
+// The load progress dialog, shown, and pending events processed once,
+// before the first path is loaded.
+std::unique_ptr<QProgressDialog> showLoadDialog(QWidget *window)
 {
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setValue(0);
-    dialog.setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
-    dialog.show();
+    auto dialog = makeCommandDialog(window, QStringLiteral("Reading Files..."));
+    dialog->setValue(0);
+    dialog->show();
     QCoreApplication::processEvents();
+    return dialog;
 }
 
 // "%'d" groups digits with ","; QString::asprintf knows the flag, ISO C++
@@ -62,19 +62,19 @@ void reportLoadFailure(int code, const QStringList &refused)
     box.icon = BoxIcon::Information;
     box.text = QStringLiteral("Read Files.");
     switch (code) {
-    case 0:
+    case loadresult::kCancelled:
         box.informativeText = QStringLiteral("Aborted.");
         break;
-    case -1:
+    case loadresult::kArchiveNotRead:
         box.informativeText = QStringLiteral("BA2 File Error");
         break;
-    case -2:
+    case loadresult::kFileNotAdded:
         box.informativeText = QStringLiteral("File Error");
         break;
     default:
         break;
     }
-    if (code != 0 && !refused.isEmpty())
+    if (code != loadresult::kCancelled && !refused.isEmpty())
         box.informativeText += QLatin1Char('\n') + refusedText(refused);
     runResultBox(box);
 }
@@ -126,10 +126,10 @@ enum class OnFailure { Keep, Clear };
 // or the files that could not be added.
 void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure onFailure)
 {
-    if (result == 1 && w.m_sourceKind >= 2)
+    if (result == loadresult::kLoaded && w.m_sourceKind >= 2)
         looseFileFollowUp(w);
     dialog.close();
-    if (result != 1) {
+    if (result != loadresult::kLoaded) {
         reportLoadFailure(result, w.m_refusedPaths);
         if (onFailure == OnFailure::Clear)
             w.on_pushButton_ClearList_clicked();
@@ -170,10 +170,10 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
     m_sourceKind = 2;
 
     const int r = scanFolder(path, false, progress);
-    if (r == 0) {
+    if (r == loadresult::kCancelled) {
         clearFileList();
         emptyListView(ui->listWidget_Files);
-        return 0;
+        return loadresult::kCancelled;
     }
     if (r < 0)
         return r;
@@ -181,7 +181,7 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
     if (progress)
         progress->setValue(0);
     QCoreApplication::processEvents();
-    return 1;
+    return loadresult::kLoaded;
 }
 
 void MainWindow::on_pushButton_File_clicked()
@@ -206,13 +206,12 @@ void MainWindow::on_pushButton_File_clicked()
         return;
     }
 
-    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    showLoadDialog(dialog);
+    const auto dialog = showLoadDialog(this);
 
     m_rootName.clear();
     m_rootPrefixLen = 0;
-    loadPath(path, 1, &dialog);
-    dialog.close();
+    loadPath(path, 1, dialog.get());
+    dialog->close();
 }
 
 void MainWindow::on_action_Open_Archive_triggered()
@@ -231,13 +230,12 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     m_dropFileDir = parent.cdUp() ? parent.path() : folder;
     saveSettings();
 
-    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    showLoadDialog(dialog);
+    const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
     m_rootName.clear();
     m_rootPrefixLen = 0;
-    finishLoad(*this, dialog, loadPath(folder, 1, &dialog), OnFailure::Clear);
+    finishLoad(*this, *dialog, loadPath(folder, 1, dialog.get()), OnFailure::Clear);
 }
 
 void MainWindow::on_action_Create_Archive_from_Folder_triggered()
@@ -263,19 +261,18 @@ void MainWindow::dropEvent(QDropEvent *event)
     ui->statusbar->clearMessage();
 
     const quint32 n = quint32(urls.size());
-    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    showLoadDialog(dialog);
+    const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
-    int r = 1;
+    int r = loadresult::kLoaded;
     for (const QUrl &url : urls) {
         m_rootName.clear();
         m_rootPrefixLen = 0;
-        r = loadPath(url.toLocalFile(), n, &dialog);
-        if (r != 1)
+        r = loadPath(url.toLocalFile(), n, dialog.get());
+        if (r != loadresult::kLoaded)
             break;
     }
-    finishLoad(*this, dialog, r, OnFailure::Clear);
+    finishLoad(*this, *dialog, r, OnFailure::Clear);
 }
 
 void MainWindow::loadCommandLinePath()
@@ -291,13 +288,12 @@ void MainWindow::loadCommandLinePath()
     if (!path.isEmpty() && QFileInfo(path).isRelative())
         path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 
-    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    showLoadDialog(dialog);
+    const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
     m_rootName.clear();
     m_rootPrefixLen = 0;
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.
-    finishLoad(*this, dialog, loadPath(path, 1, &dialog), OnFailure::Keep);
+    finishLoad(*this, *dialog, loadPath(path, 1, dialog.get()), OnFailure::Keep);
 }

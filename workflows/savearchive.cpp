@@ -1,4 +1,6 @@
 // The Create Archive command.
+#include "comboboxes.h"
+#include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
@@ -7,17 +9,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QProgressDialog>
-
-namespace {
-
-// Combo-box entry to setting: the entry's index plus one, except that the
-// last entry ("No compression", or the disabled BSA version) stands for 0.
-qint32 indexToValue(int index, int lastIndex)
-{
-    return index == lastIndex ? 0 : index + 1;
-}
-
-} // namespace
 
 void MainWindow::on_pushButton_Archive_clicked()
 {
@@ -37,26 +28,20 @@ void MainWindow::on_pushButton_Archive_clicked()
 
 void MainWindow::createArchive(const QString &archivePath)
 {
-    m_format = ui->comboBox_Format->currentIndex();
-    m_version = indexToValue(ui->comboBox_Ver->currentIndex(), 3);
-    m_zlibCompressionLevel = indexToValue(ui->comboBox_zlibComp->currentIndex(), 9);
-    m_lz4CompressionLevel = indexToValue(ui->comboBox_LZ4Comp->currentIndex(), 2);
+    m_format = comboValueAt(SettingBox::Format, ui->comboBox_Format->currentIndex());
+    m_version = comboValueAt(SettingBox::Version, ui->comboBox_Ver->currentIndex());
+    m_zlibCompressionLevel = comboValueAt(SettingBox::ZlibLevel, ui->comboBox_zlibComp->currentIndex());
+    m_lz4CompressionLevel = comboValueAt(SettingBox::Lz4Level, ui->comboBox_LZ4Comp->currentIndex());
     saveSettings();
 
     ui->listWidget_Files->setEnabled(false);
 
-    auto *dialog = new QProgressDialog(QStringLiteral("Create Archive"), QStringLiteral("Cancel"), 0, 0, this);
-    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimum(0);
-    dialog->setMaximum(0);
-    dialog->setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
+    const auto dialog = makeCommandDialog(this, QStringLiteral("Create Archive"));
 
     // The writer shows its own result box.
     writeArchive(m_fileList, archivePath, m_format != 0, m_version, m_zlibCompressionLevel, m_lz4CompressionLevel,
-                 dialog);
+                 dialog.get());
 
     dialog->close();
     ui->listWidget_Files->setEnabled(true);
-    delete dialog;
 }
