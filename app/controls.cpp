@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -94,7 +95,10 @@ void MainWindow::refreshControls()
 
     ui->checkBox_assist->setChecked(m_createAssistance != 0);
 
-    ui->pushButton_ClearList->setEnabled(m_extractEnabled || m_createEnabled);
+    // An archive that could not be read leaves the list view as it was:
+    // Clear List stays available to empty it.
+    const bool unreadArchiveOverList = m_sourceKind == 1 && !m_archiveOpen && ui->listWidget_Files->count() > 0;
+    ui->pushButton_ClearList->setEnabled(m_extractEnabled || m_createEnabled || unreadArchiveOverList);
 }
 
 void MainWindow::on_checkBox_assist_clicked(bool checked)

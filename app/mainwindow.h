@@ -103,6 +103,14 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
+    // A load, save or extraction is running. Their work processes pending
+    // events before its progress dialog is up to block the window, so drops
+    // are refused meanwhile.
+    bool m_busy = false;
+    // Why the archive last opened could not be read ("name: reason", the
+    // reader's one line), for the report of the command that opened it;
+    // empty when it was read, or when the reader showed a box of its own.
+    QString m_archiveError;
     // Loose files of the current load that could not be added (a full path
     // over 255 bytes, or none with a folder), reported when the load ends.
     QStringList m_refusedPaths;

@@ -2,10 +2,12 @@
 #include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
+#include "qtprogress.h"
 #include "ui_mainwindow.h"
 
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 
 void MainWindow::on_pushButton_ExtractAll_clicked()
@@ -25,7 +27,11 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
     saveSettings();
     ui->listWidget_Files->setEnabled(false);
 
+    const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Extract All"));
+    // Repaint at once where the folder dialog was; the extraction's hooks
+    // keep processing events from here on.
+    processEventsHoldingInput();
 
     const int result = m_archive->extractAll(folder, dialog.get());
 

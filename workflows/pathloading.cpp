@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -54,9 +55,9 @@ QString refusedText(const QStringList &refused)
     return text;
 }
 
-// The "Read Files." box for a load that did not succeed; the refused files
-// are named below the reason.
-void reportLoadFailure(int code, const QStringList &refused)
+// The "Read Files." box for a load that did not succeed; why an archive
+// could not be read, or the refused files, are named below the reason.
+void reportLoadFailure(int code, const QStringList &refused, const QString &archiveError)
 {
     ResultBox box;
     box.icon = BoxIcon::Information;
@@ -67,6 +68,8 @@ void reportLoadFailure(int code, const QStringList &refused)
         break;
     case loadresult::kArchiveNotRead:
         box.informativeText = QStringLiteral("BA2 File Error");
+        if (!archiveError.isEmpty())
+            box.informativeText += QLatin1Char('\n') + archiveError;
         break;
     case loadresult::kFileNotAdded:
         box.informativeText = QStringLiteral("File Error");
@@ -130,7 +133,7 @@ void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure on
         looseFileFollowUp(w);
     dialog.close();
     if (result != loadresult::kLoaded) {
-        reportLoadFailure(result, w.m_refusedPaths);
+        reportLoadFailure(result, w.m_refusedPaths, w.m_archiveError);
         if (onFailure == OnFailure::Clear)
             w.on_pushButton_ClearList_clicked();
     } else {
@@ -206,12 +209,16 @@ void MainWindow::on_pushButton_File_clicked()
         return;
     }
 
+    const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = showLoadDialog(this);
 
     m_rootName.clear();
     m_rootPrefixLen = 0;
-    loadPath(path, 1, dialog.get());
+    const int r = loadPath(path, 1, dialog.get());
     dialog->close();
+    // The summary shows "BA2 Error."; the box says why.
+    if (r == loadresult::kArchiveNotRead && !m_archiveError.isEmpty())
+        runResultBox({BoxIcon::Warning, QStringLiteral("BA2 Error."), m_archiveError});
 }
 
 void MainWindow::on_action_Open_Archive_triggered()
@@ -230,6 +237,7 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     m_dropFileDir = parent.cdUp() ? parent.path() : folder;
     saveSettings();
 
+    const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
@@ -245,6 +253,8 @@ void MainWindow::on_action_Create_Archive_from_Folder_triggered()
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
+    if (m_busy)
+        return;
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
@@ -252,7 +262,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 void MainWindow::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
-    if (!data || !data->hasUrls())
+    if (m_busy || !data || !data->hasUrls())
         return;
     const QList<QUrl> urls = data->urls();
     if (urls.isEmpty())
@@ -261,6 +271,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     ui->statusbar->clearMessage();
 
     const quint32 n = quint32(urls.size());
+    const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
@@ -288,6 +299,7 @@ void MainWindow::loadCommandLinePath()
     if (!path.isEmpty() && QFileInfo(path).isRelative())
         path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 
+    const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();

@@ -3,12 +3,14 @@
 #include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
+#include "qtprogress.h"
 #include "ui_mainwindow.h"
 #include "writer.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 
 void MainWindow::on_pushButton_Archive_clicked()
 {
@@ -36,7 +38,11 @@ void MainWindow::createArchive(const QString &archivePath)
 
     ui->listWidget_Files->setEnabled(false);
 
+    const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Create Archive"));
+    // Repaint at once where the file dialog and its questions were; the
+    // writer's hooks keep processing events from here on.
+    processEventsHoldingInput();
 
     // The writer shows its own result box.
     writeArchive(m_fileList, archivePath, m_format != 0, m_version, m_zlibCompressionLevel, m_lz4CompressionLevel,

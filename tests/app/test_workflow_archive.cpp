@@ -174,7 +174,11 @@ private slots:
         QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
         QCOMPARE(w->ui->label_Ba2Info2->text(), QString());
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
-        QCOMPARE(boxTexts(env).last(), QString("Read Files.|BA2 File Error"));
+        // The report names the file and the reader's reason for refusing it.
+        Ba2Archive reader;
+        QVERIFY(!reader.readArchive(root() + "/bad.ba2", ProgressHooks()));
+        QVERIFY(!reader.readError.isEmpty());
+        QCOMPARE(boxTexts(env).last(), "Read Files.|BA2 File Error\nbad.ba2: " + reader.readError);
         QVERIFY(w->m_fileList.empty());
     }
 
