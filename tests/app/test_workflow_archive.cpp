@@ -182,6 +182,60 @@ private slots:
         QVERIFY(w->m_fileList.empty());
     }
 
+    // Open Archive on an archive the reader refuses, while a loose-file
+    // list is shown: one warning box names the reason (unless the reader
+    // showed its own box), the list stays, and Clear List can empty it.
+    void damagedArchiveOverLooseList_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readerBox");
+        Ba2Builder one;
+        one.addFile("x.txt", "x");
+        QTest::newRow("truncated entry table") << one.build().left(30) << false;
+        Ba2Builder v3 = one;
+        v3.version = 3;
+        v3.compressionMethod = 5;
+        QTest::newRow("unsupported version 3 compression") << v3.build() << true;
+    }
+    void damagedArchiveOverLooseList()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readerBox);
+        const QString bad = root() + "/Bad.ba2";
+        QVERIFY(makeFile(bad, bytes));
+        QVERIFY(makeFile(root() + "/Mod/a.txt", "a"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        const QStringList loose = listTexts(*w);
+        QCOMPARE(loose.size(), 1);
+        env.boxes.clear();
+
+        dialogSeam().getOpenFileName = [bad](QWidget *, const QString &, const QString &, const QString &) {
+            return bad;
+        };
+        w->on_pushButton_File_clicked();
+        Ba2Archive reader;
+        QVERIFY(!reader.readArchive(bad, ProgressHooks()));
+        QCOMPARE(env.boxes.size(), size_t(1));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        if (readerBox) {
+            QVERIFY(env.boxes[0].text.startsWith("This is Ver3-BA2"));
+        } else {
+            QCOMPARE(env.boxes[0].text, QString("BA2 Error."));
+            QCOMPARE(env.boxes[0].informativeText, "Bad.ba2: " + reader.readError);
+        }
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
+        QCOMPARE(listTexts(*w), loose);
+        QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
+        QVERIFY(!w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(w->ui->pushButton_ClearList->isEnabled());
+
+        w->on_pushButton_ClearList_clicked();
+        QCOMPARE(w->ui->listWidget_Files->count(), 0);
+        QVERIFY(w->m_fileList.empty());
+        QVERIFY(!w->ui->pushButton_ClearList->isEnabled());
+    }
+
     void openArchiveCommand()
     {
         Ba2Builder b;
