@@ -12,8 +12,26 @@
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 
+namespace {
+
+// The version box shows no entry (a settings file without a version) or the
+// BSA entry, which is no archive version: nothing is written, and the user
+// is asked to choose one. True when a version is chosen.
+bool versionChosen(Ui_MainWindow &ui)
+{
+    if (comboValueAt(SettingBox::Version, ui.comboBox_Ver->currentIndex()) != 0)
+        return true;
+    runResultBox({BoxIcon::Warning, QStringLiteral("Save Archive"), QStringLiteral("Choose a Ba2 Version first.")});
+    ui.comboBox_Ver->setFocus();
+    return false;
+}
+
+} // namespace
+
 void MainWindow::on_pushButton_Archive_clicked()
 {
+    if (!versionChosen(*ui))
+        return;
     const QString path = dialogSeam().getSaveFileName(this, QStringLiteral("Save Archive"), m_createArchiveDir,
                                                       QStringLiteral("BA2 Archive (*.ba2)"));
     if (path.isEmpty())
@@ -30,6 +48,8 @@ void MainWindow::on_pushButton_Archive_clicked()
 
 void MainWindow::createArchive(const QString &archivePath)
 {
+    if (!versionChosen(*ui))
+        return;
     m_format = comboValueAt(SettingBox::Format, ui->comboBox_Format->currentIndex());
     m_version = comboValueAt(SettingBox::Version, ui->comboBox_Ver->currentIndex());
     m_zlibCompressionLevel = comboValueAt(SettingBox::ZlibLevel, ui->comboBox_zlibComp->currentIndex());

@@ -381,6 +381,56 @@ private slots:
         QCOMPARE(compared, 3);
     }
 
+    // A version box that shows no archive version (a settings file without
+    // one, or the BSA entry) makes Create Archive ask for a version and
+    // write nothing; once one is chosen the save goes ahead.
+    void saveWithoutVersionAsksForOne_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("shownIndex");
+        QTest::newRow("empty settings file") << QByteArray() << -1;
+        QTest::newRow("BSA entry") << QByteArray("[General]\nVersion=4\n") << 3;
+    }
+    void saveWithoutVersionAsksForOne()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, shownIndex);
+        env.writeIni(ini);
+        makeMod(false);
+        auto w = startWindow();
+        QCOMPARE(w->ui->comboBox_Ver->currentIndex(), shownIndex);
+        dropPaths(*w, {root() + "/Mod"});
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        env.boxes.clear();
+
+        const QString archive = root() + "/NoVersion.ba2";
+        int asked = 0;
+        dialogSeam().getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            ++asked;
+            return archive;
+        };
+        w->on_pushButton_Archive_clicked();
+        w->createArchive(archive);
+        QCOMPARE(asked, 0);
+        const QString ask = "Save Archive|Choose a Ba2 Version first.";
+        QCOMPARE(boxTexts(env), QStringList({ask, ask}));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        QVERIFY(!QFile::exists(archive));
+        QVERIFY(!QFile::exists(archive + ".Korvoer"));
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(w->ui->listWidget_Files->isEnabled());
+
+        w->ui->comboBox_Ver->setCurrentIndex(0);
+        w->on_comboBox_Ver_activated(0);
+        env.boxes.clear();
+        w->on_pushButton_Archive_clicked();
+        QCOMPARE(asked, 1);
+        QCOMPARE(boxTexts(env), QStringList({"Save Archive|Complete."}));
+        Ba2Archive saved;
+        QVERIFY(saved.readArchive(archive, ProgressHooks()));
+        QCOMPARE(saved.version, 1u);
+    }
+
     void cancelSave()
     {
         makeMod(false);
