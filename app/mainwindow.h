@@ -24,13 +24,15 @@ class QListWidgetItem;
 class QProgressDialog;
 class Ui_MainWindow;
 
-// Results of loadPath and addPath. scanFolder and the loose-file core use
-// the same numbers (loosecode in loosefiles.h).
+// Results of loadPath and addPath, and of the checks before a load.
+// scanFolder and the loose-file core use the same numbers (loosecode in
+// loosefiles.h).
 namespace loadresult {
 constexpr int kLoaded = 1;
 constexpr int kCancelled = 0;
 constexpr int kArchiveNotRead = -1; // the archive's header or tables were refused
 constexpr int kFileNotAdded = -2; // a loose file could not be put in the list
+constexpr int kFileNotFound = -3; // a command-line path that does not exist
 } // namespace loadresult
 
 class MainWindow : public QMainWindow {

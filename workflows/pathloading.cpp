@@ -55,9 +55,10 @@ QString refusedText(const QStringList &refused)
     return text;
 }
 
-// The "Read Files." box for a load that did not succeed; why an archive
-// could not be read, or the refused files, are named below the reason.
-void reportLoadFailure(int code, const QStringList &refused, const QString &archiveError)
+// The "Read Files." box for a load that did not succeed. The detail (why an
+// archive could not be read, the path that was not found) and the refused
+// files are named below the reason.
+void reportLoadFailure(int code, const QStringList &refused, const QString &detail)
 {
     ResultBox box;
     box.icon = BoxIcon::Information;
@@ -68,15 +69,18 @@ void reportLoadFailure(int code, const QStringList &refused, const QString &arch
         break;
     case loadresult::kArchiveNotRead:
         box.informativeText = QStringLiteral("BA2 File Error");
-        if (!archiveError.isEmpty())
-            box.informativeText += QLatin1Char('\n') + archiveError;
         break;
     case loadresult::kFileNotAdded:
         box.informativeText = QStringLiteral("File Error");
         break;
+    case loadresult::kFileNotFound:
+        box.informativeText = QStringLiteral("File not found");
+        break;
     default:
         break;
     }
+    if (!detail.isEmpty())
+        box.informativeText += QLatin1Char('\n') + detail;
     if (code != loadresult::kCancelled && !refused.isEmpty())
         box.informativeText += QLatin1Char('\n') + refusedText(refused);
     runResultBox(box);
@@ -133,7 +137,8 @@ void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure on
         looseFileFollowUp(w);
     dialog.close();
     if (result != loadresult::kLoaded) {
-        reportLoadFailure(result, w.m_refusedPaths, w.m_archiveError);
+        reportLoadFailure(result, w.m_refusedPaths,
+                          result == loadresult::kArchiveNotRead ? w.m_archiveError : QString());
         if (onFailure == OnFailure::Clear)
             w.on_pushButton_ClearList_clicked();
     } else {
@@ -298,6 +303,12 @@ void MainWindow::loadCommandLinePath()
     // folder's files are named from the folder and keep their sub-folders.
     if (!path.isEmpty() && QFileInfo(path).isRelative())
         path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A mistyped path is said at once instead of going into the list as a
+    // loose file that fails only when the archive is saved.
+    if (!QFileInfo::exists(path)) {
+        reportLoadFailure(loadresult::kFileNotFound, {}, path);
+        return;
+    }
 
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = showLoadDialog(this);
