@@ -130,5 +130,8 @@ void MainWindow::fillArchiveList()
 
     list->setEnabled(true);
     list->show();
+    // The view keeps its scroll position across clear(): a new list starts
+    // at its first line.
+    list->scrollToTop();
     ui->statusbar->removeWidget(bar.get());
 }

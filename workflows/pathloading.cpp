@@ -121,6 +121,9 @@ void looseFileFollowUp(MainWindow &w)
     w.sortFileList();
     QCoreApplication::processEvents();
     w.fillFileList();
+    // The view keeps its scroll position across clear(): a new list starts
+    // at its first line.
+    w.ui->listWidget_Files->scrollToTop();
     QCoreApplication::processEvents();
     w.runAssistance();
 }

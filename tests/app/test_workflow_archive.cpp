@@ -3,6 +3,8 @@
 // dialogs.
 #include "test_workflow_support.h"
 
+#include <QScrollBar>
+
 using namespace wf;
 
 namespace {
@@ -180,6 +182,49 @@ private slots:
         QVERIFY(!reader.readError.isEmpty());
         QCOMPARE(boxTexts(env).last(), "Read Files.|BA2 File Error\nbad.ba2: " + reader.readError);
         QVERIFY(w->m_fileList.empty());
+    }
+
+    // Whatever the list showed and however far it was scrolled, a new fill
+    // starts at its first line.
+    void newListStartsAtTheTop_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("archive after a loose-file list") << "/Mod"
+                                                         << "/many.ba2";
+        QTest::newRow("loose files after an archive") << "/many.ba2"
+                                                      << "/Mod";
+        QTest::newRow("archive after an archive") << "/many.ba2"
+                                                  << "/other.ba2";
+        QTest::newRow("more loose files") << "/Mod"
+                                          << "/More";
+    }
+    void newListStartsAtTheTop()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Ba2Builder many;
+        for (int i = 0; i < 300; ++i) {
+            QVERIFY(makeFile(root() + QString::asprintf("/Mod/f%03d.txt", i), "x"));
+            QVERIFY(makeFile(root() + QString::asprintf("/More/g%03d.txt", i), "y"));
+            many.addFile(QByteArray("e") + QByteArray::number(i) + ".txt", "z");
+        }
+        QVERIFY(many.writeTo(root() + "/many.ba2"));
+        QVERIFY(many.writeTo(root() + "/other.ba2"));
+        auto w = startWindow();
+        w->show();
+        QListWidget *list = w->ui->listWidget_Files;
+        QScrollBar *bar = list->verticalScrollBar();
+
+        dropPaths(*w, {root() + first});
+        QTRY_VERIFY(bar->maximum() > 0);
+        list->scrollToBottom();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        dropPaths(*w, {root() + second});
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(list->visualItemRect(list->item(0)).top(), 0);
     }
 
     // Open Archive on an archive the reader refuses, while a loose-file
