@@ -8,6 +8,7 @@
 
 #include "ba2archive.h"
 #include "crc32.h"
+#include "loosefiles.h"
 #include "pathrecord.h"
 
 #include <QMainWindow>
@@ -94,9 +95,9 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
-    // Loose files of the current load that could not be added (a full path
-    // over 255 bytes, or none with a folder), reported when the load ends.
-    QStringList m_refusedPaths;
+    // Loose files and folders of the current load that could not be added,
+    // with the reason for each, reported when the load ends.
+    RefusedPaths m_refusedPaths;
     // The archive names of m_fileList's records, for the duplicate test of
     // long lists; rebuilt whenever its size no longer matches the list.
     QSet<QByteArray> m_archiveNames;

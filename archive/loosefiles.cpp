@@ -1,7 +1,10 @@
 #include "loosefiles.h"
 
+#include "folderlisting.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -10,6 +13,71 @@ constexpr int kMaxPathBytes = 0xFFFF; // the record builder takes a 16-bit lengt
 bool proceed(const std::function<bool()> &beforeEntry)
 {
     return !beforeEntry || beforeEntry();
+}
+
+void refuse(RefusedPaths *refused, const QString &path, const QString &reason, bool folder = false)
+{
+    if (refused)
+        refused->push_back({path, reason, folder});
+}
+
+// What one top-level scan carries through its sub-folders.
+struct Scan {
+    std::vector<PathRecord> &list;
+    LooseFileRoot &root;
+    const Crc32Table &table;
+    const std::function<bool()> &beforeEntry;
+    RefusedPaths *refused;
+    ArchiveNameIndex *index;
+    int *filesSeen;
+    QSet<QByteArray> open; // the folders being scanned, from the top one down
+};
+
+int scanFolder(Scan &scan, const QString &path, bool nested)
+{
+    if (!proceed(scan.beforeEntry))
+        return loosecode::kCancelled;
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        if (scan.filesSeen)
+            ++*scan.filesSeen;
+        return addLooseFile(scan.list, path, scan.root, scan.table, scan.refused, scan.index);
+    }
+    const QByteArray identity = folderIdentity(path);
+    if (!identity.isEmpty() && scan.open.contains(identity)) {
+        refuse(scan.refused, path, QStringLiteral("a link to a folder that contains it"), true);
+        return loosecode::kAdded;
+    }
+    QDir dir(path);
+    if (dir.isEmpty())
+        return loosecode::kAdded;
+    if (!nested && scan.root.rootName.isEmpty()) {
+        const int p = path.lastIndexOf(QLatin1Char('/'));
+        scan.root.rootPrefixLen = uint8_t(path.left(p + 1).toLocal8Bit().size());
+        scan.root.rootName = path.mid(p + 1).toLower();
+    }
+    scan.open.insert(identity);
+    int r = loosecode::kAdded;
+    const QFileInfoList entries = dir.entryInfoList();
+    for (const QFileInfo &entry : entries) {
+        if (!proceed(scan.beforeEntry)) {
+            r = loosecode::kCancelled;
+            break;
+        }
+        if (!entry.isDir()) {
+            if (scan.filesSeen)
+                ++*scan.filesSeen;
+            r = addLooseFile(scan.list, entry.filePath(), scan.root, scan.table, scan.refused, scan.index);
+            continue;
+        }
+        if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
+            continue;
+        r = scanFolder(scan, entry.filePath(), true);
+        if (r != loosecode::kAdded)
+            break;
+    }
+    scan.open.remove(identity);
+    return r;
 }
 
 } // namespace
@@ -42,7 +110,7 @@ ArchiveNameIndex archiveNameIndex(const std::vector<PathRecord> &list)
 }
 
 int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root, const Crc32Table &table,
-                 QStringList *refused, ArchiveNameIndex *index)
+                 RefusedPaths *refused, ArchiveNameIndex *index)
 {
     const QByteArray lower = path.toLower().toLocal8Bit();
     const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);
@@ -52,8 +120,7 @@ int addLooseFile(std::vector<PathRecord> &list, const QString &path, const Loose
     if (lower.size() <= kMaxPathBytes)
         rec = buildPathRecord(lower.constData(), uint16_t(lower.size()), root.rootPrefixLen, table);
     if (!rec) {
-        if (refused)
-            refused->append(path);
+        refuse(refused, path, QStringLiteral("a full path over 255 bytes, or no folder"));
         return loosecode::kNotAdded;
     }
     // The record keeps the lower-cased path; the file is opened by its real
@@ -67,41 +134,9 @@ int addLooseFile(std::vector<PathRecord> &list, const QString &path, const Loose
 }
 
 int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nested, LooseFileRoot &root,
-                    const Crc32Table &table, const std::function<bool()> &beforeEntry, QStringList *refused,
+                    const Crc32Table &table, const std::function<bool()> &beforeEntry, RefusedPaths *refused,
                     ArchiveNameIndex *index, int *filesSeen)
 {
-    if (!proceed(beforeEntry))
-        return loosecode::kCancelled;
-    const QFileInfo info(path);
-    if (!info.isDir()) {
-        if (filesSeen)
-            ++*filesSeen;
-        return addLooseFile(list, path, root, table, refused, index);
-    }
-    QDir dir(path);
-    if (dir.isEmpty())
-        return loosecode::kAdded;
-    if (!nested && root.rootName.isEmpty()) {
-        const int p = path.lastIndexOf(QLatin1Char('/'));
-        root.rootPrefixLen = uint8_t(path.left(p + 1).toLocal8Bit().size());
-        root.rootName = path.mid(p + 1).toLower();
-    }
-    int r = loosecode::kAdded;
-    const QFileInfoList entries = dir.entryInfoList();
-    for (const QFileInfo &entry : entries) {
-        if (!proceed(beforeEntry))
-            return loosecode::kCancelled;
-        if (!entry.isDir()) {
-            if (filesSeen)
-                ++*filesSeen;
-            r = addLooseFile(list, entry.filePath(), root, table, refused, index);
-            continue;
-        }
-        if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
-            continue;
-        r = scanLooseFolder(list, entry.filePath(), true, root, table, beforeEntry, refused, index, filesSeen);
-        if (r != loosecode::kAdded)
-            return r;
-    }
-    return r;
+    Scan scan{list, root, table, beforeEntry, refused, index, filesSeen, {}};
+    return scanFolder(scan, path, nested);
 }

@@ -21,7 +21,6 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -30,6 +29,14 @@ struct LooseFileRoot {
     uint8_t rootPrefixLen = 0; // leading path bytes that are not part of the archive name
     QString rootName; // lower-cased name of the scanned root folder; "" = not set
 };
+
+// A file or folder that could not be added, and why.
+struct RefusedPath {
+    QString path; // as given or found on disk; "" when a path was not given at all
+    QString reason;
+    bool folder = false;
+};
+using RefusedPaths = std::vector<RefusedPath>;
 
 namespace loosecode {
 constexpr int kAdded = 1; // added, or skipped as a duplicate
@@ -53,19 +60,21 @@ ArchiveNameIndex archiveNameIndex(const std::vector<PathRecord> &list);
 // record of the same archive name is there already. Returns kAdded, or
 // kNotAdded when no record can be built (no '/', a full path over 255
 // bytes, or a file name that begins inside the root prefix); then path is
-// appended to refused when given. With index, the duplicate test looks the
+// appended to refused, with its reason, when given. With index, the duplicate test looks the
 // name up there, and an added record's name is put into it.
 int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root, const Crc32Table &table,
-                 QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr);
+                 RefusedPaths *refused = nullptr, ArchiveNameIndex *index = nullptr);
 
 // Adds path: a single file, or a folder with all its sub-folders (entries in
 // QDir's default order: by name ignoring case, no hidden entries). Returns
 // kCancelled as soon as beforeEntry answers false; the failure code of a
 // sub-folder scan that failed; the result of the last entry, which is
 // kNotAdded when that was a file that could not be added; otherwise kAdded.
-// Every path that could not be added is appended to refused when given;
-// index as for addLooseFile. filesSeen, when given, counts every file the
+// A link to a folder that is being scanned already (one that contains the
+// link) is not followed: that would never end. Every file or folder that
+// could not be added is appended to refused when given; index as for
+// addLooseFile. filesSeen, when given, counts every file the
 // scan met: added, skipped as a duplicate or refused.
 int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nested, LooseFileRoot &root,
-                    const Crc32Table &table, const std::function<bool()> &beforeEntry, QStringList *refused = nullptr,
+                    const Crc32Table &table, const std::function<bool()> &beforeEntry, RefusedPaths *refused = nullptr,
                     ArchiveNameIndex *index = nullptr, int *filesSeen = nullptr);

@@ -148,7 +148,7 @@ int runCreate(const QStringList &args)
     QTextStream err(stderr);
     const Crc32Table table;
     std::vector<PathRecord> list;
-    QStringList refused;
+    RefusedPaths refused;
     QStringList missing;
     ArchiveNameIndex names; // the duplicate test without a pass over the list per file
     for (const QString &given : o.paths) {
@@ -167,13 +167,14 @@ int runCreate(const QStringList &args)
         const QString source = rec.sourcePath.isEmpty() ? QString::fromLocal8Bit(rec.path) : rec.sourcePath;
         const QFileInfo info(source);
         if (!info.isFile() || !info.isReadable())
-            refused << source;
+            refused.push_back({source, QStringLiteral("cannot be read"), false});
     }
     for (const QString &p : missing)
         cliError(QStringLiteral("no such file or folder: %1").arg(p));
-    for (const QString &p : refused)
-        cliError(QStringLiteral("cannot add (unreadable, or path too long for an archive name): %1").arg(p));
-    if (!missing.isEmpty() || !refused.isEmpty()) {
+    for (const RefusedPath &r : refused)
+        cliError(QStringLiteral("cannot add %1 %2: %3")
+                     .arg(r.folder ? QStringLiteral("folder") : QStringLiteral("file"), r.path, r.reason));
+    if (!missing.isEmpty() || !refused.empty()) {
         cliError(QStringLiteral("nothing written"));
         return 1;
     }

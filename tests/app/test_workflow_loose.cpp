@@ -366,8 +366,25 @@ private slots:
         // A URL that is not a local file.
         env.boxes.clear();
         dropPaths(*w, {QString()});
-        QCOMPARE(boxTexts(env), QStringList({"Read Files.|File Error\n1 file could not be added (a full path over "
-                                             "255 bytes, or no folder):\n(not a local file)"}));
+        QCOMPARE(boxTexts(env),
+                 QStringList({"Read Files.|File Error\n1 file could not be added:\n(not a local file)"}));
+    }
+
+    // A link back into the dropped folder is not followed: the drop ends,
+    // lists every file once and names the link.
+    void linkLoopReported()
+    {
+        QVERIFY(makeFile(root() + "/Mod/a.txt", "a"));
+        QVERIFY(makeFile(root() + "/Mod/Sub/b.txt", "b"));
+        if (!QFile::link("..", root() + "/Mod/Sub/Up"))
+            QSKIP("symbolic links cannot be made here");
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(listTexts(*w), QStringList({"1: mod/a.txt", "2: mod/sub/b.txt"}));
+        QCOMPARE(boxTexts(env), QStringList({"Read Files.|1 folder could not be added:\n" + root() +
+                                             "/Mod/Sub/Up (a link to a folder that contains it)"}));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
     }
 
     void relativeCommandLinePathKeepsFolders()

@@ -174,6 +174,9 @@ void TestCliCreate::failuresWriteNothing_data()
     QTest::newRow("empty folder") << "empty"
                                   << "no files found"
                                   << "";
+    QTest::newRow("link back into the folder") << "loop"
+                                               << "cannot add folder <dir>/mod/up: a link to a folder that contains it"
+                                               << "";
 }
 
 void TestCliCreate::failuresWriteNothing()
@@ -188,6 +191,9 @@ void TestCliCreate::failuresWriteNothing()
         writeFile(longFile, "l");
     if (kind == "empty")
         QDir().mkpath(dir.path() + "/void");
+    if (kind == "loop" && !QFile::link(".", dir.path() + "/mod/up"))
+        QSKIP("symbolic links cannot be made here");
+    stderrHas.replace("<dir>", dir.path());
     const QString out = dir.path() + "/out.ba2";
     QStringList args{"-o", out};
     if (kind == "texture")

@@ -22,6 +22,15 @@ void touch(const QString &path, const QByteArray &bytes = "x")
     QVERIFY(writeWholeFile(path, bytes));
 }
 
+// "path | reason", with "folder " before the path of a folder.
+QStringList refusals(const RefusedPaths &refused)
+{
+    QStringList out;
+    for (const RefusedPath &r : refused)
+        out << (r.folder ? "folder " : "") + r.path + " | " + r.reason;
+    return out;
+}
+
 } // namespace
 
 class TestLooseFiles : public QObject {
@@ -37,6 +46,8 @@ private slots:
     void rootSetOnlyOnce();
     void cancelStopsScan();
     void refusedPathsReported();
+    void linkLoopsNotFollowed_data();
+    void linkLoopsNotFollowed();
 };
 
 void TestLooseFiles::archiveNames_data()
@@ -175,18 +186,74 @@ void TestLooseFiles::refusedPathsReported()
     touch(dir.path() + "/mod/zz.txt");
     std::vector<PathRecord> list;
     LooseFileRoot root;
-    QStringList refused;
+    RefusedPaths refused;
     // The refused file is not the last entry, so the scan itself succeeds.
     QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
-    QCOMPARE(refused, QStringList({dir.path() + "/mod/" + longName}));
+    QCOMPARE(refusals(refused),
+             QStringList({dir.path() + "/mod/" + longName + " | a full path over 255 bytes, or no folder"}));
     QCOMPARE(::archiveNames(list), QList<QByteArray>({"mod/ok.txt", "mod/zz.txt"}));
 
     // A path beyond the 16-bit length is refused before any record is built.
     refused.clear();
     const QString huge = dir.path() + "/" + QString(70000, 'h');
     QCOMPARE(addLooseFile(list, huge, root, crcTable(), &refused), loosecode::kNotAdded);
-    QCOMPARE(refused, QStringList({huge}));
+    QCOMPARE(refusals(refused), QStringList({huge + " | a full path over 255 bytes, or no folder"}));
     QCOMPARE(int(list.size()), 2);
+}
+
+void TestLooseFiles::linkLoopsNotFollowed_data()
+{
+    // Links are "link=target", the target relative to the link's folder.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("link to the parent") << QStringList{"sub/up=.."} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"}
+                                        << QStringList{"sub/up"};
+    QTest::newRow("link to itself") << QStringList{"self=."} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"}
+                                    << QStringList{"self"};
+    QTest::newRow("link to the top from two levels down")
+        << QStringList{"sub/deeper/top=../.."} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"}
+        << QStringList{"sub/deeper/top"};
+    QTest::newRow("link to a folder outside is followed")
+        << QStringList{"out=../outside"} << QList<QByteArray>{"mod/a.txt", "mod/out/c.txt", "mod/sub/b.txt"}
+        << QStringList{};
+    QTest::newRow("links between two sub-folders")
+        << QStringList{"sub/toOut=../out", "out=../outside", "../outside/toSub=../mod/sub"}
+        << QList<QByteArray>{"mod/a.txt", "mod/out/c.txt", "mod/out/tosub/b.txt", "mod/sub/b.txt",
+                             "mod/sub/toout/c.txt"}
+        << QStringList{"out/toSub/toOut", "sub/toOut/toSub"};
+}
+
+void TestLooseFiles::linkLoopsNotFollowed()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/mod";
+    touch(mod + "/a.txt");
+    touch(mod + "/sub/b.txt");
+    touch(dir.path() + "/outside/c.txt");
+    QVERIFY(QDir().mkpath(mod + "/sub/deeper"));
+    for (const QString &link : links) {
+        const QStringList parts = link.split('=');
+        const QString at = mod + "/" + parts[0];
+        if (!QFile::link(parts[1], at))
+            QSKIP("symbolic links cannot be made here");
+    }
+    std::vector<PathRecord> list;
+    LooseFileRoot root;
+    RefusedPaths got;
+    QCOMPARE(scanLooseFolder(list, mod, false, root, crcTable(), {}, &got), 1);
+    sortPathRecords(list);
+    QCOMPARE(::archiveNames(list), names);
+    QStringList expected;
+    for (const QString &r : refused)
+        expected << "folder " + QDir::cleanPath(mod + "/" + r) + " | a link to a folder that contains it";
+    QStringList seen = refusals(got);
+    seen.sort();
+    expected.sort();
+    QCOMPARE(seen, expected);
 }
 
 QTEST_GUILESS_MAIN(TestLooseFiles)
