@@ -72,7 +72,7 @@ public:
     QString m_ba2Info3;
     bool m_extractEnabled = false;
     bool m_createEnabled = false;
-    std::vector<PathRecord> m_fileList;
+    LooseFileList m_fileList;
     quint8 m_sourceKind = 0;
     quint8 m_rootPrefixLen = 0;
     QString m_rootName;
@@ -98,9 +98,6 @@ public:
     // Loose files and folders of the current load that could not be added,
     // with the reason for each, reported when the load ends.
     RefusedPaths m_refusedPaths;
-    // The archive names of m_fileList's records, for the duplicate test of
-    // long lists; rebuilt whenever its size no longer matches the list.
-    QSet<QByteArray> m_archiveNames;
 
 public slots:
     void on_pushButton_File_clicked();

@@ -147,10 +147,9 @@ int runCreate(const QStringList &args)
 
     QTextStream err(stderr);
     const Crc32Table table;
-    std::vector<PathRecord> list;
+    LooseFileList list;
     RefusedPaths refused;
     QStringList missing;
-    ArchiveNameIndex names; // the duplicate test without a pass over the list per file
     for (const QString &given : o.paths) {
         const QFileInfo info(given);
         if (!info.exists()) {
@@ -160,11 +159,11 @@ int runCreate(const QStringList &args)
         const QString path = QDir::cleanPath(info.absoluteFilePath());
         // Every folder is named from its own name; a single file by its bare name.
         LooseFileRoot root;
-        scanLooseFolder(list, path, false, root, table, {}, &refused, &names);
+        scanLooseFolder(list, path, false, root, table, {}, &refused);
     }
     // Files the writer could not open would end the save halfway; find them now.
     for (const PathRecord &rec : list) {
-        const QString source = rec.sourcePath.isEmpty() ? QString::fromLocal8Bit(rec.path) : rec.sourcePath;
+        const QString source = rec.sourceFile();
         const QFileInfo info(source);
         if (!info.isFile() || !info.isReadable())
             refused.push_back({source, QStringLiteral("cannot be read"), false});
@@ -183,12 +182,12 @@ int runCreate(const QStringList &args)
         return 1;
     }
 
-    chooseDefaults(list, o);
+    chooseDefaults(list.records(), o);
     if (o.version == 3 && o.format == 0) {
         cliError(QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 or 2)"));
         return 2;
     }
-    sortPathRecords(list);
+    list.sort();
 
     const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
     err << "Creating " << archivePath << " (" << describe(o) << ") from " << list.size()
@@ -220,7 +219,8 @@ int runCreate(const QStringList &args)
     ResultBox shown;
     hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
 
-    const int result = writeArchive(list, archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks);
+    const int result =
+        writeArchive(list.recordsForWriter(), archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks);
     QTextStream out(stdout);
     out << shown.text << ": " << shown.informativeText.simplified() << '\n';
     return result == writecode::kComplete ? 0 : 1;

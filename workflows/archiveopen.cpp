@@ -6,6 +6,7 @@
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -25,7 +26,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
         LooseFileRoot root;
         root.rootPrefixLen = m_rootPrefixLen;
         root.rootName = m_rootName;
-        return ::addLooseFile(m_fileList, path, root, m_crcTable, &m_refusedPaths, looseNameIndex(*this));
+        return ::addLooseFile(m_fileList, QFileInfo(path), root, m_crcTable, &m_refusedPaths);
     }
 
     if (m_archiveOpen) {

@@ -49,13 +49,6 @@ const char *indexFormat()
 
 } // namespace
 
-QSet<QByteArray> *looseNameIndex(MainWindow &w)
-{
-    if (size_t(w.m_archiveNames.size()) != w.m_fileList.size())
-        w.m_archiveNames = archiveNameIndex(w.m_fileList);
-    return &w.m_archiveNames;
-}
-
 // A list of many thousand lines is laid out in batches between pending
 // events, so that the window does not stand still for seconds once filled.
 void useBatchedLayout(QListWidget *list)
@@ -85,7 +78,7 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
     root.rootName = m_rootName;
     const int r = scanLooseFolder(
         m_fileList, path, nested, root, m_crcTable, [progress] { return proceedWithScan(progress); }, &m_refusedPaths,
-        looseNameIndex(*this), &filesSeen);
+        &filesSeen);
     m_rootPrefixLen = root.rootPrefixLen;
     m_rootName = root.rootName;
     // Every file that comes in, a skipped duplicate too, turns the window
@@ -97,7 +90,7 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
 
 bool MainWindow::containsArchiveName(const QByteArray &name)
 {
-    return looseNameIndex(*this)->contains(name);
+    return m_fileList.contains(name);
 }
 
 void MainWindow::fillFileList()
@@ -137,13 +130,12 @@ void MainWindow::fillFileList()
 void MainWindow::clearFileList()
 {
     m_fileList.clear(); // the capacity stays for the next load
-    m_archiveNames.clear();
     m_refusedPaths.clear();
 }
 
 void MainWindow::sortFileList()
 {
-    sortPathRecords(m_fileList);
+    m_fileList.sort();
 }
 
 void MainWindow::on_pushButton_ClearList_clicked()

@@ -7,10 +7,6 @@
 class MainWindow;
 class QListWidget;
 
-// The index of the window's loose-file names, brought up to date first when
-// m_fileList was changed without it.
-QSet<QByteArray> *looseNameIndex(MainWindow &w);
-
 // Lets the list view lay out a long list in batches between pending events.
 void useBatchedLayout(QListWidget *list);
 
