@@ -16,6 +16,8 @@ bool proceed(const std::function<bool()> &beforeEntry)
     return !beforeEntry || beforeEntry();
 }
 
+const char kBackslashReason[] = "a backslash, which archives read as a folder separator";
+
 void refuse(RefusedPaths *refused, const QString &path, const QString &reason, bool folder = false)
 {
     if (refused)
@@ -110,6 +112,10 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         const int p = lower.lastIndexOf(QLatin1Char('/'));
         scan.root.rootPrefixLen = uint8_t(lower.left(p + 1).toLocal8Bit().size());
         scan.root.rootName = lower.mid(p + 1);
+        if (scan.root.rootName.contains(QLatin1Char('\\'))) {
+            refuse(scan.refused, folder, QLatin1String(kBackslashReason), true);
+            return loosecode::kAdded;
+        }
     }
     if (!identity.isEmpty())
         scan.open.insert(identity);
@@ -128,6 +134,11 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         }
         if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
             continue;
+        if (entry.fileName().contains(QLatin1Char('\\'))) {
+            // Its files' names would all hold it: the folder is reported once.
+            refuse(scan.refused, entry.filePath(), QLatin1String(kBackslashReason), true);
+            continue;
+        }
         if (scanFolder(scan, entry.filePath(), true) == loosecode::kCancelled) {
             r = loosecode::kCancelled;
             break;
@@ -188,7 +199,12 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
         return loosecode::kNotAdded;
     }
     const QByteArray lower = path.toLower().toLocal8Bit();
-    if (const PathRecord *kept = list.find(looseArchiveName(lower, root.rootPrefixLen))) {
+    const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);
+    if (name.contains('\\')) {
+        refuse(refused, path, QLatin1String(kBackslashReason));
+        return loosecode::kNotAdded;
+    }
+    if (const PathRecord *kept = list.find(name)) {
         const QString keptFile = kept->sourceFile();
         if (!sameFile(keptFile, path))
             refuse(refused, path, QStringLiteral("the same archive name as ") + keptFile);

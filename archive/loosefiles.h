@@ -85,9 +85,10 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 // archive name is taken already is skipped: silently when it is the file
 // that holds the name, as one refused with the other file's path when it is
 // another file. Returns kAdded, or kNotAdded when the file cannot be
-// archived: it is not a file (a pipe, socket or device), or no record can be
-// built for it (no '/', a full path over 255 bytes, a file name that begins
-// inside the root prefix). Every refusal is appended to refused, with its
+// archived: it is not a file (a pipe, socket or device), its archive name
+// holds a backslash (which readers take for a folder separator), or no
+// record can be built for it (no '/', a full path over 255 bytes, a file
+// name that begins inside the root prefix). Every refusal is appended to refused, with its
 // reason, when given.
 int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
                  RefusedPaths *refused = nullptr);
@@ -99,7 +100,7 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
 // kAdded, whatever it had to refuse. Refused, with their reasons, are: files
 // as in addLooseFile, a folder that cannot be read, an entry whose name the
 // file system's encoding cannot decode, an entry that is neither file nor
-// folder, and a link to a folder that is being scanned already (one that
+// folder, a sub-folder whose name holds a backslash, and a link to a folder that is being scanned already (one that
 // contains the link), which is not followed as that would never end.
 // filesSeen, when given, counts every file the scan met: added, skipped or
 // refused.

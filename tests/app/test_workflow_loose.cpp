@@ -405,6 +405,20 @@ private slots:
 #endif
     }
 
+    // A backslash in a name is archived as it is and read back as a folder
+    // separator: such a file is refused with the reason.
+    void backslashNameRefused()
+    {
+        QVERIFY(makeFile(root() + "/Mod/a/b.txt", "folder"));
+        QVERIFY(makeFile(root() + "/Mod/a\\b.txt", "backslash"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(listTexts(*w), QStringList({"1: mod/a/b.txt"}));
+        QCOMPARE(boxTexts(env), QStringList({"Read Files.|1 file could not be added:\n" + root() +
+                                             "/Mod/a\\b.txt (a backslash, which archives read as a folder "
+                                             "separator)"}));
+    }
+
     void nonLocalUrlIsAFileError()
     {
         QVERIFY(makeFile(root() + "/Mod/a.txt", "a"));

@@ -182,6 +182,10 @@ void TestCliCreate::failuresWriteNothing_data()
         << "twin"
         << "cannot add file <dir>/mod/a.txt: the same archive name as <dir>/mod/A.txt"
         << "";
+    QTest::newRow("a backslash in a name")
+        << "backslash"
+        << "cannot add file <dir>/mod/a\\b.txt: a backslash, which archives read as a folder separator"
+        << "";
     QTest::newRow("a pipe") << "pipe"
                             << "cannot add file <dir>/mod/pipe: a pipe, socket or device, not a file"
                             << "";
@@ -204,6 +208,8 @@ void TestCliCreate::failuresWriteNothing()
         QDir().mkpath(dir.path() + "/void");
     if (kind == "loop" && !QFile::link(".", dir.path() + "/mod/up"))
         QSKIP("symbolic links cannot be made here");
+    if (kind == "backslash")
+        writeFile(dir.path() + "/mod/a\\b.txt", "b");
     if (kind == "twin")
         writeFile(dir.path() + "/mod/A.txt", "A");
 #ifdef Q_OS_UNIX

@@ -110,6 +110,8 @@ private slots:
     void refusedWhereverItSorts();
     void refusedSingleFiles_data();
     void refusedSingleFiles();
+    void backslashNamesRefused_data();
+    void backslashNamesRefused();
     void linkLoopsNotFollowed_data();
     void linkLoopsNotFollowed();
     void unlistedEntriesReported();
@@ -348,6 +350,8 @@ void TestLooseFiles::refusedSingleFiles_data()
                                            << "no folder in its path";
     QTest::newRow("a full path over 255 bytes") << "<dir>/" + QString(256, 'l') << "a full path over 255 bytes";
     QTest::newRow("over the 16-bit length") << "<dir>/" + QString(70000, 'h') << "a full path over 255 bytes";
+    QTest::newRow("a backslash in the name") << "<dir>/a\\b.txt"
+                                             << "a backslash, which archives read as a folder separator";
 #ifdef Q_OS_UNIX
     QTest::newRow("a pipe") << "<dir>/pipe"
                             << "a pipe, socket or device, not a file";
@@ -374,6 +378,46 @@ void TestLooseFiles::refusedSingleFiles()
     refused.clear();
     QCOMPARE(scanLooseFolder(list, path, false, root, crcTable(), {}, &refused), loosecode::kNotAdded);
     QCOMPARE(refusals(refused), QStringList({path + " | " + reason}));
+}
+
+void TestLooseFiles::backslashNamesRefused_data()
+{
+    // Files below the test folder; the scanned folder is the first part of
+    // the first file's path. A backslash in a name would come back as a
+    // folder separator when the archive is read.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused"); // "folder " marks a folder
+    QTest::newRow("a file beside the file it would become")
+        << QStringList{"mod/a\\b.txt", "mod/a/b.txt"} << QList<QByteArray>{"mod/a/b.txt"}
+        << QStringList{"mod/a\\b.txt"};
+    QTest::newRow("a sub-folder, reported once") << QStringList{"mod/x\\y/one.txt", "mod/x\\y/two.txt", "mod/z.txt"}
+                                                 << QList<QByteArray>{"mod/z.txt"} << QStringList{"folder mod/x\\y"};
+    QTest::newRow("the scanned folder") << QStringList{"m\\od/a.txt"} << QList<QByteArray>{}
+                                        << QStringList{"folder m\\od"};
+}
+
+void TestLooseFiles::backslashNamesRefused()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
+    QTemporaryDir dir;
+    for (const QString &f : files)
+        touch(dir.path() + "/" + f);
+    if (!QFileInfo::exists(dir.path() + "/" + files[0]))
+        QSKIP("the file system does not take a backslash in a name");
+    const ScanResult r = scan(dir.path() + "/" + files[0].section('/', 0, 0));
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.names, names);
+    QStringList expected;
+    for (QString f : refused) {
+        const bool folder = f.startsWith("folder ");
+        f.remove(0, folder ? 7 : 0);
+        expected << (folder ? "folder " : "") + dir.path() + "/" + f +
+                        " | a backslash, which archives read as a folder separator";
+    }
+    QCOMPARE(r.refused, expected);
 }
 
 void TestLooseFiles::linkLoopsNotFollowed_data()
