@@ -96,7 +96,10 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         countFile(scan);
         return addLooseFile(scan.list, info, scan.root, scan.table, scan.refused);
     }
-    const QDir dir(path);
+    // A folder named by the caller may be spelt with a trailing "/", "//",
+    // "/." or "/..": it is named from its clean path, and listed through it
+    // so that its files' paths begin the same way.
+    const QDir dir(nested ? path : QDir::cleanPath(path));
     const QString folder = dir.path();
     const QByteArray identity = folderIdentity(folder);
     if (!identity.isEmpty() && scan.open.contains(identity)) {

@@ -94,7 +94,8 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
                  RefusedPaths *refused = nullptr);
 
 // Adds path: a single file, or a folder with all its sub-folders (entries in
-// QDir's default order: by name ignoring case, no hidden entries). Returns
+// QDir's default order: by name ignoring case, no hidden entries). A folder
+// is named the same however it is spelt ("mod", "mod/", "x/../mod"). Returns
 // kCancelled as soon as beforeEntry answers false, and for a single file the
 // result of addLooseFile; a folder scan visits every entry and returns
 // kAdded, whatever it had to refuse. Refused, with their reasons, are: files

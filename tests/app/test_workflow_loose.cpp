@@ -477,6 +477,42 @@ private slots:
         QVERIFY(env.boxes.empty());
     }
 
+    // However the folder is spelt, by the shell's completion with a final
+    // "/" or as a dropped folder's URL, its files are named from its name.
+    void folderPathSpellings_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<bool>("commandLine");
+        QTest::newRow("command line, final /") << "/Mods/MyMod/" << true;
+        QTest::newRow("command line, relative, final /") << "Mods/MyMod/" << true;
+        QTest::newRow("command line, /.") << "/Mods/MyMod/." << true;
+        QTest::newRow("drop, final /") << "/Mods/MyMod/" << false;
+        QTest::newRow("drop, plain") << "/Mods/MyMod" << false;
+    }
+    void folderPathSpellings()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(bool, commandLine);
+        QVERIFY(makeFile(root() + "/Mods/MyMod/Textures/a.dds", "a"));
+        QVERIFY(makeFile(root() + "/Mods/MyMod/readme.txt", "r"));
+        const QStringList expected{"1: mymod/readme.txt", "2: mymod/textures/a.dds"};
+        if (commandLine) {
+            const QString given = spelling.startsWith('/') ? root() + spelling : spelling;
+            QByteArray program("korvo"), arg(given.toUtf8());
+            char *argv[] = {program.data(), arg.data(), nullptr};
+            MainWindow w;
+            QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
+            w.setArg(2, argv);
+            w.init();
+            QCOMPARE(listTexts(w), expected);
+        } else {
+            auto w = startWindow();
+            dropPaths(*w, {root() + spelling});
+            QCOMPARE(listTexts(*w), expected);
+        }
+        QVERIFY(env.boxes.empty());
+    }
+
     void dragEnterNeedsUrls()
     {
         auto w = startWindow();

@@ -105,6 +105,8 @@ private slots:
     void singleFileBareName();
     void rootSetOnlyOnce();
     void rootCutFromLowerCase();
+    void folderSpellings_data();
+    void folderSpellings();
     void cancelStopsScan();
     void refusedWhereverItSorts_data();
     void refusedWhereverItSorts();
@@ -286,6 +288,37 @@ void TestLooseFiles::rootCutFromLowerCase()
     QCOMPARE(r.code, 1);
     QCOMPARE(r.names, QList<QByteArray>({"kmod/a.txt", "kmod/sub/b.txt"}));
     QVERIFY(r.refused.isEmpty());
+}
+
+void TestLooseFiles::folderSpellings_data()
+{
+    QTest::addColumn<QString>("spelling"); // appended to the test folder's path
+    QTest::newRow("plain") << "/MyMod";
+    QTest::newRow("trailing slash") << "/MyMod/";
+    QTest::newRow("two trailing slashes") << "/MyMod//";
+    QTest::newRow("trailing dot") << "/MyMod/.";
+    QTest::newRow("through its parent") << "/MyMod/Sub/..";
+    QTest::newRow("a doubled slash inside") << "//MyMod";
+}
+
+void TestLooseFiles::folderSpellings()
+{
+    QFETCH(QString, spelling);
+    QTemporaryDir dir;
+    touch(dir.path() + "/MyMod/a.txt");
+    touch(dir.path() + "/MyMod/Sub/b.txt");
+    LooseFileList list;
+    LooseFileRoot root;
+    QCOMPARE(scanLooseFolder(list, dir.path() + spelling, false, root, crcTable(), {}), 1);
+    QCOMPARE(root.rootName, QString("mymod"));
+    list.sort();
+    QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"mymod/a.txt", "mymod/sub/b.txt"}));
+    // A second spelling of the folder reaches the same files: nothing new.
+    RefusedPaths refused;
+    LooseFileRoot again;
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, again, crcTable(), {}, &refused), 1);
+    QCOMPARE(list.size(), size_t(2));
+    QVERIFY(refused.empty());
 }
 
 void TestLooseFiles::cancelStopsScan()
