@@ -50,7 +50,7 @@ public:
     int addPath(const QString &path, quint16 mode);
     void fillArchiveList();
     int scanFolder(const QString &path, bool nested, QProgressDialog *progress);
-    bool containsArchiveName(const QByteArray &name);
+    bool containsArchiveName(const QByteArray &name) const;
     void fillFileList();
     void clearFileList();
     void sortFileList();
@@ -74,8 +74,9 @@ public:
     bool m_createEnabled = false;
     LooseFileList m_fileList;
     quint8 m_sourceKind = 0;
-    quint8 m_rootPrefixLen = 0;
-    QString m_rootName;
+    // The root of the folder scan that names loose files: the scan root's
+    // prefix length and lower-cased name, reset before each path is loaded.
+    LooseFileRoot m_scanRoot;
     bool m_ver3Enabled = false;
     bool m_allDds = false;
     bool m_allCompressible = false;

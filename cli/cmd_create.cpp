@@ -3,7 +3,7 @@
 // assistance would choose for options left out.
 #include "commands.h"
 
-#include "ba2format.h"
+#include "archivesettings.h"
 #include "crc32.h"
 #include "loosefiles.h"
 #include "pathrecord.h"
@@ -92,37 +92,18 @@ int parse(const QStringList &args, Options &o)
     return 0;
 }
 
-// The settings the create-archive assistance picks for these files.
-void chooseDefaults(const std::vector<PathRecord> &list, Options &o)
+// The settings the create-archive assistance picks, for the options left out.
+void chooseDefaults(const std::vector<PathRecord> &records, Options &o)
 {
-    int dds = 0;
-    bool allCompressible = true;
-    for (const PathRecord &rec : list) {
-        switch (rec.extension) {
-        case ba2::tag("dds\0"):
-            ++dds;
-            break;
-        case ba2::tag("wem\0"):
-        case ba2::tag("fuz\0"):
-        case ba2::tag("xwm\0"):
-        case ba2::tag("wav\0"):
-        case ba2::tag("swf\0"):
-        case ba2::tag("pex\0"):
-            allCompressible = false;
-            break;
-        default:
-            break;
-        }
-    }
-    const bool allDds = dds != 0 && size_t(dds) == list.size();
+    const ArchiveSettingsChoice choice = chooseArchiveSettings(records);
     if (o.format < 0)
-        o.format = allDds ? 1 : 0;
+        o.format = choice.format;
     if (o.version < 0)
-        o.version = allDds ? 3 : 2;
+        o.version = choice.version;
     if (o.zlib < 0)
-        o.zlib = allDds || allCompressible ? 1 : 0;
+        o.zlib = choice.zlibLevel;
     if (o.lz4 < 0)
-        o.lz4 = 1;
+        o.lz4 = choice.lz4Mode >= 0 ? choice.lz4Mode : 1; // LZ4's default compressor
 }
 
 QString describe(const Options &o)

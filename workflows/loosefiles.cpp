@@ -73,14 +73,9 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
         return addPath(path, 2);
     }
     int filesSeen = 0;
-    LooseFileRoot root;
-    root.rootPrefixLen = m_rootPrefixLen;
-    root.rootName = m_rootName;
     const int r = scanLooseFolder(
-        m_fileList, path, nested, root, m_crcTable, [progress] { return proceedWithScan(progress); }, &m_refusedPaths,
-        &filesSeen);
-    m_rootPrefixLen = root.rootPrefixLen;
-    m_rootName = root.rootName;
+        m_fileList, path, nested, m_scanRoot, m_crcTable, [progress] { return proceedWithScan(progress); },
+        &m_refusedPaths, &filesSeen);
     // Every file that comes in, a skipped duplicate too, turns the window
     // away from an archive shown before.
     if (filesSeen > 0)
@@ -88,7 +83,7 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
     return r;
 }
 
-bool MainWindow::containsArchiveName(const QByteArray &name)
+bool MainWindow::containsArchiveName(const QByteArray &name) const
 {
     return m_fileList.contains(name);
 }

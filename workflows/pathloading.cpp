@@ -228,8 +228,7 @@ void MainWindow::on_pushButton_File_clicked()
     QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
     showLoadDialog(dialog);
 
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
+    m_scanRoot = LooseFileRoot();
     loadPath(path, 1, &dialog);
     dialog.close();
 }
@@ -254,8 +253,7 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     showLoadDialog(dialog);
 
     m_refusedPaths.clear();
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
+    m_scanRoot = LooseFileRoot();
     finishLoad(*this, dialog, loadPath(folder, 1, &dialog), OnFailure::Clear);
 }
 
@@ -288,8 +286,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     m_refusedPaths.clear();
     int r = 1;
     for (const QUrl &url : urls) {
-        m_rootName.clear();
-        m_rootPrefixLen = 0;
+        m_scanRoot = LooseFileRoot();
         r = loadPath(url.toLocalFile(), n, &dialog);
         if (r != 1)
             break;
@@ -314,8 +311,7 @@ void MainWindow::loadCommandLinePath()
     showLoadDialog(dialog);
 
     m_refusedPaths.clear();
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
+    m_scanRoot = LooseFileRoot();
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.
     finishLoad(*this, dialog, loadPath(path, 1, &dialog), OnFailure::Keep);

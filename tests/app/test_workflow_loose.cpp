@@ -30,9 +30,11 @@ private slots:
         QCOMPARE(listTexts(*w), QStringList({"1: mymod/a.txt", "2: mymod/b.txt", "3: mymod/z.txt", "4: mymod/sub/c.txt",
                                              "5: mymod/sub_x/d.txt", "6: mymod/textures/rock.dds"}));
         QCOMPARE(int(w->m_sourceKind), 2);
-        QCOMPARE(w->m_rootName, QString("mymod"));
-        QCOMPARE(int(w->m_rootPrefixLen), (root() + "/").toLocal8Bit().size());
+        QCOMPARE(w->m_scanRoot.rootName, QString("mymod"));
+        QCOMPARE(int(w->m_scanRoot.rootPrefixLen), (root() + "/").toLocal8Bit().size());
         QCOMPARE(w->m_srcPath, root() + "/MyMod");
+        QVERIFY(w->containsArchiveName("mymod/sub_x/d.txt"));
+        QVERIFY(!w->containsArchiveName("mymod/sub_x"));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(w->ui->pushButton_ClearList->isEnabled());
