@@ -3,7 +3,8 @@
 // table and the flags from which refreshControls() sets every control.
 //
 // The state is public so that the workflow operations and the tests can
-// reach it directly; only the window itself writes it.
+// reach it directly; the window's own sources (app/) and its workflow
+// operations (workflows/) write it.
 #pragma once
 
 #include "ba2archive.h"
@@ -12,7 +13,6 @@
 #include "pathrecord.h"
 
 #include <QMainWindow>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 

@@ -1,13 +1,13 @@
-// Loose files: the loose-file route of addPath, the folder scan, the file
-// list and Clear List. Naming, the duplicate test and the walk itself are the
-// shared loose-file core (archive/loosefiles.h); this side adds the progress
-// dialog, the pending events and the list view.
+// The loose-file list of the window: the folder scan, the duplicate test,
+// the sort, the list view of loose files and Clear List. The list type,
+// naming, the refusals and the walk itself are the engine's
+// (archive/loosefiles.h); this side adds the progress dialog, the pending
+// events and the list view.
 #include "loosefiles.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QListWidget>
@@ -48,22 +48,6 @@ const char *indexFormat()
 }
 
 } // namespace
-
-// A list of many thousand lines is laid out in batches between pending
-// events, so that the window does not stand still for seconds once filled.
-void useBatchedLayout(QListWidget *list)
-{
-    if (list->layoutMode() != QListView::Batched)
-        list->setLayoutMode(QListView::Batched);
-}
-
-void emptyListView(QListWidget *list)
-{
-    list->hide();
-    list->setSortingEnabled(false);
-    list->setEnabled(false);
-    list->clear();
-}
 
 int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *progress)
 {
