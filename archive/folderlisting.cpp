@@ -1,5 +1,6 @@
 #include "folderlisting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,15 +25,33 @@ QByteArray folderIdentity(const QString &path)
 #ifdef Q_OS_UNIX
 namespace {
 
-bool isFolderEntry(const QByteArray &folder, const dirent &entry)
+enum class EntryType { File, Folder, Special, DanglingLink };
+
+// The type of an entry as a scan sees it: a link counts as what it leads to.
+EntryType typeOf(const QByteArray &folder, const dirent &entry)
 {
 #ifdef DT_DIR
-    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
-        return entry.d_type == DT_DIR;
+    switch (entry.d_type) {
+    case DT_REG:
+        return EntryType::File;
+    case DT_DIR:
+        return EntryType::Folder;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK:
+        return EntryType::Special;
+    default:
+        break; // a link, or a file system that does not say
+    }
 #endif
     struct stat st;
     const QByteArray full = folder + '/' + QByteArray(entry.d_name);
-    return ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(full.constData(), &st) != 0)
+        return EntryType::DanglingLink;
+    if (S_ISDIR(st.st_mode))
+        return EntryType::Folder;
+    return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Special;
 }
 
 } // namespace
@@ -62,15 +81,26 @@ FolderCheck checkFolder(const QString &path)
         const QByteArray name(entry->d_name);
         if (name.startsWith('.'))
             continue; // ".", ".." and hidden entries
+        const EntryType type = typeOf(native, *entry);
         if (QFile::encodeName(QFile::decodeName(name)) != name)
-            check.undecodable.push_back({name, isFolderEntry(native, *entry)});
+            check.unlisted.push_back({name, UnlistedEntry::Undecodable, type == EntryType::Folder});
+        else if (type == EntryType::Special)
+            check.unlisted.push_back({name, UnlistedEntry::Special, false});
+        else if (type == EntryType::DanglingLink)
+            check.unlisted.push_back({name, UnlistedEntry::DanglingLink, false});
     }
     ::closedir(dir);
 #else
-    if (!QFileInfo(path).isReadable()) {
+    const QFileInfo info(path);
+    if (!info.isReadable()) {
         check.readable = false;
         check.error = QStringLiteral("Permission denied");
+        return check;
     }
+    // Without Files and Dirs, only what is neither is listed.
+    for (const QFileInfo &other : QDir(path).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        check.unlisted.push_back({QFile::encodeName(other.fileName()),
+                                  other.isSymLink() ? UnlistedEntry::DanglingLink : UnlistedEntry::Special, false});
 #endif
     return check;
 }

@@ -1,7 +1,8 @@
 // What Qt's folder listing does not tell: which folder a path is (to see a
 // link that leads back into a folder being scanned), whether a folder could
-// be read at all, and which of its entries have names that the file system's
-// encoding cannot decode (Qt leaves those out of its listing).
+// be read at all, and which of its entries the listing leaves out: names
+// that the file system's encoding cannot decode, and entries that are
+// neither file nor folder.
 #pragma once
 
 #include <QByteArray>
@@ -14,20 +15,26 @@
 // folder cannot be looked up.
 QByteArray folderIdentity(const QString &path);
 
-struct UndecodableEntry {
+struct UnlistedEntry {
+    enum Kind {
+        Undecodable, // a name the file system's encoding cannot decode
+        Special, // a pipe, socket or device
+        DanglingLink, // a link to something that does not exist
+    };
     QByteArray name; // the name's raw bytes
-    bool folder = false;
+    Kind kind = Special;
+    bool folder = false; // an undecodable name of a folder
 };
 
 struct FolderCheck {
     bool readable = true;
     QString error; // the system's reason when the folder cannot be read
-    // Entries whose names do not decode, hidden ones (a leading '.') left
-    // out as the folder listing leaves them out.
-    std::vector<UndecodableEntry> undecodable;
+    // Without hidden entries (a leading '.'), which the listing leaves out
+    // on purpose.
+    std::vector<UnlistedEntry> unlisted;
 };
 
-// Reads the folder's entries once through the system's own listing. Where
-// there is none to read (not a POSIX system), only Qt's readable flag is
-// consulted and no names are reported.
+// Reads the folder's entries once, through the system's own listing where
+// there is one (POSIX), through Qt's listing of system entries elsewhere
+// (where names cannot be undecodable).
 FolderCheck checkFolder(const QString &path);

@@ -17,6 +17,7 @@ bool proceed(const std::function<bool()> &beforeEntry)
 }
 
 const char kBackslashReason[] = "a backslash, which archives read as a folder separator";
+const char kSpecialReason[] = "a pipe, socket or device, not a file";
 
 void refuse(RefusedPaths *refused, const QString &path, const QString &reason, bool folder = false)
 {
@@ -64,25 +65,29 @@ void countFile(Scan &scan)
 // The entries of a folder that its listing leaves out: names that do not
 // decode, and entries that are neither file nor folder. False when the
 // folder cannot be read at all.
-bool refuseUnlisted(Scan &scan, const QDir &dir)
+bool refuseUnlisted(Scan &scan, const QString &folder)
 {
-    const QString folder = dir.path();
     const FolderCheck check = checkFolder(folder);
     if (!check.readable) {
         refuse(scan.refused, folder, QStringLiteral("cannot be read: ") + check.error, true);
         return false;
     }
-    for (const UndecodableEntry &e : check.undecodable) {
+    for (const UnlistedEntry &e : check.unlisted) {
         if (!e.folder)
             countFile(scan);
-        refuse(scan.refused, folder + QLatin1Char('/') + QFile::decodeName(e.name),
-               QStringLiteral("a name that is not valid in the file system's encoding"), e.folder);
-    }
-    for (const QFileInfo &other : dir.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-        countFile(scan);
-        refuse(scan.refused, other.filePath(),
-               other.isSymLink() ? QStringLiteral("a link to something that does not exist")
-                                 : QStringLiteral("a pipe, socket or device, not a file"));
+        QString reason;
+        switch (e.kind) {
+        case UnlistedEntry::Undecodable:
+            reason = QStringLiteral("a name that is not valid in the file system's encoding");
+            break;
+        case UnlistedEntry::Special:
+            reason = QLatin1String(kSpecialReason);
+            break;
+        case UnlistedEntry::DanglingLink:
+            reason = QStringLiteral("a link to something that does not exist");
+            break;
+        }
+        refuse(scan.refused, folder + QLatin1Char('/') + QFile::decodeName(e.name), reason, e.folder);
     }
     return true;
 }
@@ -106,7 +111,7 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         refuse(scan.refused, folder, QStringLiteral("a link to a folder that contains it"), true);
         return loosecode::kAdded;
     }
-    if (!refuseUnlisted(scan, dir) || dir.isEmpty())
+    if (!refuseUnlisted(scan, folder) || dir.isEmpty())
         return loosecode::kAdded;
     if (!nested && scan.root.rootName.isEmpty()) {
         // Measured on the lower-cased path, which the names are cut from: a
@@ -198,7 +203,7 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
         return loosecode::kNotAdded;
     }
     if (file.exists() && !file.isFile()) {
-        refuse(refused, path, QStringLiteral("a pipe, socket or device, not a file"));
+        refuse(refused, path, QLatin1String(kSpecialReason));
         return loosecode::kNotAdded;
     }
     const QByteArray lower = path.toLower().toLocal8Bit();
