@@ -105,23 +105,65 @@ uint64_t halve(uint64_t v)
     return v > 1 ? v / 2 : v;
 }
 
+int refuse(DdsImport &out, int code, const QString &problem)
+{
+    out.problem = problem;
+    return code;
+}
+
+// A FourCC as its four characters when they are printable, else its number.
+QString fourCCText(uint32_t fourCC)
+{
+    QString text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = char(fourCC >> (8 * i));
+        if (c < 0x20 || c > 0x7E)
+            return QStringLiteral("FourCC %1").arg(fourCC);
+        text += QLatin1Char(c);
+    }
+    return QStringLiteral("FourCC \"%1\"").arg(text);
+}
+
+QString describePixelFormat(const uint8_t *b)
+{
+    const uint32_t fourCC = ba2::readU32(b + 84);
+    if (fourCC == ba2::tag("DX10"))
+        return QStringLiteral("DXGI format %1").arg(ba2::readU32(b + 128));
+    if (fourCC != 0)
+        return fourCCText(fourCC);
+    return QStringLiteral("%1-bit layout, flags 0x%2, masks R 0x%3 G 0x%4 B 0x%5 A 0x%6")
+        .arg(ba2::readU32(b + 88))
+        .arg(ba2::readU32(b + 80), 0, 16)
+        .arg(ba2::readU32(b + 92), 0, 16)
+        .arg(ba2::readU32(b + 96), 0, 16)
+        .arg(ba2::readU32(b + 100), 0, 16)
+        .arg(ba2::readU32(b + 104), 0, 16);
+}
+
+QString truncatedHeader(uint64_t size, uint32_t headerSize)
+{
+    return QStringLiteral("truncated: %1 bytes, shorter than its %2-byte header").arg(size).arg(headerSize);
+}
+
 } // namespace
 
 int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
 {
     out = DdsImport();
     if (!buffer || size < 4 || ba2::readU32(buffer) != ba2::kDdsMagic)
-        return writecode::kDdsFileError;
+        return refuse(out, writecode::kDdsFileError,
+                      QStringLiteral("not a DDS file (it does not begin with \"DDS \")"));
     if (size < kHeaderSize)
-        return writecode::kDdsFileError;
+        return refuse(out, writecode::kDdsFileError, truncatedHeader(size, kHeaderSize));
     const bool dx10 = ba2::readU32(buffer + 84) == ba2::tag("DX10");
     const uint32_t dataStart = dx10 ? kDx10HeaderSize : kHeaderSize;
     if (size < dataStart)
-        return writecode::kDdsFileError;
+        return refuse(out, writecode::kDdsFileError, truncatedHeader(size, dataStart));
 
     Format format;
     if (!selectFormat(buffer, format))
-        return writecode::kDdsFormatError;
+        return refuse(out, writecode::kDdsFormatError,
+                      QStringLiteral("unsupported pixel format: ") + describePixelFormat(buffer));
 
     const uint32_t height = ba2::readU32(buffer + 12);
     const uint32_t width = ba2::readU32(buffer + 16);
@@ -129,8 +171,12 @@ int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
     if (mips == 0)
         mips = 1;
     // The entry keeps 16-bit dimensions and an 8-bit mip count.
-    if (height > 0xFFFF || width > 0xFFFF || mips > 0xFF)
-        return writecode::kDdsFileError;
+    if (height > 0xFFFF || width > 0xFFFF)
+        return refuse(out, writecode::kDdsFileError,
+                      QStringLiteral("%1 x %2 pixels: archives hold at most 65535 a side").arg(width).arg(height));
+    if (mips > 0xFF)
+        return refuse(out, writecode::kDdsFileError,
+                      QStringLiteral("%1 mip levels: archives hold at most 255").arg(mips));
     out.cubeMap = (ba2::readU32(buffer + 112) & kCaps2CubeMap) != 0 ||
                   (dx10 && (ba2::readU32(buffer + 136) & kMiscTextureCube) != 0);
 
@@ -145,8 +191,14 @@ int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
         }
     }
     const uint64_t total = out.cubeMap ? faceSize * kCubeFaces : faceSize;
-    if (total > size - dataStart || total > 0xFFFFFFFFu)
-        return writecode::kDdsFileError;
+    if (total > 0xFFFFFFFFu)
+        return refuse(out, writecode::kDdsFileError,
+                      QStringLiteral("%1 bytes of pixel data: archives hold less than 4 GiB per texture").arg(total));
+    if (total > size - dataStart)
+        return refuse(out, writecode::kDdsFileError,
+                      QStringLiteral("truncated: the header and pixel data need %1 bytes, the file has %2")
+                          .arg(dataStart + total)
+                          .arg(size));
 
     out.height = uint16_t(height);
     out.width = uint16_t(width);

@@ -4,6 +4,8 @@
 
 #include "writer.h"
 
+#include <QString>
+
 #include <cstdint>
 
 struct DdsImport {
@@ -14,6 +16,7 @@ struct DdsImport {
     bool cubeMap = false; // all six faces are in the one piece
     int chunkCount = 0; // 1..4
     ChunkPlan chunks[4];
+    QString problem; // why the file was refused
 };
 
 // At most this many pieces per texture; a mip level gets a piece of its own

@@ -210,10 +210,14 @@ inline std::vector<PathRecord> listFor(const QString &folder, const Crc32Table &
     return list;
 }
 
-// Temporary files of a save left in a folder.
-inline QStringList leftoversIn(const QString &folder)
+// Files directly in a folder other than the ones named in keep: what a save
+// left behind, whatever it was called.
+inline QStringList leftoversIn(const QString &folder, const QStringList &keep = {})
 {
-    return QDir(folder).entryList({"*.Korvoer", "___Korvo.dat"}, QDir::Files | QDir::Hidden);
+    QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &k : keep)
+        found.removeAll(k);
+    return found;
 }
 
 inline QByteArray pattern(int size, uint32_t seed, bool compressible)
