@@ -476,7 +476,8 @@ void TestWriter::failureKeepsExisting_data()
                                            "has 2175";
     QTest::newRow("unsupported DDS format") << "format" << -10
                                             << "Save Archive Error.\n \nFile: %1/mod/b.dds\n"
-                                               "Reason: unsupported pixel format: FourCC \"DXT2\"";
+                                               "Reason: unsupported pixel format: FourCC \"DXT2\" (premultiplied "
+                                               "alpha, which a texture entry cannot record)";
     QTest::newRow("missing folder for the archive") << "nofolder" << -2
                                                     << "Save Archive Error.\n File Open Error.\nFolder: %1/missing\n"
                                                        "Reason: No such file or directory";
