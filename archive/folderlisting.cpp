@@ -10,18 +10,6 @@
 #include <sys/stat.h>
 #endif
 
-QByteArray folderIdentity(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
-    return QByteArray();
-#else
-    return QFileInfo(path).canonicalFilePath().toUtf8();
-#endif
-}
-
 #ifdef Q_OS_UNIX
 namespace {
 

@@ -1,19 +1,13 @@
-// What Qt's folder listing does not tell: which folder a path is (to see a
-// link that leads back into a folder being scanned), whether a folder could
-// be read at all, and which of its entries the listing leaves out: names
-// that the file system's encoding cannot decode, and entries that are
-// neither file nor folder.
+// What Qt's folder listing does not tell: whether a folder could be read at
+// all, and which of its entries the listing leaves out: names that the file
+// system's encoding cannot decode, and entries that are neither file nor
+// folder.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <vector>
-
-// A key that is equal for two paths of the same folder: device and inode
-// where the system has them, the canonical path elsewhere. Empty when the
-// folder cannot be looked up.
-QByteArray folderIdentity(const QString &path);
 
 struct UnlistedEntry {
     enum Kind {

@@ -1,9 +1,9 @@
 #include "loosefiles.h"
 
 #include "folderlisting.h"
+#include "savefile.h"
 
 #include <QDir>
-#include <QSet>
 
 #include <algorithm>
 
@@ -53,7 +53,7 @@ struct Scan {
     const std::function<bool()> &beforeEntry;
     RefusedPaths *refused;
     int *filesSeen;
-    QSet<QByteArray> open; // the folders being scanned, from the top one down
+    std::vector<FileIdentity> open; // the folders being scanned, from the top one down
 };
 
 void countFile(Scan &scan)
@@ -106,8 +106,8 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
     // so that its files' paths begin the same way.
     const QDir dir(nested ? path : QDir::cleanPath(path));
     const QString folder = dir.path();
-    const QByteArray identity = folderIdentity(folder);
-    if (!identity.isEmpty() && scan.open.contains(identity)) {
+    const FileIdentity identity = FileIdentity::ofPath(folder);
+    if (std::find(scan.open.begin(), scan.open.end(), identity) != scan.open.end()) {
         refuse(scan.refused, folder, QStringLiteral("a link to a folder that contains it"), true);
         return loosecode::kAdded;
     }
@@ -125,8 +125,7 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
             return loosecode::kAdded;
         }
     }
-    if (!identity.isEmpty())
-        scan.open.insert(identity);
+    scan.open.push_back(identity);
     int r = loosecode::kAdded;
     const QFileInfoList entries = dir.entryInfoList();
     for (const QFileInfo &entry : entries) {
@@ -152,7 +151,7 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
             break;
         }
     }
-    scan.open.remove(identity);
+    scan.open.pop_back();
     return r;
 }
 
