@@ -421,6 +421,23 @@ private slots:
                                              "separator)"}));
     }
 
+    // A long report names the first five and counts the rest.
+    void manyRefusalsAbridged()
+    {
+        QVERIFY(makeFile(root() + "/Mod/ok.txt", "ok"));
+        for (int i = 1; i <= 7; ++i)
+            QVERIFY(makeFile(QString("%1/Mod/f%2\\x.txt").arg(root()).arg(i), "b"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(listTexts(*w), QStringList({"1: mod/ok.txt"}));
+        QCOMPARE(env.boxes.size(), size_t(1));
+        const QStringList lines = env.boxes[0].informativeText.split('\n');
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.first(), QString("7 files could not be added:"));
+        QCOMPARE(lines[1], root() + "/Mod/f1\\x.txt (a backslash, which archives read as a folder separator)");
+        QCOMPARE(lines.last(), QString("... and 2 more"));
+    }
+
     void nonLocalUrlIsAFileError()
     {
         QVERIFY(makeFile(root() + "/Mod/a.txt", "a"));
