@@ -88,8 +88,8 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 // archived: it is not a file (a pipe, socket or device), its archive name
 // holds a backslash (which readers take for a folder separator), or no
 // record can be built for it (no '/', a full path over 255 bytes, a file
-// name that begins inside the root prefix). Every refusal is appended to refused, with its
-// reason, when given.
+// name that begins inside the root prefix). Every refusal is appended to
+// refused, with its reason, when given.
 int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
                  RefusedPaths *refused = nullptr);
 
@@ -101,8 +101,9 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
 // kAdded, whatever it had to refuse. Refused, with their reasons, are: files
 // as in addLooseFile, a folder that cannot be read, an entry whose name the
 // file system's encoding cannot decode, an entry that is neither file nor
-// folder, a sub-folder whose name holds a backslash, and a link to a folder that is being scanned already (one that
-// contains the link), which is not followed as that would never end.
+// folder, a folder whose name holds a backslash, and a link to a folder
+// that is being scanned already (one that contains the link), which is not
+// followed as that would never end.
 // filesSeen, when given, counts every file the scan met: added, skipped or
 // refused.
 int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
