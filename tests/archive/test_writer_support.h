@@ -203,11 +203,11 @@ inline QByteArray readFile(const QString &path)
 // The sorted list for a folder, named from the folder's own name.
 inline std::vector<PathRecord> listFor(const QString &folder, const Crc32Table &table)
 {
-    std::vector<PathRecord> list;
+    LooseFileList list;
     LooseFileRoot root;
     scanLooseFolder(list, folder, false, root, table, {});
-    sortPathRecords(list);
-    return list;
+    list.sort();
+    return list.records();
 }
 
 // Files directly in a folder other than the ones named in keep: what a save
