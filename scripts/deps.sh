@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages Korvo needs to build, run and test.
 # Idempotent: does nothing when they are all present.
 set -euo pipefail
-packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev
+packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev zlib1g-dev
           fonts-liberation xvfb xauth desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do

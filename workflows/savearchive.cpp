@@ -65,8 +65,8 @@ void MainWindow::createArchive(const QString &archivePath)
     processEventsHoldingInput();
 
     // The writer shows its own result box.
-    writeArchive(m_fileList, archivePath, m_format != 0, m_version, m_zlibCompressionLevel, m_lz4CompressionLevel,
-                 dialog.get());
+    writeArchive(m_fileList.recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
+                 m_lz4CompressionLevel, dialog.get());
 
     dialog->close();
     ui->listWidget_Files->setEnabled(true);
