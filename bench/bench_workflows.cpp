@@ -264,26 +264,25 @@ int main(int argc, char **argv)
 
     // Saves and extractions through the window, with the list in full.
     w.m_listView = 1;
-    if (small > 0) {
+    const auto saveAndExtractMade = [&](const QString &what, const QString &folder, const QString &name,
+                                        const std::function<bool()> &make) {
         t.restart();
-        if (!makeFiles(tmp.path() + "/Small", small)) {
+        if (!make()) {
             std::fprintf(stderr, "cannot write the files\n");
-            return 1;
+            return false;
         }
-        std::printf("made %d small files in %.2f s\n", small, t.elapsed() / 1000.0);
-        saveAndExtract(qPrintable(QString::asprintf("%d small files", small)), w, tmp.path() + "/Small",
-                       tmp.path() + "/small.ba2", tmp.path() + "/out");
-        QDir(tmp.path() + "/Small").removeRecursively();
-    }
-    if (bigMib > 0) {
-        t.restart();
-        if (!makeBigFile(tmp.path() + "/Big/big.bin", bigMib)) {
-            std::fprintf(stderr, "cannot write the large file\n");
-            return 1;
-        }
-        std::printf("made one file of %lld MiB in %.2f s\n", bigMib, t.elapsed() / 1000.0);
-        saveAndExtract(qPrintable(QString::asprintf("one file of %lld MiB", bigMib)), w, tmp.path() + "/Big",
-                       tmp.path() + "/bigfile.ba2", tmp.path() + "/out");
-    }
+        std::printf("made %s in %.2f s\n", qPrintable(what), t.elapsed() / 1000.0);
+        saveAndExtract(qPrintable(what), w, folder, tmp.path() + "/" + name + ".ba2", tmp.path() + "/out");
+        QDir(folder).removeRecursively();
+        return true;
+    };
+    const QString smallFolder = tmp.path() + "/Small";
+    if (small > 0 && !saveAndExtractMade(QString::asprintf("%d small files", small), smallFolder, "small",
+                                         [&] { return makeFiles(smallFolder, small); }))
+        return 1;
+    const QString bigFolder = tmp.path() + "/Big";
+    if (bigMib > 0 && !saveAndExtractMade(QString::asprintf("one file of %lld MiB", bigMib), bigFolder, "big",
+                                          [&] { return makeBigFile(bigFolder + "/big.bin", bigMib); }))
+        return 1;
     return 0;
 }

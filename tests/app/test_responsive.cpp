@@ -43,19 +43,6 @@ class ResponsiveTest : public QObject {
         QVERIFY(makeFile(root() + "/Mod/Scripts/run.psc", content(7000, 3)));
     }
 
-    void answerSave(const QString &path)
-    {
-        dialogSeam().getSaveFileName = [path](QWidget *, const QString &, const QString &, const QString &) {
-            return path;
-        };
-    }
-
-    void answerFolder(const QString &folder)
-    {
-        dialogSeam().getExistingDirectory = [folder](QWidget *, const QString &, const QString &,
-                                                     QFileDialog::Options) { return folder; };
-    }
-
 private slots:
     void init() { env.setUp(); }
     void cleanup() { env.tearDown(); }

@@ -41,9 +41,7 @@ class WorkflowArchiveTest : public QObject {
     // dialog answers path.
     void save(MainWindow &w, const QString &path, int format, int version, int zlib, int lz4)
     {
-        dialogSeam().getSaveFileName = [path](QWidget *, const QString &, const QString &, const QString &) {
-            return path;
-        };
+        answerSave(path);
         // As the user picks them: each choice is stored by its slot.
         w.ui->comboBox_Format->setCurrentIndex(format);
         w.on_comboBox_Format_activated(format);
@@ -54,12 +52,6 @@ class WorkflowArchiveTest : public QObject {
         w.ui->comboBox_LZ4Comp->setCurrentIndex(lz4);
         w.on_comboBox_LZ4Comp_activated(lz4);
         w.on_pushButton_Archive_clicked();
-    }
-
-    void answerFolder(const QString &folder)
-    {
-        dialogSeam().getExistingDirectory = [folder](QWidget *, const QString &, const QString &,
-                                                     QFileDialog::Options) { return folder; };
     }
 
 private slots:
