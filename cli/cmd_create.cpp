@@ -202,7 +202,16 @@ int runCreate(const QStringList &args)
 
     const int result =
         writeArchive(list.recordsForWriter(), archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks);
-    QTextStream out(stdout);
-    out << shown.text << ": " << shown.informativeText.simplified() << '\n';
-    return result == writecode::kComplete ? 0 : 1;
+    // Success is the command's output; a failure goes to stderr with the
+    // file and the system's reason on lines of their own.
+    if (result >= 0) {
+        QTextStream(stdout) << shown.text << ": " << shown.informativeText.simplified() << '\n';
+        return result == writecode::kComplete ? 0 : 1;
+    }
+    QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
+    const QString headline = lines.mid(0, 2).join(QLatin1Char(' ')).simplified();
+    err << "korvo-cli: " << shown.text << ": " << headline << '\n';
+    for (int i = 2; i < lines.size(); ++i)
+        err << "  " << lines[i] << '\n';
+    return 1;
 }

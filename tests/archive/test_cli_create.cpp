@@ -172,9 +172,10 @@ void TestCliCreate::failuresWriteNothing_data()
     QTest::newRow("missing path") << "missing"
                                   << "no such file or folder"
                                   << "";
-    QTest::newRow("texture format with a text file") << "texture"
-                                                     << ""
-                                                     << "Save Archive Error. DDS File Error.";
+    QTest::newRow("texture format with a text file")
+        << "texture"
+        << "Save Archive: Save Archive Error. DDS File Error.\n  File: <dir>/mod/"
+        << "";
     QTest::newRow("empty folder") << "empty"
                                   << "no files found"
                                   << "";
