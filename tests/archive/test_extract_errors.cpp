@@ -9,15 +9,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #endif
 
 namespace {
@@ -141,7 +140,12 @@ private slots:
         const Outcome o = runExtraction(path, out);
         QCOMPARE(o.code, int(extract::kOpenError));
         QCOMPARE(o.text, QStringLiteral("File Open Error."));
+#ifdef Q_OS_UNIX
         QCOMPARE(o.detail, detail);
+#else
+        // The system's own words differ; the subject is the same.
+        QVERIFY2(o.detail.startsWith(detail.section(QLatin1String(": "), 0, 0) + ": "), qPrintable(o.detail));
+#endif
     }
 
     void noRightToWrite_data()
