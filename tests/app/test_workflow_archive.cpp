@@ -88,8 +88,8 @@ private slots:
         Ba2Builder tex;
         tex.version = 3;
         tex.texture = true;
-        tex.addTexture("textures/a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(800, 'a'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        tex.addTexture("textures/b.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'b'), Codec::Stored, 0, 0, {}, {}, {}}});
+        tex.addTexture("textures/a.dds", {TestChunk(QByteArray(800, 'a'), Codec::Lz4)}).format(71);
+        tex.addTexture("textures/b.dds", {TestChunk(QByteArray(8, 'b'))}).format(71);
         const double ratio = 100.0 * packItem(QByteArray(800, 'a'), Codec::Lz4).size() / 800.0;
         QTest::newRow("version 3 texture, LZ4")
             << tex << "BA2 Ver.3 (2 files)"
@@ -499,7 +499,7 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("cancelled") << true << false << "Extract All|Aborted.";
         QTest::newRow("unsupported texture format")
-            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103";
+            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103\nt1.dds";
     }
     void extractOutcomes()
     {
@@ -509,8 +509,8 @@ private slots:
         Ba2Builder b;
         b.texture = true;
         for (int i = 0; i < 3; ++i)
-            b.addTexture("t" + QByteArray::number(i) + ".dds", badFormat && i == 1 ? 103 : 71, 4, 4, 1,
-                         {TestChunk{QByteArray(8, char('a' + i)), Codec::Stored, 0, 0, {}, {}, {}}});
+            b.addTexture("t" + QByteArray::number(i) + ".dds", {TestChunk(QByteArray(8, char('a' + i)))})
+                .format(badFormat && i == 1 ? 103 : 71);
         QVERIFY(b.writeTo(root() + "/t.ba2"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/t.ba2"});
