@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QProgressBar;
 class QProgressDialog;
@@ -70,6 +71,14 @@ public:
     // Returns the result code (1 complete, 0 cancelled, negative failures).
     int extractAll(const QString &outputDir, const ProgressHooks &hooks);
     int extractAll(const QString &outputDir, QProgressDialog *progress); // archive/widgets
+
+    // The same run for the entries whose indexes are given (each written
+    // once, in archive order; numbers past the last entry are ignored), with
+    // the same name checks, result codes and result box. The progress range
+    // counts the chosen entries.
+    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks);
+    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
+                       QProgressDialog *progress); // archive/widgets
 
     QFile file;
     uint64_t fileSize = 0;

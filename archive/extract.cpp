@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
+#include <numeric>
+#include <vector>
 
 ItemCodec Ba2Archive::codecFor(uint32_t packedSize) const
 {
@@ -57,8 +60,10 @@ namespace {
 // run and is kept with the text that names its subject and its reason.
 class Extraction {
 public:
-    Extraction(Ba2Archive &archive, const QString &outputDir, const ProgressHooks &hooks) :
-            m_archive(archive), m_outputDir(outputDir), m_hooks(hooks), m_names(archive)
+    Extraction(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
+               const ProgressHooks &hooks) :
+            m_archive(archive),
+            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_names(archive)
     {}
 
     int run();
@@ -78,6 +83,7 @@ private:
 
     Ba2Archive &m_archive;
     const QString m_outputDir; // ends in "/"
+    const std::vector<uint32_t> &m_selection; // the entries to write, in archive order
     const ProgressHooks &m_hooks;
     const EntryNameCheck m_names;
     QString m_root; // the output folder's canonical path
@@ -91,13 +97,14 @@ int Extraction::run()
     m_root = QFileInfo(m_outputDir).canonicalFilePath();
     if (m_archive.isTexture)
         prepareDdsHeader(m_header);
-    m_hooks.range(0, m_archive.fileCount > uint32_t(INT_MAX) ? INT_MAX : int(m_archive.fileCount));
+    const size_t count = m_selection.size();
+    m_hooks.range(0, count > size_t(INT_MAX) ? INT_MAX : int(count));
     m_archive.file.seek(0);
-    for (uint32_t i = 0; i < m_archive.fileCount; ++i) {
-        m_hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
+    for (size_t i = 0; i < count; ++i) {
+        m_hooks.value(i > size_t(INT_MAX) ? INT_MAX : int(i));
         if (m_hooks.wasCanceled())
             return extract::kAborted;
-        const int result = extractEntry(i);
+        const int result = extractEntry(m_selection[i]);
         m_out.close();
         if (result != extract::kComplete)
             return result;
@@ -193,7 +200,18 @@ int Extraction::writeItems(uint32_t index, const QString &name)
 
 } // namespace
 
-int Ba2Archive::extractAll(const QString &outputDirIn, const ProgressHooks &hooks)
+int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks)
+{
+    std::vector<uint32_t> all;
+    if (entries && fileCount > 0) {
+        all.resize(fileCount);
+        std::iota(all.begin(), all.end(), 0u);
+    }
+    return extractEntries(outputDir, all, hooks);
+}
+
+int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uint32_t> &indexes,
+                               const ProgressHooks &hooks)
 {
     QString outputDir = outputDirIn;
     if (!outputDir.isEmpty() && !outputDir.endsWith(QLatin1Char('/')))
@@ -208,7 +226,12 @@ int Ba2Archive::extractAll(const QString &outputDirIn, const ProgressHooks &hook
         detail = outputDirIn + (QFileInfo::exists(outputDirIn) ? QStringLiteral(": not a folder")
                                                                : QStringLiteral(": does not exist"));
     } else {
-        Extraction run(*this, outputDir, hooks);
+        // Each chosen entry once, in archive order; numbers past the end name no entry.
+        std::vector<uint32_t> selection(indexes);
+        std::sort(selection.begin(), selection.end());
+        selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+        selection.erase(std::lower_bound(selection.begin(), selection.end(), fileCount), selection.end());
+        Extraction run(*this, outputDir, selection, hooks);
         result = run.run();
         subject = run.subject;
         detail = run.detail;

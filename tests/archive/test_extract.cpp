@@ -398,6 +398,62 @@ private slots:
         QCOMPARE(r.rec.ranges.size(), 1);
     }
 
+    void chosenEntries_data()
+    {
+        QTest::addColumn<QList<uint>>("indexes");
+        QTest::addColumn<QList<uint>>("written"); // in the order the progress values visit them
+        QTest::addRow("two of four, out of order") << QList<uint>{2, 0} << QList<uint>{0, 2};
+        QTest::addRow("repeated and past the end") << QList<uint>{3, 3, 1, 99} << QList<uint>{1, 3};
+        QTest::addRow("none") << QList<uint>{} << QList<uint>{};
+    }
+    // Extracting chosen entries writes those and nothing else, each once in
+    // archive order, with the progress range counting the chosen ones.
+    void chosenEntries()
+    {
+        QFETCH(QList<uint>, indexes);
+        QFETCH(QList<uint>, written);
+        Ba2Builder b;
+        for (int i = 0; i < 4; ++i)
+            b.addFile(QByteArray("d/f") + QByteArray::number(i), QByteArray("data ") + QByteArray::number(i));
+        Run r;
+        extractInto(r, b);
+        QCOMPARE(r.code, 1);
+        HookRecorder chosen;
+        QTemporaryDir other;
+        const QString out = other.path() + "/";
+        const std::vector<uint32_t> pick(indexes.begin(), indexes.end());
+        QCOMPARE(r.archive.extractEntries(out, pick, chosen.hooks()), 1);
+        QCOMPARE(chosen.ranges.first(), qMakePair(0, written.size()));
+        for (uint i = 0; i < 4; ++i) {
+            const QString path = out + "d/f" + QString::number(i);
+            QCOMPARE(QFileInfo::exists(path), written.contains(i));
+            if (written.contains(i))
+                QCOMPARE(readWholeFile(path), QByteArray("data ") + QByteArray::number(i));
+        }
+        QCOMPARE(chosen.boxes.size(), 1);
+        QCOMPARE(chosen.boxes[0].informativeText, QString("Complete."));
+    }
+
+    // A chosen entry meets the same name checks as in a whole extraction;
+    // an unsafe name that is not chosen does not stop the run.
+    void chosenEntriesKeepTheNameChecks()
+    {
+        Ba2Builder b;
+        b.addFile("a.txt", "a");
+        b.addFile("../evil.txt", "x");
+        b.addFile("c.txt", "c");
+        Run r;
+        extractInto(r, b);
+        QCOMPARE(r.code, -7);
+        HookRecorder rec;
+        QCOMPARE(r.archive.extractEntries(r.out, {0, 1, 2}, rec.hooks()), -7);
+        QVERIFY(!QFileInfo::exists(r.dir.filePath("evil.txt")));
+        QVERIFY(!QFileInfo::exists(r.out + "c.txt"));
+        HookRecorder safe;
+        QCOMPARE(r.archive.extractEntries(r.out, {0, 2}, safe.hooks()), 1);
+        QCOMPARE(readWholeFile(r.out + "c.txt"), QByteArray("c"));
+    }
+
     void symbolicLinksOutOfTheFolderAreNotFollowed_data()
     {
         QTest::addColumn<QString>("link"); // inside out/
