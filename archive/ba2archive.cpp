@@ -8,8 +8,10 @@
 #include "ba2records.h"
 #include "readreason.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -73,6 +75,7 @@ bool Ba2Archive::closeArchive()
         names.reset();
         nameTableSize = 0;
     }
+    releaseChunks();
     return true;
 }
 
@@ -82,9 +85,15 @@ bool Ba2Archive::refuse(ReadReason reason, std::initializer_list<QString> values
     readError = readReasonText(reason, values);
     file.close();
     entries.reset();
+    releaseChunks();
     names.reset();
     nameTableSize = 0;
     return false;
+}
+
+void Ba2Archive::releaseChunks()
+{
+    std::vector<Ba2Chunk>().swap(chunks);
 }
 
 bool Ba2Archive::refuseRead()
@@ -100,6 +109,7 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
     readError.clear();
     file.close();
     entries.reset();
+    releaseChunks();
     names.reset();
     nameTableSize = 0;
     packedTotal = 0;
@@ -190,6 +200,10 @@ bool Ba2Archive::readEntryTable(const ProgressHooks &hooks)
     entries.reset(new (std::nothrow) Ba2FileEntry[fileCount]);
     if (!entries)
         return refuse(ReadReason::EntriesTooLarge, {number(fileCount)});
+    // Most textures have a chunk or a few; the array grows past this as
+    // records ask (each chunk record is in the file, so the file bounds it).
+    if (isTexture && !reserveChunks(fileCount))
+        return refuse(ReadReason::EntriesTooLarge, {number(fileCount)});
     hooks.range(0, progressValue(fileCount));
     for (uint32_t i = 0; i < fileCount; ++i) {
         hooks.value(progressValue(uint64_t(i) + 1));
@@ -240,6 +254,7 @@ bool Ba2Archive::readTextureRecord(uint32_t index, const ProgressHooks &hooks)
     e.mipCount = r.mipCount;
     e.dxgiFormat = r.dxgiFormat;
     e.textureFlags = r.textureFlags;
+    e.firstChunk = uint32_t(chunks.size());
     if (e.chunkCount > ba2::kMaxChunks) {
         refuse(ReadReason::TooManyChunks, {number(uint64_t(index) + 1), number(e.chunkCount), number(ba2::kMaxChunks)});
         hooks.box({BoxIcon::Warning,
@@ -261,6 +276,8 @@ bool Ba2Archive::readChunkRecords(uint32_t index)
     const uint64_t end = uint64_t(file.pos()) + uint64_t(e.chunkCount) * e.chunkRecordSize;
     if (end > fileSize)
         return refuse(ReadReason::ChunkRecordsTruncated, {number(uint64_t(index) + 1), number(end), number(fileSize)});
+    if (!reserveChunks(chunks.size() + e.chunkCount))
+        return refuse(ReadReason::EntriesTooLarge, {number(fileCount)});
     for (int c = 0; c < e.chunkCount; ++c) {
         uint8_t bytes[ba2::kChunkRecordSize];
         if (!readExact(file, bytes, ba2::kChunkRecordSize) ||
@@ -268,13 +285,31 @@ bool Ba2Archive::readChunkRecords(uint32_t index)
              !file.seek(file.pos() + (e.chunkRecordSize - ba2::kChunkRecordSize))))
             return refuseRead();
         const ba2::ChunkRecord r = ba2::readChunkRecord(bytes);
-        Ba2Chunk &ch = e.chunks[c];
+        Ba2Chunk ch;
         ch.offset = r.offset;
         ch.packedSize = r.packedSize;
         ch.unpackedSize = r.unpackedSize;
         ch.firstMip = uint8_t(r.firstMip);
         ch.lastMip = uint8_t(r.lastMip);
+        chunks.push_back(ch); // room was reserved
         countItem(ch.packedSize, ch.unpackedSize);
+    }
+    return true;
+}
+
+bool Ba2Archive::reserveChunks(size_t count)
+{
+    if (count <= chunks.capacity())
+        return true;
+    if (count > UINT32_MAX) // firstChunk is a 32-bit index
+        return false;
+    // Doubling keeps the copies few; a record can add at most 16.
+    try {
+        chunks.reserve(std::max(count, chunks.capacity() * 2));
+    } catch (const std::bad_alloc &) {
+        return false;
+    } catch (const std::length_error &) {
+        return false;
     }
     return true;
 }

@@ -37,16 +37,17 @@ struct Ba2FileEntry {
     uint32_t packedSize = 0; // 0 = stored
     uint32_t unpackedSize = 0;
 
-    // Texture archives.
+    // Texture archives. The entry's chunks are the chunkCount elements of
+    // Ba2Archive::chunks from firstChunk on.
     uint8_t reservedByte = 0;
-    uint8_t chunkCount = 0; // valid elements of chunks, 0..16
+    uint8_t chunkCount = 0; // 0..16
     uint16_t chunkRecordSize = 0;
     uint16_t height = 0;
     uint16_t width = 0;
     uint8_t mipCount = 0;
     uint8_t dxgiFormat = 0;
     uint16_t textureFlags = 0; // bit 0: cube map
-    Ba2Chunk chunks[16];
+    uint32_t firstChunk = 0;
 
     uint16_t nameSize = 0;
     const char *name = nullptr; // zero-terminated, inside Ba2Archive::names
@@ -92,6 +93,9 @@ public:
     bool usesLz4() const { return version == 3 && compressionMethod == ba2::kCompressionLz4; }
     bool isTexture = false;
     std::unique_ptr<Ba2FileEntry[]> entries;
+    // The chunk records of every texture entry, entry after entry, in file
+    // order: one array for the archive instead of 16 slots in each entry.
+    std::vector<Ba2Chunk> chunks;
     std::unique_ptr<char[]> names; // nameTableSize + 1 bytes
     uint64_t nameTableSize = 0;
     uint64_t packedTotal = 0;
@@ -107,6 +111,9 @@ public:
     // Permission denied"; "" when there is none).
     QString extractMessage;
     QString extractDetail;
+
+    // Chunk c (from 0, below chunkCount) of texture entry index.
+    const Ba2Chunk &chunk(uint32_t index, int c) const { return chunks[entries[index].firstChunk + size_t(c)]; }
 
     // How an item of this archive with packedSize is stored: packedSize 0 is
     // stored; otherwise as usesLz4() says, general entries and texture
@@ -142,4 +149,6 @@ private:
     bool readChunkRecords(uint32_t index);
     bool readNameTable();
     void countItem(uint32_t packedSize, uint32_t unpackedSize);
+    bool reserveChunks(size_t count); // room for count chunks; false without memory
+    void releaseChunks();
 };

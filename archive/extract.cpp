@@ -33,7 +33,7 @@ Ba2Item Ba2Archive::item(uint32_t index, int k) const
 {
     const Ba2FileEntry &e = entries[index];
     if (isTexture) {
-        const Ba2Chunk &ch = e.chunks[k];
+        const Ba2Chunk &ch = chunk(index, k);
         return {ch.offset, ch.packedSize, ch.unpackedSize, codecFor(ch.packedSize)};
     }
     return {e.offset, e.packedSize, e.unpackedSize, codecFor(e.packedSize)};

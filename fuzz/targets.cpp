@@ -262,10 +262,14 @@ int fuzzArchive(const uint8_t *data, size_t size)
         FUZZ_CHECK(nameInsideTable(a, e));
         if (a.isTexture) {
             FUZZ_CHECK(e.chunkCount <= ba2::kMaxChunks);
+            // The entry's chunks lie inside the archive's array, right after the previous entry's.
+            FUZZ_CHECK(uint64_t(e.firstChunk) + e.chunkCount <= a.chunks.size());
+            FUZZ_CHECK(e.firstChunk == items);
             for (int c = 0; c < e.chunkCount; ++c) {
-                if (e.chunks[c].packedSize != 0) {
-                    packed += e.chunks[c].packedSize;
-                    unpacked += e.chunks[c].unpackedSize;
+                const Ba2Chunk &ch = a.chunk(i, c);
+                if (ch.packedSize != 0) {
+                    packed += ch.packedSize;
+                    unpacked += ch.unpackedSize;
                 }
             }
             items += e.chunkCount;
