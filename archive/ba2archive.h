@@ -70,14 +70,18 @@ public:
 
     // Writes every entry below outputDir (an existing folder ending in "/").
     // Returns the result code (1 complete, 0 cancelled, negative failures).
-    int extractAll(const QString &outputDir, const ProgressHooks &hooks);
+    // jobs: threads that decode (0: one per core; 1: everything on the
+    // calling thread). The files written, the result and the progress are
+    // the same for every number of jobs.
+    int extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs = 0);
     int extractAll(const QString &outputDir, QProgressDialog *progress); // archive/widgets
 
     // The same run for the entries whose indexes are given (each written
     // once, in archive order; numbers past the last entry are ignored), with
     // the same name checks, result codes and result box. The progress range
     // counts the chosen entries.
-    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks);
+    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks,
+                       int jobs = 0);
     int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
                        QProgressDialog *progress); // archive/widgets
 
@@ -129,12 +133,10 @@ public:
     // why), -4 read, -5 LZ4, -6 zlib, -10 memory.
     ItemResult decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink);
 
-    // Called after each item of decodeEntry with its number and result; the
-    // walk goes on to the next item while it returns true.
+    // Called after each item of an entry's walk (EntryDecoder) with its
+    // number and result; the walk goes on to the next item while it
+    // returns true.
     using ItemDone = std::function<bool(int k, const ItemResult &result)>;
-    // Decodes the items of entry index, in order, into sink. The one walk
-    // over an entry's items that extraction and verification share.
-    void decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink, const ItemDone &done);
 
 private:
     bool refuse(ReadReason reason, std::initializer_list<QString> values);

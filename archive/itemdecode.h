@@ -66,6 +66,9 @@ uint64_t maxDecodedSize(uint32_t packedSize, bool lz4);
 
 class QFile;
 
+// Called between the blocks of a long read or decode (progress hooks' keep-alive).
+using BetweenBlocks = std::function<void()>;
+
 // Reads one item from file (fileSize bytes long) and decodes it, handing
 // the decoded bytes to sink block by block; the item's bytes are complete
 // and exact only when the result is 1. A stream that would decode to more
@@ -74,3 +77,41 @@ class QFile;
 // -4 read, -5 LZ4, -6 zlib, -10 memory.
 ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                       const ByteSink &sink);
+
+// An item's stored or compressed bytes, read from the archive by the thread
+// that owns the file, so that another thread can decode them. The bytes are
+// read in the same pieces as decodeItem reads them; when a read fails, the
+// pieces before it are kept with what the failed read said, and decoding
+// meets that failure where decodeItem would have met it. So decoding these
+// bytes gives the result, the detail and the output that decodeItem gives.
+struct Ba2ItemBytes {
+    Ba2Item item;
+    char *data = nullptr; // malloc'd, size bytes
+    uint64_t size = 0; // bytes read: all of them unless a read failed
+    ItemResult failure; // the failed read's result
+    Ba2ItemBytes() = default;
+    ~Ba2ItemBytes();
+    Ba2ItemBytes(const Ba2ItemBytes &) = delete;
+    Ba2ItemBytes &operator=(const Ba2ItemBytes &) = delete;
+    void release();
+};
+
+// Checks the item as decodeItem does before reading anything and reads its
+// bytes into into. A result other than 1 is decodeItem's result for the
+// item (data outside the file, an impossible size, no memory); nothing is
+// left to decode then. between is called between pieces.
+ItemResult readItemBytes(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBytes &into,
+                         const BetweenBlocks &between = BetweenBlocks());
+
+// Decodes bytes read by readItemBytes into sink, block by block through
+// buffers (which only needs room for the decoding window): what decodeItem
+// on the file would give.
+ItemResult decodeItemBytes(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, const ByteSink &sink);
+
+// The bytes that decodeItemBytesInto needs in out for the item.
+uint64_t decodedRoom(const Ba2Item &item);
+
+// Decodes bytes read by readItemBytes straight into out, which holds
+// decodedRoom(item) bytes; on success its first unpackedSize bytes are the
+// item. buffers only lends its zlib state.
+ItemResult decodeItemBytesInto(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, char *out);
