@@ -25,13 +25,16 @@ class WorkflowArchiveTest : public QObject {
     void makeMod(bool textures)
     {
         if (textures) {
-            QVERIFY(makeFile(root() + "/Mod/Textures/Rock.dds", makeDds(64, 64, 1)));
-            QVERIFY(makeFile(root() + "/Mod/Textures/Sub/Grass.DDS", makeDds(32, 64, 2)));
-            QVERIFY(makeFile(root() + "/Mod/sky.dds", makeDds(16, 16, 3)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Textures/Rock.dds",
+                                   DdsBuilder().size(64, 64).fourCC("DXT1").data(patternBytes(2048, 1)).build()));
+            QVERIFY(writeWholeFile(root() + "/Mod/Textures/Sub/Grass.DDS",
+                                   DdsBuilder().size(32, 64).fourCC("DXT1").data(patternBytes(1024, 2)).build()));
+            QVERIFY(writeWholeFile(root() + "/Mod/sky.dds",
+                                   DdsBuilder().size(16, 16).fourCC("DXT1").data(patternBytes(128, 3)).build()));
         } else {
-            QVERIFY(makeFile(root() + "/Mod/Meshes/Rock.nif", content(5000, 1)));
-            QVERIFY(makeFile(root() + "/Mod/readme.txt", content(300, 2)));
-            QVERIFY(makeFile(root() + "/Mod/Scripts/Sub/run.psc", content(70000, 3)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Meshes/Rock.nif", patternBytes(5000, 1)));
+            QVERIFY(writeWholeFile(root() + "/Mod/readme.txt", patternBytes(300, 2)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Scripts/Sub/run.psc", patternBytes(70000, 3)));
         }
     }
 
@@ -163,7 +166,7 @@ private slots:
         QVERIFY(good.writeTo(root() + "/good.ba2"));
         Ba2Builder bad = good;
         bad.fileCountOverride = 50;
-        QVERIFY(makeFile(root() + "/bad.ba2", bad.build().left(30)));
+        QVERIFY(writeWholeFile(root() + "/bad.ba2", bad.build().left(30)));
         auto w = startWindow();
         dropPaths(*w, {root() + "/good.ba2"});
         QVERIFY(w->m_archiveOpen);
@@ -182,9 +185,9 @@ private slots:
     {
         Ba2Builder b;
         b.addFile("x/y.txt", "y");
-        QVERIFY(makeFile(root() + "/Arch/Good.ba2", b.build()));
-        QVERIFY(makeFile(root() + "/Arch/notes.ba2", "plain text, no archive"));
-        QVERIFY(makeFile(root() + "/Arch/real.dat", b.build()));
+        QVERIFY(writeWholeFile(root() + "/Arch/Good.ba2", b.build()));
+        QVERIFY(writeWholeFile(root() + "/Arch/notes.ba2", "plain text, no archive"));
+        QVERIFY(writeWholeFile(root() + "/Arch/real.dat", b.build()));
         auto w = startWindow();
         QString answer = root() + "/Arch/Good.ba2";
         QStringList asked;
@@ -276,7 +279,7 @@ private slots:
 
         // The same list saved again with the same settings gives the same bytes.
         save(*w, root() + "/Out/Again.ba2", combos[0], combos[1], combos[2], combos[3]);
-        QCOMPARE(readFile(root() + "/Out/Again.ba2"), readFile(archive));
+        QCOMPARE(readWholeFile(root() + "/Out/Again.ba2"), readWholeFile(archive));
 
         // The settings and the folder are remembered for the next start.
         w.reset();
@@ -309,8 +312,8 @@ private slots:
         while (it.hasNext()) {
             const QString source = it.next();
             const QString name = "mod" + source.mid(root().size() + 4).toLower();
-            const QByteArray original = readFile(source);
-            const QByteArray extracted = readFile(root() + "/Ext/" + name);
+            const QByteArray original = readWholeFile(source);
+            const QByteArray extracted = readWholeFile(root() + "/Ext/" + name);
             if (textures) {
                 // The header is rebuilt; the pixel data is the same.
                 QVERIFY2(extracted.startsWith("DDS "), qPrintable(name));

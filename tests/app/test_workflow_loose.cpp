@@ -19,7 +19,7 @@ private slots:
     {
         for (const char *f : {"MyMod/b.txt", "MyMod/A.TXT", "MyMod/sub_x/d.txt", "MyMod/sub/c.txt",
                               "MyMod/Textures/Rock.DDS", "MyMod/z.txt"})
-            QVERIFY(makeFile(root() + "/" + f, "x"));
+            QVERIFY(writeWholeFile(root() + "/" + f, "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/MyMod"});
 
@@ -41,8 +41,8 @@ private slots:
 
         // The same folder again adds nothing; a second folder of the same
         // name elsewhere is skipped file by file.
-        QVERIFY(makeFile(root() + "/other/MyMod/b.txt", "y"));
-        QVERIFY(makeFile(root() + "/other/MyMod/new.txt", "y"));
+        QVERIFY(writeWholeFile(root() + "/other/MyMod/b.txt", "y"));
+        QVERIFY(writeWholeFile(root() + "/other/MyMod/new.txt", "y"));
         dropPaths(*w, {root() + "/MyMod"});
         QCOMPARE(w->m_fileList.size(), size_t(6));
         dropPaths(*w, {root() + "/other/MyMod"});
@@ -52,8 +52,8 @@ private slots:
 
     void dropFolderAndFileGetOwnRoots()
     {
-        QVERIFY(makeFile(root() + "/a/Mod/x.txt", "x"));
-        QVERIFY(makeFile(root() + "/b/c/Single.TXT", "y"));
+        QVERIFY(writeWholeFile(root() + "/a/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/b/c/Single.TXT", "y"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/a/Mod", root() + "/b/c/Single.TXT"});
         QCOMPARE(listTexts(*w), QStringList({"1: single.txt", "2: mod/x.txt"}));
@@ -63,8 +63,8 @@ private slots:
     void dropTwoArchivesTakesThemAsLooseFiles()
     {
         const QByteArray archive = QByteArray("BTDX") + QByteArray(40, '\0');
-        QVERIFY(makeFile(root() + "/one.ba2", archive));
-        QVERIFY(makeFile(root() + "/two.ba2", archive));
+        QVERIFY(writeWholeFile(root() + "/one.ba2", archive));
+        QVERIFY(writeWholeFile(root() + "/two.ba2", archive));
         auto w = startWindow();
         dropPaths(*w, {root() + "/one.ba2", root() + "/two.ba2"});
         QVERIFY(!w->m_archiveOpen);
@@ -131,7 +131,7 @@ private slots:
         QFETCH(bool, ver3);
         QVERIFY(QDir(root()).mkdir("Mod"));
         for (const QString &f : files)
-            QVERIFY(makeFile(root() + "/Mod/" + f, "data"));
+            QVERIFY(writeWholeFile(root() + "/Mod/" + f, "data"));
 
         auto w = startWindow();
         // Settings the assistance must replace or keep.
@@ -165,9 +165,9 @@ private slots:
 
     void version3NeedsAllDdsWithoutAssistance()
     {
-        QVERIFY(makeFile(root() + "/Tex/a.dds", "d"));
-        QVERIFY(makeFile(root() + "/Mixed/a.dds", "d"));
-        QVERIFY(makeFile(root() + "/Mixed/b.txt", "t"));
+        QVERIFY(writeWholeFile(root() + "/Tex/a.dds", "d"));
+        QVERIFY(writeWholeFile(root() + "/Mixed/a.dds", "d"));
+        QVERIFY(writeWholeFile(root() + "/Mixed/b.txt", "t"));
         auto w = startWindow();
         w->m_createAssistance = 0;
         w->m_format = 1;
@@ -215,7 +215,7 @@ private slots:
         QFETCH(QString, last);
         QVERIFY(QDir(root()).mkdir("Big"));
         for (int i = 1; i <= files; ++i)
-            QVERIFY(makeFile(QString("%1/Big/f%2.txt").arg(root()).arg(i, 4, 10, QChar('0')), "x"));
+            QVERIFY(writeWholeFile(QString("%1/Big/f%2.txt").arg(root()).arg(i, 4, 10, QChar('0')), "x"));
         auto w = startWindow();
         w->m_listView = mode;
         dropPaths(*w, {root() + "/Big"});
@@ -233,7 +233,7 @@ private slots:
         Ba2Builder b;
         b.addFile("meshes/a.nif", "abc");
         QVERIFY(b.writeTo(root() + "/one.ba2"));
-        QVERIFY(makeFile(root() + "/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/Mod/x.txt", "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {root() + "/one.ba2"});
@@ -261,7 +261,7 @@ private slots:
         Ba2Builder b;
         b.addFile("meshes/a.nif", "abc");
         QVERIFY(b.writeTo(root() + "/one.ba2"));
-        QVERIFY(makeFile(root() + "/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/Mod/x.txt", "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {root() + "/one.ba2"});
@@ -276,9 +276,9 @@ private slots:
 
     void cancelScanDropsEveryLooseFile()
     {
-        QVERIFY(makeFile(root() + "/First/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/First/a.txt", "a"));
         for (int i = 0; i < 40; ++i)
-            QVERIFY(makeFile(QString("%1/Second/f%2.txt").arg(root()).arg(i), "x"));
+            QVERIFY(writeWholeFile(QString("%1/Second/f%2.txt").arg(root()).arg(i), "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/First"});
         QCOMPARE(w->m_fileList.size(), size_t(1));
@@ -297,8 +297,8 @@ private slots:
 
     void selectFolder()
     {
-        QVERIFY(makeFile(root() + "/Mods/MyMod/Sub/a.txt", "a"));
-        QVERIFY(makeFile(root() + "/Else/Other/b.txt", "b"));
+        QVERIFY(writeWholeFile(root() + "/Mods/MyMod/Sub/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/Else/Other/b.txt", "b"));
         auto w = startWindow();
         QStringList asked;
         QList<QFileDialog::Options> optionsSeen;
@@ -338,9 +338,9 @@ private slots:
         QVERIFY(pad > 10 && pad < 250);
         const QString deep = mod + QString(pad, QLatin1Char('d')) + "/"; // 237 bytes
         const QString longName = deep + QString(30, QLatin1Char('a')) + ".txt"; // over 255
-        QVERIFY(makeFile(longName, "l"));
-        QVERIFY(makeFile(deep + "z.txt", "z"));
-        QVERIFY(makeFile(mod + "top.txt", "t"));
+        QVERIFY(writeWholeFile(longName, "l"));
+        QVERIFY(writeWholeFile(deep + "z.txt", "z"));
+        QVERIFY(writeWholeFile(mod + "top.txt", "t"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         QCOMPARE(w->m_fileList.size(), size_t(2));
@@ -372,8 +372,8 @@ private slots:
 
     void relativeCommandLinePathKeepsFolders()
     {
-        QVERIFY(makeFile(root() + "/MyMod/a.txt", "a"));
-        QVERIFY(makeFile(root() + "/MyMod/Sub/b.txt", "b"));
+        QVERIFY(writeWholeFile(root() + "/MyMod/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/MyMod/Sub/b.txt", "b"));
         QByteArray program("korvo"), arg("MyMod");
         char *argv[] = {program.data(), arg.data(), nullptr};
         MainWindow w;

@@ -5,6 +5,7 @@
 #include "ddsheader.h"
 #include "extractresult.h"
 #include "files.h"
+#include "progressrecorder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,7 +19,7 @@ class ExtractTest : public QObject {
     struct Run {
         QTemporaryDir dir;
         Ba2Archive archive;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QString out;
         int code = -100;
     };
@@ -249,7 +250,7 @@ private slots:
         QCOMPARE(readWholeFile(r.out + "a/b/d.txt"), QByteArray("d"));
         QCOMPARE(readWholeFile(r.out + "top.txt"), QByteArray("new content"));
         // The same archive extracts again into the same folder.
-        HookRecorder again;
+        ProgressRecorder again;
         QCOMPARE(r.archive.extractAll(r.out, again.hooks()), 1);
     }
 
@@ -267,7 +268,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             b.addFile(QByteArray("f") + QByteArray::number(i), "data");
         Run r;
-        r.rec.cancelAt = k;
+        r.rec.cancelAtValue(k);
         extractInto(r, b);
         QCOMPARE(r.code, 0);
         checkBox(r, BoxIcon::Information, "Aborted.");

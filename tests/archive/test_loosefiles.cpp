@@ -9,21 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const Crc32Table &crcTable()
-{
-    static const Crc32Table t;
-    return t;
-}
-
-void touch(const QString &path, const QByteArray &bytes = "x")
-{
-    QVERIFY(writeWholeFile(path, bytes));
-}
-
-} // namespace
-
 class TestLooseFiles : public QObject {
     Q_OBJECT
 private slots:
@@ -60,9 +45,9 @@ void TestLooseFiles::archiveNames()
 void TestLooseFiles::scanNamesFromFolder()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/MyMod/Textures/Rock.DDS", "rock");
-    touch(dir.path() + "/MyMod/readme.txt");
-    touch(dir.path() + "/MyMod/sub/a.dds");
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/Textures/Rock.DDS", "rock"));
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/readme.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/sub/a.dds", "x"));
     std::vector<PathRecord> list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, root, crcTable(), {}), 1);
@@ -84,8 +69,8 @@ void TestLooseFiles::scanNamesFromFolder()
 void TestLooseFiles::rescanAddsNothing()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/mod/a.dds");
-    touch(dir.path() + "/mod/sub/a.dds");
+    QVERIFY(writeWholeFile(dir.path() + "/mod/a.dds", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/sub/a.dds", "x"));
     std::vector<PathRecord> list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}), 1);
@@ -100,9 +85,9 @@ void TestLooseFiles::rescanAddsNothing()
 void TestLooseFiles::sameNamedFolders()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/one/mod/a.txt", "first");
-    touch(dir.path() + "/two/mod/a.txt", "second");
-    touch(dir.path() + "/two/mod/b.txt", "second");
+    QVERIFY(writeWholeFile(dir.path() + "/one/mod/a.txt", "first"));
+    QVERIFY(writeWholeFile(dir.path() + "/two/mod/a.txt", "second"));
+    QVERIFY(writeWholeFile(dir.path() + "/two/mod/b.txt", "second"));
     std::vector<PathRecord> list;
     for (const QString &folder : {dir.path() + "/one/mod", dir.path() + "/two/mod"}) {
         LooseFileRoot root; // each folder named from its own name
@@ -115,7 +100,7 @@ void TestLooseFiles::sameNamedFolders()
 void TestLooseFiles::hiddenOrEmptyFolder()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/mod/.hidden");
+    QVERIFY(writeWholeFile(dir.path() + "/mod/.hidden", "x"));
     QDir().mkpath(dir.path() + "/empty");
     std::vector<PathRecord> list;
     LooseFileRoot root;
@@ -128,7 +113,7 @@ void TestLooseFiles::hiddenOrEmptyFolder()
 void TestLooseFiles::singleFileBareName()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/Some Folder/Single.TXT");
+    QVERIFY(writeWholeFile(dir.path() + "/Some Folder/Single.TXT", "x"));
     std::vector<PathRecord> list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/Some Folder/Single.TXT", false, root, crcTable(), {}), 1);
@@ -141,8 +126,8 @@ void TestLooseFiles::rootSetOnlyOnce()
     // Within one load the first folder fixes the root; a later folder of the
     // same parent is named from that root too.
     QTemporaryDir dir;
-    touch(dir.path() + "/a/x.txt");
-    touch(dir.path() + "/b/y.txt");
+    QVERIFY(writeWholeFile(dir.path() + "/a/x.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/b/y.txt", "x"));
     std::vector<PathRecord> list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/a", false, root, crcTable(), {}), 1);
@@ -155,7 +140,7 @@ void TestLooseFiles::cancelStopsScan()
 {
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i)
-        touch(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i));
+        QVERIFY(writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i), "x"));
     std::vector<PathRecord> list;
     LooseFileRoot root;
     int calls = 0;
@@ -170,9 +155,9 @@ void TestLooseFiles::refusedPathsReported()
 {
     QTemporaryDir dir;
     const QString longName = QString(250, 'n') + ".txt";
-    touch(dir.path() + "/mod/ok.txt");
-    touch(dir.path() + "/mod/" + longName);
-    touch(dir.path() + "/mod/zz.txt");
+    QVERIFY(writeWholeFile(dir.path() + "/mod/ok.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/" + longName, "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/zz.txt", "x"));
     std::vector<PathRecord> list;
     LooseFileRoot root;
     QStringList refused;

@@ -9,21 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const Crc32Table &crcTable()
-{
-    static const Crc32Table t;
-    return t;
-}
-
-bool touch(const QString &path)
-{
-    return writeWholeFile(path, "x");
-}
-
-} // namespace
-
 class TestLooseFilesIndex : public QObject {
     Q_OBJECT
 private slots:
@@ -34,9 +19,9 @@ private slots:
         const QString a = dir.path() + "/a/Mod";
         const QString b = dir.path() + "/b/Mod";
         for (const char *f : {"x.txt", "Sub/y.TXT", "Sub/z.txt"})
-            QVERIFY(touch(a + "/" + f));
+            QVERIFY(writeWholeFile(a + "/" + f, "x"));
         for (const char *f : {"X.txt", "sub/y.txt", "new.txt"})
-            QVERIFY(touch(b + "/" + f));
+            QVERIFY(writeWholeFile(b + "/" + f, "x"));
         // Each load names its files from its own root, as the window does.
         const QStringList loads{a, a, b, a + "/x.txt", b + "/new.txt"};
 

@@ -2,6 +2,8 @@
 // boxes, chunk records, names, totals, progress, and damaged files.
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "files.h"
+#include "progressrecorder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,11 +23,7 @@ class ReaderTest : public QObject {
 
     QString write(const QByteArray &bytes, const QString &name = QStringLiteral("a.ba2"))
     {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
+        return writeFixture(m_dir, name, bytes);
     }
 
 private slots:
@@ -58,7 +56,7 @@ private slots:
             b.addFile("two.txt", "world!!");
         }
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY2(a.readArchive(write(b.build()), rec.hooks()), qPrintable(a.readError));
         QVERIFY(a.readError.isEmpty());
         QCOMPARE(a.version, uint32_t(version));
@@ -96,11 +94,11 @@ private slots:
         b.addFile("b", "2");
         b.addFile("c", "3");
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(a.readArchive(write(b.build()), rec.hooks()));
         QCOMPARE(rec.ranges, (QList<QPair<int, int>>{{0, 3}}));
         QCOMPARE(rec.values, (QList<int>{1, 2, 3}));
-        QCOMPARE(rec.events, 3);
+        QCOMPARE(rec.events.count(QStringLiteral("events")), 3);
     }
 
     // Refusals: each row names the fault, the reason expected in readError,
@@ -230,7 +228,7 @@ private slots:
         QFETCH(QString, boxText);
         QFETCH(QString, boxInfo);
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(!a.readArchive(write(bytes), rec.hooks()));
         QVERIFY2(a.readError.contains(reason), qPrintable(a.readError));
         if (boxText.isEmpty()) {
@@ -247,7 +245,7 @@ private slots:
     void missingFileIsRefusedWithoutBox()
     {
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(!a.readArchive(m_dir.filePath("none.ba2"), rec.hooks()));
         QVERIFY(a.readError.startsWith("cannot open"));
         QCOMPARE(a.fileSize, uint64_t(0));
@@ -278,7 +276,7 @@ private slots:
         t.addTexture("none.dds", 71, 4, 4, 1, {}).chunkRecordSize = 0;
         t.addTexture("last.dds", 98, 8, 8, 1, {TestChunk{QByteArray(64, 'z'), Codec::Stored, 0, 0, {}, {}, {}}});
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY2(a.readArchive(write(t.build()), rec.hooks()), qPrintable(a.readError));
         QCOMPARE(int(a.entries[0].chunkCount), 16);
         for (int i = 0; i < 16; ++i) {

@@ -2,6 +2,7 @@
 // their reason, nothing written.
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "files.h"
 #include "verify.h"
 
 #include <QDir>
@@ -14,9 +15,7 @@ class VerifyTest : public QObject {
 
     VerifyReport verify(const Ba2Builder &b)
     {
-        const QString path = m_dir.filePath("v.ba2");
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
+        const QString path = writeFixture(m_dir, "v.ba2", b.build());
         Ba2Archive a;
         if (!a.readArchive(path, ProgressHooks()))
             qFatal("fixture not readable: %s", qPrintable(a.readError));
@@ -135,9 +134,7 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
                 bytes[int(next() % uint32_t(bytes.size()))] = char(next());
             QTemporaryDir dir;
             const QString path = dir.filePath("m.ba2");
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-            f.close();
+            QVERIFY(writeWholeFile(path, bytes));
             Ba2Archive a;
             if (!a.readArchive(path, ProgressHooks())) {
                 QVERIFY(!a.readError.isEmpty());

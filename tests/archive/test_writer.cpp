@@ -1,10 +1,16 @@
 // The archive writer: header and entry bytes, stored and compressed items,
 // texture chunks, the result codes and boxes, Cancel, and what is left on
 // disk after success and after every kind of failure.
+#include "ddsbuilder.h"
+#include "files.h"
+#include "patterns.h"
+#include "progressrecorder.h"
+#include "records.h"
 #include "test_writer_support.h"
 #include "testdata.h"
 
 #include "ddsimport.h"
+#include "loosefiles.h"
 #include "writer.h"
 #include "writeresult.h"
 
@@ -18,12 +24,6 @@ using namespace wt;
 
 namespace {
 
-const Crc32Table &crcTable()
-{
-    static const Crc32Table t;
-    return t;
-}
-
 struct Files {
     QString name;
     QByteArray bytes;
@@ -32,9 +32,9 @@ struct Files {
 QList<Files> sampleFiles()
 {
     return {
-        {"mod/readme.txt", QByteArray("hello korvo\n")},  {"mod/empty.bin", QByteArray()},
-        {"mod/meshes/big.nif", pattern(200000, 1, true)}, {"mod/meshes/noise.bin", pattern(70000, 2, false)},
-        {"mod/meshes/sub/tiny.txt", QByteArray("x")},     {"mod/sounds/a_b.wav", pattern(3000, 3, true)},
+        {"mod/readme.txt", QByteArray("hello korvo\n")},       {"mod/empty.bin", QByteArray()},
+        {"mod/meshes/big.nif", patternBytes(200000, 1, true)}, {"mod/meshes/noise.bin", patternBytes(70000, 2, false)},
+        {"mod/meshes/sub/tiny.txt", QByteArray("x")},          {"mod/sounds/a_b.wav", patternBytes(3000, 3, true)},
     };
 }
 
@@ -42,13 +42,8 @@ QList<Files> sampleFiles()
 std::vector<PathRecord> layOut(const QTemporaryDir &dir, const QList<Files> &files)
 {
     for (const Files &f : files)
-        writeFile(dir.path() + "/" + f.name, f.bytes);
-    return listFor(dir.path() + "/mod", crcTable());
-}
-
-QStringList leftovers(const QString &folder)
-{
-    return QDir(folder).entryList({"*.Korvoer", "___Korvo.dat"}, QDir::Files | QDir::Hidden);
+        writeWholeFile(dir.path() + "/" + f.name, f.bytes);
+    return sortedLooseList(dir.path() + "/mod");
 }
 
 } // namespace
@@ -92,12 +87,13 @@ void TestWriter::headerBytes()
     QFETCH(int, version);
     QFETCH(bool, texture);
     QTemporaryDir dir;
-    const QByteArray content = texture ? makeDds(4, 4, 1, "DXT1", 8) : QByteArray("abc");
+    const QByteArray content =
+        texture ? DdsBuilder().size(4, 4).fourCC("DXT1").data(patternBytes(8, 5)).build() : QByteArray("abc");
     auto list = layOut(dir, {{texture ? "mod/a.dds" : "mod/a.txt", content}});
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, texture, version, 0, 0, rec.hooks()), 1);
-    const QByteArray bytes = readFile(out);
+    const QByteArray bytes = readWholeFile(out);
     const int headerSize = version == 1 ? 24 : version == 2 ? 32 : 36;
     QCOMPARE(bytes.left(4), QByteArray("BTDX"));
     QCOMPARE(int(ba2::readU32(bytes.constData() + 4)), version);
@@ -119,10 +115,10 @@ void TestWriter::storedLayout()
 {
     QTemporaryDir dir;
     auto list = layOut(dir, {{"mod/a.txt", "first"}, {"mod/b.txt", "second!"}, {"mod/c.txt", "3"}});
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, 1, 0, 0, rec.hooks()), 1);
-    const QByteArray bytes = readFile(out);
+    const QByteArray bytes = readWholeFile(out);
     const Archive a = parse(bytes);
     QVERIFY(a.ok);
     QCOMPARE(a.entriesEnd, 24 + 108);
@@ -151,18 +147,18 @@ void TestWriter::storedLayout()
     QCOMPARE(rec.events.mid(rec.events.size() - 5),
              QStringList({"range 0 100", "value 100", "close", "events", "box"}));
     QCOMPARE(rec.events.first(), QString("range 0 3"));
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
 }
 
 void TestWriter::bareZlibStreams()
 {
     QTemporaryDir dir;
-    const QList<Files> files = {{"mod/a.txt", pattern(5000, 4, true)}, {"mod/b.txt", "short"}};
+    const QList<Files> files = {{"mod/a.txt", patternBytes(5000, 4, true)}, {"mod/b.txt", "short"}};
     auto list = layOut(dir, files);
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, 1, 9, 0, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     for (int i = 0; i < 2; ++i) {
         const Item &it = a.entries[i].items[0];
@@ -204,10 +200,10 @@ void TestWriter::generalRoundTrip()
     const QList<Files> files = sampleFiles();
     auto list = layOut(dir, files);
     QCOMPARE(int(list.size()), files.size());
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), files.size());
     const bool stored = version == 3 ? lz4 == 0 : zlib == 0;
@@ -232,7 +228,7 @@ void TestWriter::generalRoundTrip()
         QCOMPARE(decodeItem(a, it), expected);
     }
     QCOMPARE(next, a.nameTableOffset);
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
 }
 
 void TestWriter::textureArchive_data()
@@ -260,18 +256,22 @@ void TestWriter::textureArchive()
         int dataStart, width, height, mips, format, chunks;
     };
     const QList<Tex> texs = {
-        {"mod/textures/a_d.dds", makeDds(1024, 1024, 11, "DXT1", 699064), 128, 1024, 1024, 11, 71, 3},
-        {"mod/textures/b.dds", makeDds(256, 128, 1, "DXT5", 32768, 0, 98), 148, 256, 128, 1, 98, 1},
-        {"mod/c.dds", makeDds(4, 4, 3, "DXT1", 24), 128, 4, 4, 3, 71, 1},
+        {"mod/textures/a_d.dds",
+         DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT1").data(patternBytes(699064, 1035)).build(), 128, 1024,
+         1024, 11, 71, 3},
+        {"mod/textures/b.dds", DdsBuilder().size(256, 128).dx10(98).data(patternBytes(32768, 257)).build(), 148, 256,
+         128, 1, 98, 1},
+        {"mod/c.dds", DdsBuilder().size(4, 4).mips(3).fourCC("DXT1").data(patternBytes(24, 7)).build(), 128, 4, 4, 3,
+         71, 1},
     };
     QList<Files> files;
     for (const Tex &t : texs)
         files << Files{t.name, t.dds};
     auto list = layOut(dir, files);
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.type, ba2::kTypeTexture);
     // The first chunk starts right after the header and all texture entries.
@@ -310,13 +310,13 @@ void TestWriter::cubeMapLikePeerArchive()
     std::vector<PathRecord> list;
     LooseFileRoot root; // a single file: named by its bare name
     QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), 1);
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), 1);
     QCOMPARE(int(list[0].flags & 1), 1);
 
-    const Archive mine = parse(readFile(out));
-    const Archive peer = parse(readFile(testDataPath("peer-archives/fo4_cubemap_test/in.ba2")));
+    const Archive mine = parse(readWholeFile(out));
+    const Archive peer = parse(readWholeFile(testDataPath("peer-archives/fo4_cubemap_test/in.ba2")));
     QVERIFY(mine.ok);
     QVERIFY(peer.ok);
     const Entry &m = mine.entries[0];
@@ -337,14 +337,14 @@ void TestWriter::cubeMapLikePeerArchive()
     QCOMPARE(m.items[0].lastMip, p.items[0].lastMip);
     const QByteArray faces = decodeEntry(mine, m);
     QCOMPARE(faces, decodeEntry(peer, p));
-    QCOMPARE(faces, readFile(src).mid(128));
+    QCOMPARE(faces, readWholeFile(src).mid(128));
 }
 
 void TestWriter::emptyList()
 {
     QTemporaryDir dir;
     std::vector<PathRecord> list;
-    Recorder rec;
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, dir.path() + "/out.ba2", false, 2, 1, 0, rec.hooks()), -1);
     QVERIFY(rec.events.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
@@ -354,12 +354,12 @@ void TestWriter::cancelBeforeSecondFile()
 {
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
-    Recorder rec;
+    ProgressRecorder rec;
     rec.cancelWhen = [](int value) { return value == 1; };
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 0);
     QVERIFY(!QFileInfo::exists(out));
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Information);
     QCOMPARE(rec.boxes[0].informativeText, QString("Aborted."));
@@ -371,13 +371,13 @@ void TestWriter::saveOverExisting()
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/out.ba2";
-    QVERIFY(writeFile(out, "an older archive"));
-    Recorder rec;
+    QVERIFY(writeWholeFile(out, "an older archive"));
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.entries.size(), sampleFiles().size());
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
 }
 
 void TestWriter::failureKeepsExisting_data()
@@ -398,26 +398,26 @@ void TestWriter::failureKeepsExisting()
     QFETCH(int, code);
     QFETCH(QString, informative);
     QTemporaryDir dir;
-    const QByteArray good = makeDds(64, 64, 1, "DXT1", 2048);
+    const QByteArray good = DdsBuilder().size(64, 64).fourCC("DXT1").data(patternBytes(2048, 65)).build();
     QList<Files> files = {{"mod/a.dds", good}, {"mod/b.dds", good}, {"mod/c.dds", good}};
     if (kind == "notdds")
         files[1].bytes = "plain text";
     if (kind == "truncated")
         files[1].bytes = good.left(good.size() - 1);
     if (kind == "format")
-        files[1].bytes = makeDds(64, 64, 1, "DXT2", 4096);
+        files[1].bytes = DdsBuilder().size(64, 64).fourCC("DXT2").data(patternBytes(4096, 65)).build();
     auto list = layOut(dir, files);
     if (kind == "vanish")
         QVERIFY(QFile::remove(dir.path() + "/mod/b.dds"));
     const QString out = kind == "nofolder" ? dir.path() + "/missing/out.ba2" : dir.path() + "/out.ba2";
     const QByteArray old = "the archive that was here before";
     if (kind != "nofolder")
-        QVERIFY(writeFile(out, old));
-    Recorder rec;
+        QVERIFY(writeWholeFile(out, old));
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), code);
     if (kind != "nofolder")
-        QCOMPARE(readFile(out), old);
-    QVERIFY(leftovers(dir.path()).isEmpty());
+        QCOMPARE(readWholeFile(out), old);
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
     QCOMPARE(rec.boxes[0].text, QString("Save Archive"));
@@ -430,24 +430,24 @@ void TestWriter::staleTempFilesReplaced()
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/out.ba2";
     const QByteArray old = "older archive";
-    QVERIFY(writeFile(out, old));
-    QVERIFY(writeFile(archiveTempPath(out), QByteArray(100000, 'z')));
-    QVERIFY(writeFile(dataTempPath(out), QByteArray(100000, 'y')));
+    QVERIFY(writeWholeFile(out, old));
+    QVERIFY(writeWholeFile(archiveTempPath(out), QByteArray(100000, 'z')));
+    QVERIFY(writeWholeFile(dataTempPath(out), QByteArray(100000, 'y')));
     QCOMPARE(dataTempPath(out), dir.path() + "/___Korvo.dat");
     // While the save runs the old archive is untouched.
-    Recorder rec;
+    ProgressRecorder rec;
     QByteArray seenDuringSave;
     rec.cancelWhen = [&](int value) {
         if (value == 2)
-            seenDuringSave = readFile(out);
+            seenDuringSave = readWholeFile(out);
         return false;
     };
     QCOMPARE(writeArchive(list, out, false, 1, 1, 0, rec.hooks()), 1);
     QCOMPARE(seenDuringSave, old);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(decodeEntry(a, a.entries[0]).size(), int(a.entries[0].items[0].unpacked));
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
 }
 
 void TestWriter::replaceFailureReported()
@@ -456,11 +456,11 @@ void TestWriter::replaceFailureReported()
     auto list = layOut(dir, sampleFiles());
     // A non-empty folder where the archive should go cannot be replaced.
     const QString out = dir.path() + "/out.ba2";
-    QVERIFY(writeFile(out + "/keep.txt", "keep"));
-    Recorder rec;
+    QVERIFY(writeWholeFile(out + "/keep.txt", "keep"));
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), writecode::kReplaceError);
-    QCOMPARE(readFile(out + "/keep.txt"), QByteArray("keep"));
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(readWholeFile(out + "/keep.txt"), QByteArray("keep"));
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
     QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Rename Error."));
@@ -479,10 +479,10 @@ void TestWriter::fileOf4GiBRefused()
             QSKIP("the file system cannot hold a sparse 4 GiB file");
     }
     const QString out = dir.path() + "/out.ba2";
-    Recorder rec;
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 0, 0, rec.hooks()), writecode::kFileTooLarge);
     QVERIFY(!QFileInfo::exists(out));
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
     QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Too Large (4 GiB or more)."));
 }
 
@@ -498,7 +498,7 @@ void TestWriter::shortWriteInDataCopy()
     auto list = layOut(dir, files);
     const QString out = dir.path() + "/out.ba2";
     const QByteArray old = "older archive";
-    QVERIFY(writeFile(out, old));
+    QVERIFY(writeWholeFile(out, old));
 
     struct rlimit saved;
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -506,14 +506,14 @@ void TestWriter::shortWriteInDataCopy()
     struct rlimit limited = saved;
     limited.rlim_cur = 80000;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    Recorder rec;
+    ProgressRecorder rec;
     const int result = writeArchive(list, out, false, 1, 0, 0, rec.hooks());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(result, writecode::kWriteError);
-    QCOMPARE(readFile(out), old);
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(readWholeFile(out), old);
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
     QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Write Error."));
 }
 
@@ -542,12 +542,12 @@ void TestWriter::allocationFailureReported()
     if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < limited.rlim_cur)
         QSKIP("address space already limited");
     QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
-    Recorder rec;
+    ProgressRecorder rec;
     const int result = writeArchive(list, out, false, 2, 1, 0, rec.hooks());
     setrlimit(RLIMIT_AS, &saved);
     QCOMPARE(result, writecode::kOutOfMemory);
     QVERIFY(!QFileInfo::exists(out));
-    QVERIFY(leftovers(dir.path()).isEmpty());
+    QVERIFY(leftoversIn(dir.path()).isEmpty());
     QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n Out of Memory."));
 #endif
 }
