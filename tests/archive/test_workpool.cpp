@@ -1,0 +1,141 @@
+// The ordered work pool: jobs come back in the order they were handed out,
+// whatever order they finish in; a wait never outlasts its time-out; queued
+// jobs can be dropped; without workers everything runs on the caller.
+#include "workpool.h"
+
+#include <QAtomicInt>
+#include <QThread>
+#include <QtTest>
+
+#include <vector>
+
+class TestWorkPool : public QObject {
+    Q_OBJECT
+private slots:
+    void resultsComeBackInSubmissionOrder_data();
+    void resultsComeBackInSubmissionOrder();
+    void waitHonoursItsTimeout();
+    void droppedJobsNeverRun();
+    void noWorkersRunsOnTheCaller();
+    void budgetLetsOneLargeJobAtATime();
+};
+
+void TestWorkPool::resultsComeBackInSubmissionOrder_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addRow("caller only") << 0;
+    QTest::addRow("two workers") << 2;
+    QTest::addRow("eight workers") << 8;
+}
+
+void TestWorkPool::resultsComeBackInSubmissionOrder()
+{
+    QFETCH(int, workers);
+    OrderedPool pool(workers);
+    constexpr int kJobs = 40;
+    std::vector<int> results(kJobs, -1);
+    int next = 0; // the job waitOldest() hands back next
+    auto takeBack = [&] {
+        if (!pool.waitOldest(100))
+            return;
+        QCOMPARE(results[size_t(next)], next * next); // finished, and the oldest
+        ++next;
+    };
+    for (int i = 0; i < kJobs; ++i) {
+        // Early jobs take longest, so with workers they finish out of order.
+        pool.submit([&results, i] {
+            QThread::usleep(uint64_t(kJobs - i) * 200);
+            results[size_t(i)] = i * i;
+        });
+        QVERIFY(pool.inFlight() <= 5);
+        while (pool.inFlight() > 4)
+            takeBack();
+    }
+    while (pool.inFlight() > 0)
+        takeBack();
+    QCOMPARE(next, kJobs);
+}
+
+void TestWorkPool::waitHonoursItsTimeout()
+{
+    OrderedPool pool(2);
+    QAtomicInt release(0);
+    pool.submit([&release] {
+        while (!release.loadAcquire())
+            QThread::msleep(1);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!pool.waitOldest(30));
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(pool.inFlight(), size_t(1));
+    release.storeRelease(1);
+    QVERIFY(pool.waitOldest(5000));
+    QCOMPARE(pool.inFlight(), size_t(0));
+    QVERIFY(!pool.waitOldest(0)); // nothing in flight
+}
+
+void TestWorkPool::droppedJobsNeverRun()
+{
+    OrderedPool pool(2);
+    QAtomicInt release(0);
+    QAtomicInt ran(0);
+    for (int i = 0; i < 2; ++i) {
+        pool.submit([&] {
+            while (!release.loadAcquire())
+                QThread::msleep(1);
+            ran.fetchAndAddOrdered(1);
+        });
+    }
+    for (int i = 0; i < 10; ++i)
+        pool.submit([&ran] { ran.fetchAndAddOrdered(100); });
+    QThread::msleep(20); // the two blockers are running, the rest queued
+    // The blockers are let go only once the drop has begun waiting for them.
+    std::unique_ptr<QThread> releaser(QThread::create([&release] {
+        QThread::msleep(50);
+        release.storeRelease(1);
+    }));
+    releaser->start();
+    pool.dropPending();
+    releaser->wait();
+    QCOMPARE(pool.inFlight(), size_t(0));
+    QCOMPARE(ran.loadAcquire(), 2); // the two running jobs only
+}
+
+void TestWorkPool::noWorkersRunsOnTheCaller()
+{
+    OrderedPool pool(OrderedPool::workersFor(1));
+    QCOMPARE(pool.workers(), 0);
+    QThread *ranOn = nullptr;
+    pool.submit([&ranOn] { ranOn = QThread::currentThread(); });
+    QCOMPARE(ranOn, QThread::currentThread()); // already run inside submit()
+    QVERIFY(pool.waitOldest(0));
+    QVERIFY(OrderedPool::workersFor(0) >= 0);
+    QCOMPARE(OrderedPool::workersFor(3), 3);
+}
+
+void TestWorkPool::budgetLetsOneLargeJobAtATime()
+{
+    MemoryBudget budget(100);
+    OrderedPool pool(4);
+    QAtomicInt holding(0);
+    QAtomicInt most(0);
+    for (int i = 0; i < 8; ++i) {
+        pool.submit([&] {
+            const uint64_t taken = budget.take(1000); // more than the whole budget: cut to it
+            const int now = holding.fetchAndAddOrdered(1) + 1;
+            int seen = most.loadAcquire();
+            while (now > seen && !most.testAndSetOrdered(seen, now))
+                seen = most.loadAcquire();
+            QThread::msleep(2);
+            holding.fetchAndAddOrdered(-1);
+            budget.give(taken);
+        });
+    }
+    while (pool.inFlight() > 0)
+        pool.waitOldest(100);
+    QCOMPARE(most.loadAcquire(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestWorkPool)
+#include "test_workpool.moc"
