@@ -4,6 +4,8 @@
 
 #include "writer.h"
 
+#include <QString>
+
 #include <cstdint>
 
 struct DdsImport {
@@ -14,6 +16,7 @@ struct DdsImport {
     bool cubeMap = false; // all six faces are in the one piece
     int chunkCount = 0; // 1..4
     ChunkPlan chunks[4];
+    QString problem; // why the file was refused
 };
 
 // At most this many pieces per texture; a mip level gets a piece of its own
@@ -21,9 +24,13 @@ struct DdsImport {
 constexpr int kMaxTextureChunks = 4;
 constexpr uint32_t kSingleMipChunkArea = 512 * 512;
 
-// Fills out from the size bytes at buffer. Returns 1, or
+// Fills out from the size bytes at buffer. The format is the DXGI format a
+// DX10 extension names, or the one a header without the extension spells
+// as a FourCC or as bit masks (dxgiformats.h); any format with a fixed size
+// per pixel, per 2 x 1 pair or per 4 x 4 block is taken. Returns 1, or
 // writecode::kDdsFileError (not a DDS file; shorter than its header or its
 // pixel data; width or height above 65535 or more than 255 mip levels) or
-// writecode::kDdsFormatError (pixel format not supported). The pieces'
-// source pointers lie in buffer.
+// writecode::kDdsFormatError (a format that cannot be described that way,
+// such as 24-bit RGB, palettised and video formats), with out.problem
+// saying which. The pieces' source pointers lie in buffer.
 int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out);

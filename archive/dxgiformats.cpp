@@ -1,19 +1,23 @@
 #include "dxgiformats.h"
 
+#include "ba2format.h"
+
 namespace {
 
 struct Row {
-    uint8_t format;
+    uint32_t format;
     DxgiKind kind;
     uint8_t size;
     const char *name;
 };
 
+constexpr DxgiKind N = DxgiKind::None;
 constexpr DxgiKind P = DxgiKind::Pitch;
 constexpr DxgiKind B = DxgiKind::Block;
 
-// Every DXGI format up to B4G4R4A4_UNORM (115) that has a fixed size.
+// Every DXGI format up to B4G4R4A4_UNORM (115) and the three after it.
 const Row kRows[] = {
+    {0, N, 0, "UNKNOWN"},
     {1, P, 16, "R32G32B32A32_TYPELESS"},
     {2, P, 16, "R32G32B32A32_FLOAT"},
     {3, P, 16, "R32G32B32A32_UINT"},
@@ -79,7 +83,7 @@ const Row kRows[] = {
     {63, P, 1, "R8_SNORM"},
     {64, P, 1, "R8_SINT"},
     {65, P, 1, "A8_UNORM"},
-    // 66 R1_UNORM packs eight pixels in a byte: no whole-byte size.
+    {66, N, 0, "R1_UNORM"}, // eight pixels in a byte: no whole-byte size
     {67, P, 4, "R9G9B9E5_SHAREDEXP"},
     {68, DxgiKind::Pair, 4, "R8G8_B8G8_UNORM"},
     {69, DxgiKind::Pair, 4, "G8R8_G8B8_UNORM"},
@@ -113,17 +117,159 @@ const Row kRows[] = {
     {97, B, 16, "BC7_TYPELESS"},
     {98, B, 16, "BC7_UNORM"},
     {99, B, 16, "BC7_UNORM_SRGB"},
-    // 100..114 are video and palettised formats (planar or subsampled).
+    // Video and palettised formats: planar, subsampled or indexed.
+    {100, N, 0, "AYUV"},
+    {101, N, 0, "Y410"},
+    {102, N, 0, "Y416"},
+    {103, N, 0, "NV12"},
+    {104, N, 0, "P010"},
+    {105, N, 0, "P016"},
+    {106, N, 0, "420_OPAQUE"},
+    {107, N, 0, "YUY2"},
+    {108, N, 0, "Y210"},
+    {109, N, 0, "Y216"},
+    {110, N, 0, "NV11"},
+    {111, N, 0, "AI44"},
+    {112, N, 0, "IA44"},
+    {113, N, 0, "P8"},
+    {114, N, 0, "A8P8"},
     {115, P, 2, "B4G4R4A4_UNORM"},
+    {130, N, 0, "P208"},
+    {131, N, 0, "V208"},
+    {132, N, 0, "V408"},
 };
+
+// A DDS pixel format without the DX10 extension that stands for a DXGI
+// format. `written`: the one extraction writes for the format (at most one
+// per format; the others get the DX10 extension). The rest are the
+// spellings texture tools write: the import reads them all. With FourCC 0
+// the flags name the layout's kind; a file must have that bit set. Mask
+// layouts are listed luminance first, the order in which they are tried.
+struct Legacy {
+    uint32_t format;
+    bool written;
+    DdsPixelFormat pf;
+};
+
+using namespace ddspf;
+
+constexpr uint32_t fourCC(const char (&s)[5])
+{
+    return ba2::tag(s);
+}
+
+const Legacy kLegacy[] = {
+    // FourCC codes.
+    {71, true, {kFourCC, fourCC("DXT1")}},
+    {74, true, {kFourCC, fourCC("DXT3")}},
+    {77, true, {kFourCC, fourCC("DXT5")}},
+    {80, true, {kFourCC, fourCC("BC4U")}},
+    {80, false, {kFourCC, fourCC("ATI1")}},
+    {81, false, {kFourCC, fourCC("BC4S")}},
+    {83, true, {kFourCC, fourCC("BC5U")}},
+    {83, false, {kFourCC, fourCC("ATI2")}},
+    {84, true, {kFourCC, fourCC("BC5S")}},
+    {68, false, {kFourCC, fourCC("RGBG")}},
+    {69, false, {kFourCC, fourCC("GRGB")}},
+    // Direct3D 9 format numbers as FourCC values.
+    {11, true, {kFourCC, 36}}, // A16B16G16R16
+    {13, false, {kFourCC, 110}}, // Q16W16V16U16
+    {54, false, {kFourCC, 111}}, // R16F
+    {34, false, {kFourCC, 112}}, // G16R16F
+    {10, true, {kFourCC, 113}}, // A16B16G16R16F
+    {41, false, {kFourCC, 114}}, // R32F
+    {16, false, {kFourCC, 115}}, // G32R32F
+    {2, false, {kFourCC, 116}}, // A32B32G32R32F
+    // Luminance layouts.
+    {61, true, {kLuminance, 0, 8, 0xFF, 0, 0, 0}},
+    {56, false, {kLuminance, 0, 16, 0xFFFF, 0, 0, 0}},
+    {49, false, {kLuminance | 0x1, 0, 16, 0xFF, 0, 0, 0xFF00}},
+    // RGB layouts.
+    {28, true, {kRgba, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+    {87, true, {kRgba, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+    {63, true, {kRgb, 0, 8, 0xFF, 0, 0, 0}},
+    {88, false, {kRgb, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0}},
+    {24, false, {kRgba, 0, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000}},
+    {35, false, {kRgb, 0, 32, 0xFFFF, 0xFFFF0000, 0, 0}},
+    {41, false, {kRgb, 0, 32, 0xFFFFFFFF, 0, 0, 0}},
+    {85, false, {kRgb, 0, 16, 0xF800, 0x7E0, 0x1F, 0}},
+    {86, false, {kRgba, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000}},
+    {115, false, {kRgba, 0, 16, 0xF00, 0xF0, 0xF, 0xF000}},
+    // Alpha only.
+    {65, false, {kAlpha, 0, 8, 0, 0, 0, 0xFF}},
+    // Signed bump-map layouts.
+    {51, false, {kBumpDuDv, 0, 16, 0xFF, 0xFF00, 0, 0}},
+    {31, false, {kBumpDuDv, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+    {37, false, {kBumpDuDv, 0, 32, 0xFFFF, 0xFFFF0000, 0, 0}},
+};
+
+constexpr uint32_t kLayoutKinds = kRgb | kLuminance | kAlpha | kBumpDuDv;
 
 } // namespace
 
 DxgiFormatInfo dxgiFormatInfo(uint32_t dxgiFormat)
 {
     for (const Row &r : kRows) {
-        if (r.format == dxgiFormat)
-            return {r.kind, r.size, r.name};
+        if (r.format != dxgiFormat)
+            continue;
+        DxgiFormatInfo info{r.kind, r.size, r.name, nullptr};
+        if (r.kind == DxgiKind::None)
+            return info;
+        for (const Legacy &l : kLegacy) {
+            if (l.format == dxgiFormat && l.written)
+                info.legacyHeader = &l.pf;
+        }
+        return info;
     }
     return {};
+}
+
+uint64_t dxgiLevelSize(const DxgiFormatInfo &info, uint64_t w, uint64_t h)
+{
+    switch (info.kind) {
+    case DxgiKind::Pitch:
+        return w * h * info.size;
+    case DxgiKind::Pair:
+        return (w + 1) / 2 * h * info.size;
+    case DxgiKind::Block: {
+        const uint64_t across = w ? (w + 3) / 4 : 1;
+        const uint64_t down = h ? (h + 3) / 4 : 1;
+        return across * down * info.size;
+    }
+    case DxgiKind::None:
+        break;
+    }
+    return 0;
+}
+
+uint64_t dxgiPitchOrLinearSize(const DxgiFormatInfo &info, uint32_t width, uint32_t height)
+{
+    switch (info.kind) {
+    case DxgiKind::Pitch:
+        return uint64_t(width) * info.size;
+    case DxgiKind::Pair:
+        return (uint64_t(width) + 1) / 2 * info.size;
+    case DxgiKind::Block:
+        return (uint64_t(width) + 3) / 4 * ((uint64_t(height) + 3) / 4) * info.size;
+    case DxgiKind::None:
+        break;
+    }
+    return 0;
+}
+
+int dxgiFormatOfLegacy(const DdsPixelFormat &pf)
+{
+    for (const Legacy &l : kLegacy) {
+        const DdsPixelFormat &k = l.pf;
+        if (pf.fourCC != 0) {
+            if (k.fourCC == pf.fourCC)
+                return int(l.format);
+            continue;
+        }
+        if (k.fourCC != 0 || !(pf.flags & k.flags & kLayoutKinds))
+            continue;
+        if (pf.bits == k.bits && pf.r == k.r && pf.g == k.g && pf.b == k.b && pf.a == k.a)
+            return int(l.format);
+    }
+    return -1;
 }

@@ -1,11 +1,12 @@
 // Writes a BA2 archive from a sorted list of loose files.
 //
-// The header and entry table go to the archive temporary file
-// (archivePath + ".Korvoer"), the item data to the data temporary file
-// ("___Korvo.dat" in the archive's folder); then the data is appended, the
-// name table written, and the finished file moved into place. The
-// destination is not touched before that last step, and every failure or
-// Cancel leaves neither temporary file behind.
+// The header and entry table go to the archive temporary file, the item
+// data to the data temporary file; both are private to the save, in the
+// archive's folder (savefile.h). Then the data is appended, the name table
+// written, the finished file flushed to the disk and moved over the
+// destination in one step, and the folder flushed. The destination is not
+// touched before that last step; every failure or Cancel leaves the folder
+// as it was, and no file but the destination is ever replaced.
 #pragma once
 
 #include "pathrecord.h"
@@ -35,14 +36,11 @@ struct ChunkPlan {
 // and 2 (0 stores); lz4Mode for version 3: 0 stores, 1 LZ4's default
 // compressor, 2 the high-memory compressor. Reports progress and shows its
 // result box (see writeresult.h) through hooks; returns the result code.
-// The records' chunkTablePos, chunkCount and cube-map flag are set.
+// A record whose file is the destination itself is left out. The records'
+// chunkTablePos, chunkCount and cube-map flag are set.
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks);
 
 // The same under a window-modal progress dialog (archive/widgets).
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, QProgressDialog *progress);
-
-// The two temporary files of a save to archivePath.
-QString archiveTempPath(const QString &archivePath);
-QString dataTempPath(const QString &archivePath);

@@ -26,7 +26,7 @@ QString writeResultText(int code)
     }
 }
 
-ResultBox writeResultBox(int code)
+ResultBox writeResultBox(int code, const WriteDetail &detail)
 {
     ResultBox box;
     box.text = QStringLiteral("Save Archive");
@@ -36,6 +36,12 @@ ResultBox writeResultBox(int code)
     } else {
         box.icon = BoxIcon::Warning;
         box.informativeText = QString::asprintf("Save Archive Error.\n %s", writeResultText(code).toUtf8().constData());
+        if (!detail.folder.isEmpty())
+            box.informativeText += QStringLiteral("\nFolder: ") + detail.folder;
+        if (!detail.file.isEmpty())
+            box.informativeText += QStringLiteral("\nFile: ") + detail.file;
+        if (!detail.reason.isEmpty())
+            box.informativeText += QStringLiteral("\nReason: ") + detail.reason;
     }
     return box;
 }

@@ -21,8 +21,19 @@ constexpr int kOutOfMemory = -12; // the work buffers could not be allocated
 constexpr int kReplaceError = -13; // the finished archive could not be moved into place
 } // namespace writecode
 
+// What a failure concerns: the loose file being stored (or the archive, for
+// its replacement), the folder for errors of the folder the archive is made
+// in, and the system's or the check's reason. Any part may be empty.
+struct WriteDetail {
+    QString file;
+    QString folder;
+    QString reason;
+};
+
 // The detail text of a failure code ("" when the code has none).
 QString writeResultText(int code);
 
 // The box writeArchive shows for a result (none is shown for kEmptyList).
-ResultBox writeResultBox(int code);
+// A failure's informative text is "Save Archive Error.\n %s" with the
+// code's text, followed by a line for each part of the detail.
+ResultBox writeResultBox(int code, const WriteDetail &detail = WriteDetail());

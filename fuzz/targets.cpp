@@ -333,6 +333,7 @@ int fuzzDdsImport(const uint8_t *data, size_t size)
     const int code = importDdsTexture(file.get(), size, dds);
     if (code != 1) {
         FUZZ_CHECK(code == writecode::kDdsFileError || code == writecode::kDdsFormatError);
+        FUZZ_CHECK(!dds.problem.isEmpty()); // every refusal says why
         return 0;
     }
     const bool dx10 = ba2::readU32(file.get() + 84) == ba2::tag("DX10");

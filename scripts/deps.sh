@@ -3,7 +3,7 @@
 # --fuzz also clang and its libFuzzer runtime, for fuzz/run.sh.
 # Idempotent: does nothing when they are all present.
 set -euo pipefail
-packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev
+packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev zlib1g-dev
           fonts-liberation xvfb xauth)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)

@@ -4,6 +4,7 @@
 #include "ddsbuilder.h"
 #include "ddsimport.h"
 #include "patterns.h"
+#include "test_writer_support.h"
 #include "writeresult.h"
 
 #include <QtTest>
@@ -24,6 +25,10 @@ class TestDdsImport : public QObject {
 private slots:
     void formats_data();
     void formats();
+    void legacySpellings_data();
+    void legacySpellings();
+    void everyFixedSizeDxgiFormat_data();
+    void everyFixedSizeDxgiFormat();
     void refusedFormats_data();
     void refusedFormats();
     void damagedFiles_data();
@@ -91,6 +96,11 @@ void TestDdsImport::formats_data()
         {"DX10 BC6H_UF16", DdsPixelFormat(), 95, 95, 64},
         {"DX10 BC7_UNORM", DdsPixelFormat(), 98, 98, 64},
         {"DX10 BC7_UNORM_SRGB", DdsPixelFormat(), 99, 99, 64},
+        // Beyond the formats above: DX10 headers that name what a legacy
+        // header would spell otherwise.
+        {"DX10 BC1_UNORM", DdsPixelFormat(), 71, 71, 32},
+        {"DX10 R8G8B8A8_UNORM", DdsPixelFormat(), 28, 28, 256},
+        {"DX10 BC7_TYPELESS", DdsPixelFormat(), 97, 97, 64},
     };
     for (const Row &r : rows) {
         DdsBuilder dds;
@@ -119,78 +129,183 @@ void TestDdsImport::formats()
     QVERIFY(!t.cubeMap);
 }
 
+namespace {
+
+DdsPixelFormat layout(uint32_t flags, uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    DdsPixelFormat f;
+    f.flags = flags;
+    f.rgbBitCount = bits;
+    f.rMask = r, f.gMask = g, f.bMask = b, f.aMask = a;
+    return f;
+}
+
+DdsPixelFormat numericFourCC(uint32_t value)
+{
+    DdsPixelFormat f;
+    f.fourCC = value;
+    return f;
+}
+
+} // namespace
+
+void TestDdsImport::legacySpellings_data()
+{
+    // Headers without the DX10 extension, as extraction and texture tools
+    // write them; 8 x 8 with 4 levels.
+    QTest::addColumn<QByteArray>("dds");
+    QTest::addColumn<int>("dxgi");
+    QTest::addColumn<int>("dataSize");
+    for (const wt::LegacySpelling &l : wt::legacySpellings())
+        QTest::newRow(l.name) << wt::makeTexture(8, 8, 4, &l, -1, 3) << l.dxgi
+                              << int(wt::mipChainBytes(wt::sizeOfDxgi(l.dxgi), 8, 8, 4));
+}
+
+void TestDdsImport::legacySpellings()
+{
+    QFETCH(QByteArray, dds);
+    QFETCH(int, dxgi);
+    QFETCH(int, dataSize);
+    QVERIFY(dataSize > 0);
+    DdsImport t;
+    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(int(t.dxgiFormat), dxgi);
+    QCOMPARE(int(t.mipCount), 4);
+    QCOMPARE(t.chunkCount, 1);
+    QCOMPARE(t.chunks[0].source, reinterpret_cast<const uint8_t *>(dds.constData()) + 128);
+    QCOMPARE(int(t.chunks[0].unpackedSize), dataSize);
+}
+
+void TestDdsImport::everyFixedSizeDxgiFormat_data()
+{
+    QTest::addColumn<int>("dxgi");
+    QTest::addColumn<int>("total");
+    // 5 x 3 with 3 levels: rounding up to whole pairs and blocks on every
+    // level, and one block at least.
+    for (const wt::DxgiSize &f : wt::fixedSizeDxgiFormats())
+        QTest::newRow(qPrintable(QStringLiteral("DXGI %1").arg(f.format)))
+            << f.format << int(wt::mipChainBytes(f, 5, 3, 3));
+}
+
+void TestDdsImport::everyFixedSizeDxgiFormat()
+{
+    QFETCH(int, dxgi);
+    QFETCH(int, total);
+    const QByteArray dds =
+        DdsBuilder().size(5, 3).mips(3).dx10(uint32_t(dxgi)).data(patternBytes(int(total), 1)).build();
+    DdsImport t;
+    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(int(t.dxgiFormat), dxgi);
+    QCOMPARE(int(t.mipCount), 3);
+    QCOMPARE(t.chunkCount, 1);
+    QCOMPARE(t.chunks[0].source, reinterpret_cast<const uint8_t *>(dds.constData()) + 148);
+    QCOMPARE(int(t.chunks[0].unpackedSize), total);
+    QCOMPARE(import(dds.left(dds.size() - 1), t), writecode::kDdsFileError);
+    QVERIFY2(t.problem.startsWith("truncated: "), qPrintable(t.problem));
+}
+
 void TestDdsImport::refusedFormats_data()
 {
     QTest::addColumn<QByteArray>("dds");
-    DdsPixelFormat rgb24;
-    rgb24.flags = 0x40;
-    rgb24.rgbBitCount = 24;
-    rgb24.rMask = 0xFF0000, rgb24.gMask = 0xFF00, rgb24.bMask = 0xFF;
-    DdsPixelFormat noAlpha;
-    noAlpha.flags = 0x40;
-    noAlpha.rgbBitCount = 32;
-    noAlpha.rMask = 0xFF0000, noAlpha.gMask = 0xFF00, noAlpha.bMask = 0xFF;
-    DdsPixelFormat rgb16;
-    rgb16.flags = 0x40;
-    rgb16.rgbBitCount = 16;
-    rgb16.rMask = 0xF800, rgb16.gMask = 0x7E0, rgb16.bMask = 0x1F;
-    DdsPixelFormat lumNoFlag;
-    lumNoFlag.flags = 0;
-    lumNoFlag.rgbBitCount = 8;
-    lumNoFlag.rMask = 0xFF;
-    QTest::newRow("DXT2") << DdsBuilder().size(8, 8).fourCC("DXT2").data(patternBytes(64, 1)).build();
-    QTest::newRow("DXT4") << DdsBuilder().size(8, 8).fourCC("DXT4").data(patternBytes(64, 1)).build();
-    QTest::newRow("ATI2") << DdsBuilder().size(8, 8).fourCC("ATI2").data(patternBytes(64, 1)).build();
-    QTest::newRow("24-bit RGB") << DdsBuilder().size(8, 8).pixelFormat(rgb24).data(patternBytes(192, 1)).build();
-    QTest::newRow("32-bit without alpha")
-        << DdsBuilder().size(8, 8).pixelFormat(noAlpha).data(patternBytes(256, 1)).build();
-    QTest::newRow("16-bit RGB") << DdsBuilder().size(8, 8).pixelFormat(rgb16).data(patternBytes(128, 1)).build();
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("DXT2") << DdsBuilder().size(8, 8).fourCC("DXT2").data(patternBytes(64, 1)).build()
+                          << "FourCC \"DXT2\" (premultiplied alpha, which a texture entry cannot record)";
+    QTest::newRow("DXT4") << DdsBuilder().size(8, 8).fourCC("DXT4").data(patternBytes(64, 1)).build()
+                          << "FourCC \"DXT4\" (premultiplied alpha, which a texture entry cannot record)";
+    QTest::newRow("YUY2") << DdsBuilder().size(8, 8).fourCC("YUY2").data(patternBytes(128, 1)).build()
+                          << "FourCC \"YUY2\"";
+    QTest::newRow("CxV8U8 (117)")
+        << DdsBuilder().size(8, 8).pixelFormat(numericFourCC(117)).data(patternBytes(128, 1)).build() << "FourCC 117";
+    QTest::newRow("24-bit RGB") << DdsBuilder()
+                                       .size(8, 8)
+                                       .pixelFormat(layout(0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0))
+                                       .data(patternBytes(192, 1))
+                                       .build()
+                                << "24-bit RGB layout (flags 0x40, masks R 0xff0000 G 0xff00 B 0xff A 0x0)";
+    QTest::newRow("32-bit RGBX") << DdsBuilder()
+                                        .size(8, 8)
+                                        .pixelFormat(layout(0x40, 32, 0xFF, 0xFF00, 0xFF0000, 0))
+                                        .data(patternBytes(256, 1))
+                                        .build()
+                                 << "32-bit RGB layout (flags 0x40, masks R 0xff G 0xff00 B 0xff0000 A 0x0)";
+    QTest::newRow("X1R5G5B5") << DdsBuilder()
+                                     .size(8, 8)
+                                     .pixelFormat(layout(0x40, 16, 0x7C00, 0x3E0, 0x1F, 0))
+                                     .data(patternBytes(128, 1))
+                                     .build()
+                              << "16-bit RGB layout (flags 0x40, masks R 0x7c00 G 0x3e0 B 0x1f A 0x0)";
+    QTest::newRow("8-bit palettised")
+        << DdsBuilder().size(8, 8).pixelFormat(layout(0x20, 8, 0, 0, 0, 0)).data(patternBytes(64, 1)).build()
+        << "8-bit palettised layout (flags 0x20, masks R 0x0 G 0x0 B 0x0 A 0x0)";
     QTest::newRow("8-bit without luminance flag")
-        << DdsBuilder().size(8, 8).pixelFormat(lumNoFlag).data(patternBytes(64, 1)).build();
-    QTest::newRow("DX10 BC1_UNORM is not in the table")
-        << DdsBuilder().size(8, 8).dx10(71).data(patternBytes(32, 1)).build();
-    QTest::newRow("DX10 R8G8B8A8_UNORM is not in the table")
-        << DdsBuilder().size(8, 8).dx10(28).data(patternBytes(256, 1)).build();
+        << DdsBuilder().size(8, 8).pixelFormat(layout(0, 8, 0xFF, 0, 0, 0)).data(patternBytes(64, 1)).build()
+        << "8-bit layout (flags 0x0, masks R 0xff G 0x0 B 0x0 A 0x0)";
+    QTest::newRow("DX10 UNKNOWN") << DdsBuilder().size(8, 8).dx10(0).data(patternBytes(256, 1)).build()
+                                  << "DXGI format 0 (UNKNOWN), which has no fixed size per pixel or per 4x4 block";
+    QTest::newRow("DX10 R1_UNORM") << DdsBuilder().size(8, 8).dx10(66).data(patternBytes(8, 1)).build()
+                                   << "DXGI format 66 (R1_UNORM), which has no fixed size per pixel or per 4x4 block";
+    QTest::newRow("DX10 NV12, planar") << DdsBuilder().size(8, 8).dx10(103).data(patternBytes(96, 1)).build()
+                                       << "DXGI format 103 (NV12), which has no fixed size per pixel or per 4x4 block";
+    QTest::newRow("DX10 P8, palettised") << DdsBuilder().size(8, 8).dx10(113).data(patternBytes(64, 1)).build()
+                                         << "DXGI format 113 (P8), which has no fixed size per pixel or per 4x4 block";
+    QTest::newRow("DX10 116, no DXGI format") << DdsBuilder().size(8, 8).dx10(116).data(patternBytes(64, 1)).build()
+                                              << "DXGI format 116, which is not a DXGI format";
+    // The entry keeps the format in one byte: 256 + 71 is not BC1.
+    QTest::newRow("DX10 327") << DdsBuilder().size(8, 8).dx10(327).data(patternBytes(32, 1)).build()
+                              << "DXGI format 327, which is not a DXGI format";
 }
 
 void TestDdsImport::refusedFormats()
 {
     QFETCH(QByteArray, dds);
+    QFETCH(QString, problem);
     DdsImport t;
     QCOMPARE(import(dds, t), writecode::kDdsFormatError);
+    QCOMPARE(t.problem, "unsupported pixel format: " + problem);
 }
 
 void TestDdsImport::damagedFiles_data()
 {
     QTest::addColumn<QByteArray>("dds");
+    QTest::addColumn<QString>("problem");
     const QByteArray dxt1 = DdsBuilder().size(64, 64).mips(7).fourCC("DXT1").data(patternBytes(2744, 1)).build();
     const QByteArray bc7 = DdsBuilder().size(64, 64).dx10(98).data(patternBytes(4096, 1)).build();
     QByteArray wrongMagic = dxt1;
     wrongMagic[3] = 'X';
-    QTest::newRow("wrong magic") << wrongMagic;
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("three bytes") << QByteArray("DDS");
-    QTest::newRow("header cut at 127") << dxt1.left(127);
-    QTest::newRow("DX10 header cut at 147") << bc7.left(147);
-    QTest::newRow("last mip one byte short") << dxt1.left(dxt1.size() - 1);
-    QTest::newRow("DX10 data one byte short") << bc7.left(bc7.size() - 1);
-    QTest::newRow("width 65536") << DdsBuilder().size(65536, 4).fourCC("DXT1").data(patternBytes(16384 * 8, 1)).build();
-    QTest::newRow("height 65536")
-        << DdsBuilder().size(4, 65536).fourCC("DXT1").data(patternBytes(16384 * 8, 1)).build();
+    const QString notDds = "not a DDS file (it does not begin with \"DDS \")";
+    QTest::newRow("wrong magic") << wrongMagic << notDds;
+    QTest::newRow("empty") << QByteArray() << notDds;
+    QTest::newRow("three bytes") << QByteArray("DDS") << notDds;
+    QTest::newRow("header cut at 127") << dxt1.left(127) << "truncated: 127 bytes, shorter than its 128-byte header";
+    QTest::newRow("DX10 header cut at 147")
+        << bc7.left(147) << "truncated: 147 bytes, shorter than its 148-byte header";
+    QTest::newRow("last mip one byte short")
+        << dxt1.left(dxt1.size() - 1) << "truncated: the header and pixel data need 2872 bytes, the file has 2871";
+    QTest::newRow("DX10 data one byte short")
+        << bc7.left(bc7.size() - 1) << "truncated: the header and pixel data need 4244 bytes, the file has 4243";
+    QTest::newRow("width 65536") << DdsBuilder().size(65536, 4).fourCC("DXT1").data(patternBytes(16384 * 8, 1)).build()
+                                 << "65536 x 4 pixels: archives hold at most 65535 a side";
+    QTest::newRow("height 65536") << DdsBuilder().size(4, 65536).fourCC("DXT1").data(patternBytes(16384 * 8, 1)).build()
+                                  << "4 x 65536 pixels: archives hold at most 65535 a side";
     QTest::newRow("256 mip levels")
-        << DdsBuilder().size(1, 1).mips(256).fourCC("DXT1").data(patternBytes(256 * 8, 1)).build();
+        << DdsBuilder().size(1, 1).mips(256).fourCC("DXT1").data(patternBytes(256 * 8, 1)).build()
+        << "256 mip levels: archives hold at most 255";
     // A size that would wrap in 32 bits: 65535 x 65535 x 8 bytes per pixel.
     DdsPixelFormat f113;
     f113.fourCC = 113;
     QTest::newRow("data size past 4 GiB")
-        << DdsBuilder().size(65535, 65535).pixelFormat(f113).data(patternBytes(16, 1)).build();
+        << DdsBuilder().size(65535, 65535).pixelFormat(f113).data(patternBytes(16, 1)).build()
+        << "34358689800 bytes of pixel data: archives hold less than 4 GiB per "
+           "texture";
 }
 
 void TestDdsImport::damagedFiles()
 {
     QFETCH(QByteArray, dds);
+    QFETCH(QString, problem);
     DdsImport t;
     QCOMPARE(import(dds, t), writecode::kDdsFileError);
+    QCOMPARE(t.problem, problem);
 }
 
 void TestDdsImport::chunkPlans_data()

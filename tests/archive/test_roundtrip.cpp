@@ -10,6 +10,7 @@
 
 #include "ba2archive.h"
 #include "ddsheader.h"
+#include "ddsimport.h"
 #include "writer.h"
 
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@ private slots:
     void general();
     void texture_data();
     void texture();
+    void everyAcceptedFormat();
 };
 
 void TestRoundTrip::general_data()
@@ -149,6 +151,100 @@ void TestRoundTrip::texture()
         QCOMPARE(n, headerSize);
         QCOMPARE(extracted.left(n), QByteArray(reinterpret_cast<const char *>(image), n));
     }
+}
+
+namespace {
+
+DdsImport importOf(const QByteArray &dds)
+{
+    DdsImport t;
+    importDdsTexture(reinterpret_cast<const uint8_t *>(dds.constData()), uint64_t(dds.size()), t);
+    return t;
+}
+
+} // namespace
+
+void TestRoundTrip::everyAcceptedFormat()
+{
+    // One texture per accepted spelling: every DXGI format with a fixed
+    // size under a DX10 header, every legacy spelling, and for each size
+    // class a 512 x 512 texture whose top level gets a chunk of its own.
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> sources;
+    uint32_t seed = 1;
+    for (const DxgiSize &f : fixedSizeDxgiFormats())
+        sources.insert(QStringLiteral("tex/dx10/f%1.dds").arg(f.format, 3, 10, QLatin1Char('0')),
+                       makeTexture(64, 32, 7, nullptr, f.format, seed++));
+    const QList<LegacySpelling> legacy = legacySpellings();
+    for (int i = 0; i < legacy.size(); ++i)
+        sources.insert(QStringLiteral("tex/legacy/l%1.dds").arg(i, 2, 10, QLatin1Char('0')),
+                       makeTexture(64, 32, 7, &legacy[i], -1, seed++));
+    for (int format : {61, 49, 28, 10, 6, 2, 68, 71, 97})
+        sources.insert(QStringLiteral("tex/big/f%1.dds").arg(format, 3, 10, QLatin1Char('0')),
+                       makeTexture(512, 512, 10, nullptr, format, seed++));
+    for (auto it = sources.begin(); it != sources.end(); ++it)
+        QVERIFY(writeWholeFile(dir.path() + "/src/" + it.key(), it.value()));
+
+    auto list = sortedLooseList(dir.path() + "/src/tex");
+    const QString first = dir.path() + "/first.ba2";
+    ProgressRecorder rec;
+    QCOMPARE(writeArchive(list, first, true, 3, 0, 1, rec.hooks()), 1);
+    Ba2Archive archive;
+    ProgressRecorder readRec;
+    QVERIFY2(archive.readArchive(first, readRec.hooks()), qPrintable(archive.readError));
+    QCOMPARE(int(archive.fileCount), sources.size());
+    QVERIFY(QDir().mkpath(dir.path() + "/x"));
+    ProgressRecorder extractRec;
+    QCOMPARE(archive.extractAll(dir.path() + "/x/", extractRec.hooks()), 1);
+
+    // Each extracted file has the source's pixel data behind a header that
+    // describes the same texture.
+    for (auto it = sources.begin(); it != sources.end(); ++it) {
+        const QByteArray extracted = readWholeFile(dir.path() + "/x/" + it.key());
+        const DdsImport in = importOf(it.value());
+        const DdsImport out = importOf(extracted);
+        QVERIFY2(in.chunkCount > 0 && out.chunkCount > 0, qPrintable(it.key() + ": " + in.problem + out.problem));
+        QCOMPARE(out.dxgiFormat, in.dxgiFormat);
+        QCOMPARE(out.width, in.width);
+        QCOMPARE(out.height, in.height);
+        QCOMPARE(out.mipCount, in.mipCount);
+        const int inStart = int(in.chunks[0].source - reinterpret_cast<const uint8_t *>(it.value().constData()));
+        const int outStart = int(out.chunks[0].source - reinterpret_cast<const uint8_t *>(extracted.constData()));
+        QCOMPARE(extracted.mid(outStart), it.value().mid(inStart));
+    }
+
+    // Packing the extracted files again gives the same entry records.
+    auto again = sortedLooseList(dir.path() + "/x/tex");
+    const QString second = dir.path() + "/second.ba2";
+    QCOMPARE(writeArchive(again, second, true, 3, 0, 1, rec.hooks()), 1);
+    const Archive a = parse(readWholeFile(first));
+    const Archive b = parse(readWholeFile(second));
+    QVERIFY(a.ok && b.ok);
+    QCOMPARE(b.entries.size(), a.entries.size());
+    int multiChunk = 0;
+    for (int i = 0; i < a.entries.size(); ++i) {
+        const Entry &e = a.entries[i];
+        const Entry &f = b.entries[i];
+        QCOMPARE(f.name, e.name);
+        QCOMPARE(f.nameHash, e.nameHash);
+        QCOMPARE(f.dxgiFormat, e.dxgiFormat);
+        QCOMPARE(f.width, e.width);
+        QCOMPARE(f.height, e.height);
+        QCOMPARE(f.mipCount, e.mipCount);
+        QCOMPARE(f.textureFlags, e.textureFlags);
+        QCOMPARE(f.chunkCount, e.chunkCount);
+        for (int c = 0; c < e.items.size(); ++c) {
+            QCOMPARE(f.items[c].unpacked, e.items[c].unpacked);
+            QCOMPARE(f.items[c].firstMip, e.items[c].firstMip);
+            QCOMPARE(f.items[c].lastMip, e.items[c].lastMip);
+        }
+        QCOMPARE(decodeEntry(b, f), decodeEntry(a, e));
+        if (e.chunkCount > 1) {
+            ++multiChunk;
+            QCOMPARE(int(e.items[0].lastMip), 0); // 512 x 512: the top level alone
+        }
+    }
+    QCOMPARE(multiChunk, 9);
 }
 
 QTEST_GUILESS_MAIN(TestRoundTrip)

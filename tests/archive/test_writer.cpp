@@ -11,6 +11,7 @@
 
 #include "ddsimport.h"
 #include "loosefiles.h"
+#include "savefile.h"
 #include "writer.h"
 #include "writeresult.h"
 
@@ -18,7 +19,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace wt;
 
@@ -46,6 +51,72 @@ std::vector<PathRecord> layOut(const QTemporaryDir &dir, const QList<Files> &fil
     return sortedLooseList(dir.path() + "/mod");
 }
 
+// Files a save left beside its archive.
+QStringList leftovers(const QString &folder)
+{
+    return leftoversIn(folder, {"out.ba2"});
+}
+
+// Runs body in a child process and returns its exit status (-1: killed by
+// a signal, -2: no child). The child ends with _exit, never returning into
+// the test framework.
+int inChild(const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -2;
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+// The process's address space now, from /proc (0 when unknown).
+qint64 addressSpaceInUse()
+{
+    QFile status("/proc/self/statm");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    return status.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// Forces named temporary files for the life of the object when asked.
+struct TempFileMode {
+    explicit TempFileMode(bool named) { setUnnamedTempFilesAllowed(!named); }
+    ~TempFileMode() { setUnnamedTempFilesAllowed(true); }
+};
+
+bool unnamedTempFilesIn(const QString &folder)
+{
+    PrivateTempFile probe;
+    return probe.create(folder) && probe.isUnnamed();
+}
+
+// The mode bits a file created by open(..., 0666) gets here.
+mode_t createdMode()
+{
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mode_t(0666 & ~mask);
+}
+
 } // namespace
 
 class TestWriter : public QObject {
@@ -65,11 +136,22 @@ private slots:
     void saveOverExisting();
     void failureKeepsExisting_data();
     void failureKeepsExisting();
-    void staleTempFilesReplaced();
+    void userFilesNamedLikeTemporariesSurvive_data();
+    void userFilesNamedLikeTemporariesSurvive();
+    void destinationWithAnyName_data();
+    void destinationWithAnyName();
+    void interleavedSavesIntoOneFolder_data();
+    void interleavedSavesIntoOneFolder();
+    void killedSaveLeavesNothing();
+    void destinationAmongTheFilesLeftOut();
+    void durableReplacement_data();
+    void durableReplacement();
+    void replaceFailureReported_data();
     void replaceFailureReported();
     void fileOf4GiBRefused();
     void shortWriteInDataCopy();
-    void allocationFailureReported();
+    void savesUnderAnAddressSpaceLimit_data();
+    void savesUnderAnAddressSpaceLimit();
 };
 
 void TestWriter::headerBytes_data()
@@ -147,20 +229,22 @@ void TestWriter::storedLayout()
     QCOMPARE(rec.events.mid(rec.events.size() - 5),
              QStringList({"range 0 100", "value 100", "close", "events", "box"}));
     QCOMPARE(rec.events.first(), QString("range 0 3"));
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
+    QVERIFY(leftovers(dir.path()).isEmpty());
 }
 
 void TestWriter::bareZlibStreams()
 {
     QTemporaryDir dir;
-    const QList<Files> files = {{"mod/a.txt", patternBytes(5000, 4, true)}, {"mod/b.txt", "short"}};
+    const QList<Files> files = {{"mod/a.txt", patternBytes(5000, 4, true)},
+                                {"mod/b.txt", "short"},
+                                {"mod/c.bin", patternBytes(70000, 9, false)}};
     auto list = layOut(dir, files);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, 1, 9, 0, rec.hooks()), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < files.size(); ++i) {
         const Item &it = a.entries[i].items[0];
         const QByteArray raw = rawItem(a, it);
         QVERIFY(it.packed > 0);
@@ -228,7 +312,7 @@ void TestWriter::generalRoundTrip()
         QCOMPARE(decodeItem(a, it), expected);
     }
     QCOMPARE(next, a.nameTableOffset);
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
+    QVERIFY(leftovers(dir.path()).isEmpty());
 }
 
 void TestWriter::textureArchive_data()
@@ -359,7 +443,7 @@ void TestWriter::cancelBeforeSecondFile()
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 0);
     QVERIFY(!QFileInfo::exists(out));
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
+    QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Information);
     QCOMPARE(rec.boxes[0].informativeText, QString("Aborted."));
@@ -377,19 +461,32 @@ void TestWriter::saveOverExisting()
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.entries.size(), sampleFiles().size());
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
+    QVERIFY(leftovers(dir.path()).isEmpty());
 }
 
 void TestWriter::failureKeepsExisting_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("code");
+    // %1 stands for the temporary folder.
     QTest::addColumn<QString>("informative");
-    QTest::newRow("file vanished") << "vanish" << -2 << "Save Archive Error.\n File Open Error.";
-    QTest::newRow("not a DDS file") << "notdds" << -9 << "Save Archive Error.\n DDS File Error.";
-    QTest::newRow("truncated DDS file") << "truncated" << -9 << "Save Archive Error.\n DDS File Error.";
-    QTest::newRow("unsupported DDS format") << "format" << -10 << "Save Archive Error.\n ";
-    QTest::newRow("unreadable folder for temp files") << "nofolder" << -2 << "Save Archive Error.\n File Open Error.";
+    QTest::newRow("file vanished") << "vanish" << -2
+                                   << "Save Archive Error.\n File Open Error.\nFile: %1/mod/b.dds\n"
+                                      "Reason: No such file or directory";
+    QTest::newRow("not a DDS file") << "notdds" << -9
+                                    << "Save Archive Error.\n DDS File Error.\nFile: %1/mod/b.dds\n"
+                                       "Reason: not a DDS file (it does not begin with \"DDS \")";
+    QTest::newRow("truncated DDS file") << "truncated" << -9
+                                        << "Save Archive Error.\n DDS File Error.\nFile: %1/mod/b.dds\n"
+                                           "Reason: truncated: the header and pixel data need 2176 bytes, the file "
+                                           "has 2175";
+    QTest::newRow("unsupported DDS format") << "format" << -10
+                                            << "Save Archive Error.\n \nFile: %1/mod/b.dds\n"
+                                               "Reason: unsupported pixel format: FourCC \"DXT2\" (premultiplied "
+                                               "alpha, which a texture entry cannot record)";
+    QTest::newRow("missing folder for the archive") << "nofolder" << -2
+                                                    << "Save Archive Error.\n File Open Error.\nFolder: %1/missing\n"
+                                                       "Reason: No such file or directory";
 }
 
 void TestWriter::failureKeepsExisting()
@@ -417,23 +514,43 @@ void TestWriter::failureKeepsExisting()
     QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), code);
     if (kind != "nofolder")
         QCOMPARE(readWholeFile(out), old);
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
+    QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
     QCOMPARE(rec.boxes[0].text, QString("Save Archive"));
-    QCOMPARE(rec.boxes[0].informativeText, informative);
+    QCOMPARE(rec.boxes[0].informativeText, informative.arg(dir.path()));
 }
 
-void TestWriter::staleTempFilesReplaced()
+void TestWriter::userFilesNamedLikeTemporariesSurvive_data()
 {
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("failing");
+    QTest::newRow("unnamed temporaries, success") << false << false;
+    QTest::newRow("unnamed temporaries, failure") << false << true;
+    QTest::newRow("named temporaries, success") << true << false;
+    QTest::newRow("named temporaries, failure") << true << true;
+}
+
+void TestWriter::userFilesNamedLikeTemporariesSurvive()
+{
+    QFETCH(bool, named);
+    QFETCH(bool, failing);
+    TempFileMode mode(named);
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/out.ba2";
+    // Files of the user's that carry the names earlier versions gave their
+    // temporaries, and names like the ones a save makes now.
+    const QMap<QString, QByteArray> theirs = {{"out.ba2.Korvoer", QByteArray(100000, 'z')},
+                                              {"___Korvo.dat", QByteArray(100000, 'y')},
+                                              {".korvo-save-000000.tmp", "mine"},
+                                              {".korvo-save-0000000000000000.tmp", "mine too"}};
+    for (auto it = theirs.begin(); it != theirs.end(); ++it)
+        QVERIFY(writeWholeFile(dir.path() + "/" + it.key(), it.value()));
     const QByteArray old = "older archive";
     QVERIFY(writeWholeFile(out, old));
-    QVERIFY(writeWholeFile(archiveTempPath(out), QByteArray(100000, 'z')));
-    QVERIFY(writeWholeFile(dataTempPath(out), QByteArray(100000, 'y')));
-    QCOMPARE(dataTempPath(out), dir.path() + "/___Korvo.dat");
+    if (failing)
+        QVERIFY(QFile::remove(dir.path() + "/mod/sounds/a_b.wav")); // the last file
     // While the save runs the old archive is untouched.
     ProgressRecorder rec;
     QByteArray seenDuringSave;
@@ -442,16 +559,204 @@ void TestWriter::staleTempFilesReplaced()
             seenDuringSave = readWholeFile(out);
         return false;
     };
-    QCOMPARE(writeArchive(list, out, false, 1, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeArchive(list, out, false, 1, 1, 0, rec.hooks()), failing ? -2 : 1);
     QCOMPARE(seenDuringSave, old);
+    for (auto it = theirs.begin(); it != theirs.end(); ++it)
+        QCOMPARE(readWholeFile(dir.path() + "/" + it.key()), it.value());
+    QCOMPARE(leftoversIn(dir.path(), QStringList(theirs.keys()) << "out.ba2"), QStringList());
+    if (failing) {
+        QCOMPARE(readWholeFile(out), old);
+    } else {
+        const Archive a = parse(readWholeFile(out));
+        QVERIFY(a.ok);
+        QCOMPARE(int(a.count), sampleFiles().size());
+    }
+}
+
+void TestWriter::destinationWithAnyName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("named");
+    QTest::newRow("the old data file's name") << "___Korvo.dat" << false;
+    QTest::newRow("the old archive temporary's name") << "x.ba2.Korvoer" << false;
+    QTest::newRow("the old data file's name, named temporaries") << "___Korvo.dat" << true;
+}
+
+void TestWriter::destinationWithAnyName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, named);
+    TempFileMode mode(named);
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    const QString out = dir.path() + "/" + name;
+    ProgressRecorder rec;
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
-    QCOMPARE(decodeEntry(a, a.entries[0]).size(), int(a.entries[0].items[0].unpacked));
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
+    QCOMPARE(int(a.count), sampleFiles().size());
+    QCOMPARE(leftoversIn(dir.path(), {name}), QStringList());
+}
+
+void TestWriter::interleavedSavesIntoOneFolder_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("zlib");
+    QTest::newRow("unnamed temporaries, stored") << false << 0;
+    QTest::newRow("unnamed temporaries, zlib") << false << 1;
+    QTest::newRow("named temporaries, stored") << true << 0;
+    QTest::newRow("named temporaries, zlib") << true << 1;
+}
+
+void TestWriter::interleavedSavesIntoOneFolder()
+{
+    // A second save into the same folder runs to its end while the first
+    // is between two files: neither may see the other's data.
+    QFETCH(bool, named);
+    QFETCH(int, zlib);
+    TempFileMode mode(named);
+    QTemporaryDir dir;
+    QList<Files> first = sampleFiles();
+    QList<Files> second;
+    for (int i = 0; i < 4; ++i)
+        second << Files{QStringLiteral("other/f%1.bin").arg(i), patternBytes(40000 + i, 50 + uint32_t(i), i % 2 == 0)};
+    for (const Files &f : first + second)
+        QVERIFY(writeWholeFile(dir.path() + "/src/" + f.name, f.bytes));
+    auto listA = sortedLooseList(dir.path() + "/src/mod");
+    auto listB = sortedLooseList(dir.path() + "/src/other");
+    const QString outA = dir.path() + "/a.ba2";
+    const QString outB = dir.path() + "/b.ba2";
+
+    ProgressRecorder recA;
+    ProgressRecorder recB;
+    int resultB = -100;
+    QStringList namesDuringSave;
+    recA.cancelWhen = [&](int value) {
+        if (value == 3 && resultB == -100) {
+            namesDuringSave = leftoversIn(dir.path());
+            resultB = writeArchive(listB, outB, false, 2, zlib, 0, recB.hooks());
+        }
+        return false;
+    };
+    QCOMPARE(writeArchive(listA, outA, false, 2, zlib, 0, recA.hooks()), 1);
+    QCOMPARE(resultB, 1);
+    if (!named && unnamedTempFilesIn(dir.path()))
+        QCOMPARE(namesDuringSave, QStringList()); // nothing visible while a save runs
+    const QList<QPair<QString, QList<Files>>> saves = {{outA, first}, {outB, second}};
+    for (const auto &save : saves) {
+        const Archive a = parse(readWholeFile(save.first));
+        QVERIFY(a.ok);
+        QCOMPARE(a.entries.size(), save.second.size());
+        for (const Entry &e : a.entries) {
+            QByteArray expected;
+            for (const Files &f : save.second)
+                if (f.name.toUtf8() == e.name)
+                    expected = f.bytes;
+            QCOMPARE(decodeEntry(a, e), expected);
+        }
+    }
+    QCOMPARE(leftoversIn(dir.path(), {"a.ba2", "b.ba2"}), QStringList());
+}
+
+void TestWriter::killedSaveLeavesNothing()
+{
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    if (!unnamedTempFilesIn(dir.path()))
+        QSKIP("this file system has no unnamed temporary files");
+    const QString out = dir.path() + "/out.ba2";
+    const QByteArray old = "older archive";
+    QVERIFY(writeWholeFile(out, old));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const int status = inChild([&] {
+        ProgressHooks hooks;
+        hooks.setValue = [](int v) {
+            if (v == 3)
+                raise(SIGKILL); // half the files are in the temporaries
+        };
+        writeArchive(list, out, false, 2, 1, 0, hooks);
+        return 0;
+    });
+    QCOMPARE(status, -1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QCOMPARE(readWholeFile(out), old);
+}
+
+void TestWriter::destinationAmongTheFilesLeftOut()
+{
+    // An archive saved into the folder it is made from, a second time: the
+    // earlier archive is among the files but is not packed into its
+    // successor.
+    QTemporaryDir dir;
+    QList<Files> files = sampleFiles();
+    for (const Files &f : files)
+        QVERIFY(writeWholeFile(dir.path() + "/" + f.name, f.bytes));
+    const QString out = dir.path() + "/mod/out.ba2";
+    auto first = sortedLooseList(dir.path() + "/mod");
+    ProgressRecorder rec;
+    QCOMPARE(writeArchive(first, out, false, 2, 1, 0, rec.hooks()), 1);
+    auto second = sortedLooseList(dir.path() + "/mod");
+    QCOMPARE(int(second.size()), files.size() + 1);
+    QCOMPARE(writeArchive(second, out, false, 2, 1, 0, rec.hooks()), 1);
+    const Archive a = parse(readWholeFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(int(a.count), files.size());
+    for (const Entry &e : a.entries)
+        QVERIFY(e.name != "mod/out.ba2");
+}
+
+void TestWriter::durableReplacement_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("unnamed, new archive") << false << false << QStringList{"sync file", "link", "sync folder", "box"};
+    QTest::newRow("unnamed, over an archive")
+        << false << true << QStringList{"sync file", "link", "rename", "sync folder", "box"};
+    QTest::newRow("named, new archive") << true << false << QStringList{"sync file", "rename", "sync folder", "box"};
+    QTest::newRow("named, over an archive") << true << true << QStringList{"sync file", "rename", "sync folder", "box"};
+}
+
+void TestWriter::durableReplacement()
+{
+    QFETCH(bool, named);
+    QFETCH(bool, existing);
+    QFETCH(QStringList, steps);
+    TempFileMode mode(named);
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    if (!named && !unnamedTempFilesIn(dir.path()))
+        QSKIP("this file system has no unnamed temporary files");
+    const QString out = dir.path() + "/out.ba2";
+    if (existing)
+        QVERIFY(writeWholeFile(out, "older archive"));
+    QStringList seen;
+    setSaveStepObserver([&seen](const QString &step) { seen << step; });
+    ProgressHooks hooks;
+    hooks.showBox = [&seen](const ResultBox &b) { seen << (b.informativeText == "Complete." ? "box" : "failure"); };
+    const int result = writeArchive(list, out, false, 2, 1, 0, hooks);
+    setSaveStepObserver({});
+    QCOMPARE(result, 1);
+    QCOMPARE(seen, steps);
+    QVERIFY(parse(readWholeFile(out)).ok);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    // The archive gets the mode of any new file, not a temporary's 0600.
+    struct stat st;
+    QCOMPARE(stat(QFile::encodeName(out).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), int(createdMode()));
+}
+
+void TestWriter::replaceFailureReported_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::newRow("unnamed temporaries") << false;
+    QTest::newRow("named temporaries") << true;
 }
 
 void TestWriter::replaceFailureReported()
 {
+    QFETCH(bool, named);
+    TempFileMode mode(named);
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
     // A non-empty folder where the archive should go cannot be replaced.
@@ -460,10 +765,11 @@ void TestWriter::replaceFailureReported()
     ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), writecode::kReplaceError);
     QCOMPARE(readWholeFile(out + "/keep.txt"), QByteArray("keep"));
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
+    QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
-    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Rename Error."));
+    QCOMPARE(rec.boxes[0].informativeText,
+             QString("Save Archive Error.\n File Rename Error.\nFile: %1\nReason: Is a directory").arg(out));
     QVERIFY(!rec.events.contains("range 0 100"));
 }
 
@@ -482,8 +788,10 @@ void TestWriter::fileOf4GiBRefused()
     ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 0, 0, rec.hooks()), writecode::kFileTooLarge);
     QVERIFY(!QFileInfo::exists(out));
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
-    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Too Large (4 GiB or more)."));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Too Large (4 GiB or more).\n"
+                                                   "File: %1/mod/big.bin\nReason: 4294967296 bytes")
+                                               .arg(dir.path()));
 }
 
 void TestWriter::shortWriteInDataCopy()
@@ -513,43 +821,88 @@ void TestWriter::shortWriteInDataCopy()
 
     QCOMPARE(result, writecode::kWriteError);
     QCOMPARE(readWholeFile(out), old);
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
-    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Write Error."));
+    QVERIFY(leftovers(dir.path()).isEmpty());
+    // The folder the archive is made in, and the system's reason.
+    QCOMPARE(rec.boxes[0].informativeText,
+             QString("Save Archive Error.\n File Write Error.\nFolder: %1\nReason: File too large").arg(dir.path()));
 }
 
-void TestWriter::allocationFailureReported()
+void TestWriter::savesUnderAnAddressSpaceLimit_data()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("an address-space limit cannot be combined with the address sanitizer");
-#else
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    QSKIP("an address-space limit cannot be combined with the address sanitizer");
-#endif
-#endif
-    QTemporaryDir dir;
-    auto list = layOut(dir, {{"mod/a.txt", "a"}});
-    const QString out = dir.path() + "/out.ba2";
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
-    // Room for the process as it is, but not for the 1 GiB of work buffers.
-    QFile status("/proc/self/statm");
-    if (!status.open(QIODevice::ReadOnly))
+    QTest::addColumn<bool>("texture");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("zlib");
+    QTest::addColumn<int>("lz4");
+    QTest::addColumn<int>("bigFile"); // MiB; 0: none
+    QTest::addColumn<int>("code");
+    QTest::newRow("100 KB, zlib") << false << 2 << 6 << 0 << 0 << 1;
+    QTest::newRow("100 KB, stored") << false << 1 << 0 << 0 << 0 << 1;
+    QTest::newRow("100 KB of textures, LZ4") << true << 3 << 0 << 1 << 0 << 1;
+    // Its own buffer fits, its compressed form's does not.
+    QTest::newRow("a file larger than the memory left") << false << 2 << 6 << 0 << 300 << -12;
+}
+
+void TestWriter::savesUnderAnAddressSpaceLimit()
+{
+    QFETCH(bool, texture);
+    QFETCH(int, version);
+    QFETCH(int, zlib);
+    QFETCH(int, lz4);
+    QFETCH(int, bigFile);
+    QFETCH(int, code);
+    if (underAddressSanitizer())
+        QSKIP("an address-space limit cannot be combined with the address sanitizer");
+    const qint64 inUse = addressSpaceInUse();
+    if (inUse == 0)
         QSKIP("no /proc/self/statm");
-    const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
-    struct rlimit limited = saved;
-    limited.rlim_cur = rlim_t(pages * 4096 + (256 << 20));
-    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < limited.rlim_cur)
-        QSKIP("address space already limited");
-    QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
-    ProgressRecorder rec;
-    const int result = writeArchive(list, out, false, 2, 1, 0, rec.hooks());
-    setrlimit(RLIMIT_AS, &saved);
-    QCOMPARE(result, writecode::kOutOfMemory);
-    QVERIFY(!QFileInfo::exists(out));
-    QVERIFY(leftoversIn(dir.path()).isEmpty());
-    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n Out of Memory."));
-#endif
+    QTemporaryDir dir;
+    QList<Files> files;
+    for (int i = 0; i < 4; ++i)
+        files << Files{QStringLiteral("mod/f%1.%2").arg(i).arg(texture ? "dds" : "bin"),
+                       texture ? DdsBuilder().size(128, 96).fourCC("DXT5").data(patternBytes(12288, 129)).build()
+                               : patternBytes(25000, uint32_t(i), true)};
+    auto list = layOut(dir, files);
+    if (bigFile) {
+        QFile big(dir.path() + "/mod/big.bin");
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(bigFile) << 20)); // sparse
+        big.close();
+        list = sortedLooseList(dir.path() + "/mod");
+    }
+    const QString out = dir.path() + "/out.ba2";
+    const QString boxFile = dir.path() + "/box.txt";
+    // Room for the process and 400 MiB more: not for two 512 MiB buffers.
+    const int status = inChild([&] {
+        struct rlimit limited;
+        getrlimit(RLIMIT_AS, &limited);
+        const rlim_t want = rlim_t(inUse + (qint64(400) << 20));
+        if (limited.rlim_max != RLIM_INFINITY && limited.rlim_max < want)
+            return 99;
+        limited.rlim_cur = want;
+        if (setrlimit(RLIMIT_AS, &limited) != 0)
+            return 98;
+        ProgressHooks hooks;
+        QString text;
+        hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
+        const int r = writeArchive(list, out, texture, version, zlib, lz4, hooks);
+        writeWholeFile(boxFile, text.toUtf8());
+        return r + 20;
+    });
+    if (status == 99)
+        QSKIP("the address space is already limited below what the test needs");
+    QCOMPARE(status - 20, code);
+    const QString text = QString::fromUtf8(readWholeFile(boxFile));
+    if (code == 1) {
+        QCOMPARE(text, QString("Complete."));
+        QVERIFY(parse(readWholeFile(out)).ok);
+    } else {
+        QVERIFY2(text.startsWith(QString("Save Archive Error.\n Out of Memory.\nFile: %1/mod/big.bin\nReason: a "
+                                         "buffer of ")
+                                     .arg(dir.path())),
+                 qPrintable(text));
+        QVERIFY(!QFileInfo::exists(out));
+    }
+    QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "box.txt"}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWriter)

@@ -52,6 +52,12 @@ DdsBuilder &DdsBuilder::miscFlag(uint32_t flag)
     return *this;
 }
 
+DdsBuilder &DdsBuilder::caps(uint32_t caps)
+{
+    m_caps = caps;
+    return *this;
+}
+
 DdsBuilder &DdsBuilder::caps2(uint32_t caps2)
 {
     m_caps2 = caps2;
@@ -82,7 +88,7 @@ QByteArray DdsBuilder::build() const
     put(96, m_pixelFormat.gMask);
     put(100, m_pixelFormat.bMask);
     put(104, m_pixelFormat.aMask);
-    put(108, 0x1000); // DDSCAPS_TEXTURE
+    put(108, m_caps);
     put(112, m_caps2);
     if (m_dxgiFormat) {
         put(128, *m_dxgiFormat);

@@ -39,7 +39,9 @@ public:
     DdsBuilder &dx10(uint32_t dxgiFormat);
     // The extension's miscFlag (0x4: a cube map); needs dx10().
     DdsBuilder &miscFlag(uint32_t flag);
-    // caps2 (0xFE00: a cube map with all six faces).
+    // caps (without this call DDSCAPS_TEXTURE alone; 0x401008 adds COMPLEX
+    // and MIPMAP) and caps2 (0xFE00: a cube map with all six faces).
+    DdsBuilder &caps(uint32_t caps);
     DdsBuilder &caps2(uint32_t caps2);
     DdsBuilder &data(const QByteArray &bytes);
 
@@ -53,6 +55,7 @@ private:
     DdsPixelFormat m_pixelFormat = fourCCFormat("DXT1");
     std::optional<uint32_t> m_dxgiFormat;
     uint32_t m_miscFlag = 0;
+    uint32_t m_caps = 0x1000;
     uint32_t m_caps2 = 0;
     QByteArray m_data;
 };
