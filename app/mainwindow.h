@@ -3,15 +3,16 @@
 // table and the flags from which refreshControls() sets every control.
 //
 // The state is public so that the workflow operations and the tests can
-// reach it directly; only the window itself writes it.
+// reach it directly; the window's own sources (app/) and its workflow
+// operations (workflows/) write it.
 #pragma once
 
 #include "ba2archive.h"
 #include "crc32.h"
+#include "loosefiles.h"
 #include "pathrecord.h"
 
 #include <QMainWindow>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -49,7 +50,7 @@ public:
     int addPath(const QString &path, quint16 mode);
     void fillArchiveList();
     int scanFolder(const QString &path, bool nested, QProgressDialog *progress);
-    bool containsArchiveName(const QByteArray &name);
+    bool containsArchiveName(const QByteArray &name) const;
     void fillFileList();
     void clearFileList();
     void sortFileList();
@@ -71,10 +72,11 @@ public:
     QString m_ba2Info3;
     bool m_extractEnabled = false;
     bool m_createEnabled = false;
-    std::vector<PathRecord> m_fileList;
+    LooseFileList m_fileList;
     quint8 m_sourceKind = 0;
-    quint8 m_rootPrefixLen = 0;
-    QString m_rootName;
+    // The root of the folder scan that names loose files: the scan root's
+    // prefix length and lower-cased name, reset before each path is loaded.
+    LooseFileRoot m_scanRoot;
     bool m_ver3Enabled = false;
     bool m_allDds = false;
     bool m_allCompressible = false;
@@ -94,12 +96,9 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
-    // Loose files of the current load that could not be added (a full path
-    // over 255 bytes, or none with a folder), reported when the load ends.
-    QStringList m_refusedPaths;
-    // The archive names of m_fileList's records, for the duplicate test of
-    // long lists; rebuilt whenever its size no longer matches the list.
-    QSet<QByteArray> m_archiveNames;
+    // Loose files and folders of the current load that could not be added,
+    // with the reason for each, reported when the load ends.
+    RefusedPaths m_refusedPaths;
 
 public slots:
     void on_pushButton_File_clicked();

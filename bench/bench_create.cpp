@@ -139,13 +139,13 @@ qint64 rawCompress(const Set &s, int method)
 qint64 createArchive(const QString &folder, const QString &archive, int version, int zlib, int lz4, int *result)
 {
     const Crc32Table table;
-    std::vector<PathRecord> list;
+    LooseFileList list;
     LooseFileRoot root;
     scanLooseFolder(list, folder, false, root, table, {});
-    sortPathRecords(list);
+    list.sort();
     QElapsedTimer t;
     t.start();
-    *result = writeArchive(list, archive, false, version, zlib, lz4, ProgressHooks());
+    *result = writeArchive(list.recordsForWriter(), archive, false, version, zlib, lz4, ProgressHooks());
     const qint64 ns = t.nsecsElapsed();
     QFile::remove(archive);
     return ns;

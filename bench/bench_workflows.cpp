@@ -161,7 +161,7 @@ int main(int argc, char **argv)
     // Save the list stored, for the archive below.
     const QString archive = tmp.path() + "/big.ba2";
     t.restart();
-    const int saved = writeArchive(w.m_fileList, archive, false, 1, 0, 0, ProgressHooks());
+    const int saved = writeArchive(w.m_fileList.recordsForWriter(), archive, false, 1, 0, 0, ProgressHooks());
     std::printf("write stored archive: result %d, %.2f s\n", saved, t.elapsed() / 1000.0);
 
     // Cancel 0.2 s into a fresh scan.

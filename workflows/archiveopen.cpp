@@ -6,6 +6,7 @@
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -22,10 +23,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
     if (mode != 0) {
         // A loose file, found by a scan (1) or given directly (2): named and
         // added by the loose-file core, which skips a duplicate archive name.
-        LooseFileRoot root;
-        root.rootPrefixLen = m_rootPrefixLen;
-        root.rootName = m_rootName;
-        return ::addLooseFile(m_fileList, path, root, m_crcTable, &m_refusedPaths, looseNameIndex(*this));
+        return ::addLooseFile(m_fileList, QFileInfo(path), m_scanRoot, m_crcTable, &m_refusedPaths);
     }
 
     if (m_archiveOpen) {

@@ -38,25 +38,44 @@ void showLoadDialog(QProgressDialog &dialog)
 
 // "%'d" groups digits with ","; QString::asprintf knows the flag, ISO C++
 // format checking does not.
-const char *refusedFormat()
+const char *countFormat()
 {
-    return "%'d file%s could not be added (a full path over 255 bytes, or no folder):";
+    return "%'d %s%s";
 }
 
-// The files of a load that are missing from the list, as a few lines.
-QString refusedText(const QStringList &refused)
+QString countOf(int n, const char *what)
 {
-    QString text = QString::asprintf(refusedFormat(), refused.size(), refused.size() == 1 ? "" : "s");
-    for (int i = 0; i < refused.size() && i < kRefusedNamesShown; ++i)
-        text += QLatin1Char('\n') + (refused[i].isEmpty() ? QStringLiteral("(not a local file)") : refused[i]);
-    if (refused.size() > kRefusedNamesShown)
-        text += QStringLiteral("\n...");
+    return QString::asprintf(countFormat(), n, what, n == 1 ? "" : "s");
+}
+
+// The files and folders of a load that are missing from the list, each with
+// its reason, as a few lines.
+QString refusedText(const RefusedPaths &refused)
+{
+    int folders = 0;
+    for (const RefusedPath &r : refused)
+        folders += r.folder ? 1 : 0;
+    const int files = int(refused.size()) - folders;
+    QString text;
+    if (files > 0)
+        text = countOf(files, "file");
+    if (folders > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" and ")) + countOf(folders, "folder");
+    text += QStringLiteral(" could not be added:");
+    for (size_t i = 0; i < refused.size() && i < size_t(kRefusedNamesShown); ++i) {
+        const RefusedPath &r = refused[i];
+        text += QLatin1Char('\n');
+        text += r.path.isEmpty() ? QStringLiteral("(not a local file)")
+                                 : r.path + QStringLiteral(" (") + r.reason + QLatin1Char(')');
+    }
+    if (refused.size() > size_t(kRefusedNamesShown))
+        text += QStringLiteral("\n... and %1 more").arg(qulonglong(refused.size() - size_t(kRefusedNamesShown)));
     return text;
 }
 
 // The "Read Files." box for a load that did not succeed; the refused files
 // are named below the reason.
-void reportLoadFailure(int code, const QStringList &refused)
+void reportLoadFailure(int code, const RefusedPaths &refused)
 {
     ResultBox box;
     box.icon = BoxIcon::Information;
@@ -74,16 +93,16 @@ void reportLoadFailure(int code, const QStringList &refused)
     default:
         break;
     }
-    if (code != 0 && !refused.isEmpty())
+    if (code != 0 && !refused.empty())
         box.informativeText += QLatin1Char('\n') + refusedText(refused);
     runResultBox(box);
 }
 
 // A load that succeeded although some files could not be added: the
 // archive made from the list would lack them, so the user is told.
-void reportRefusedFiles(const QStringList &refused)
+void reportRefusedFiles(const RefusedPaths &refused)
 {
-    if (refused.isEmpty())
+    if (refused.empty())
         return;
     ResultBox box;
     box.icon = BoxIcon::Warning;
@@ -209,8 +228,7 @@ void MainWindow::on_pushButton_File_clicked()
     QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
     showLoadDialog(dialog);
 
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
+    m_scanRoot = LooseFileRoot();
     loadPath(path, 1, &dialog);
     dialog.close();
 }
@@ -235,8 +253,7 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     showLoadDialog(dialog);
 
     m_refusedPaths.clear();
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
+    m_scanRoot = LooseFileRoot();
     finishLoad(*this, dialog, loadPath(folder, 1, &dialog), OnFailure::Clear);
 }
 
@@ -269,8 +286,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     m_refusedPaths.clear();
     int r = 1;
     for (const QUrl &url : urls) {
-        m_rootName.clear();
-        m_rootPrefixLen = 0;
+        m_scanRoot = LooseFileRoot();
         r = loadPath(url.toLocalFile(), n, &dialog);
         if (r != 1)
             break;
@@ -295,8 +311,7 @@ void MainWindow::loadCommandLinePath()
     showLoadDialog(dialog);
 
     m_refusedPaths.clear();
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
+    m_scanRoot = LooseFileRoot();
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.
     finishLoad(*this, dialog, loadPath(path, 1, &dialog), OnFailure::Keep);

@@ -53,8 +53,8 @@ void MainWindow::createArchive(const QString &archivePath)
     dialog->setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
 
     // The writer shows its own result box.
-    writeArchive(m_fileList, archivePath, m_format != 0, m_version, m_zlibCompressionLevel, m_lz4CompressionLevel,
-                 dialog);
+    writeArchive(m_fileList.recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
+                 m_lz4CompressionLevel, dialog);
 
     dialog->close();
     ui->listWidget_Files->setEnabled(true);

@@ -1,19 +1,23 @@
-// Small helpers shared by the workflow sources (defined in loosefiles.cpp).
+// Small helpers shared by the workflow sources, defined here.
 #pragma once
 
-#include <QByteArray>
-#include <QSet>
+#include <QListView>
+#include <QListWidget>
 
-class MainWindow;
-class QListWidget;
-
-// The index of the window's loose-file names, brought up to date first when
-// m_fileList was changed without it.
-QSet<QByteArray> *looseNameIndex(MainWindow &w);
-
-// Lets the list view lay out a long list in batches between pending events.
-void useBatchedLayout(QListWidget *list);
+// Lets the list view lay out a long list in batches between pending events,
+// so that the window does not stand still for seconds once it is filled.
+inline void useBatchedLayout(QListWidget *list)
+{
+    if (list->layoutMode() != QListView::Batched)
+        list->setLayoutMode(QListView::Batched);
+}
 
 // Hides, disables and empties the list view, its sorting off, while it is
 // about to be refilled.
-void emptyListView(QListWidget *list);
+inline void emptyListView(QListWidget *list)
+{
+    list->hide();
+    list->setSortingEnabled(false);
+    list->setEnabled(false);
+    list->clear();
+}

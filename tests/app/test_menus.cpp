@@ -53,7 +53,7 @@ class MenusTest : public QObject {
         w->m_extractEnabled = true;
         PathRecord record;
         record.path = "mymod/readme.txt";
-        w->m_fileList.push_back(record);
+        w->m_fileList.append(record);
         w->refreshControls();
     }
 

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace wt;
 
 namespace {
@@ -126,12 +130,13 @@ void TestCliCreate::namesAndOrder()
     writeWholeFile(dir.path() + "/Data/Meshes/RockA.nif", "rock a");
     writeWholeFile(dir.path() + "/Data/Meshes/Sub/x.nif", "x");
     writeWholeFile(dir.path() + "/Data/z.txt", "z");
-    writeWholeFile(dir.path() + "/Other/Data/z.txt", "duplicate of data/z.txt");
     writeWholeFile(dir.path() + "/Loose/Single.TXT", "single");
     const QString out = dir.path() + "/out.ba2";
+    // The same folder twice: its files once, without a word.
     const CliRun r =
-        runCreate({"-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Other/Data"});
+        runCreate({"-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Data/"});
     QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.err.contains("cannot add"), qPrintable(r.err));
     QVERIFY(r.err.contains("from 5 files"));
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
@@ -153,12 +158,27 @@ void TestCliCreate::failuresWriteNothing_data()
     QTest::newRow("missing path") << "missing"
                                   << "no such file or folder"
                                   << "";
-    QTest::newRow("texture format with a text file") << "texture"
-                                                     << ""
-                                                     << "Save Archive Error. DDS File Error.";
+    QTest::newRow("texture format with a text file")
+        << "texture"
+        << "Save Archive: Save Archive Error. DDS File Error.\n  File: <dir>/mod/"
+        << "";
     QTest::newRow("empty folder") << "empty"
                                   << "no files found"
                                   << "";
+    QTest::newRow("two files of one archive name")
+        << "twin"
+        << "cannot add file <dir>/mod/a.txt: the same archive name as <dir>/mod/A.txt"
+        << "";
+    QTest::newRow("a backslash in a name")
+        << "backslash"
+        << "cannot add file <dir>/mod/a\\b.txt: a backslash, which archives read as a folder separator"
+        << "";
+    QTest::newRow("a pipe") << "pipe"
+                            << "cannot add file <dir>/mod/pipe: a pipe, socket or device, not a file"
+                            << "";
+    QTest::newRow("link back into the folder") << "loop"
+                                               << "cannot add folder <dir>/mod/up: a link to a folder that contains it"
+                                               << "";
 }
 
 void TestCliCreate::failuresWriteNothing()
@@ -173,6 +193,20 @@ void TestCliCreate::failuresWriteNothing()
         writeWholeFile(longFile, "l");
     if (kind == "empty")
         QDir().mkpath(dir.path() + "/void");
+    if (kind == "loop" && !QFile::link(".", dir.path() + "/mod/up"))
+        QSKIP("symbolic links cannot be made here");
+    if (kind == "backslash")
+        writeWholeFile(dir.path() + "/mod/a\\b.txt", "b");
+    if (kind == "twin")
+        writeWholeFile(dir.path() + "/mod/A.txt", "A");
+#ifdef Q_OS_UNIX
+    if (kind == "pipe")
+        QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/mod/pipe").constData(), 0644) == 0);
+#else
+    if (kind == "pipe")
+        QSKIP("pipes are made with a POSIX call");
+#endif
+    stderrHas.replace("<dir>", dir.path());
     const QString out = dir.path() + "/out.ba2";
     QStringList args{"-o", out};
     if (kind == "texture")

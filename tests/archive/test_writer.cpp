@@ -391,12 +391,12 @@ void TestWriter::cubeMapLikePeerArchive()
     QTemporaryDir dir;
     const QString src = dir.path() + "/blacksky_e.dds";
     QVERIFY(QFile::copy(testDataPath("peer-archives/fo4_cubemap_test/blacksky_e.dds"), src));
-    std::vector<PathRecord> list;
+    LooseFileList list;
     LooseFileRoot root; // a single file: named by its bare name
     QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), 1);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeArchive(list.recordsForWriter(), out, true, 1, 1, 0, rec.hooks()), 1);
     QCOMPARE(int(list[0].flags & 1), 1);
 
     const Archive mine = parse(readWholeFile(out));

@@ -18,9 +18,9 @@ QList<QByteArray> archiveNames(const std::vector<PathRecord> &list)
 
 std::vector<PathRecord> sortedLooseList(const QString &folder)
 {
-    std::vector<PathRecord> list;
+    LooseFileList list;
     LooseFileRoot root;
     scanLooseFolder(list, folder, false, root, crcTable(), {});
-    sortPathRecords(list);
-    return list;
+    list.sort();
+    return list.records();
 }
