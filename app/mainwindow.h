@@ -25,6 +25,17 @@ class QListWidgetItem;
 class QProgressDialog;
 class Ui_MainWindow;
 
+// Results of loadPath and addPath, and of the checks before a load.
+// scanFolder and the loose-file core use the same numbers (loosecode in
+// loosefiles.h).
+namespace loadresult {
+constexpr int kLoaded = 1;
+constexpr int kCancelled = 0;
+constexpr int kArchiveNotRead = -1; // the archive's header or tables were refused
+constexpr int kFileNotAdded = -2; // a loose file could not be put in the list
+constexpr int kFileNotFound = -3; // a command-line path that does not exist
+} // namespace loadresult
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -96,6 +107,14 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
+    // A load, save or extraction is running. Their work processes pending
+    // events before its progress dialog is up to block the window, so drops
+    // are refused meanwhile.
+    bool m_busy = false;
+    // Why the archive last opened could not be read ("name: reason", the
+    // reader's one line), for the report of the command that opened it;
+    // empty when it was read, or when the reader showed a box of its own.
+    QString m_archiveError;
     // Loose files and folders of the current load that could not be added,
     // with the reason for each, reported when the load ends.
     RefusedPaths m_refusedPaths;

@@ -1,13 +1,14 @@
 // The Extract All command.
+#include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
+#include "qtprogress.h"
 #include "ui_mainwindow.h"
 
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QStatusBar>
-
-#include <memory>
 
 void MainWindow::on_pushButton_ExtractAll_clicked()
 {
@@ -26,13 +27,11 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
     saveSettings();
     ui->listWidget_Files->setEnabled(false);
 
-    auto dialog =
-        std::make_unique<QProgressDialog>(QStringLiteral("Extract All"), QStringLiteral("Cancel"), 0, 0, this);
-    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimum(0);
-    dialog->setMaximum(0);
-    dialog->setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const auto dialog = makeCommandDialog(this, QStringLiteral("Extract All"));
+    // Repaint at once where the folder dialog was; the extraction's hooks
+    // keep processing events from here on.
+    processEventsHoldingInput();
 
     const int result = m_archive->extractAll(folder, dialog.get());
 

@@ -3,6 +3,8 @@
 // dialogs.
 #include "test_workflow_support.h"
 
+#include <QScrollBar>
+
 using namespace wf;
 
 namespace {
@@ -42,9 +44,7 @@ class WorkflowArchiveTest : public QObject {
     // dialog answers path.
     void save(MainWindow &w, const QString &path, int format, int version, int zlib, int lz4)
     {
-        dialogSeam().getSaveFileName = [path](QWidget *, const QString &, const QString &, const QString &) {
-            return path;
-        };
+        answerSave(path);
         // As the user picks them: each choice is stored by its slot.
         w.ui->comboBox_Format->setCurrentIndex(format);
         w.on_comboBox_Format_activated(format);
@@ -55,12 +55,6 @@ class WorkflowArchiveTest : public QObject {
         w.ui->comboBox_LZ4Comp->setCurrentIndex(lz4);
         w.on_comboBox_LZ4Comp_activated(lz4);
         w.on_pushButton_Archive_clicked();
-    }
-
-    void answerFolder(const QString &folder)
-    {
-        dialogSeam().getExistingDirectory = [folder](QWidget *, const QString &, const QString &,
-                                                     QFileDialog::Options) { return folder; };
     }
 
 private slots:
@@ -177,8 +171,109 @@ private slots:
         QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
         QCOMPARE(w->ui->label_Ba2Info2->text(), QString());
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
-        QCOMPARE(boxTexts(env).last(), QString("Read Files.|BA2 File Error"));
+        // The report names the file and the reader's reason for refusing it.
+        Ba2Archive reader;
+        QVERIFY(!reader.readArchive(root() + "/bad.ba2", ProgressHooks()));
+        QVERIFY(!reader.readError.isEmpty());
+        QCOMPARE(boxTexts(env).last(), "Read Files.|BA2 File Error\nbad.ba2: " + reader.readError);
         QVERIFY(w->m_fileList.empty());
+    }
+
+    // Whatever the list showed and however far it was scrolled, a new fill
+    // starts at its first line.
+    void newListStartsAtTheTop_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("archive after a loose-file list") << "/Mod"
+                                                         << "/many.ba2";
+        QTest::newRow("loose files after an archive") << "/many.ba2"
+                                                      << "/Mod";
+        QTest::newRow("archive after an archive") << "/many.ba2"
+                                                  << "/other.ba2";
+        QTest::newRow("more loose files") << "/Mod"
+                                          << "/More";
+    }
+    void newListStartsAtTheTop()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Ba2Builder many;
+        for (int i = 0; i < 300; ++i) {
+            QVERIFY(writeWholeFile(root() + QString::asprintf("/Mod/f%03d.txt", i), "x"));
+            QVERIFY(writeWholeFile(root() + QString::asprintf("/More/g%03d.txt", i), "y"));
+            many.addFile(QByteArray("e") + QByteArray::number(i) + ".txt", "z");
+        }
+        QVERIFY(many.writeTo(root() + "/many.ba2"));
+        QVERIFY(many.writeTo(root() + "/other.ba2"));
+        auto w = startWindow();
+        w->show();
+        QListWidget *list = w->ui->listWidget_Files;
+        QScrollBar *bar = list->verticalScrollBar();
+
+        dropPaths(*w, {root() + first});
+        QTRY_VERIFY(bar->maximum() > 0);
+        list->scrollToBottom();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        dropPaths(*w, {root() + second});
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(list->visualItemRect(list->item(0)).top(), 0);
+    }
+
+    // Open Archive on an archive the reader refuses, while a loose-file
+    // list is shown: one warning box names the reason (unless the reader
+    // showed its own box), the list stays, and Clear List can empty it.
+    void damagedArchiveOverLooseList_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readerBox");
+        Ba2Builder one;
+        one.addFile("x.txt", "x");
+        QTest::newRow("truncated entry table") << one.build().left(30) << false;
+        Ba2Builder v3 = one;
+        v3.version = 3;
+        v3.compressionMethod = 5;
+        QTest::newRow("unsupported version 3 compression") << v3.build() << true;
+    }
+    void damagedArchiveOverLooseList()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readerBox);
+        const QString bad = root() + "/Bad.ba2";
+        QVERIFY(writeWholeFile(bad, bytes));
+        QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        const QStringList loose = listTexts(*w);
+        QCOMPARE(loose.size(), 1);
+        env.boxes.clear();
+
+        dialogSeam().getOpenFileName = [bad](QWidget *, const QString &, const QString &, const QString &) {
+            return bad;
+        };
+        w->on_pushButton_File_clicked();
+        Ba2Archive reader;
+        QVERIFY(!reader.readArchive(bad, ProgressHooks()));
+        QCOMPARE(env.boxes.size(), size_t(1));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        if (readerBox) {
+            QVERIFY(env.boxes[0].text.startsWith("This is Ver3-BA2"));
+        } else {
+            QCOMPARE(env.boxes[0].text, QString("BA2 Error."));
+            QCOMPARE(env.boxes[0].informativeText, "Bad.ba2: " + reader.readError);
+        }
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
+        QCOMPARE(listTexts(*w), loose);
+        QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
+        QVERIFY(!w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(w->ui->pushButton_ClearList->isEnabled());
+
+        w->on_pushButton_ClearList_clicked();
+        QCOMPARE(w->ui->listWidget_Files->count(), 0);
+        QVERIFY(w->m_fileList.empty());
+        QVERIFY(!w->ui->pushButton_ClearList->isEnabled());
     }
 
     void openArchiveCommand()
@@ -324,6 +419,56 @@ private slots:
             ++compared;
         }
         QCOMPARE(compared, 3);
+    }
+
+    // A version box that shows no archive version (a settings file without
+    // one, or the BSA entry) makes Create Archive ask for a version and
+    // write nothing; once one is chosen the save goes ahead.
+    void saveWithoutVersionAsksForOne_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("shownIndex");
+        QTest::newRow("empty settings file") << QByteArray() << -1;
+        QTest::newRow("BSA entry") << QByteArray("[General]\nVersion=4\n") << 3;
+    }
+    void saveWithoutVersionAsksForOne()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, shownIndex);
+        env.writeIni(ini);
+        makeMod(false);
+        auto w = startWindow();
+        QCOMPARE(w->ui->comboBox_Ver->currentIndex(), shownIndex);
+        dropPaths(*w, {root() + "/Mod"});
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        env.boxes.clear();
+
+        const QString archive = root() + "/NoVersion.ba2";
+        int asked = 0;
+        dialogSeam().getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            ++asked;
+            return archive;
+        };
+        w->on_pushButton_Archive_clicked();
+        w->createArchive(archive);
+        QCOMPARE(asked, 0);
+        const QString ask = "Save Archive|Choose a Ba2 Version first.";
+        QCOMPARE(boxTexts(env), QStringList({ask, ask}));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        QVERIFY(!QFile::exists(archive));
+        QVERIFY(!QFile::exists(archive + ".Korvoer"));
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(w->ui->listWidget_Files->isEnabled());
+
+        w->ui->comboBox_Ver->setCurrentIndex(0);
+        w->on_comboBox_Ver_activated(0);
+        env.boxes.clear();
+        w->on_pushButton_Archive_clicked();
+        QCOMPARE(asked, 1);
+        QCOMPARE(boxTexts(env), QStringList({"Save Archive|Complete."}));
+        Ba2Archive saved;
+        QVERIFY(saved.readArchive(archive, ProgressHooks()));
+        QCOMPARE(saved.version, 1u);
     }
 
     void cancelSave()

@@ -38,6 +38,21 @@ inline void dropPaths(MainWindow &w, const QStringList &paths)
     deliver(w, event);
 }
 
+// The save-file dialog answers path; the folder dialog answers folder.
+inline void answerSave(const QString &path)
+{
+    dialogSeam().getSaveFileName = [path](QWidget *, const QString &, const QString &, const QString &) {
+        return path;
+    };
+}
+
+inline void answerFolder(const QString &folder)
+{
+    dialogSeam().getExistingDirectory = [folder](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+        return folder;
+    };
+}
+
 inline QStringList listTexts(const MainWindow &w)
 {
     QStringList texts;
