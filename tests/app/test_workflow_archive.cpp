@@ -15,6 +15,13 @@ struct Summary {
     QString line1, line2, line3;
 };
 
+// Every name in a folder, hidden ones too: a save leaves nothing behind but
+// its archive.
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 } // namespace
 
 class WorkflowArchiveTest : public QObject {
@@ -366,8 +373,8 @@ private slots:
         const QVector<int> expected{combos[0], combos[1] + 1, combos[2] == 9 ? 0 : combos[2] + 1,
                                     combos[3] == 2 ? 0 : combos[3] + 1};
         QCOMPARE(stored, expected);
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
-        QVERIFY(!QFile::exists(root() + "/Out/___Korvo.dat"));
+        // Nothing but the archive is left in its folder.
+        QCOMPARE(folderEntries(root() + "/Out"), QStringList({"Saved.ba2"}));
 
         // The same list saved again with the same settings gives the same bytes.
         save(*w, root() + "/Out/Again.ba2", combos[0], combos[1], combos[2], combos[3]);
@@ -446,6 +453,7 @@ private slots:
             ++asked;
             return archive;
         };
+        const QStringList before = folderEntries(QFileInfo(archive).path());
         w->on_pushButton_Archive_clicked();
         w->createArchive(archive);
         QCOMPARE(asked, 0);
@@ -453,7 +461,7 @@ private slots:
         QCOMPARE(boxTexts(env), QStringList({ask, ask}));
         QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
         QVERIFY(!QFile::exists(archive));
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
+        QCOMPARE(folderEntries(QFileInfo(archive).path()), before);
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QVERIFY(w->ui->listWidget_Files->isEnabled());
 
@@ -475,12 +483,11 @@ private slots:
         dropPaths(*w, {root() + "/Mod"});
         const QString archive = root() + "/cancelled.ba2";
         CancelAtValue cancel("Create Archive", 1);
+        const QStringList before = folderEntries(root());
         save(*w, archive, 0, 1, 0, 0);
         QCOMPARE(cancel.cancels, 1);
         QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
-        QVERIFY(!QFile::exists(archive));
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
-        QVERIFY(!QFile::exists(root() + "/___Korvo.dat"));
+        QCOMPARE(folderEntries(root()), before); // no archive, no temporary file
         QCOMPARE(w->m_fileList.size(), size_t(3));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         // Chosen before the save started, so kept.
