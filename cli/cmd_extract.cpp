@@ -1,5 +1,6 @@
 // korvo-cli extract ARCHIVE OUTDIR: the Extract All run, with a progress
-// line on stderr and the result's text on stdout.
+// line on stderr and the result's text on stdout; a failure's detail (the
+// entry or folder, and the system's reason) follows on stderr.
 #include "cli_archive.h"
 #include "commands.h"
 
@@ -47,5 +48,7 @@ int runExtract(const QStringList &args)
     };
     const int code = archive.extractAll(args[1], hooks);
     cliOut(archive.extractMessage);
+    if (!archive.extractDetail.isEmpty())
+        cliError(archive.extractDetail);
     return code == 1 ? 0 : 1;
 }

@@ -18,7 +18,13 @@ const char kUsage[] = "Usage: korvo-cli COMMAND ARGS...\n"
                       "                           write a new archive from folders and files\n"
                       "  --help                   show this text\n"
                       "\n"
-                      "Exit status is 0 only when the command fully succeeded.\n";
+                      "Exit status:\n"
+                      "  0  the command fully succeeded (verify: every entry is sound)\n"
+                      "  1  it failed: the archive cannot be read, the extraction or the new archive\n"
+                      "     did not complete, verify found damaged entries, or files were refused\n"
+                      "  2  the command line is wrong (unknown command, missing or extra arguments)\n"
+                      "A failure is explained on stderr; an archive that cannot be read ends with the\n"
+                      "reason's short code in brackets, e.g. [bad-magic] or [entry-table-truncated].\n";
 
 } // namespace
 

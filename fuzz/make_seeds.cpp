@@ -87,10 +87,11 @@ void archives()
         Ba2Builder b;
         b.texture = true;
         // 8 x 8 BC1 with 4 levels: 32 + 8 + 8 + 8 bytes, in two chunks.
-        b.addTexture("textures/a_d.dds", 71, 8, 8, 4,
-                     {TestChunk{pattern(32, 4), Codec::Zlib, 0, 0, {}, {}, {}},
-                      TestChunk{pattern(24, 5), Codec::Stored, 1, 3, {}, {}, {}}});
-        b.addTexture("textures/b_n.dds", 98, 4, 4, 1, {TestChunk{pattern(16, 6), Codec::Zlib, 0, 0, {}, {}, {}}});
+        b.addTexture("textures/a_d.dds", {TestChunk(pattern(32, 4), Codec::Zlib), TestChunk(pattern(24, 5)).mips(1, 3)})
+            .format(71)
+            .dimensions(8, 8)
+            .mips(4);
+        b.addTexture("textures/b_n.dds", {TestChunk(pattern(16, 6), Codec::Zlib)}).format(98);
         put("archive", "dx10_v1.ba2", b.build());
         b.version = 2;
         put("archive", "dx10_v2.ba2", b.build());
@@ -99,20 +100,20 @@ void archives()
         Ba2Builder b;
         b.texture = true;
         b.version = 3;
-        b.addTexture("textures/c.dds", 28, 4, 2, 2,
-                     {TestChunk{pattern(32, 7), Codec::Lz4, 0, 0, {}, {}, {}},
-                      TestChunk{pattern(8, 8), Codec::Lz4, 1, 1, {}, {}, {}}});
-        TestEntry &cube =
-            b.addTexture("textures/sky_e.dds", 77, 4, 4, 1, {TestChunk{pattern(96, 9), Codec::Lz4, 0, 0, {}, {}, {}}});
+        b.addTexture("textures/c.dds",
+                     {TestChunk(pattern(32, 7), Codec::Lz4), TestChunk(pattern(8, 8), Codec::Lz4).mips(1, 1)})
+            .format(28)
+            .dimensions(4, 2)
+            .mips(2);
+        TestEntry &cube = b.addTexture("textures/sky_e.dds", {TestChunk(pattern(96, 9), Codec::Lz4)}).format(77);
         cube.textureFlags = 0x0801;
-        b.addTexture("textures/none.dds", 83, 4, 4, 1, {});
+        b.addTexture("textures/none.dds").format(83);
         put("archive", "dx10_v3_lz4.ba2", b.build());
     }
     {
         Ba2Builder b;
         b.texture = true;
-        TestEntry &e = b.addTexture("textures/long.dds", 61, 4, 4, 1,
-                                    {TestChunk{pattern(16, 10), Codec::Stored, 0, 0, {}, {}, {}}});
+        TestEntry &e = b.addTexture("textures/long.dds", {TestChunk(pattern(16, 10))}).format(61);
         e.chunkRecordSize = 32;
         put("archive", "dx10_record32.ba2", b.build());
     }

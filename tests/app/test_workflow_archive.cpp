@@ -15,6 +15,13 @@ struct Summary {
     QString line1, line2, line3;
 };
 
+// Every name in a folder, hidden ones too: a save leaves nothing behind but
+// its archive.
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 } // namespace
 
 class WorkflowArchiveTest : public QObject {
@@ -91,8 +98,8 @@ private slots:
         Ba2Builder tex;
         tex.version = 3;
         tex.texture = true;
-        tex.addTexture("textures/a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(800, 'a'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        tex.addTexture("textures/b.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'b'), Codec::Stored, 0, 0, {}, {}, {}}});
+        tex.addTexture("textures/a.dds", {TestChunk(QByteArray(800, 'a'), Codec::Lz4)}).format(71);
+        tex.addTexture("textures/b.dds", {TestChunk(QByteArray(8, 'b'))}).format(71);
         const double ratio = 100.0 * packItem(QByteArray(800, 'a'), Codec::Lz4).size() / 800.0;
         QTest::newRow("version 3 texture, LZ4")
             << tex << "BA2 Ver.3 (2 files)"
@@ -369,8 +376,8 @@ private slots:
         const QVector<int> expected{combos[0], combos[1] + 1, combos[2] == 9 ? 0 : combos[2] + 1,
                                     combos[3] == 2 ? 0 : combos[3] + 1};
         QCOMPARE(stored, expected);
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
-        QVERIFY(!QFile::exists(root() + "/Out/___Korvo.dat"));
+        // Nothing but the archive is left in its folder.
+        QCOMPARE(folderEntries(root() + "/Out"), QStringList({"Saved.ba2"}));
 
         // The same list saved again with the same settings gives the same bytes.
         save(*w, root() + "/Out/Again.ba2", combos[0], combos[1], combos[2], combos[3]);
@@ -449,6 +456,7 @@ private slots:
             ++asked;
             return archive;
         };
+        const QStringList before = folderEntries(QFileInfo(archive).path());
         w->on_pushButton_Archive_clicked();
         w->createArchive(archive);
         QCOMPARE(asked, 0);
@@ -456,7 +464,7 @@ private slots:
         QCOMPARE(boxTexts(env), QStringList({ask, ask}));
         QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
         QVERIFY(!QFile::exists(archive));
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
+        QCOMPARE(folderEntries(QFileInfo(archive).path()), before);
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QVERIFY(w->ui->listWidget_Files->isEnabled());
 
@@ -478,12 +486,11 @@ private slots:
         dropPaths(*w, {root() + "/Mod"});
         const QString archive = root() + "/cancelled.ba2";
         CancelAtValue cancel("Create Archive", 1);
+        const QStringList before = folderEntries(root());
         save(*w, archive, 0, 1, 0, 0);
         QCOMPARE(cancel.cancels, 1);
         QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
-        QVERIFY(!QFile::exists(archive));
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
-        QVERIFY(!QFile::exists(root() + "/___Korvo.dat"));
+        QCOMPARE(folderEntries(root()), before); // no archive, no temporary file
         QCOMPARE(w->m_fileList.size(), size_t(3));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         // Chosen before the save started, so kept.
@@ -502,7 +509,7 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("cancelled") << true << false << "Extract All|Aborted.";
         QTest::newRow("unsupported texture format")
-            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103";
+            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103\nt1.dds";
     }
     void extractOutcomes()
     {
@@ -512,8 +519,8 @@ private slots:
         Ba2Builder b;
         b.texture = true;
         for (int i = 0; i < 3; ++i)
-            b.addTexture("t" + QByteArray::number(i) + ".dds", badFormat && i == 1 ? 103 : 71, 4, 4, 1,
-                         {TestChunk{QByteArray(8, char('a' + i)), Codec::Stored, 0, 0, {}, {}, {}}});
+            b.addTexture("t" + QByteArray::number(i) + ".dds", {TestChunk(QByteArray(8, char('a' + i)))})
+                .format(badFormat && i == 1 ? 103 : 71);
         QVERIFY(b.writeTo(root() + "/t.ba2"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/t.ba2"});

@@ -55,12 +55,16 @@ private slots:
 
         o = runKorvoCli({"extract", archive, m_dir.filePath("missing")});
         QCOMPARE(o.exitCode, 1);
-        QCOMPARE(o.out, QStringLiteral("System Error.\n"));
+        QCOMPARE(o.out, QStringLiteral("Output Folder Not Found.\n"));
+        QCOMPARE(o.err, QStringLiteral("korvo-cli: %1: does not exist\n").arg(m_dir.filePath("missing")));
 
+        // The failure's detail ends stderr: the entry, and why.
         b.entries[1].unpackedOverride = 299;
         o = runKorvoCli({"extract", write(b, "bad.ba2"), out});
         QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QStringLiteral("Decompress(zlib) Error.\n"));
+        QVERIFY2(o.err.endsWith("\nkorvo-cli: two.txt: does not inflate (zlib) to its size of 299 bytes\n"),
+                 qPrintable(o.err));
     }
 
     void verifyNamesDamagedEntries()
@@ -75,40 +79,59 @@ private slots:
         b.addFile("far.bin", "far").offsetOverride = 1u << 31;
         const CliRun bad = runKorvoCli({"verify", write(b, "bad.ba2")});
         QCOMPARE(bad.exitCode, 1);
-        QVERIFY2(bad.out.contains("damaged: 2: broken.bin: does not inflate (zlib)"), qPrintable(bad.out));
-        QVERIFY2(bad.out.contains("damaged: 3: far.bin: data outside the file"), qPrintable(bad.out));
-        QVERIFY(bad.out.endsWith("damaged: 2 of 3 entries\n"));
+        const QStringList lines = bad.out.split('\n');
+        QCOMPARE(lines.size(), 4); // and the final newline
+        QCOMPARE(lines[0], QStringLiteral("damaged: 2: broken.bin: does not inflate (zlib) to its size of 49 bytes"));
+        QVERIFY2(lines[1].startsWith("damaged: 3: far.bin: data outside the file (offset 2147483648, "),
+                 qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("damaged: 2 of 3 entries"));
+    }
+
+    // --help goes to stdout and succeeds; without a command the same text
+    // goes to stderr as a usage error. Both explain the exit statuses.
+    void helpAndUsage()
+    {
+        const CliRun help = runKorvoCli({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.err.isEmpty());
+        QVERIFY(help.out.startsWith("Usage: korvo-cli COMMAND"));
+        for (const char *status : {"\n  0  ", "\n  1  ", "\n  2  "})
+            QVERIFY2(help.out.section("Exit status:", 1).contains(status), status);
+        const CliRun bare = runKorvoCli({});
+        QCOMPARE(bare.exitCode, 2);
+        QVERIFY(bare.out.isEmpty());
+        QCOMPARE(bare.err, help.out);
     }
 
     void unreadableArchivesAndBadUsage_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error"); // what the one line on stderr ends with
         Ba2Builder b;
         b.addFile("a", "a");
         b.magic = "NOPE";
         const QString notBa2 = write(b, "notba2.ba2");
         b.magic = "BTDX";
         b.version = 3;
-        b.compressionMethod = 0;
+        b.compressionMethod = 2;
         const QString v3 = write(b, "v3.ba2");
         Ba2Builder t;
         t.texture = true;
-        t.addTexture("t.dds", 71, 4, 4, 1, QVector<TestChunk>(17, TestChunk{"abcd", Codec::Stored, 0, 0, {}, {}, {}}));
+        t.addTexture("t.dds", QVector<TestChunk>(17, TestChunk("abcd"))).format(71);
         const QString chunks = write(t, "chunks.ba2");
         b.version = 1;
         b.compressionMethod = 3;
         const QByteArray whole = b.build();
         QVERIFY(writeWholeFile(m_dir.filePath("cut.ba2"), whole.left(whole.size() - 2)));
 
-        QTest::addRow("list: not a BA2 file") << QStringList{"list", notBa2} << 1 << "not a BA2 file";
-        QTest::addRow("verify: version-3 compression")
-            << QStringList{"verify", v3} << 1 << "unsupported version-3 compression (code 0)";
-        QTest::addRow("extract: chunks") << QStringList{"extract", chunks, m_dir.path()} << 1
-                                         << "too many chunks (17, at most 16)";
-        QTest::addRow("list: truncated") << QStringList{"list", m_dir.filePath("cut.ba2")} << 1 << "truncated: ";
-        QTest::addRow("list: missing file") << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << "cannot open";
+        QTest::addRow("list: not a BA2 file") << QStringList{"list", notBa2} << 1 << "[bad-magic]";
+        QTest::addRow("verify: version-3 compression") << QStringList{"verify", v3} << 1 << "[unsupported-compression]";
+        QTest::addRow("extract: chunks") << QStringList{"extract", chunks, m_dir.path()} << 1 << "[too-many-chunks]";
+        QTest::addRow("list: truncated") << QStringList{"list", m_dir.filePath("cut.ba2")} << 1
+                                         << "[name-table-truncated]";
+        QTest::addRow("list: missing file")
+            << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << ": No such file or directory [cannot-open]";
         QTest::addRow("list: no archive") << QStringList{"list"} << 2 << "usage: korvo-cli list ARCHIVE";
         QTest::addRow("extract: no folder")
             << QStringList{"extract", notBa2} << 2 << "usage: korvo-cli extract ARCHIVE OUTDIR";
@@ -125,7 +148,7 @@ private slots:
         QVERIFY(o.out.isEmpty());
         const QStringList lines = o.err.trimmed().split('\n');
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("korvo-cli: ") && lines[0].contains(error), qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith("korvo-cli: ") && lines[0].endsWith(error), qPrintable(lines[0]));
     }
 };
 

@@ -5,6 +5,8 @@
 // links are covered with the other extraction failures (test_extract).
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "entrynames.h"
+#include "extractresult.h"
 #include "files.h"
 #include "verify.h"
 
@@ -61,7 +63,7 @@ private slots:
         const VerifyReport report = verifyArchive(archive);
         QCOMPARE(report.issues.size(), 1);
         QCOMPARE(report.issues[0].index, 1u);
-        QVERIFY2(report.issues[0].reason.contains("outside the output folder"), qPrintable(report.issues[0].reason));
+        QCOMPARE(report.issues[0].codes, QVector<int>{extract::kUnsafeName});
 
         QCOMPARE(archive.extractAll(out, ProgressHooks()), -7);
         QCOMPARE(archive.extractMessage, QStringLiteral("Unsafe Entry Name: ") + read);

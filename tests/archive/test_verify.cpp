@@ -2,6 +2,7 @@
 // their reason, nothing written.
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "extractresult.h"
 #include "files.h"
 #include "verify.h"
 
@@ -36,9 +37,10 @@ private slots:
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
-        t.addTexture("t.dds", 98, 8, 8, 2,
-                     {TestChunk{QByteArray(64, 'x'), Codec::Lz4, 0, 0, {}, {}, {}},
-                      TestChunk{QByteArray(16, 'y'), Codec::Stored, 1, 1, {}, {}, {}}});
+        t.addTexture("t.dds", {TestChunk(QByteArray(64, 'x'), Codec::Lz4), TestChunk(QByteArray(16, 'y')).mips(1, 1)})
+            .format(98)
+            .dimensions(8, 8)
+            .mips(2);
         r = verify(t);
         QVERIFY(r.sound());
         QCOMPARE(r.itemsChecked, uint64_t(2));
@@ -49,50 +51,65 @@ private slots:
     {
         QTest::addColumn<Ba2Builder>("builder");
         QTest::addColumn<int>("index");
+        QTest::addColumn<QVector<int>>("codes");
         QTest::addColumn<QString>("reason");
 
         Ba2Builder g;
         g.addFile("fine.txt", "fine");
         g.addFile("bad.bin", QByteArray(100, 'z'), Codec::Zlib).unpackedOverride = 101;
         g.addFile("also fine.txt", "ok");
-        QTest::addRow("zlib short") << g << 1 << "does not inflate (zlib) to its size of 101 bytes";
+        QTest::addRow("zlib short") << g << 1 << QVector<int>{extract::kZlibError}
+                                    << "does not inflate (zlib) to its size of 101 bytes";
         g.entries[1].unpackedOverride.reset();
         g.entries[1].offsetOverride = 1ull << 40;
-        QTest::addRow("outside the file") << g << 1 << "data outside the file (offset 1099511627776";
+        QTest::addRow("outside the file")
+            << g << 1 << QVector<int>{extract::kReadError}
+            << QStringLiteral("data outside the file (offset 1099511627776, %1 bytes, file size %2)")
+                   .arg(packItem(QByteArray(100, 'z'), Codec::Zlib).size())
+                   .arg(g.build().size());
 
+        // A version 3 archive of method 0 holds zlib streams, whatever else
+        // its items may be.
         Ba2Builder g3;
         g3.version = 3;
+        g3.compressionMethod = 0;
         g3.addFile("stored.txt", "x");
         g3.addFile("packed.txt", "yyyy", Codec::Lz4);
-        QTest::addRow("v3 compressed general") << g3 << 1 << "compressed general entry in a version 3 archive";
+        QTest::addRow("LZ4 item in a v3 zlib archive")
+            << g3 << 1 << QVector<int>{extract::kZlibError} << "does not inflate (zlib) to its size of 4 bytes";
 
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
-        t.addTexture("ok.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'o'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        t.addTexture("lz4.dds", 71, 4, 4, 1,
-                     {TestChunk{QByteArray(8, 'o'), Codec::Stored, 0, 0, {}, {}, {}},
-                      TestChunk{QByteArray(8, 'p'), Codec::Lz4, 0, 0, {}, {}, 7u}});
-        QTest::addRow("lz4 size") << t << 1 << "chunk 2: does not decode (LZ4) to its size of 7 bytes";
+        t.addTexture("ok.dds", {TestChunk(QByteArray(8, 'o'), Codec::Lz4)}).format(71);
+        t.addTexture("lz4.dds",
+                     {TestChunk(QByteArray(8, 'o')), TestChunk(QByteArray(8, 'p'), Codec::Lz4).declaredSize(7u)})
+            .format(71);
+        QTest::addRow("lz4 size") << t << 1 << QVector<int>{extract::kLz4Error}
+                                  << "chunk 2: does not decode (LZ4) to its size of 7 bytes";
         t.entries[1].chunks[1].unpackedOverride.reset();
         t.entries[1].dxgiFormat = 200;
-        QTest::addRow("format") << t << 1 << "texture format 200 cannot be described";
+        QTest::addRow("format") << t << 1 << QVector<int>{extract::kUnsupportedFormat}
+                                << "texture format 200 cannot be described by a DDS header";
 
         Ba2Builder u;
         u.addFile("../up.txt", "x");
-        QTest::addRow("unsafe name") << u << 0 << "name leads outside the output folder";
+        QTest::addRow("unsafe name") << u << 0 << QVector<int>{extract::kUnsafeName}
+                                     << "the name leads outside the output folder";
     }
     void damage()
     {
         QFETCH(Ba2Builder, builder);
         QFETCH(int, index);
+        QFETCH(QVector<int>, codes);
         QFETCH(QString, reason);
         const VerifyReport r = verify(builder);
         QVERIFY(!r.sound());
         QCOMPARE(r.issues.size(), 1);
         QCOMPARE(int(r.issues[0].index), index);
         QCOMPARE(r.issues[0].name, QString::fromLatin1(builder.entries[index].name));
-        QVERIFY2(r.issues[0].reason.contains(reason), qPrintable(r.issues[0].reason));
+        QCOMPARE(r.issues[0].codes, codes);
+        QCOMPARE(r.issues[0].reason, reason);
     }
 
     void mutatedArchivesAgreeWithExtraction();
@@ -110,9 +127,10 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
     Ba2Builder t;
     t.version = 3;
     t.texture = true;
-    t.addTexture("t.dds", 71, 8, 8, 2,
-                 {TestChunk{QByteArray(32, 'x'), Codec::Lz4, 0, 0, {}, {}, {}},
-                  TestChunk{QByteArray(8, 'y'), Codec::Stored, 1, 1, {}, {}, {}}});
+    t.addTexture("t.dds", {TestChunk(QByteArray(32, 'x'), Codec::Lz4), TestChunk(QByteArray(8, 'y')).mips(1, 1)})
+        .format(71)
+        .dimensions(8, 8)
+        .mips(2);
     int read = 0, sound = 0;
     uint32_t x = 12345;
     auto next = [&x] {
