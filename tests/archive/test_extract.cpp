@@ -419,7 +419,7 @@ private slots:
         Run r;
         extractInto(r, b);
         QCOMPARE(r.code, 1);
-        HookRecorder chosen;
+        ProgressRecorder chosen;
         QTemporaryDir other;
         const QString out = other.path() + "/";
         const std::vector<uint32_t> pick(indexes.begin(), indexes.end());
@@ -446,11 +446,11 @@ private slots:
         Run r;
         extractInto(r, b);
         QCOMPARE(r.code, -7);
-        HookRecorder rec;
+        ProgressRecorder rec;
         QCOMPARE(r.archive.extractEntries(r.out, {0, 1, 2}, rec.hooks()), -7);
         QVERIFY(!QFileInfo::exists(r.dir.filePath("evil.txt")));
         QVERIFY(!QFileInfo::exists(r.out + "c.txt"));
-        HookRecorder safe;
+        ProgressRecorder safe;
         QCOMPARE(r.archive.extractEntries(r.out, {0, 2}, safe.hooks()), 1);
         QCOMPARE(readWholeFile(r.out + "c.txt"), QByteArray("c"));
     }
