@@ -4,6 +4,7 @@
 #include "files.h"
 #include "loosefiles.h"
 #include "records.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -544,38 +545,21 @@ void TestLooseFiles::unreadableFolderReported()
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(mod + "/locked").constData(), 0) == 0);
 
-    int fds[2];
-    QVERIFY(::pipe(fds) == 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
+    const ChildRun run = runUnprivileged([&] {
         const ScanResult r = scan(mod);
         QByteArray out = QByteArray::number(r.code) + '\n';
         for (const QByteArray &n : r.names)
             out += n + '\n';
         for (const QString &f : r.refused)
             out += f.toUtf8() + '\n';
-        const bool written = ::write(fds[1], out.constData(), size_t(out.size())) == out.size();
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(fds[1]);
-    QByteArray got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, int(n));
-    ::close(fds[0]);
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
+        return out;
+    });
     ::chmod(QFile::encodeName(mod + "/locked").constData(), 0755);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3)
+    if (run.status == kCannotDropRoot)
         QSKIP("cannot give up root here");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(run.status, 0);
     QCOMPARE(
-        QString::fromUtf8(got).split('\n', Qt::SkipEmptyParts),
+        QString::fromUtf8(run.output).split('\n', Qt::SkipEmptyParts),
         QStringList({"1", "mod/a.txt", "mod/z.txt", "folder " + mod + "/locked | cannot be read: Permission denied"}));
 #endif
 }
