@@ -17,11 +17,6 @@ struct Summary {
 
 // Every name in a folder, hidden ones too: a save leaves nothing behind but
 // its archive.
-QStringList folderEntries(const QString &path)
-{
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 } // namespace
 
 class WorkflowArchiveTest : public QObject {
@@ -377,7 +372,7 @@ private slots:
                                     combos[3] == 2 ? 0 : combos[3] + 1};
         QCOMPARE(stored, expected);
         // Nothing but the archive is left in its folder.
-        QCOMPARE(folderEntries(root() + "/Out"), QStringList({"Saved.ba2"}));
+        QCOMPARE(entriesIn(root() + "/Out"), QStringList({"Saved.ba2"}));
 
         // The same list saved again with the same settings gives the same bytes.
         save(*w, root() + "/Out/Again.ba2", combos[0], combos[1], combos[2], combos[3]);
@@ -456,7 +451,7 @@ private slots:
             ++asked;
             return archive;
         };
-        const QStringList before = folderEntries(QFileInfo(archive).path());
+        const QStringList before = entriesIn(QFileInfo(archive).path());
         w->on_pushButton_Archive_clicked();
         w->createArchive(archive);
         QCOMPARE(asked, 0);
@@ -464,7 +459,7 @@ private slots:
         QCOMPARE(boxTexts(env), QStringList({ask, ask}));
         QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
         QVERIFY(!QFile::exists(archive));
-        QCOMPARE(folderEntries(QFileInfo(archive).path()), before);
+        QCOMPARE(entriesIn(QFileInfo(archive).path()), before);
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QVERIFY(w->ui->listWidget_Files->isEnabled());
 
@@ -486,11 +481,11 @@ private slots:
         dropPaths(*w, {root() + "/Mod"});
         const QString archive = root() + "/cancelled.ba2";
         CancelAtValue cancel("Create Archive", 1);
-        const QStringList before = folderEntries(root());
+        const QStringList before = entriesIn(root());
         save(*w, archive, 0, 1, 0, 0);
         QCOMPARE(cancel.cancels, 1);
         QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
-        QCOMPARE(folderEntries(root()), before); // no archive, no temporary file
+        QCOMPARE(entriesIn(root()), before); // no archive, no temporary file
         QCOMPARE(w->m_fileList.size(), size_t(3));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         // Chosen before the save started, so kept.

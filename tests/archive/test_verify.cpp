@@ -4,6 +4,7 @@
 #include "ba2builder.h"
 #include "extractresult.h"
 #include "files.h"
+#include "sanitizer.h"
 #include "verify.h"
 
 #include <QDir>
@@ -137,13 +138,9 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
         x = x * 1664525u + 1013904223u;
         return x >> 8;
     };
-#if defined(__SANITIZE_ADDRESS__)
     // Each extraction maps two 512 MiB buffers, which the sanitizer
     // shadows page by page; fewer rounds keep the run short.
-    const int rounds = 80;
-#else
-    const int rounds = 600;
-#endif
+    const int rounds = underAddressSanitizer() ? 80 : 600;
     for (const QByteArray &original : {g.build(), t.build()}) {
         for (int round = 0; round < rounds; ++round) {
             QByteArray bytes = original;

@@ -6,6 +6,7 @@
 #include "patterns.h"
 #include "progressrecorder.h"
 #include "records.h"
+#include "sanitizer.h"
 #include "test_writer_support.h"
 #include "testdata.h"
 
@@ -71,21 +72,6 @@ int inChild(const std::function<int()> &body)
     if (waitpid(pid, &status, 0) != pid)
         return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool underAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
 }
 
 // The process's address space now, from /proc (0 when unknown).

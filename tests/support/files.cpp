@@ -29,6 +29,11 @@ QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteA
     return path;
 }
 
+QStringList entriesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 QStringList filesBelow(const QString &root)
 {
     QStringList out;

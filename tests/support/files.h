@@ -18,6 +18,9 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes);
 // be written ends the test run, since nothing after it would mean anything.
 QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 
+// The names directly in folder, files and folders, hidden ones too, sorted.
+QStringList entriesIn(const QString &folder);
+
 // The files below root (hidden ones too, in every sub-folder), as sorted
 // paths relative to root.
 QStringList filesBelow(const QString &root);
