@@ -158,6 +158,8 @@ void ddsFiles()
     bgra8.rMask = 0xFF0000, bgra8.gMask = 0xFF00, bgra8.bMask = 0xFF, bgra8.aMask = 0xFF000000u;
     DdsPixelFormat bgrx8 = masked(0x40, 32);
     bgrx8.rMask = 0xFF0000, bgrx8.gMask = 0xFF00, bgrx8.bMask = 0xFF;
+    DdsPixelFormat rgb24 = masked(0x40, 24);
+    rgb24.rMask = 0xFF0000, rgb24.gMask = 0xFF00, rgb24.bMask = 0xFF;
     // 8 x 8, 4 levels: blocks 4 + 1 + 1 + 1; pixels 64 + 16 + 4 + 1.
     put("dds", "dxt1.dds", dds(8, 8, 4).fourCC("DXT1").data(pixels(7 * 8)).build());
     put("dds", "dxt3.dds", dds(8, 8, 4).fourCC("DXT3").data(pixels(7 * 16)).build());
@@ -170,7 +172,8 @@ void ddsFiles()
     put("dds", "r8.dds", dds(4, 4, 3).pixelFormat(luminance8).data(pixels(16 + 4 + 1)).build());
     put("dds", "rgba8.dds", dds(4, 2, 3).pixelFormat(rgba8).data(pixels(4 * (8 + 2 + 1))).build());
     put("dds", "bgra8.dds", dds(4, 4, 1).pixelFormat(bgra8).data(pixels(64)).build());
-    put("dds", "bgrx8_refused.dds", dds(4, 4, 1).pixelFormat(bgrx8).data(pixels(64)).build());
+    put("dds", "bgrx8.dds", dds(4, 4, 1).pixelFormat(bgrx8).data(pixels(64)).build());
+    put("dds", "rgb24_refused.dds", dds(4, 4, 1).pixelFormat(rgb24).data(pixels(48)).build());
     put("dds", "dxt2_refused.dds", dds(4, 4, 1).fourCC("DXT2").data(pixels(16)).build());
     put("dds", "dxt1_cube.dds", dds(4, 4, 1).fourCC("DXT1").caps2(0xFE00).data(pixels(6 * 8)).build());
     put("dds", "dxt1_short.dds", dds(8, 8, 4).fourCC("DXT1").data(pixels(7 * 8 - 1)).build());
@@ -181,7 +184,8 @@ void ddsFiles()
         const QByteArray name = "dx10_" + QByteArray::number(row[0]) + ".dds";
         put("dds", name.constData(), dds(block ? 8 : 4, block ? 8 : 4, 3).dx10(row[0]).data(pixels(bytes)).build());
     }
-    put("dds", "dx10_unknown_refused.dds", dds(4, 4, 1).dx10(2).data(pixels(256)).build());
+    put("dds", "dx10_2.dds", dds(4, 4, 1).dx10(2).data(pixels(256)).build());
+    put("dds", "dx10_r1_refused.dds", dds(8, 8, 1).dx10(66).data(pixels(8)).build());
     // A 512 x 512 BC1 texture with two levels: the first level gets a piece
     // of its own (its area is 262144 pixels).
     if (g_large)
