@@ -1,58 +1,22 @@
 // korvo-cli list / extract / verify, run as a process.
 #include "ba2builder.h"
+#include "cli.h"
 #include "files.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-struct Output {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
 
 class CliReadTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString m_cli;
 
-    Output run(const QStringList &args)
-    {
-        QProcess p;
-        p.start(m_cli, args);
-        Output o;
-        if (!p.waitForFinished(60000))
-            return o;
-        o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        o.out = QString::fromUtf8(p.readAllStandardOutput());
-        o.err = QString::fromUtf8(p.readAllStandardError());
-        return o;
-    }
-
-    QString write(const Ba2Builder &b, const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
-        return path;
-    }
+    QString write(const Ba2Builder &b, const QString &name) { return writeFixture(m_dir, name, b.build()); }
 
 private slots:
     void initTestCase()
     {
-        const QString here = QCoreApplication::applicationDirPath();
-        for (const QString &rel : {QStringLiteral("/../cli/korvo-cli"), QStringLiteral("/../../cli/korvo-cli")}) {
-            if (QFileInfo(here + rel).isExecutable())
-                m_cli = QDir::cleanPath(here + rel);
-        }
-        QVERIFY2(!m_cli.isEmpty(), "korvo-cli was not built beside the tests");
+        QVERIFY2(QFileInfo(korvoCliPath()).isExecutable(), "korvo-cli was not built beside the tests");
     }
 
     void listPrintsSummaryAndNumberedNames()
@@ -62,8 +26,8 @@ private slots:
             b.addFile(QByteArray("dir\\f") + QByteArray::number(i) + ".txt", "x");
         b.entries[3].codec = Codec::Zlib;
         b.entries[3].data = QByteArray(1000, 'z');
-        const Output o = run({"list", write(b, "list.ba2")});
-        QCOMPARE(o.status, 0);
+        const CliRun o = runKorvoCli({"list", write(b, "list.ba2")});
+        QCOMPARE(o.exitCode, 0);
         const QStringList lines = o.out.split('\n');
         QCOMPARE(lines[0], QStringLiteral("BA2 Ver.1 (1,002 files)"));
         QCOMPARE(lines[1], QStringLiteral("Format: General"));
@@ -82,22 +46,22 @@ private slots:
         const QString archive = write(b, "x.ba2");
         const QString out = m_dir.filePath("out");
         QVERIFY(QDir().mkpath(out));
-        Output o = run({"extract", archive, out});
-        QCOMPARE(o.status, 0);
+        CliRun o = runKorvoCli({"extract", archive, out});
+        QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
         QVERIFY(o.err.contains("2/2 (100%)"));
         QCOMPARE(readWholeFile(out + "/a/one.txt"), QByteArray("one"));
         QCOMPARE(readWholeFile(out + "/two.txt"), QByteArray(300, 't'));
 
-        o = run({"extract", archive, m_dir.filePath("missing")});
-        QCOMPARE(o.status, 1);
+        o = runKorvoCli({"extract", archive, m_dir.filePath("missing")});
+        QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QStringLiteral("Output Folder Not Found.\n"));
         QCOMPARE(o.err, QStringLiteral("korvo-cli: %1: does not exist\n").arg(m_dir.filePath("missing")));
 
         // The failure's detail ends stderr: the entry, and why.
         b.entries[1].unpackedOverride = 299;
-        o = run({"extract", write(b, "bad.ba2"), out});
-        QCOMPARE(o.status, 1);
+        o = runKorvoCli({"extract", write(b, "bad.ba2"), out});
+        QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QStringLiteral("Decompress(zlib) Error.\n"));
         QVERIFY2(o.err.endsWith("\nkorvo-cli: two.txt: does not inflate (zlib) to its size of 299 bytes\n"),
                  qPrintable(o.err));
@@ -107,14 +71,14 @@ private slots:
     {
         Ba2Builder b;
         b.addFile("fine.txt", "fine");
-        const Output good = run({"verify", write(b, "good.ba2")});
-        QCOMPARE(good.status, 0);
+        const CliRun good = runKorvoCli({"verify", write(b, "good.ba2")});
+        QCOMPARE(good.exitCode, 0);
         QCOMPARE(good.out, QStringLiteral("sound: 1 entry, 1 items decoded\n"));
 
         b.addFile("broken.bin", QByteArray(50, 'b'), Codec::Zlib).unpackedOverride = 49;
         b.addFile("far.bin", "far").offsetOverride = 1u << 31;
-        const Output bad = run({"verify", write(b, "bad.ba2")});
-        QCOMPARE(bad.status, 1);
+        const CliRun bad = runKorvoCli({"verify", write(b, "bad.ba2")});
+        QCOMPARE(bad.exitCode, 1);
         const QStringList lines = bad.out.split('\n');
         QCOMPARE(lines.size(), 4); // and the final newline
         QCOMPARE(lines[0], QStringLiteral("damaged: 2: broken.bin: does not inflate (zlib) to its size of 49 bytes"));
@@ -127,14 +91,14 @@ private slots:
     // goes to stderr as a usage error. Both explain the exit statuses.
     void helpAndUsage()
     {
-        const Output help = run({"--help"});
-        QCOMPARE(help.status, 0);
+        const CliRun help = runKorvoCli({"--help"});
+        QCOMPARE(help.exitCode, 0);
         QVERIFY(help.err.isEmpty());
         QVERIFY(help.out.startsWith("Usage: korvo-cli COMMAND"));
         for (const char *status : {"\n  0  ", "\n  1  ", "\n  2  "})
             QVERIFY2(help.out.section("Exit status:", 1).contains(status), status);
-        const Output bare = run({});
-        QCOMPARE(bare.status, 2);
+        const CliRun bare = runKorvoCli({});
+        QCOMPARE(bare.exitCode, 2);
         QVERIFY(bare.out.isEmpty());
         QCOMPARE(bare.err, help.out);
     }
@@ -179,8 +143,8 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, error);
-        const Output o = run(args);
-        QCOMPARE(o.status, status);
+        const CliRun o = runKorvoCli(args);
+        QCOMPARE(o.exitCode, status);
         QVERIFY(o.out.isEmpty());
         const QStringList lines = o.err.trimmed().split('\n');
         QCOMPARE(lines.size(), 1);
