@@ -1,10 +1,29 @@
 // Wildcard patterns over entry names, and the choice of entries they make.
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "extractresult.h"
+#include "files.h"
 #include "namepatterns.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Every file and link below dir, as "a/b.txt" paths, sorted.
+QStringList filesBelow(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
 
 class NamePatternsTest : public QObject {
     Q_OBJECT
@@ -151,6 +170,84 @@ private slots:
         QVERIFY(compileNamePatterns(exclude, out));
         const std::vector<uint32_t> got = ::selectEntries(archive, in, out);
         QCOMPARE(QVector<uint32_t>(got.begin(), got.end()), chosen);
+    }
+
+    // An entry chosen by a pattern meets every name rule, safety check and
+    // result code of a whole run: with the refused entry first, the chosen
+    // run and the whole run end alike, and nothing is written outside the
+    // output folder. An entry that is not chosen stops nothing.
+    void chosenEntriesMeetTheRulesOfAWholeRun_data()
+    {
+        QTest::addColumn<QByteArray>("refused"); // the first entry, the one chosen
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("leaves the folder")
+            << QByteArray("..\\up.txt") << "*up.txt" << -7 << "Unsafe Entry Name: ../up.txt";
+        QTest::addRow("absolute") << QByteArray("/abs.txt") << "*abs*" << -7 << "Unsafe Entry Name: /abs.txt";
+        QTest::addRow("drive") << QByteArray("c:\\drive.txt") << "c:*" << -7 << "Unsafe Entry Name: c:/drive.txt";
+        QTest::addRow("through a link out of the folder")
+            << QByteArray("link/in.txt") << "link/*" << -7 << "Unsafe Entry Name: link/in.txt";
+        QTest::addRow("the folder side of a file's name")
+            << QByteArray("ok.txt/inner") << "*/inner" << -11 << "Invalid Entry Name: ok.txt/inner";
+        QTest::addRow("a dot part at the end") << QByteArray("a/.") << "a/?" << -11 << "Invalid Entry Name: a/.";
+        QTest::addRow("white space first")
+            << QByteArray(" lead.txt") << "*lead*" << -11 << "Invalid Entry Name:  lead.txt";
+        QTest::addRow("empty") << QByteArray() << "" << -11 << "Invalid Entry Name: ";
+        QTest::addRow("damaged data") << QByteArray("bad.bin") << "*.BIN" << -6 << "Decompress(zlib) Error.";
+    }
+    void chosenEntriesMeetTheRulesOfAWholeRun()
+    {
+        QFETCH(QByteArray, refused);
+        QFETCH(QString, pattern);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        Ba2Builder b;
+        b.addFile(refused, QByteArray(40, 'r'), Codec::Zlib).declaredSize(refused == "bad.bin" ? 39 : 40);
+        b.addFile("ok.txt", "ok");
+        b.addFile("free.txt", "free");
+        const QString path = dir.filePath("a.ba2");
+        QVERIFY(b.writeTo(path));
+        Ba2Archive archive;
+        QVERIFY2(archive.readArchive(path, ProgressHooks()), qPrintable(archive.readError));
+        const QString out = dir.filePath("x/y/out/");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), out + "link"));
+
+        NamePatternList in;
+        QVERIFY(compileNamePatterns({pattern}, in));
+        const std::vector<uint32_t> chosen = ::selectEntries(archive, in, {});
+        QCOMPARE(chosen, std::vector<uint32_t>{0});
+        HookRecorder part;
+        QCOMPARE(archive.extractEntries(out, chosen, part.hooks()), code);
+        QCOMPARE(archive.extractMessage, message);
+        const QString detail = archive.extractDetail;
+        QVERIFY(!detail.isEmpty());
+        // Only a damaged entry leaves its (empty) file, where it belongs.
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(dir.filePath("x")).entryList(all), QStringList{"y"});
+        QCOMPARE(QDir(dir.filePath("x/y")).entryList(all), QStringList{"out"});
+        QCOMPARE(filesBelow(out), code == extract::kZlibError ? QStringList{"bad.bin"} : QStringList());
+        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
+
+        HookRecorder whole;
+        QCOMPARE(archive.extractAll(out, whole.hooks()), code);
+        QCOMPARE(archive.extractMessage, message);
+        QCOMPARE(archive.extractDetail, detail);
+        QCOMPARE(whole.boxes.size(), 1);
+        QCOMPARE(part.boxes.size(), 1);
+        QCOMPARE(part.boxes[0].icon, whole.boxes[0].icon);
+        QCOMPARE(part.boxes[0].informativeText, whole.boxes[0].informativeText);
+        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
+
+        // Not chosen, the entry stops nothing.
+        NamePatternList rest;
+        QVERIFY(compileNamePatterns({"free.*"}, rest));
+        HookRecorder other;
+        QCOMPARE(archive.extractEntries(out, ::selectEntries(archive, rest, {}), other.hooks()), extract::kComplete);
+        QCOMPARE(readWholeFile(out + "free.txt"), QByteArray("free"));
     }
 };
 
