@@ -27,17 +27,6 @@ void answerFolderRecording(const QString &folder, QVector<FolderDialogCall> &cal
     };
 }
 
-// Every file below dir, as "a/b.txt" paths, sorted.
-QStringList filesBelow(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 // Asks the list for its context menu at pos, as a right click there does.
 // While the menu is up, its actions are recorded ("(disabled)" after those
 // that are) and the one named choose is picked with the keyboard when it is
@@ -148,7 +137,7 @@ private slots:
         QCOMPARE(calls[0].caption, QStringLiteral("Pick a folder to extract to"));
         QCOMPARE(calls[0].dir, root() + "/before/");
         QCOMPARE(calls[0].options, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-        QCOMPARE(filesBelow(root() + "/out"), (QStringList{"d/e0", "d/e1", "d/e4"}));
+        QCOMPARE(listFilesBelow(root() + "/out"), (QStringList{"d/e0", "d/e1", "d/e4"}));
         QCOMPARE(readFile(root() + "/out/d/e4"), QByteArray("data 4"));
         QCOMPARE(boxTexts(env), QStringList{"Extract All|Complete."});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Complete!"));
@@ -199,7 +188,7 @@ private slots:
         for (uint32_t i : chosen)
             files << "d/e" + QString::number(i);
         files.sort();
-        QCOMPARE(filesBelow(root() + "/out"), files);
+        QCOMPARE(listFilesBelow(root() + "/out"), files);
         if (chosen.isEmpty()) {
             QCOMPARE(menu, QStringList{kExtractSelected + " (disabled)"});
             QVERIFY(env.boxes.empty());
@@ -281,7 +270,7 @@ private slots:
         QCOMPARE(boxTexts(env), QStringList{"Extract All|Extract All Error.\n Unsafe Entry Name: ../evil.txt\n"
                                             "the name leads outside the output folder"});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Error!"));
-        QVERIFY(filesBelow(root() + "/deep").isEmpty());
+        QVERIFY(listFilesBelow(root() + "/deep").isEmpty());
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
 
         env.boxes.clear();
@@ -295,7 +284,7 @@ private slots:
         }
         QCOMPARE(boxTexts(env), QStringList{"Extract All|Aborted."});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Error!"));
-        QCOMPARE(filesBelow(out), QStringList{"a.txt"});
+        QCOMPARE(listFilesBelow(out), QStringList{"a.txt"});
 
         env.boxes.clear();
         answerFolder(QString());

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,17 +18,6 @@ struct Output {
     QString out;
     QString err;
 };
-
-// Every file below dir, as "a/b.txt" paths, sorted.
-QStringList filesBelow(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 // An archive of five general entries in three folders, names in mixed case;
 // each file holds its base name in lower case.
@@ -160,7 +148,7 @@ private slots:
         QCOMPARE(o.status, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
         QVERIFY2(o.err.endsWith(QStringLiteral("%1/%1 (100%)\n").arg(files.size())), qPrintable(o.err));
-        QCOMPARE(filesBelow(out.path()), files);
+        QCOMPARE(listFilesBelow(out.path()), files);
         for (const QString &file : files)
             QCOMPARE(readWholeFile(out.filePath(file)), QFileInfo(file).baseName().toLower().toUtf8());
     }
@@ -178,7 +166,7 @@ private slots:
             QCOMPARE(
                 o.err,
                 QStringLiteral("korvo-cli: no entry of %1 matches the patterns; nothing extracted\n").arg(archive));
-            QVERIFY(filesBelow(out.path()).isEmpty());
+            QVERIFY(listFilesBelow(out.path()).isEmpty());
         }
     }
 
@@ -225,9 +213,9 @@ private slots:
         const Output o = run(QStringList{"extract", archive, out} + patterns);
         QCOMPARE(o.status, status);
         QCOMPARE(o.out, result + "\n");
-        QCOMPARE(filesBelow(out), files);
-        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
-        QCOMPARE(filesBelow(dir.filePath("above")), files.replaceInStrings(QRegularExpression("^"), "out/"));
+        QCOMPARE(listFilesBelow(out), files);
+        QVERIFY(listFilesBelow(dir.filePath("elsewhere")).isEmpty());
+        QCOMPARE(listFilesBelow(dir.filePath("above")), files.replaceInStrings(QRegularExpression("^"), "out/"));
     }
 
     // --long: the sizes of each entry (packed: the bytes it takes in the

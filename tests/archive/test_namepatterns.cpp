@@ -6,21 +6,16 @@
 #include "namepatterns.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// Every file and link below dir, as "a/b.txt" paths, sorted.
-QStringList filesBelow(const QString &dir)
+// Writes the archive into dir and reads it back.
+bool openBuilt(Ba2Archive &archive, const Ba2Builder &b, const QTemporaryDir &dir)
 {
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
+    const QString path = dir.filePath("a.ba2");
+    return b.writeTo(path) && archive.readArchive(path, ProgressHooks());
 }
 
 } // namespace
@@ -160,10 +155,8 @@ private slots:
         b.addFile("textures/armor/notes.txt", "c");
         b.addFile("textures/sky.dds", "d");
         b.addFile("readme.txt", "e");
-        const QString path = dir.filePath("a.ba2");
-        QVERIFY(b.writeTo(path));
         Ba2Archive archive;
-        QVERIFY2(archive.readArchive(path, ProgressHooks()), qPrintable(archive.readError));
+        QVERIFY2(openBuilt(archive, b, dir), qPrintable(archive.readError));
         NamePatternList in;
         NamePatternList out;
         QVERIFY(compileNamePatterns(include, in));
@@ -207,10 +200,8 @@ private slots:
         b.addFile(refused, QByteArray(40, 'r'), Codec::Zlib).declaredSize(refused == "bad.bin" ? 39 : 40);
         b.addFile("ok.txt", "ok");
         b.addFile("free.txt", "free");
-        const QString path = dir.filePath("a.ba2");
-        QVERIFY(b.writeTo(path));
         Ba2Archive archive;
-        QVERIFY2(archive.readArchive(path, ProgressHooks()), qPrintable(archive.readError));
+        QVERIFY2(openBuilt(archive, b, dir), qPrintable(archive.readError));
         const QString out = dir.filePath("x/y/out/");
         QVERIFY(QDir().mkpath(out));
         QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
@@ -229,8 +220,8 @@ private slots:
         const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         QCOMPARE(QDir(dir.filePath("x")).entryList(all), QStringList{"y"});
         QCOMPARE(QDir(dir.filePath("x/y")).entryList(all), QStringList{"out"});
-        QCOMPARE(filesBelow(out), code == extract::kZlibError ? QStringList{"bad.bin"} : QStringList());
-        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
+        QCOMPARE(listFilesBelow(out), code == extract::kZlibError ? QStringList{"bad.bin"} : QStringList());
+        QVERIFY(listFilesBelow(dir.filePath("elsewhere")).isEmpty());
 
         HookRecorder whole;
         QCOMPARE(archive.extractAll(out, whole.hooks()), code);
@@ -240,7 +231,7 @@ private slots:
         QCOMPARE(part.boxes.size(), 1);
         QCOMPARE(part.boxes[0].icon, whole.boxes[0].icon);
         QCOMPARE(part.boxes[0].informativeText, whole.boxes[0].informativeText);
-        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
+        QVERIFY(listFilesBelow(dir.filePath("elsewhere")).isEmpty());
 
         // Not chosen, the entry stops nothing.
         NamePatternList rest;
