@@ -1,6 +1,8 @@
 // cmake --install into a scratch prefix: the two programs, the menu entry,
 // the icon and the BA2 file type, and that the desktop finds Korvo as the
 // program for a BA2 archive by its name and by its first four bytes.
+#include "files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,12 +33,6 @@ QMap<QString, QString> desktopEntry(const QString &path)
             keys.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
     }
     return keys;
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -128,7 +124,7 @@ private slots:
         qputenv("XDG_DATA_DIRS", QFile::encodeName(share));
         QTemporaryDir files;
         const QString path = files.filePath(name);
-        QVERIFY(writeBytes(path, bytes));
+        QVERIFY(writeWholeFile(path, bytes));
         QCOMPARE(QMimeDatabase().mimeTypeForFile(path).name() == QLatin1String("application/x-ba2"), archive);
     }
 

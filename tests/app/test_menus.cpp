@@ -43,10 +43,7 @@ class MenusTest : public QObject {
     void givenAnOpenArchiveAndFiles(int *fd)
     {
         const QString path = env.dir->filePath(QStringLiteral("open.ba2"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("BTDX");
-        f.close();
+        QVERIFY(writeWholeFile(path, "BTDX"));
         Ba2Archive *archive = openArchiveOn(path);
         QVERIFY(archive);
         *fd = archive->file.handle();

@@ -38,9 +38,9 @@ class ResponsiveTest : public QObject {
 
     void makeMod()
     {
-        QVERIFY(makeFile(root() + "/Mod/Meshes/Rock.nif", content(5000, 1)));
-        QVERIFY(makeFile(root() + "/Mod/readme.txt", content(300, 2)));
-        QVERIFY(makeFile(root() + "/Mod/Scripts/run.psc", content(7000, 3)));
+        QVERIFY(writeWholeFile(root() + "/Mod/Meshes/Rock.nif", patternBytes(5000, 1)));
+        QVERIFY(writeWholeFile(root() + "/Mod/readme.txt", patternBytes(300, 2)));
+        QVERIFY(writeWholeFile(root() + "/Mod/Scripts/run.psc", patternBytes(7000, 3)));
     }
 
 private slots:
@@ -153,7 +153,7 @@ private slots:
     void dropsAreRefusedWhileACommandRuns()
     {
         makeMod();
-        QVERIFY(makeFile(root() + "/Other/new.txt", "new"));
+        QVERIFY(writeWholeFile(root() + "/Other/new.txt", "new"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         const QStringList listed = listTexts(*w);

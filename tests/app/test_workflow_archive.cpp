@@ -15,6 +15,8 @@ struct Summary {
     QString line1, line2, line3;
 };
 
+// Every name in a folder, hidden ones too: a save leaves nothing behind but
+// its archive.
 } // namespace
 
 class WorkflowArchiveTest : public QObject {
@@ -27,13 +29,16 @@ class WorkflowArchiveTest : public QObject {
     void makeMod(bool textures)
     {
         if (textures) {
-            QVERIFY(makeFile(root() + "/Mod/Textures/Rock.dds", makeDds(64, 64, 1)));
-            QVERIFY(makeFile(root() + "/Mod/Textures/Sub/Grass.DDS", makeDds(32, 64, 2)));
-            QVERIFY(makeFile(root() + "/Mod/sky.dds", makeDds(16, 16, 3)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Textures/Rock.dds",
+                                   DdsBuilder().size(64, 64).fourCC("DXT1").data(patternBytes(2048, 1)).build()));
+            QVERIFY(writeWholeFile(root() + "/Mod/Textures/Sub/Grass.DDS",
+                                   DdsBuilder().size(32, 64).fourCC("DXT1").data(patternBytes(1024, 2)).build()));
+            QVERIFY(writeWholeFile(root() + "/Mod/sky.dds",
+                                   DdsBuilder().size(16, 16).fourCC("DXT1").data(patternBytes(128, 3)).build()));
         } else {
-            QVERIFY(makeFile(root() + "/Mod/Meshes/Rock.nif", content(5000, 1)));
-            QVERIFY(makeFile(root() + "/Mod/readme.txt", content(300, 2)));
-            QVERIFY(makeFile(root() + "/Mod/Scripts/Sub/run.psc", content(70000, 3)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Meshes/Rock.nif", patternBytes(5000, 1)));
+            QVERIFY(writeWholeFile(root() + "/Mod/readme.txt", patternBytes(300, 2)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Scripts/Sub/run.psc", patternBytes(70000, 3)));
         }
     }
 
@@ -157,7 +162,7 @@ private slots:
         QVERIFY(good.writeTo(root() + "/good.ba2"));
         Ba2Builder bad = good;
         bad.fileCountOverride = 50;
-        QVERIFY(makeFile(root() + "/bad.ba2", bad.build().left(30)));
+        QVERIFY(writeWholeFile(root() + "/bad.ba2", bad.build().left(30)));
         auto w = startWindow();
         dropPaths(*w, {root() + "/good.ba2"});
         QVERIFY(w->m_archiveOpen);
@@ -197,8 +202,8 @@ private slots:
         QFETCH(QString, second);
         Ba2Builder many;
         for (int i = 0; i < 300; ++i) {
-            QVERIFY(makeFile(root() + QString::asprintf("/Mod/f%03d.txt", i), "x"));
-            QVERIFY(makeFile(root() + QString::asprintf("/More/g%03d.txt", i), "y"));
+            QVERIFY(writeWholeFile(root() + QString::asprintf("/Mod/f%03d.txt", i), "x"));
+            QVERIFY(writeWholeFile(root() + QString::asprintf("/More/g%03d.txt", i), "y"));
             many.addFile(QByteArray("e") + QByteArray::number(i) + ".txt", "z");
         }
         QVERIFY(many.writeTo(root() + "/many.ba2"));
@@ -239,8 +244,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, readerBox);
         const QString bad = root() + "/Bad.ba2";
-        QVERIFY(makeFile(bad, bytes));
-        QVERIFY(makeFile(root() + "/Mod/a.txt", "a"));
+        QVERIFY(writeWholeFile(bad, bytes));
+        QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         const QStringList loose = listTexts(*w);
@@ -277,9 +282,9 @@ private slots:
     {
         Ba2Builder b;
         b.addFile("x/y.txt", "y");
-        QVERIFY(makeFile(root() + "/Arch/Good.ba2", b.build()));
-        QVERIFY(makeFile(root() + "/Arch/notes.ba2", "plain text, no archive"));
-        QVERIFY(makeFile(root() + "/Arch/real.dat", b.build()));
+        QVERIFY(writeWholeFile(root() + "/Arch/Good.ba2", b.build()));
+        QVERIFY(writeWholeFile(root() + "/Arch/notes.ba2", "plain text, no archive"));
+        QVERIFY(writeWholeFile(root() + "/Arch/real.dat", b.build()));
         auto w = startWindow();
         QString answer = root() + "/Arch/Good.ba2";
         QStringList asked;
@@ -366,12 +371,12 @@ private slots:
         const QVector<int> expected{combos[0], combos[1] + 1, combos[2] == 9 ? 0 : combos[2] + 1,
                                     combos[3] == 2 ? 0 : combos[3] + 1};
         QCOMPARE(stored, expected);
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
-        QVERIFY(!QFile::exists(root() + "/Out/___Korvo.dat"));
+        // Nothing but the archive is left in its folder.
+        QCOMPARE(entriesIn(root() + "/Out"), QStringList({"Saved.ba2"}));
 
         // The same list saved again with the same settings gives the same bytes.
         save(*w, root() + "/Out/Again.ba2", combos[0], combos[1], combos[2], combos[3]);
-        QCOMPARE(readFile(root() + "/Out/Again.ba2"), readFile(archive));
+        QCOMPARE(readWholeFile(root() + "/Out/Again.ba2"), readWholeFile(archive));
 
         // The settings and the folder are remembered for the next start.
         w.reset();
@@ -404,8 +409,8 @@ private slots:
         while (it.hasNext()) {
             const QString source = it.next();
             const QString name = "mod" + source.mid(root().size() + 4).toLower();
-            const QByteArray original = readFile(source);
-            const QByteArray extracted = readFile(root() + "/Ext/" + name);
+            const QByteArray original = readWholeFile(source);
+            const QByteArray extracted = readWholeFile(root() + "/Ext/" + name);
             if (textures) {
                 // The header is rebuilt; the pixel data is the same.
                 QVERIFY2(extracted.startsWith("DDS "), qPrintable(name));
@@ -446,6 +451,7 @@ private slots:
             ++asked;
             return archive;
         };
+        const QStringList before = entriesIn(QFileInfo(archive).path());
         w->on_pushButton_Archive_clicked();
         w->createArchive(archive);
         QCOMPARE(asked, 0);
@@ -453,7 +459,7 @@ private slots:
         QCOMPARE(boxTexts(env), QStringList({ask, ask}));
         QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
         QVERIFY(!QFile::exists(archive));
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
+        QCOMPARE(entriesIn(QFileInfo(archive).path()), before);
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QVERIFY(w->ui->listWidget_Files->isEnabled());
 
@@ -475,12 +481,11 @@ private slots:
         dropPaths(*w, {root() + "/Mod"});
         const QString archive = root() + "/cancelled.ba2";
         CancelAtValue cancel("Create Archive", 1);
+        const QStringList before = entriesIn(root());
         save(*w, archive, 0, 1, 0, 0);
         QCOMPARE(cancel.cancels, 1);
         QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
-        QVERIFY(!QFile::exists(archive));
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
-        QVERIFY(!QFile::exists(root() + "/___Korvo.dat"));
+        QCOMPARE(entriesIn(root()), before); // no archive, no temporary file
         QCOMPARE(w->m_fileList.size(), size_t(3));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         // Chosen before the save started, so kept.

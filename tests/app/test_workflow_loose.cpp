@@ -23,7 +23,7 @@ private slots:
     {
         for (const char *f : {"MyMod/b.txt", "MyMod/A.TXT", "MyMod/sub_x/d.txt", "MyMod/sub/c.txt",
                               "MyMod/Textures/Rock.DDS", "MyMod/z.txt"})
-            QVERIFY(makeFile(root() + "/" + f, "x"));
+            QVERIFY(writeWholeFile(root() + "/" + f, "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/MyMod"});
 
@@ -47,8 +47,8 @@ private slots:
 
         // The same folder again adds nothing; a second folder of the same
         // name elsewhere is skipped file by file.
-        QVERIFY(makeFile(root() + "/other/MyMod/b.txt", "y"));
-        QVERIFY(makeFile(root() + "/other/MyMod/new.txt", "y"));
+        QVERIFY(writeWholeFile(root() + "/other/MyMod/b.txt", "y"));
+        QVERIFY(writeWholeFile(root() + "/other/MyMod/new.txt", "y"));
         dropPaths(*w, {root() + "/MyMod"});
         QCOMPARE(w->m_fileList.size(), size_t(6));
         QVERIFY(env.boxes.empty());
@@ -62,8 +62,8 @@ private slots:
 
     void dropFolderAndFileGetOwnRoots()
     {
-        QVERIFY(makeFile(root() + "/a/Mod/x.txt", "x"));
-        QVERIFY(makeFile(root() + "/b/c/Single.TXT", "y"));
+        QVERIFY(writeWholeFile(root() + "/a/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/b/c/Single.TXT", "y"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/a/Mod", root() + "/b/c/Single.TXT"});
         QCOMPARE(listTexts(*w), QStringList({"1: single.txt", "2: mod/x.txt"}));
@@ -73,8 +73,8 @@ private slots:
     void dropTwoArchivesTakesThemAsLooseFiles()
     {
         const QByteArray archive = QByteArray("BTDX") + QByteArray(40, '\0');
-        QVERIFY(makeFile(root() + "/one.ba2", archive));
-        QVERIFY(makeFile(root() + "/two.ba2", archive));
+        QVERIFY(writeWholeFile(root() + "/one.ba2", archive));
+        QVERIFY(writeWholeFile(root() + "/two.ba2", archive));
         auto w = startWindow();
         dropPaths(*w, {root() + "/one.ba2", root() + "/two.ba2"});
         QVERIFY(!w->m_archiveOpen);
@@ -141,7 +141,7 @@ private slots:
         QFETCH(bool, ver3);
         QVERIFY(QDir(root()).mkdir("Mod"));
         for (const QString &f : files)
-            QVERIFY(makeFile(root() + "/Mod/" + f, "data"));
+            QVERIFY(writeWholeFile(root() + "/Mod/" + f, "data"));
 
         auto w = startWindow();
         // Settings the assistance must replace or keep.
@@ -175,9 +175,9 @@ private slots:
 
     void version3NeedsAllDdsWithoutAssistance()
     {
-        QVERIFY(makeFile(root() + "/Tex/a.dds", "d"));
-        QVERIFY(makeFile(root() + "/Mixed/a.dds", "d"));
-        QVERIFY(makeFile(root() + "/Mixed/b.txt", "t"));
+        QVERIFY(writeWholeFile(root() + "/Tex/a.dds", "d"));
+        QVERIFY(writeWholeFile(root() + "/Mixed/a.dds", "d"));
+        QVERIFY(writeWholeFile(root() + "/Mixed/b.txt", "t"));
         auto w = startWindow();
         w->m_createAssistance = 0;
         w->m_format = 1;
@@ -225,7 +225,7 @@ private slots:
         QFETCH(QString, last);
         QVERIFY(QDir(root()).mkdir("Big"));
         for (int i = 1; i <= files; ++i)
-            QVERIFY(makeFile(QString("%1/Big/f%2.txt").arg(root()).arg(i, 4, 10, QChar('0')), "x"));
+            QVERIFY(writeWholeFile(QString("%1/Big/f%2.txt").arg(root()).arg(i, 4, 10, QChar('0')), "x"));
         auto w = startWindow();
         w->m_listView = mode;
         dropPaths(*w, {root() + "/Big"});
@@ -243,7 +243,7 @@ private slots:
         Ba2Builder b;
         b.addFile("meshes/a.nif", "abc");
         QVERIFY(b.writeTo(root() + "/one.ba2"));
-        QVERIFY(makeFile(root() + "/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/Mod/x.txt", "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {root() + "/one.ba2"});
@@ -271,7 +271,7 @@ private slots:
         Ba2Builder b;
         b.addFile("meshes/a.nif", "abc");
         QVERIFY(b.writeTo(root() + "/one.ba2"));
-        QVERIFY(makeFile(root() + "/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/Mod/x.txt", "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {root() + "/one.ba2"});
@@ -286,9 +286,9 @@ private slots:
 
     void cancelScanDropsEveryLooseFile()
     {
-        QVERIFY(makeFile(root() + "/First/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/First/a.txt", "a"));
         for (int i = 0; i < 40; ++i)
-            QVERIFY(makeFile(QString("%1/Second/f%2.txt").arg(root()).arg(i), "x"));
+            QVERIFY(writeWholeFile(QString("%1/Second/f%2.txt").arg(root()).arg(i), "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/First"});
         QCOMPARE(w->m_fileList.size(), size_t(1));
@@ -307,8 +307,8 @@ private slots:
 
     void selectFolder()
     {
-        QVERIFY(makeFile(root() + "/Mods/MyMod/Sub/a.txt", "a"));
-        QVERIFY(makeFile(root() + "/Else/Other/b.txt", "b"));
+        QVERIFY(writeWholeFile(root() + "/Mods/MyMod/Sub/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/Else/Other/b.txt", "b"));
         auto w = startWindow();
         QStringList asked;
         QList<QFileDialog::Options> optionsSeen;
@@ -358,7 +358,7 @@ private slots:
         for (QString f : files) {
             const bool isLong = f.contains("LONG");
             f.replace("LONG", QString(240, QLatin1Char('n')));
-            QVERIFY(makeFile(mod + f, "x"));
+            QVERIFY(writeWholeFile(mod + f, "x"));
             if (isLong)
                 longPath = mod + f;
             else
@@ -383,9 +383,9 @@ private slots:
         QSKIP("pipes are made with a POSIX call");
 #else
         const QString mod = root() + "/Mod";
-        QVERIFY(makeFile(mod + "/a.txt", "a"));
-        QVERIFY(makeFile(mod + "/Sub/A.TXT", "one"));
-        QVERIFY(makeFile(mod + "/Sub/a.txt", "two"));
+        QVERIFY(writeWholeFile(mod + "/a.txt", "a"));
+        QVERIFY(writeWholeFile(mod + "/Sub/A.TXT", "one"));
+        QVERIFY(writeWholeFile(mod + "/Sub/a.txt", "two"));
         QVERIFY(::mkfifo(QFile::encodeName(mod + "/pipe").constData(), 0644) == 0);
         if (!QFile::link(".", mod + "/Sub/Self"))
             QSKIP("symbolic links cannot be made here");
@@ -411,8 +411,8 @@ private slots:
     // separator: such a file is refused with the reason.
     void backslashNameRefused()
     {
-        QVERIFY(makeFile(root() + "/Mod/a/b.txt", "folder"));
-        QVERIFY(makeFile(root() + "/Mod/a\\b.txt", "backslash"));
+        QVERIFY(writeWholeFile(root() + "/Mod/a/b.txt", "folder"));
+        QVERIFY(writeWholeFile(root() + "/Mod/a\\b.txt", "backslash"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         QCOMPARE(listTexts(*w), QStringList({"1: mod/a/b.txt"}));
@@ -424,9 +424,9 @@ private slots:
     // A long report names the first five and counts the rest.
     void manyRefusalsAbridged()
     {
-        QVERIFY(makeFile(root() + "/Mod/ok.txt", "ok"));
+        QVERIFY(writeWholeFile(root() + "/Mod/ok.txt", "ok"));
         for (int i = 1; i <= 7; ++i)
-            QVERIFY(makeFile(QString("%1/Mod/f%2\\x.txt").arg(root()).arg(i), "b"));
+            QVERIFY(writeWholeFile(QString("%1/Mod/f%2\\x.txt").arg(root()).arg(i), "b"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         QCOMPARE(listTexts(*w), QStringList({"1: mod/ok.txt"}));
@@ -440,7 +440,7 @@ private slots:
 
     void nonLocalUrlIsAFileError()
     {
-        QVERIFY(makeFile(root() + "/Mod/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {QString()});
@@ -453,8 +453,8 @@ private slots:
     // lists every file once and names the link.
     void linkLoopReported()
     {
-        QVERIFY(makeFile(root() + "/Mod/a.txt", "a"));
-        QVERIFY(makeFile(root() + "/Mod/Sub/b.txt", "b"));
+        QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/Mod/Sub/b.txt", "b"));
         if (!QFile::link("..", root() + "/Mod/Sub/Up"))
             QSKIP("symbolic links cannot be made here");
         auto w = startWindow();
@@ -468,8 +468,8 @@ private slots:
 
     void relativeCommandLinePathKeepsFolders()
     {
-        QVERIFY(makeFile(root() + "/MyMod/a.txt", "a"));
-        QVERIFY(makeFile(root() + "/MyMod/Sub/b.txt", "b"));
+        QVERIFY(writeWholeFile(root() + "/MyMod/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/MyMod/Sub/b.txt", "b"));
         QByteArray program("korvo"), arg("MyMod");
         char *argv[] = {program.data(), arg.data(), nullptr};
         MainWindow w;
@@ -512,8 +512,8 @@ private slots:
     {
         QFETCH(QString, spelling);
         QFETCH(bool, commandLine);
-        QVERIFY(makeFile(root() + "/Mods/MyMod/Textures/a.dds", "a"));
-        QVERIFY(makeFile(root() + "/Mods/MyMod/readme.txt", "r"));
+        QVERIFY(writeWholeFile(root() + "/Mods/MyMod/Textures/a.dds", "a"));
+        QVERIFY(writeWholeFile(root() + "/Mods/MyMod/readme.txt", "r"));
         const QStringList expected{"1: mymod/readme.txt", "2: mymod/textures/a.dds"};
         if (commandLine) {
             const QString given = spelling.startsWith('/') ? root() + spelling : spelling;

@@ -137,8 +137,8 @@ private slots:
         QCOMPARE(calls[0].caption, QStringLiteral("Pick a folder to extract to"));
         QCOMPARE(calls[0].dir, root() + "/before/");
         QCOMPARE(calls[0].options, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-        QCOMPARE(listFilesBelow(root() + "/out"), (QStringList{"d/e0", "d/e1", "d/e4"}));
-        QCOMPARE(readFile(root() + "/out/d/e4"), QByteArray("data 4"));
+        QCOMPARE(filesBelow(root() + "/out"), (QStringList{"d/e0", "d/e1", "d/e4"}));
+        QCOMPARE(readWholeFile(root() + "/out/d/e4"), QByteArray("data 4"));
         QCOMPARE(boxTexts(env), QStringList{"Extract All|Complete."});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Complete!"));
         QCOMPARE(w->m_extractAllDir, root() + "/out/");
@@ -188,7 +188,7 @@ private slots:
         for (uint32_t i : chosen)
             files << "d/e" + QString::number(i);
         files.sort();
-        QCOMPARE(listFilesBelow(root() + "/out"), files);
+        QCOMPARE(filesBelow(root() + "/out"), files);
         if (chosen.isEmpty()) {
             QCOMPARE(menu, QStringList{kExtractSelected + " (disabled)"});
             QVERIFY(env.boxes.empty());
@@ -208,8 +208,8 @@ private slots:
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
 
-        QVERIFY(makeFile(root() + "/Mod/a.txt", "a"));
-        QVERIFY(makeFile(root() + "/Mod/b.txt", "b"));
+        QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/Mod/b.txt", "b"));
         dropPaths(*w, {root() + "/Mod"});
         QCOMPARE(listTexts(*w).size(), 2);
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
@@ -234,7 +234,7 @@ private slots:
         list->item(0)->setSelected(true);
         QCOMPARE(w->selectedEntryIndexes(), indexes({0}));
         // Open Archive keeps the list when the archive cannot be read.
-        QVERIFY(makeFile(root() + "/bad.ba2", QByteArray("BTDX") + QByteArray(20, '\0')));
+        QVERIFY(writeWholeFile(root() + "/bad.ba2", QByteArray("BTDX") + QByteArray(20, '\0')));
         dialogSeam().getOpenFileName = [this](QWidget *, const QString &, const QString &, const QString &) {
             return root() + "/bad.ba2";
         };
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(boxTexts(env), QStringList{"Extract All|Extract All Error.\n Unsafe Entry Name: ../evil.txt\n"
                                             "the name leads outside the output folder"});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Error!"));
-        QVERIFY(listFilesBelow(root() + "/deep").isEmpty());
+        QVERIFY(filesBelow(root() + "/deep").isEmpty());
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
 
         env.boxes.clear();
@@ -284,7 +284,7 @@ private slots:
         }
         QCOMPARE(boxTexts(env), QStringList{"Extract All|Aborted."});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Error!"));
-        QCOMPARE(listFilesBelow(out), QStringList{"a.txt"});
+        QCOMPARE(filesBelow(out), QStringList{"a.txt"});
 
         env.boxes.clear();
         answerFolder(QString());

@@ -1,23 +1,16 @@
 // korvo-cli list / extract / verify, run as a process.
 #include "ba2builder.h"
+#include "cli.h"
 #include "files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-struct Output {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 // An archive of five general entries in three folders, names in mixed case;
 // each file holds its base name in lower case.
@@ -37,38 +30,13 @@ Ba2Builder fiveEntries()
 class CliReadTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString m_cli;
 
-    Output run(const QStringList &args)
-    {
-        QProcess p;
-        p.start(m_cli, args);
-        Output o;
-        if (!p.waitForFinished(60000))
-            return o;
-        o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        o.out = QString::fromUtf8(p.readAllStandardOutput());
-        o.err = QString::fromUtf8(p.readAllStandardError());
-        return o;
-    }
-
-    QString write(const Ba2Builder &b, const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
-        return path;
-    }
+    QString write(const Ba2Builder &b, const QString &name) { return writeFixture(m_dir, name, b.build()); }
 
 private slots:
     void initTestCase()
     {
-        const QString here = QCoreApplication::applicationDirPath();
-        for (const QString &rel : {QStringLiteral("/../cli/korvo-cli"), QStringLiteral("/../../cli/korvo-cli")}) {
-            if (QFileInfo(here + rel).isExecutable())
-                m_cli = QDir::cleanPath(here + rel);
-        }
-        QVERIFY2(!m_cli.isEmpty(), "korvo-cli was not built beside the tests");
+        QVERIFY2(QFileInfo(korvoCliPath()).isExecutable(), "korvo-cli was not built beside the tests");
     }
 
     void listPrintsSummaryAndNumberedNames()
@@ -78,8 +46,8 @@ private slots:
             b.addFile(QByteArray("dir\\f") + QByteArray::number(i) + ".txt", "x");
         b.entries[3].codec = Codec::Zlib;
         b.entries[3].data = QByteArray(1000, 'z');
-        const Output o = run({"list", write(b, "list.ba2")});
-        QCOMPARE(o.status, 0);
+        const CliRun o = runKorvoCli({"list", write(b, "list.ba2")});
+        QCOMPARE(o.exitCode, 0);
         const QStringList lines = o.out.split('\n');
         QCOMPARE(lines[0], QStringLiteral("BA2 Ver.1 (1,002 files)"));
         QCOMPARE(lines[1], QStringLiteral("Format: General"));
@@ -98,22 +66,22 @@ private slots:
         const QString archive = write(b, "x.ba2");
         const QString out = m_dir.filePath("out");
         QVERIFY(QDir().mkpath(out));
-        Output o = run({"extract", archive, out});
-        QCOMPARE(o.status, 0);
+        CliRun o = runKorvoCli({"extract", archive, out});
+        QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
         QVERIFY(o.err.contains("2/2 (100%)"));
         QCOMPARE(readWholeFile(out + "/a/one.txt"), QByteArray("one"));
         QCOMPARE(readWholeFile(out + "/two.txt"), QByteArray(300, 't'));
 
-        o = run({"extract", archive, m_dir.filePath("missing")});
-        QCOMPARE(o.status, 1);
+        o = runKorvoCli({"extract", archive, m_dir.filePath("missing")});
+        QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QStringLiteral("Output Folder Not Found.\n"));
         QCOMPARE(o.err, QStringLiteral("korvo-cli: %1: does not exist\n").arg(m_dir.filePath("missing")));
 
         // The failure's detail ends stderr: the entry, and why.
         b.entries[1].unpackedOverride = 299;
-        o = run({"extract", write(b, "bad.ba2"), out});
-        QCOMPARE(o.status, 1);
+        o = runKorvoCli({"extract", write(b, "bad.ba2"), out});
+        QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QStringLiteral("Decompress(zlib) Error.\n"));
         QVERIFY2(o.err.endsWith("\nkorvo-cli: two.txt: does not inflate (zlib) to its size of 299 bytes\n"),
                  qPrintable(o.err));
@@ -144,11 +112,11 @@ private slots:
         QFETCH(QStringList, files);
         const QString archive = write(fiveEntries(), "five.ba2");
         QTemporaryDir out;
-        const Output o = run(QStringList{"extract", archive, out.path()} + patterns);
-        QCOMPARE(o.status, 0);
+        const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + patterns);
+        QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
         QVERIFY2(o.err.endsWith(QStringLiteral("%1/%1 (100%)\n").arg(files.size())), qPrintable(o.err));
-        QCOMPARE(listFilesBelow(out.path()), files);
+        QCOMPARE(filesBelow(out.path()), files);
         for (const QString &file : files)
             QCOMPARE(readWholeFile(out.filePath(file)), QFileInfo(file).baseName().toLower().toUtf8());
     }
@@ -160,13 +128,13 @@ private slots:
         const QString archive = write(fiveEntries(), "five.ba2");
         QTemporaryDir out;
         for (const QStringList &patterns : {QStringList{"*.esp"}, QStringList{"*.nif", "--exclude", "meshes/*"}}) {
-            const Output o = run(QStringList{"extract", archive, out.path()} + patterns);
-            QCOMPARE(o.status, 3);
+            const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + patterns);
+            QCOMPARE(o.exitCode, 3);
             QVERIFY(o.out.isEmpty());
             QCOMPARE(
                 o.err,
                 QStringLiteral("korvo-cli: no entry of %1 matches the patterns; nothing extracted\n").arg(archive));
-            QVERIFY(listFilesBelow(out.path()).isEmpty());
+            QVERIFY(filesBelow(out.path()).isEmpty());
         }
     }
 
@@ -210,12 +178,12 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), out + "/link"));
-        const Output o = run(QStringList{"extract", archive, out} + patterns);
-        QCOMPARE(o.status, status);
+        const CliRun o = runKorvoCli(QStringList{"extract", archive, out} + patterns);
+        QCOMPARE(o.exitCode, status);
         QCOMPARE(o.out, result + "\n");
-        QCOMPARE(listFilesBelow(out), files);
-        QVERIFY(listFilesBelow(dir.filePath("elsewhere")).isEmpty());
-        QCOMPARE(listFilesBelow(dir.filePath("above")), files.replaceInStrings(QRegularExpression("^"), "out/"));
+        QCOMPARE(filesBelow(out), files);
+        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
+        QCOMPARE(filesBelow(dir.filePath("above")), files.replaceInStrings(QRegularExpression("^"), "out/"));
     }
 
     // --long: the sizes of each entry (packed: the bytes it takes in the
@@ -226,8 +194,8 @@ private slots:
         g.addFile("stored.txt", QByteArray(1500, 's'));
         g.addFile("packed.bin", QByteArray(4000, 'p'), Codec::Zlib);
         g.addFile("empty", "");
-        Output o = run({"list", "--long", write(g, "long.ba2")});
-        QCOMPARE(o.status, 0);
+        CliRun o = runKorvoCli({"list", "--long", write(g, "long.ba2")});
+        QCOMPARE(o.exitCode, 0);
         const int packed = packItem(QByteArray(4000, 'p'), Codec::Zlib).size();
         QCOMPARE(o.out.split('\n').mid(3), (QStringList{
                                                "1: stored.txt  unpacked 1,500  packed 1,500",
@@ -244,8 +212,8 @@ private slots:
             .mips(7);
         t.addTexture("t/odd.dds", {TestChunk("odd")}).format(200).dimensions(1, 1);
         t.addTexture("t/none.dds").format(28);
-        o = run({"list", write(t, "longtex.ba2"), "--long"});
-        QCOMPARE(o.status, 0);
+        o = runKorvoCli({"list", write(t, "longtex.ba2"), "--long"});
+        QCOMPARE(o.exitCode, 0);
         const int chunk2 = packItem(QByteArray(600, 'b'), Codec::Zlib).size();
         QCOMPARE(o.out.split('\n').mid(3),
                  (QStringList{
@@ -270,15 +238,15 @@ private slots:
             .mips(2);
         t.addTexture("b.dds", {TestChunk("cc")}).format(201);
         const QString path = write(t, "json.ba2");
-        const Output o = run({"list", "--json", path});
-        QCOMPARE(o.status, 0);
+        const CliRun o = runKorvoCli({"list", "--json", path});
+        QCOMPARE(o.exitCode, 0);
         QVERIFY(o.err.isEmpty());
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(o.out.toUtf8(), &error);
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
         const QJsonObject root = doc.object();
         const int packed = packItem(QByteArray(300, 'a'), Codec::Lz4).size();
-        const Output lines = run({"list", path});
+        const CliRun lines = runKorvoCli({"list", path});
         QCOMPARE(root["summary"].toArray().toVariantList(),
                  QVariantList(
                      {lines.out.section('\n', 0, 0), lines.out.section('\n', 1, 1), lines.out.section('\n', 2, 2)}));
@@ -309,7 +277,7 @@ private slots:
         Ba2Builder g;
         g.addFile("x.txt", "x");
         const QJsonObject general =
-            QJsonDocument::fromJson(run({"list", "--json", write(g, "g.ba2")}).out.toUtf8()).object();
+            QJsonDocument::fromJson(runKorvoCli({"list", "--json", write(g, "g.ba2")}).out.toUtf8()).object();
         QCOMPARE(general["type"].toString(), QStringLiteral("GNRL"));
         QCOMPARE(general["compression"].toString(), QStringLiteral("none"));
         QVERIFY(!general.contains("compressionMethod"));
@@ -321,14 +289,14 @@ private slots:
     {
         Ba2Builder b;
         b.addFile("fine.txt", "fine");
-        const Output good = run({"verify", write(b, "good.ba2")});
-        QCOMPARE(good.status, 0);
+        const CliRun good = runKorvoCli({"verify", write(b, "good.ba2")});
+        QCOMPARE(good.exitCode, 0);
         QCOMPARE(good.out, QStringLiteral("sound: 1 entry, 1 items decoded\n"));
 
         b.addFile("broken.bin", QByteArray(50, 'b'), Codec::Zlib).unpackedOverride = 49;
         b.addFile("far.bin", "far").offsetOverride = 1u << 31;
-        const Output bad = run({"verify", write(b, "bad.ba2")});
-        QCOMPARE(bad.status, 1);
+        const CliRun bad = runKorvoCli({"verify", write(b, "bad.ba2")});
+        QCOMPARE(bad.exitCode, 1);
         const QStringList lines = bad.out.split('\n');
         QCOMPARE(lines.size(), 4); // and the final newline
         QCOMPARE(lines[0], QStringLiteral("damaged: 2: broken.bin: does not inflate (zlib) to its size of 49 bytes"));
@@ -341,14 +309,14 @@ private slots:
     // goes to stderr as a usage error. Both explain the exit statuses.
     void helpAndUsage()
     {
-        const Output help = run({"--help"});
-        QCOMPARE(help.status, 0);
+        const CliRun help = runKorvoCli({"--help"});
+        QCOMPARE(help.exitCode, 0);
         QVERIFY(help.err.isEmpty());
         QVERIFY(help.out.startsWith("Usage: korvo-cli COMMAND"));
         for (const char *status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "})
             QVERIFY2(help.out.section("Exit status:", 1).contains(status), status);
-        const Output bare = run({});
-        QCOMPARE(bare.status, 2);
+        const CliRun bare = runKorvoCli({});
+        QCOMPARE(bare.exitCode, 2);
         QVERIFY(bare.out.isEmpty());
         QCOMPARE(bare.err, help.out);
     }
@@ -406,8 +374,8 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, error);
-        const Output o = run(args);
-        QCOMPARE(o.status, status);
+        const CliRun o = runKorvoCli(args);
+        QCOMPARE(o.exitCode, status);
         QVERIFY(o.out.isEmpty());
         const QStringList lines = o.err.trimmed().split('\n');
         QCOMPARE(lines.size(), 1);

@@ -5,6 +5,7 @@
 #include "ddsheader.h"
 #include "extractresult.h"
 #include "files.h"
+#include "progressrecorder.h"
 #include "verify.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ class ExtractTest : public QObject {
     struct Run {
         QTemporaryDir dir;
         Ba2Archive archive;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QString out;
         int code = -100;
     };
@@ -371,7 +372,7 @@ private slots:
         QCOMPARE(readWholeFile(r.out + "a/b/d.txt"), QByteArray("d"));
         QCOMPARE(readWholeFile(r.out + "top.txt"), QByteArray("new content"));
         // The same archive extracts again into the same folder.
-        HookRecorder again;
+        ProgressRecorder again;
         QCOMPARE(r.archive.extractAll(r.out, again.hooks()), 1);
     }
 
@@ -389,7 +390,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             b.addFile(QByteArray("f") + QByteArray::number(i), "data");
         Run r;
-        r.rec.cancelAt = k;
+        r.rec.cancelAtValue(k);
         extractInto(r, b);
         QCOMPARE(r.code, 0);
         checkBox(r, BoxIcon::Information, "Aborted.");
@@ -418,7 +419,7 @@ private slots:
         Run r;
         extractInto(r, b);
         QCOMPARE(r.code, 1);
-        HookRecorder chosen;
+        ProgressRecorder chosen;
         QTemporaryDir other;
         const QString out = other.path() + "/";
         const std::vector<uint32_t> pick(indexes.begin(), indexes.end());
@@ -445,11 +446,11 @@ private slots:
         Run r;
         extractInto(r, b);
         QCOMPARE(r.code, -7);
-        HookRecorder rec;
+        ProgressRecorder rec;
         QCOMPARE(r.archive.extractEntries(r.out, {0, 1, 2}, rec.hooks()), -7);
         QVERIFY(!QFileInfo::exists(r.dir.filePath("evil.txt")));
         QVERIFY(!QFileInfo::exists(r.out + "c.txt"));
-        HookRecorder safe;
+        ProgressRecorder safe;
         QCOMPARE(r.archive.extractEntries(r.out, {0, 2}, safe.hooks()), 1);
         QCOMPARE(readWholeFile(r.out + "c.txt"), QByteArray("c"));
     }

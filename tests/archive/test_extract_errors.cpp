@@ -4,6 +4,7 @@
 #include "ba2builder.h"
 #include "extractresult.h"
 #include "files.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -54,30 +55,13 @@ Outcome extractWithoutWriteRights(const QString &root, const QString &archivePat
     // "nobody" must reach the archive and the folder, not write to them.
     for (QString p = out; p.size() >= root.size(); p = QFileInfo(p).path())
         ::chmod(QFile::encodeName(p).constData(), 0755);
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {-101, QStringLiteral("pipe"), QString()};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
+    const ChildRun run = runUnprivileged([&] {
         const Outcome o = runExtraction(archivePath, out);
-        const QByteArray msg = QByteArray::number(o.code) + '\n' + o.text.toUtf8() + '\n' + o.detail.toUtf8();
-        const bool sent = ::write(fds[1], msg.constData(), size_t(msg.size())) == msg.size();
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(fds[1]);
-    QByteArray got;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, int(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {-102, QStringLiteral("child status %1").arg(status), QString()};
-    const QList<QByteArray> lines = got.split('\n');
+        return QByteArray::number(o.code) + '\n' + o.text.toUtf8() + '\n' + o.detail.toUtf8();
+    });
+    if (run.status != 0)
+        return {-102, QStringLiteral("child status %1").arg(run.status), QString()};
+    const QList<QByteArray> lines = run.output.split('\n');
     return {lines.value(0).toInt(), QString::fromUtf8(lines.value(1)), QString::fromUtf8(lines.value(2))};
 }
 #endif
@@ -94,10 +78,7 @@ class ExtractErrorsTest : public QObject {
         Ba2Builder b;
         for (const QByteArray &n : names)
             b.addFile(n, data);
-        const QString path = m_dir.filePath("a.ba2");
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
-        return path;
+        return writeFixture(m_dir, "a.ba2", b.build());
     }
 
     QString freshOut()

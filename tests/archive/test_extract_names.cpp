@@ -7,6 +7,7 @@
 #include "entrynames.h"
 #include "extractresult.h"
 #include "files.h"
+#include "progressrecorder.h"
 #include "verify.h"
 
 #include <QDir>
@@ -100,7 +101,7 @@ private slots:
 
         const QString out = dir.filePath("out/");
         QVERIFY(QDir().mkpath(out));
-        HookRecorder rec;
+        ProgressRecorder rec;
         QCOMPARE(a.extractAll(out, rec.hooks()), code);
         const QString name = QString::fromUtf8(names[refused]);
         const QString text = (code == extract::kUnsafeName ? QStringLiteral("Unsafe Entry Name: ")

@@ -14,15 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QStringList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-} // namespace
-
 class ExtractSafetyTest : public QObject {
     Q_OBJECT
 
@@ -67,10 +58,10 @@ private slots:
 
         QCOMPARE(archive.extractAll(out, ProgressHooks()), -7);
         QCOMPARE(archive.extractMessage, QStringLiteral("Unsafe Entry Name: ") + read);
-        QCOMPARE(entriesOf(out), QStringList{"first.txt"});
-        QCOMPARE(entriesOf(dir.path()), (QStringList{"a.ba2", "x"}));
-        QCOMPARE(entriesOf(dir.filePath("x")), QStringList{"y"});
-        QCOMPARE(entriesOf(dir.filePath("x/y")), QStringList{"out"});
+        QCOMPARE(entriesIn(out), QStringList{"first.txt"});
+        QCOMPARE(entriesIn(dir.path()), (QStringList{"a.ba2", "x"}));
+        QCOMPARE(entriesIn(dir.filePath("x")), QStringList{"y"});
+        QCOMPARE(entriesIn(dir.filePath("x/y")), QStringList{"out"});
     }
 
     // Links made inside the output folder before the extraction; each row's
@@ -118,7 +109,7 @@ private slots:
         QVERIFY2(archive.readArchive(path, ProgressHooks()), qPrintable(archive.readError));
         QCOMPARE(archive.extractAll(out, ProgressHooks()), -7);
         QCOMPARE(readWholeFile(outside + "/file.txt"), QByteArray("original"));
-        QCOMPARE(entriesOf(outside), QStringList{"file.txt"});
+        QCOMPARE(entriesIn(outside), QStringList{"file.txt"});
     }
 };
 

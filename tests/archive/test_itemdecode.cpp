@@ -4,7 +4,9 @@
 #include "ba2archive.h"
 #include "ba2builder.h"
 #include "extractresult.h"
+#include "files.h"
 #include "lz4block.h"
+#include "sanitizer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -130,13 +132,7 @@ class ItemDecodeTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    QString write(const Ba2Builder &b)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("items.ba2"));
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
-        return path;
-    }
+    QString write(const Ba2Builder &b) { return writeFixture(m_dir, QStringLiteral("items.ba2"), b.build()); }
 
 private slots:
     void lz4BlocksDecodeToTheirSource_data()
@@ -223,11 +219,7 @@ private slots:
         std::mt19937 rng(7);
         const char *const kinds[] = {"random", "period 3", "runs", "far repeats"};
         int bothDecoded = 0, zeroOffsets = 0;
-#if defined(__SANITIZE_ADDRESS__)
-        const int rounds = 3000;
-#else
-        const int rounds = 20000;
-#endif
+        const int rounds = underAddressSanitizer() ? 3000 : 20000;
         for (int round = 0; round < rounds; ++round) {
             const int size = int(rng() % (round % 50 == 0 ? 200000 : 3000));
             QByteArray block = compressLz4(content(QString::fromLatin1(kinds[round % 4]), size), round & 1);

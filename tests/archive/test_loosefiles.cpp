@@ -4,6 +4,7 @@
 #include "files.h"
 #include "loosefiles.h"
 #include "records.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,17 +19,6 @@
 #endif
 
 namespace {
-
-const Crc32Table &crcTable()
-{
-    static const Crc32Table t;
-    return t;
-}
-
-void touch(const QString &path, const QByteArray &bytes = "x")
-{
-    QVERIFY(writeWholeFile(path, bytes));
-}
 
 // "path | reason", with "folder " before the path of a folder.
 QStringList refusals(const RefusedPaths &refused)
@@ -141,9 +131,9 @@ void TestLooseFiles::archiveNames()
 void TestLooseFiles::scanNamesFromFolder()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/MyMod/Textures/Rock.DDS", "rock");
-    touch(dir.path() + "/MyMod/readme.txt");
-    touch(dir.path() + "/MyMod/sub/a.dds");
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/Textures/Rock.DDS", "rock"));
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/readme.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/sub/a.dds", "x"));
     LooseFileList list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, root, crcTable(), {}), 1);
@@ -165,8 +155,8 @@ void TestLooseFiles::scanNamesFromFolder()
 void TestLooseFiles::rescanAddsNothing()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/mod/a.dds");
-    touch(dir.path() + "/mod/sub/a.dds");
+    QVERIFY(writeWholeFile(dir.path() + "/mod/a.dds", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/sub/a.dds", "x"));
     LooseFileList list;
     LooseFileRoot root;
     RefusedPaths refused;
@@ -202,11 +192,11 @@ void TestLooseFiles::sameArchiveName()
     QFETCH(QStringList, refused);
     QTemporaryDir dir;
     const QString d = dir.path() + "/";
-    touch(d + "one/Mod/a.txt", "first");
-    touch(d + "one/Mod/sub/b.txt", "first");
-    touch(d + "two/Mod/A.txt", "second");
-    touch(d + "two/Mod/sub/b.txt", "second");
-    touch(d + "two/Mod/c.txt", "second");
+    QVERIFY(writeWholeFile(d + "one/Mod/a.txt", "first"));
+    QVERIFY(writeWholeFile(d + "one/Mod/sub/b.txt", "first"));
+    QVERIFY(writeWholeFile(d + "two/Mod/A.txt", "second"));
+    QVERIFY(writeWholeFile(d + "two/Mod/sub/b.txt", "second"));
+    QVERIFY(writeWholeFile(d + "two/Mod/c.txt", "second"));
     QVERIFY(QDir().mkpath(d + "link"));
     const bool linked = QFile::link(d + "one/Mod", d + "link/Mod");
     if (folders.contains("link/Mod") && !linked)
@@ -235,7 +225,7 @@ void TestLooseFiles::sameArchiveName()
 void TestLooseFiles::hiddenOrEmptyFolder()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/mod/.hidden");
+    QVERIFY(writeWholeFile(dir.path() + "/mod/.hidden", "x"));
     QDir().mkpath(dir.path() + "/empty");
     LooseFileList list;
     LooseFileRoot root;
@@ -250,7 +240,7 @@ void TestLooseFiles::hiddenOrEmptyFolder()
 void TestLooseFiles::singleFileBareName()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/Some Folder/Single.TXT");
+    QVERIFY(writeWholeFile(dir.path() + "/Some Folder/Single.TXT", "x"));
     LooseFileList list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/Some Folder/Single.TXT", false, root, crcTable(), {}), 1);
@@ -263,8 +253,8 @@ void TestLooseFiles::rootSetOnlyOnce()
     // Within one load the first folder fixes the root; a later folder of the
     // same parent is named from that root too.
     QTemporaryDir dir;
-    touch(dir.path() + "/a/x.txt");
-    touch(dir.path() + "/b/y.txt");
+    QVERIFY(writeWholeFile(dir.path() + "/a/x.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/b/y.txt", "x"));
     LooseFileList list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/a", false, root, crcTable(), {}), 1);
@@ -280,8 +270,8 @@ void TestLooseFiles::rootCutFromLowerCase()
     QTemporaryDir dir;
     const QString kelvin(QChar(0x212A));
     const QString parent = dir.path() + "/" + kelvin + "elvin";
-    touch(parent + "/" + kelvin + "Mod/a.txt");
-    touch(parent + "/" + kelvin + "Mod/Sub/b.txt");
+    QVERIFY(writeWholeFile(parent + "/" + kelvin + "Mod/a.txt", "x"));
+    QVERIFY(writeWholeFile(parent + "/" + kelvin + "Mod/Sub/b.txt", "x"));
     if (!QFileInfo::exists(parent + "/" + kelvin + "Mod/a.txt"))
         QSKIP("the file system cannot hold the name");
     const ScanResult r = scan(parent + "/" + kelvin + "Mod");
@@ -305,8 +295,8 @@ void TestLooseFiles::folderSpellings()
 {
     QFETCH(QString, spelling);
     QTemporaryDir dir;
-    touch(dir.path() + "/MyMod/a.txt");
-    touch(dir.path() + "/MyMod/Sub/b.txt");
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/a.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/Sub/b.txt", "x"));
     LooseFileList list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + spelling, false, root, crcTable(), {}), 1);
@@ -325,7 +315,7 @@ void TestLooseFiles::cancelStopsScan()
 {
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i)
-        touch(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i));
+        QVERIFY(writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i), "x"));
     LooseFileList list;
     LooseFileRoot root;
     int calls = 0;
@@ -360,7 +350,7 @@ void TestLooseFiles::refusedWhereverItSorts()
     for (QString f : files) {
         const bool isLong = f.contains("LONG");
         f.replace("LONG", longPart);
-        touch(mod + f);
+        QVERIFY(writeWholeFile(mod + f, "x"));
         if (isLong)
             refused << mod + f + " | a full path over 255 bytes";
         else
@@ -437,7 +427,7 @@ void TestLooseFiles::backslashNamesRefused()
     QFETCH(QStringList, refused);
     QTemporaryDir dir;
     for (const QString &f : files)
-        touch(dir.path() + "/" + f);
+        QVERIFY(writeWholeFile(dir.path() + "/" + f, "x"));
     if (!QFileInfo::exists(dir.path() + "/" + files[0]))
         QSKIP("the file system does not take a backslash in a name");
     const ScanResult r = scan(dir.path() + "/" + files[0].section('/', 0, 0));
@@ -483,9 +473,9 @@ void TestLooseFiles::linkLoopsNotFollowed()
     QFETCH(QStringList, refused);
     QTemporaryDir dir;
     const QString mod = dir.path() + "/mod";
-    touch(mod + "/a.txt");
-    touch(mod + "/sub/b.txt");
-    touch(dir.path() + "/outside/c.txt");
+    QVERIFY(writeWholeFile(mod + "/a.txt", "x"));
+    QVERIFY(writeWholeFile(mod + "/sub/b.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/outside/c.txt", "x"));
     QVERIFY(QDir().mkpath(mod + "/sub/deeper"));
     for (const QString &link : links) {
         const QStringList parts = link.split('=');
@@ -515,8 +505,8 @@ void TestLooseFiles::unlistedEntriesReported()
         QSKIP("the file system encoding decodes every name");
     QTemporaryDir dir;
     const QString mod = dir.path() + "/mod";
-    touch(mod + "/a.txt");
-    touch(mod + "/sub/z.txt");
+    QVERIFY(writeWholeFile(mod + "/a.txt", "x"));
+    QVERIFY(writeWholeFile(mod + "/sub/z.txt", "x"));
     QVERIFY(::mkfifo(QFile::encodeName(mod + "/pipe").constData(), 0644) == 0);
     QVERIFY(QFile::link("nowhere", mod + "/sub/dangling"));
     RawEntries raw;
@@ -549,44 +539,27 @@ void TestLooseFiles::unreadableFolderReported()
     // the scan runs in a child process that has given up root.
     QTemporaryDir dir;
     const QString mod = dir.path() + "/mod";
-    touch(mod + "/a.txt");
-    touch(mod + "/locked/b.txt");
-    touch(mod + "/z.txt");
+    QVERIFY(writeWholeFile(mod + "/a.txt", "x"));
+    QVERIFY(writeWholeFile(mod + "/locked/b.txt", "x"));
+    QVERIFY(writeWholeFile(mod + "/z.txt", "x"));
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(mod + "/locked").constData(), 0) == 0);
 
-    int fds[2];
-    QVERIFY(::pipe(fds) == 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
+    const ChildRun run = runUnprivileged([&] {
         const ScanResult r = scan(mod);
         QByteArray out = QByteArray::number(r.code) + '\n';
         for (const QByteArray &n : r.names)
             out += n + '\n';
         for (const QString &f : r.refused)
             out += f.toUtf8() + '\n';
-        const bool written = ::write(fds[1], out.constData(), size_t(out.size())) == out.size();
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(fds[1]);
-    QByteArray got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, int(n));
-    ::close(fds[0]);
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
+        return out;
+    });
     ::chmod(QFile::encodeName(mod + "/locked").constData(), 0755);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3)
+    if (run.status == kCannotDropRoot)
         QSKIP("cannot give up root here");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(run.status, 0);
     QCOMPARE(
-        QString::fromUtf8(got).split('\n', Qt::SkipEmptyParts),
+        QString::fromUtf8(run.output).split('\n', Qt::SkipEmptyParts),
         QStringList({"1", "mod/a.txt", "mod/z.txt", "folder " + mod + "/locked | cannot be read: Permission denied"}));
 #endif
 }

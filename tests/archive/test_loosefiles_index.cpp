@@ -8,12 +8,6 @@
 
 namespace {
 
-const Crc32Table &crcTable()
-{
-    static const Crc32Table t;
-    return t;
-}
-
 PathRecord record(const QByteArray &path)
 {
     // The archive name begins after "c:/mods/".

@@ -4,6 +4,7 @@
 #include "extractresult.h"
 #include "files.h"
 #include "namepatterns.h"
+#include "progressrecorder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -211,19 +212,18 @@ private slots:
         QVERIFY(compileNamePatterns({pattern}, in));
         const std::vector<uint32_t> chosen = ::selectEntries(archive, in, {});
         QCOMPARE(chosen, std::vector<uint32_t>{0});
-        HookRecorder part;
+        ProgressRecorder part;
         QCOMPARE(archive.extractEntries(out, chosen, part.hooks()), code);
         QCOMPARE(archive.extractMessage, message);
         const QString detail = archive.extractDetail;
         QVERIFY(!detail.isEmpty());
         // Only a damaged entry leaves its (empty) file, where it belongs.
-        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-        QCOMPARE(QDir(dir.filePath("x")).entryList(all), QStringList{"y"});
-        QCOMPARE(QDir(dir.filePath("x/y")).entryList(all), QStringList{"out"});
-        QCOMPARE(listFilesBelow(out), code == extract::kZlibError ? QStringList{"bad.bin"} : QStringList());
-        QVERIFY(listFilesBelow(dir.filePath("elsewhere")).isEmpty());
+        QCOMPARE(entriesIn(dir.filePath("x")), QStringList{"y"});
+        QCOMPARE(entriesIn(dir.filePath("x/y")), QStringList{"out"});
+        QCOMPARE(filesBelow(out), code == extract::kZlibError ? QStringList{"bad.bin"} : QStringList());
+        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
 
-        HookRecorder whole;
+        ProgressRecorder whole;
         QCOMPARE(archive.extractAll(out, whole.hooks()), code);
         QCOMPARE(archive.extractMessage, message);
         QCOMPARE(archive.extractDetail, detail);
@@ -231,12 +231,12 @@ private slots:
         QCOMPARE(part.boxes.size(), 1);
         QCOMPARE(part.boxes[0].icon, whole.boxes[0].icon);
         QCOMPARE(part.boxes[0].informativeText, whole.boxes[0].informativeText);
-        QVERIFY(listFilesBelow(dir.filePath("elsewhere")).isEmpty());
+        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
 
         // Not chosen, the entry stops nothing.
         NamePatternList rest;
         QVERIFY(compileNamePatterns({"free.*"}, rest));
-        HookRecorder other;
+        ProgressRecorder other;
         QCOMPARE(archive.extractEntries(out, ::selectEntries(archive, rest, {}), other.hooks()), extract::kComplete);
         QCOMPARE(readWholeFile(out + "free.txt"), QByteArray("free"));
     }

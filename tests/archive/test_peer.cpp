@@ -4,10 +4,10 @@
 #include "ba2builder.h"
 #include "ba2format.h"
 #include "files.h"
+#include "progressrecorder.h"
 #include "testdata.h"
 #include "verify.h"
 
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,16 +16,6 @@ namespace {
 QString peer(const QString &rel)
 {
     return testDataPath(QStringLiteral("peer-archives/") + rel);
-}
-
-QStringList filesBelow(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
 }
 
 // Size of a DDS file's header: 148 with the DX10 extension, else 128.
@@ -48,7 +38,7 @@ class PeerTest : public QObject {
         QCOMPARE(a.version, version);
         const VerifyReport report = verifyArchive(a);
         QVERIFY2(report.sound(), qPrintable(report.issues.value(0).reason));
-        HookRecorder rec;
+        ProgressRecorder rec;
         QCOMPARE(a.extractAll(out.path() + "/", rec.hooks()), 1);
     }
 
@@ -171,7 +161,7 @@ private slots:
         QFETCH(QString, archive);
         QFETCH(QString, code);
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         const bool read = a.readArchive(peer(archive), rec.hooks());
         QVERIFY(rec.boxes.isEmpty());
         if (!code.isEmpty()) {

@@ -2,6 +2,8 @@
 // boxes, chunk records, names, totals, progress, and damaged files.
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "files.h"
+#include "progressrecorder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,11 +23,7 @@ class ReaderTest : public QObject {
 
     QString write(const QByteArray &bytes, const QString &name = QStringLiteral("a.ba2"))
     {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
+        return writeFixture(m_dir, name, bytes);
     }
 
 private slots:
@@ -63,7 +61,7 @@ private slots:
             b.addFile("two.txt", "world!!");
         }
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY2(a.readArchive(write(b.build()), rec.hooks()), qPrintable(a.readError));
         QVERIFY(a.readError.isEmpty());
         QCOMPARE(a.version, uint32_t(version));
@@ -101,11 +99,11 @@ private slots:
         b.addFile("b", "2");
         b.addFile("c", "3");
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(a.readArchive(write(b.build()), rec.hooks()));
         QCOMPARE(rec.ranges, (QList<QPair<int, int>>{{0, 3}}));
         QCOMPARE(rec.values, (QList<int>{1, 2, 3}));
-        QCOMPARE(rec.events, 3);
+        QCOMPARE(rec.events.count(QStringLiteral("events")), 3);
     }
 
     // Refusals: each row names the fault, the code of the reason expected,
@@ -233,7 +231,7 @@ private slots:
         QFETCH(QString, boxText);
         QFETCH(QString, boxInfo);
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(!a.readArchive(write(bytes), rec.hooks()));
         QCOMPARE(QString::fromLatin1(readReasonCode(a.readReason)), code);
         QVERIFY(!a.readError.isEmpty());
@@ -311,7 +309,7 @@ private slots:
     void missingFileIsRefusedWithoutBox()
     {
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(!a.readArchive(m_dir.filePath("none.ba2"), rec.hooks()));
         QCOMPARE(a.readReason, ReadReason::CannotOpen);
         QVERIFY2(a.readError.endsWith(": No such file or directory"), qPrintable(a.readError));
@@ -338,7 +336,7 @@ private slots:
         t.addTexture("none.dds").format(71).chunkRecordSize = 0;
         t.addTexture("last.dds", {TestChunk(QByteArray(64, 'z'))}).format(98).dimensions(8, 8);
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY2(a.readArchive(write(t.build()), rec.hooks()), qPrintable(a.readError));
         QCOMPARE(int(a.entries[0].chunkCount), 16);
         for (int i = 0; i < 16; ++i) {

@@ -7,6 +7,7 @@
 #include "ba2builder.h"
 #include "ba2records.h"
 #include "extractresult.h"
+#include "files.h"
 #include "verify.h"
 
 #include <QTemporaryDir>
@@ -76,14 +77,7 @@ class ResourceLimitsTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    QString write(const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("limits.ba2"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
-    }
+    QString write(const QByteArray &bytes) { return writeFixture(m_dir, QStringLiteral("limits.ba2"), bytes); }
 
 private slots:
     void declaredTablesLargerThanTheFile_data()

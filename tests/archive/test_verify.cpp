@@ -3,6 +3,8 @@
 #include "ba2archive.h"
 #include "ba2builder.h"
 #include "extractresult.h"
+#include "files.h"
+#include "sanitizer.h"
 #include "verify.h"
 
 #include <QDir>
@@ -15,9 +17,7 @@ class VerifyTest : public QObject {
 
     VerifyReport verify(const Ba2Builder &b)
     {
-        const QString path = m_dir.filePath("v.ba2");
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
+        const QString path = writeFixture(m_dir, "v.ba2", b.build());
         Ba2Archive a;
         if (!a.readArchive(path, ProgressHooks()))
             qFatal("fixture not readable: %s", qPrintable(a.readError));
@@ -138,13 +138,9 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
         x = x * 1664525u + 1013904223u;
         return x >> 8;
     };
-#if defined(__SANITIZE_ADDRESS__)
     // Each extraction maps two 512 MiB buffers, which the sanitizer
     // shadows page by page; fewer rounds keep the run short.
-    const int rounds = 80;
-#else
-    const int rounds = 600;
-#endif
+    const int rounds = underAddressSanitizer() ? 80 : 600;
     for (const QByteArray &original : {g.build(), t.build()}) {
         for (int round = 0; round < rounds; ++round) {
             QByteArray bytes = original;
@@ -153,9 +149,7 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
                 bytes[int(next() % uint32_t(bytes.size()))] = char(next());
             QTemporaryDir dir;
             const QString path = dir.filePath("m.ba2");
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-            f.close();
+            QVERIFY(writeWholeFile(path, bytes));
             Ba2Archive a;
             if (!a.readArchive(path, ProgressHooks())) {
                 QVERIFY(!a.readError.isEmpty());

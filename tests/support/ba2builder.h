@@ -145,28 +145,5 @@ struct Ba2Builder {
 #include <QList>
 #include <QPair>
 
-// Hooks that record what the engine reports; Cancel is answered true once
-// the value cancelAt has been set (never when it is -1).
-struct HookRecorder {
-    QList<QPair<int, int>> ranges;
-    QList<int> values;
-    int events = 0;
-    int closes = 0;
-    QList<ResultBox> boxes;
-    int cancelAt = -1;
-
-    ProgressHooks hooks()
-    {
-        ProgressHooks h;
-        h.setRange = [this](int lo, int hi) { ranges.append(qMakePair(lo, hi)); };
-        h.setValue = [this](int v) { values.append(v); };
-        h.canceled = [this] { return cancelAt >= 0 && !values.isEmpty() && values.last() == cancelAt; };
-        h.processEvents = [this] { ++events; };
-        h.close = [this] { ++closes; };
-        h.showBox = [this](const ResultBox &b) { boxes.append(b); };
-        return h;
-    }
-};
-
 #include <QMetaType>
 Q_DECLARE_METATYPE(Ba2Builder)

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 QByteArray readWholeFile(const QString &path)
 {
@@ -20,12 +21,34 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-QStringList listFilesBelow(const QString &root)
+QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    const QString path = dir.filePath(name);
+    if (!dir.isValid() || !writeWholeFile(path, bytes))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+QStringList entriesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList filesBelow(const QString &root)
+{
+    QStringList out;
+    const QDir base(root);
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
-        files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
+        out << base.relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QMap<QString, QByteArray> fileContentsBelow(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &relative : filesBelow(root))
+        out.insert(relative, readWholeFile(root + QLatin1Char('/') + relative));
+    return out;
 }
