@@ -22,6 +22,7 @@ class QByteArray;
 class QDragEnterEvent;
 class QDropEvent;
 class QListWidgetItem;
+class QPoint;
 class QProgressDialog;
 class Ui_MainWindow;
 
@@ -70,6 +71,16 @@ public:
     static bool hasExtension(const QString &path, const QString &extension);
     void createArchive(const QString &archivePath);
     void loadCommandLinePath();
+    // The steps of Extract All (folder dialog, remembered folder, progress
+    // dialog, result box, status-bar message) for the entries chosen, each
+    // once in archive order; for every entry when chosen is null.
+    void extractArchive(const std::vector<uint32_t> *chosen);
+    // The indexes of the entries whose rows are selected in the list while
+    // it shows the open archive, in archive order; lines that stand for no
+    // entry are left out.
+    std::vector<uint32_t> selectedEntryIndexes() const;
+    // True while the list shows the entries of the open archive.
+    bool listShowsArchive() const;
 
     Crc32Table m_crcTable;
     int m_argc = 0;
@@ -144,6 +155,9 @@ public slots:
     void on_action_Theme_Starfield_triggered();
     void on_action_Theme_Fallout_triggered();
     void on_pushButton_ClearList_clicked();
+    // The entry list's context menu while it shows an archive: "Extract
+    // Selected…".
+    void on_listWidget_Files_customContextMenuRequested(const QPoint &pos);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -125,6 +125,10 @@ void MainWindow::fillArchiveList()
         }
     }
 
+    // The entries are selected with click, Shift and Ctrl, and the context
+    // menu offers to extract them (workflows/extractselected.cpp).
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->setEnabled(true);
     list->show();
     // The view keeps its scroll position across clear(): a new list starts

@@ -1,4 +1,4 @@
-// The Extract All command.
+// The Extract All command, and its steps for any choice of entries.
 #include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
@@ -11,6 +11,13 @@
 #include <QStatusBar>
 
 void MainWindow::on_pushButton_ExtractAll_clicked()
+{
+    extractArchive(nullptr);
+}
+
+// Extract Selected (workflows/extractselected.cpp) runs the same steps for
+// the selected entries: the same dialogs, setting, result box and messages.
+void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
 {
     if (!m_archiveOpen || !m_extractEnabled || !m_archive)
         return;
@@ -33,7 +40,8 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
     // keep processing events from here on.
     processEventsHoldingInput();
 
-    const int result = m_archive->extractAll(folder, dialog.get());
+    const int result =
+        chosen ? m_archive->extractEntries(folder, *chosen, dialog.get()) : m_archive->extractAll(folder, dialog.get());
 
     dialog->close();
     ui->listWidget_Files->setEnabled(true);

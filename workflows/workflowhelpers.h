@@ -13,11 +13,14 @@ inline void useBatchedLayout(QListWidget *list)
 }
 
 // Hides, disables and empties the list view, its sorting off, while it is
-// about to be refilled.
+// about to be refilled. It selects one row at a time and has no context
+// menu again, as for loose files, until an archive's entries fill it.
 inline void emptyListView(QListWidget *list)
 {
     list->hide();
     list->setSortingEnabled(false);
     list->setEnabled(false);
     list->clear();
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setContextMenuPolicy(Qt::DefaultContextMenu);
 }
