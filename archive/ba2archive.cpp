@@ -49,6 +49,13 @@ void copyRecordName(const ba2::RecordName &r, Ba2FileEntry &e)
     e.dirHash = r.dirHash;
 }
 
+// The name table is read, and its separators turned, in pieces of this
+// size, and its names walked in runs of kNamesPerPause; pending events are
+// processed between them (each takes a few milliseconds), so a small
+// table sees no more than the one call per record.
+constexpr uint64_t kNamePiece = 16u << 20;
+constexpr uint32_t kNamesPerPause = 1u << 16;
+
 int progressValue(uint64_t v)
 {
     return v > uint64_t(INT_MAX) ? INT_MAX : int(v);
@@ -115,7 +122,7 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
     packedTotal = 0;
     unpackedTotal = 0;
     isTexture = false;
-    return openFile(path) && readHeader(hooks) && checkTableSizes() && readEntryTable(hooks) && readNameTable();
+    return openFile(path) && readHeader(hooks) && checkTableSizes() && readEntryTable(hooks) && readNameTable(hooks);
 }
 
 bool Ba2Archive::openFile(const QString &path)
@@ -314,21 +321,33 @@ bool Ba2Archive::reserveChunks(size_t count)
     return true;
 }
 
-bool Ba2Archive::readNameTable()
+bool Ba2Archive::readNameTable(const ProgressHooks &hooks)
 {
-    // The name table: read whole, then each name is terminated in place by
-    // zeroing the length field that follows it.
+    // The name table: read whole into one buffer, then each name is
+    // terminated in place by zeroing the length field that follows it.
+    // Pending events are processed between pieces of the work, so that a
+    // table of millions of names keeps the window alive.
     const uint64_t tableSize = fileSize - nameTableOffset;
     names.reset(new (std::nothrow) char[tableSize + 1]);
     if (!names)
         return refuse(ReadReason::NamesTooLarge, {number(tableSize)});
     nameTableSize = tableSize;
-    if (!file.seek(qint64(nameTableOffset)) || !readExact(file, names.get(), qint64(tableSize)))
+    if (!file.seek(qint64(nameTableOffset)))
         return refuseRead();
+    for (uint64_t done = 0; done < tableSize;) {
+        const uint64_t n = std::min(tableSize - done, kNamePiece);
+        if (!readExact(file, names.get() + done, qint64(n)))
+            return refuseRead();
+        done += n;
+        if (done < tableSize)
+            hooks.events();
+    }
     names[tableSize] = 0;
     char *const base = names.get();
     uint64_t p = 0;
     for (uint32_t i = 0; i < fileCount; ++i) {
+        if ((i & (kNamesPerPause - 1)) == kNamesPerPause - 1)
+            hooks.events();
         if (tableSize - p < 2)
             return refuse(ReadReason::NameLengthTruncated,
                           {number(uint64_t(i) + 1), number(fileCount), number(tableSize - p)});
@@ -343,9 +362,10 @@ bool Ba2Archive::readNameTable()
         p += 2 + uint64_t(e.nameSize);
     }
     base[p] = 0;
-    for (uint64_t k = 0; k < tableSize; ++k) {
-        if (base[k] == '\\')
-            base[k] = '/';
+    for (uint64_t from = 0; from < tableSize; from += kNamePiece) {
+        if (from > 0)
+            hooks.events();
+        std::replace(base + from, base + std::min(tableSize, from + kNamePiece), '\\', '/');
     }
     return true;
 }

@@ -149,7 +149,7 @@ private:
     bool readGeneralRecord(uint32_t index);
     bool readTextureRecord(uint32_t index, const ProgressHooks &hooks);
     bool readChunkRecords(uint32_t index);
-    bool readNameTable();
+    bool readNameTable(const ProgressHooks &hooks);
     void countItem(uint32_t packedSize, uint32_t unpackedSize);
     bool reserveChunks(size_t count); // room for count chunks; false without memory
     void releaseChunks();

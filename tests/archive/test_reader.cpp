@@ -106,6 +106,32 @@ private slots:
         QCOMPARE(rec.events.count(QStringLiteral("events")), 3);
     }
 
+    // After the records, a name table of millions of bytes is read, walked
+    // and its separators turned in pieces with pending events processed
+    // between them; the names come out whole.
+    void largeNameTablesKeepProcessingEvents()
+    {
+        Ba2Builder b;
+        const int count = 70000;
+        for (int i = 0; i < count; ++i) {
+            QByteArray name = "d\\" + QByteArray::number(i) + "_";
+            b.addFile(name + QByteArray(250 - name.size(), 'n'), QByteArray());
+        }
+        const QByteArray bytes = b.build();
+        Ba2Archive a;
+        ProgressRecorder rec;
+        QVERIFY2(a.readArchive(write(bytes), rec.hooks()), qPrintable(a.readError));
+        QVERIFY(a.nameTableSize > (16u << 20));
+        QCOMPARE(rec.values.size(), count);
+        // After the last record's own call: reading the table in two pieces,
+        // walking its 70,000 names and turning its separators in two pieces
+        // each pause once.
+        const int afterRecords = rec.events.size() - 1 - rec.events.lastIndexOf(QStringLiteral("value %1").arg(count));
+        QCOMPARE(afterRecords, 1 + 3);
+        QCOMPARE(QByteArray(a.entries[count - 1].name),
+                 "d/" + QByteArray::number(count - 1) + "_" + QByteArray(250 - 8, 'n'));
+    }
+
     // Refusals: each row names the fault, the code of the reason expected,
     // and the box (if any) with its exact text.
     void refusals_data()
