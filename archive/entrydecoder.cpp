@@ -36,21 +36,109 @@ struct EntryDecoder::Shelf {
     }
 };
 
+// The buffers of the items in flight, used only by the caller. A buffer
+// comes back when its item has been taken back and serves a later item:
+// fresh memory costs a page fault and a clearing for every page, which
+// for fast codecs is as much work as decoding. The buffers in use and the
+// spare ones hold at most the budget; spare ones that are too small for
+// the next item are freed to make room.
+class EntryDecoder::Stock {
+public:
+    struct Buffer {
+        char *data = nullptr;
+        uint64_t size = 0;
+    };
+
+    explicit Stock(uint64_t budget) : m_budget(budget) {}
+    ~Stock()
+    {
+        for (const Buffer &b : m_spare)
+            std::free(b.data);
+    }
+    Stock(const Stock &) = delete;
+    Stock &operator=(const Stock &) = delete;
+
+    // Whether a buffer of size bytes can be had within the budget.
+    bool fits(uint64_t size) const { return spareFor(size) >= 0 || m_held - m_spareBytes + rounded(size) <= m_budget; }
+
+    // A buffer of at least size bytes; no data when memory cannot be had.
+    Buffer take(uint64_t size)
+    {
+        const int spare = spareFor(size);
+        if (spare >= 0) {
+            const Buffer b = m_spare[size_t(spare)];
+            m_spare.erase(m_spare.begin() + spare);
+            m_spareBytes -= b.size;
+            return b;
+        }
+        const uint64_t want = rounded(size);
+        // The spare buffers are all smaller: free the largest first.
+        std::sort(m_spare.begin(), m_spare.end(), [](const Buffer &x, const Buffer &y) { return x.size < y.size; });
+        while (!m_spare.empty() && m_held + want > m_budget) {
+            release(m_spare.back());
+            m_spare.pop_back();
+        }
+        Buffer b{static_cast<char *>(std::malloc(size_t(want))), want};
+        if (b.data)
+            m_held += want;
+        return b;
+    }
+
+    void give(const Buffer &b)
+    {
+        if (!b.data)
+            return;
+        m_spare.push_back(b);
+        m_spareBytes += b.size;
+    }
+
+private:
+    // Sizes go up to whole steps, so that buffers fit the items after.
+    static uint64_t rounded(uint64_t size)
+    {
+        const uint64_t step = size >= (1u << 20) ? (1u << 20) : (64u << 10);
+        return (size + step - 1) / step * step;
+    }
+    // The smallest spare buffer that holds size bytes, or -1.
+    int spareFor(uint64_t size) const
+    {
+        int best = -1;
+        for (size_t i = 0; i < m_spare.size(); ++i) {
+            if (m_spare[i].size >= size && (best < 0 || m_spare[i].size < m_spare[size_t(best)].size))
+                best = int(i);
+        }
+        return best;
+    }
+    void release(const Buffer &b)
+    {
+        std::free(b.data);
+        m_held -= b.size;
+        m_spareBytes -= b.size;
+    }
+
+    const uint64_t m_budget;
+    uint64_t m_held = 0; // in use and spare
+    uint64_t m_spareBytes = 0;
+    std::vector<Buffer> m_spare;
+};
+
 // One item sent ahead. The caller fills it and hands it to a job; after
 // the job it is the caller's again.
 struct EntryDecoder::Slot {
     size_t pos = 0;
     int item = 0;
-    uint64_t cost = 0;
+    // Keep::Bytes: the decoded item (decodedRoom() bytes) first, then the
+    // bytes read from the archive; Keep::Result: only those.
+    Stock::Buffer buffer;
+    char *out = nullptr;
+    char *in = nullptr;
     Ba2ItemBytes bytes;
-    char *out = nullptr; // Keep::Bytes: decodedRoom() bytes for the decoded item
     // result is the item's result when known is set (by the caller when
     // reading found the item damaged, by the job once it decoded it);
     // otherwise the caller decodes the item itself at its turn, as when
     // memory for decoding it ahead could not be had.
     bool known = false;
     ItemResult result;
-    ~Slot() { std::free(out); }
 };
 
 EntryDecoder::EntryDecoder(Ba2Archive &archive, const std::vector<uint32_t> *entries, int workers, Keep keep,
@@ -68,6 +156,8 @@ EntryDecoder::EntryDecoder(Ba2Archive &archive, const std::vector<uint32_t> *ent
     if (m_workers > 0) {
         m_shelf = std::make_unique<Shelf>();
         m_shelf->free.reserve(size_t(m_workers));
+        m_stock = std::make_unique<Stock>(kBufferBytes);
+        m_readHandle = positionedReadHandle(archive.file);
     }
 }
 
@@ -81,10 +171,10 @@ EntryDecoder::~EntryDecoder()
 
 bool EntryDecoder::goesAhead(const Ba2Item &item) const
 {
-    return m_workers > 0 && item.codec != ItemCodec::Stored && costOf(item) <= kLargestAhead;
+    return m_workers > 0 && item.codec != ItemCodec::Stored && needOf(item) <= kLargestAhead;
 }
 
-uint64_t EntryDecoder::costOf(const Ba2Item &item) const
+uint64_t EntryDecoder::needOf(const Ba2Item &item) const
 {
     return item.packedSize + (m_keep == Keep::Bytes ? decodedRoom(item) : 0);
 }
@@ -104,7 +194,7 @@ void EntryDecoder::fill()
         }
         const Ba2Item item = m_archive.item(index, m_aheadItem);
         if (goesAhead(item)) {
-            if (!m_slots.empty() && m_bytesInFlight + costOf(item) > kInFlightBytes)
+            if (!m_slots.empty() && !m_stock->fits(needOf(item)))
                 return;
             send(m_aheadPos, m_aheadItem, item);
         }
@@ -117,32 +207,40 @@ void EntryDecoder::send(size_t pos, int item, const Ba2Item &what)
     auto slot = std::make_unique<Slot>();
     slot->pos = pos;
     slot->item = item;
-    slot->cost = costOf(what);
     bool decode = false;
-    const ItemResult read =
-        readItemBytes(m_archive.file, m_archive.fileSize, what, slot->bytes, [this] { m_hooks.stayResponsive(); });
-    if (!read.ok()) {
-        // Damage that shows before decoding is the item's result; without
-        // memory to read it ahead, the caller decodes it from the file.
-        if (read.code != extract::kNoMemory) {
+    const ItemResult checked = checkItem(m_archive.fileSize, what);
+    if (!checked.ok()) {
+        // Damage that shows before reading is the item's result.
+        slot->known = true;
+        slot->result = checked;
+    } else if ((slot->buffer = m_stock->take(needOf(what))).data) {
+        // Without memory for it, the item is left to the caller's turn.
+        slot->out = slot->buffer.data;
+        slot->in = slot->buffer.data + (m_keep == Keep::Bytes ? decodedRoom(what) : 0);
+        slot->bytes.item = what;
+        // The worker reads the item itself where it can; otherwise the
+        // caller reads it now.
+        const ItemResult read = m_readHandle >= 0 ? ItemResult()
+                                                  : readItemBytes(m_archive.file, what, slot->in, slot->bytes,
+                                                                  [this] { m_hooks.stayResponsive(); });
+        if (read.ok()) {
+            decode = true;
+        } else {
             slot->known = true;
             slot->result = read;
         }
-    } else if (m_keep == Keep::Bytes && !(slot->out = static_cast<char *>(std::malloc(size_t(decodedRoom(what)))))) {
-        slot->bytes.release();
-    } else {
-        decode = true;
     }
     Slot *const s = slot.get();
     m_slots.push_back(std::move(slot));
-    m_bytesInFlight += s->cost;
     if (!decode) {
         m_pool->submit([] {}); // keeps the pool's jobs in step with the slots
         return;
     }
-    m_pool->submit([s, shelf = m_shelf.get(), keep = m_keep] {
+    m_pool->submit([s, shelf = m_shelf.get(), keep = m_keep, handle = m_readHandle] {
         if (shelf->stopping)
             return;
+        if (handle >= 0)
+            readItemBytesAt(handle, s->bytes.item, s->in, s->bytes);
         std::unique_ptr<Ba2ItemBuffers> buffers = shelf->take();
         if (!buffers)
             return;
@@ -150,7 +248,6 @@ void EntryDecoder::send(size_t pos, int item, const Ba2Item &what)
                            ? decodeItemBytesInto(s->bytes, *buffers, s->out)
                            : decodeItemBytes(s->bytes, *buffers, [](const char *, uint64_t) { return true; });
         shelf->give(std::move(buffers));
-        s->bytes.release();
         // A decoder short of memory here is no verdict: the caller tries
         // again with its own buffers.
         if (r.code == extract::kNoMemory)
@@ -169,7 +266,7 @@ void EntryDecoder::waitForOldest()
 void EntryDecoder::dropOldest()
 {
     waitForOldest();
-    m_bytesInFlight -= m_slots.front()->cost;
+    m_stock->give(m_slots.front()->buffer);
     m_slots.pop_front();
 }
 
@@ -177,16 +274,14 @@ void EntryDecoder::decodeEntry(size_t pos, const ByteSink &sink, const Ba2Archiv
 {
     while (!m_slots.empty() && m_slots.front()->pos < pos)
         dropOldest();
-    if (m_slots.empty() && m_aheadPos < pos) {
-        m_aheadPos = pos;
-        m_aheadItem = 0;
-    }
     const uint32_t index = entryAt(pos);
     const int count = m_archive.itemCount(index);
     for (int k = 0; k < count; ++k) {
         const Ba2Item item = m_archive.item(index, k);
         ItemResult r;
         if (goesAhead(item)) {
+            // Nothing of this item or a later one in flight yet: the items
+            // between were passed over, and sending starts here.
             if (m_slots.empty() && (m_aheadPos < pos || (m_aheadPos == pos && m_aheadItem < k))) {
                 m_aheadPos = pos;
                 m_aheadItem = k;
@@ -207,7 +302,7 @@ void EntryDecoder::decodeEntry(size_t pos, const ByteSink &sink, const Ba2Archiv
 ItemResult EntryDecoder::takeBack(const Ba2Item &item, const ByteSink &sink)
 {
     waitForOldest();
-    Slot &s = *m_slots.front();
+    const Slot &s = *m_slots.front();
     ItemResult r;
     if (!s.known) {
         r = decodeHere(item, sink);
@@ -224,7 +319,7 @@ ItemResult EntryDecoder::takeBack(const Ba2Item &item, const ByteSink &sink)
             m_hooks.stayResponsive();
         }
     }
-    m_bytesInFlight -= s.cost;
+    m_stock->give(s.buffer);
     m_slots.pop_front();
     return r;
 }

@@ -3,8 +3,10 @@
 //
 // The caller (the GUI thread in the window) owns the archive file and walks
 // the entries in order, each entry's items in order. The decoder reads the
-// compressed items of the entries ahead of that walk and lets worker
-// threads decode them while the walk is still at earlier items; the walk
+// compressed items of the entries ahead of that walk (or has the workers
+// read them, where the system reads at positions without moving the
+// file's own) and lets worker threads decode them while the walk is still
+// at earlier items; the walk
 // takes each one back at its turn. Stored items, and items too large to be
 // held in memory, are decoded by the caller at their turn straight from
 // the file, block by block. Every item gives the result, the detail and the
@@ -12,10 +14,11 @@
 // depend on the number of workers. With no worker every item is decoded at
 // its turn: the one-thread run.
 //
-// At most workers + 2 items are in flight, holding at most kInFlightBytes
-// between them. The caller never waits for
-// a worker for longer than kWaitSliceMs without calling the hooks'
-// stayResponsive(), and calls it between the blocks it writes or reads.
+// At most workers + 2 items are in flight. Their buffers, and the ones kept
+// for the next items, hold at most kBufferBytes between them. The caller
+// never waits for a worker for longer than kWaitSliceMs without calling the
+// hooks' stayResponsive(), and calls it between the blocks it reads and
+// writes.
 #pragma once
 
 #include "ba2archive.h"
@@ -34,10 +37,10 @@ public:
     // only its result (verification, which decodes into nothing).
     enum class Keep { Bytes, Result };
 
-    static constexpr uint64_t kInFlightBytes = 512u << 20;
-    // Larger items (packed and decoded size together, or packed size alone
-    // when only the result is kept) are decoded by the caller at their turn.
-    static constexpr uint64_t kLargestAhead = 64u << 20;
+    static constexpr uint64_t kBufferBytes = 768u << 20;
+    // An item that needs more (its packed bytes and, for Keep::Bytes, its
+    // decoded bytes) is decoded by the caller at its turn.
+    static constexpr uint64_t kLargestAhead = 256u << 20;
     static constexpr uint64_t kDeliveryBlock = 16u << 20; // most bytes handed to a sink at once
     static constexpr int kWaitSliceMs = 20;
 
@@ -60,10 +63,11 @@ public:
 private:
     struct Slot;
     struct Shelf; // work buffers the workers share
+    class Stock; // the caller's buffers for items in flight
     static constexpr int kScanSteps = 4096; // most items fill() looks at per call
     uint32_t entryAt(size_t pos) const { return m_entries ? (*m_entries)[pos] : uint32_t(pos); }
     bool goesAhead(const Ba2Item &item) const;
-    uint64_t costOf(const Ba2Item &item) const;
+    uint64_t needOf(const Ba2Item &item) const;
     void fill(); // sends items ahead while the limits allow
     void send(size_t pos, int k, const Ba2Item &item);
     void waitForOldest();
@@ -78,9 +82,10 @@ private:
     const ProgressHooks &m_hooks;
     int m_workers = 0;
     size_t m_maxInFlight = 0;
+    int m_readHandle = -1; // where workers read items themselves (positionedReadHandle)
     Ba2ItemBuffers m_buffers; // the caller's, for the items it decodes itself
+    std::unique_ptr<Stock> m_stock;
     std::deque<std::unique_ptr<Slot>> m_slots; // sent ahead, oldest first; the pool's jobs in the same order
-    uint64_t m_bytesInFlight = 0;
     size_t m_aheadPos = 0; // the next item to consider sending ahead
     int m_aheadItem = 0;
     std::unique_ptr<Shelf> m_shelf;

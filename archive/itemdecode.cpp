@@ -8,6 +8,11 @@
 
 #include <zlib.h>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +23,15 @@ namespace {
 // B holds the decoding window: the LZ4 history and one output block.
 constexpr uint64_t kWindowSize = lz4WindowSize(Ba2ItemBuffers::kBlockSize);
 
+ItemResult unreadableAt(uint64_t offset, const QString &why)
+{
+    return {extract::kReadError, QStringLiteral("data cannot be read at offset %1: %2").arg(offset).arg(why)};
+}
+
 ItemResult unreadable(QFile &file, uint64_t offset)
 {
-    const QString why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("end of file");
-    return {extract::kReadError, QStringLiteral("data cannot be read at offset %1: %2").arg(offset).arg(why)};
+    return unreadableAt(offset,
+                        file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("end of file"));
 }
 
 ItemResult damaged(const Ba2Item &item)
@@ -201,27 +211,6 @@ ItemResult decodeFrom(ItemInput &in, const Ba2Item &item, Ba2ItemBuffers &buffer
     return damaged(item);
 }
 
-// What is wrong with the item before anything of it is read: data outside
-// the file, or a decoded size that no stream of its packed size reaches.
-ItemResult checkItem(uint64_t fileSize, const Ba2Item &item)
-{
-    const uint64_t stored = item.codec == ItemCodec::Stored ? item.unpackedSize : item.packedSize;
-    if (item.offset > fileSize || fileSize - item.offset < stored)
-        return {extract::kReadError, QStringLiteral("data outside the file (offset %1, %2 bytes, file size %3)")
-                                         .arg(item.offset)
-                                         .arg(stored)
-                                         .arg(fileSize)};
-    if (item.codec != ItemCodec::Stored &&
-        uint64_t(item.unpackedSize) > maxDecodedSize(item.packedSize, item.codec == ItemCodec::Lz4)) {
-        ItemResult r = damaged(item);
-        r.detail = QStringLiteral("declares %1 bytes, more than %2 compressed bytes can hold")
-                       .arg(item.unpackedSize)
-                       .arg(item.packedSize);
-        return r;
-    }
-    return {};
-}
-
 } // namespace
 
 Ba2ItemBuffers::~Ba2ItemBuffers()
@@ -271,6 +260,30 @@ bool Ba2ItemBuffers::reserve(uint64_t need)
     return false;
 }
 
+ItemResult checkItem(uint64_t fileSize, const Ba2Item &item)
+{
+    const uint64_t stored = storedSize(item);
+    if (item.offset > fileSize || fileSize - item.offset < stored)
+        return {extract::kReadError, QStringLiteral("data outside the file (offset %1, %2 bytes, file size %3)")
+                                         .arg(item.offset)
+                                         .arg(stored)
+                                         .arg(fileSize)};
+    if (item.codec != ItemCodec::Stored &&
+        uint64_t(item.unpackedSize) > maxDecodedSize(item.packedSize, item.codec == ItemCodec::Lz4)) {
+        ItemResult r = damaged(item);
+        r.detail = QStringLiteral("declares %1 bytes, more than %2 compressed bytes can hold")
+                       .arg(item.unpackedSize)
+                       .arg(item.packedSize);
+        return r;
+    }
+    return {};
+}
+
+uint64_t storedSize(const Ba2Item &item)
+{
+    return item.codec == ItemCodec::Stored ? item.unpackedSize : item.packedSize;
+}
+
 uint64_t maxDecodedSize(uint32_t packedSize, bool lz4)
 {
     // An LZ4 sequence of n bytes yields fewer than 255 n bytes (each
@@ -295,37 +308,20 @@ ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2It
     return decodeFrom(in, item, buffers, {buffers.b, kBlock, &sink});
 }
 
-Ba2ItemBytes::~Ba2ItemBytes()
-{
-    release();
-}
-
-void Ba2ItemBytes::release()
-{
-    std::free(data);
-    data = nullptr;
-    size = 0;
-}
-
-ItemResult readItemBytes(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBytes &into,
+ItemResult readItemBytes(QFile &file, const Ba2Item &item, char *buffer, Ba2ItemBytes &into,
                          const BetweenBlocks &between)
 {
-    into.release();
     into.item = item;
+    into.data = buffer;
+    into.size = 0;
     into.failure = ItemResult();
-    const ItemResult checked = checkItem(fileSize, item);
-    if (!checked.ok())
-        return checked;
-    const uint64_t total = item.codec == ItemCodec::Stored ? item.unpackedSize : item.packedSize;
-    into.data = static_cast<char *>(std::malloc(size_t(std::max<uint64_t>(total, 1))));
-    if (!into.data)
-        return tooLarge(item);
     if (!file.seek(qint64(item.offset)))
         return unreadable(file, item.offset);
+    const uint64_t total = storedSize(item);
     while (into.size < total) {
         const uint64_t n = pieceSize(item, total - into.size);
         const uint64_t at = uint64_t(file.pos());
-        if (file.read(into.data + into.size, qint64(n)) != qint64(n)) {
+        if (file.read(buffer + into.size, qint64(n)) != qint64(n)) {
             into.failure = unreadable(file, at);
             break;
         }
@@ -334,6 +330,53 @@ ItemResult readItemBytes(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba
             between();
     }
     return {};
+}
+
+int positionedReadHandle(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    return file.isOpen() ? file.handle() : -1;
+#else
+    Q_UNUSED(file);
+    return -1;
+#endif
+}
+
+void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes &into)
+{
+    into.item = item;
+    into.data = buffer;
+    into.size = 0;
+    into.failure = ItemResult();
+#ifdef Q_OS_UNIX
+    const uint64_t total = storedSize(item);
+    while (into.size < total) {
+        const uint64_t n = pieceSize(item, total - into.size);
+        const uint64_t at = item.offset + into.size;
+        // As QFile reads: until the piece is whole, the end of the file or
+        // an error.
+        uint64_t got = 0;
+        int error = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(handle, buffer + into.size + got, size_t(n - got), off_t(at + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                error = errno;
+            if (r <= 0)
+                break;
+            got += uint64_t(r);
+        }
+        if (got < n) {
+            into.failure = unreadableAt(at, error ? qt_error_string(error) : QStringLiteral("end of file"));
+            return;
+        }
+        into.size += n;
+    }
+#else
+    Q_UNUSED(handle);
+    into.failure = unreadableAt(item.offset, QStringLiteral("no reads at a position on this system"));
+#endif
 }
 
 ItemResult decodeItemBytes(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, const ByteSink &sink)

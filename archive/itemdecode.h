@@ -78,6 +78,15 @@ using BetweenBlocks = std::function<void()>;
 ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                       const ByteSink &sink);
 
+// What decodeItem finds wrong with an item before it reads any of it: data
+// outside the file, or a decoded size that no stream of the item's packed
+// size can reach. 1 when there is nothing.
+ItemResult checkItem(uint64_t fileSize, const Ba2Item &item);
+
+// The bytes the item takes in the archive: unpackedSize when stored,
+// packedSize otherwise.
+uint64_t storedSize(const Ba2Item &item);
+
 // An item's stored or compressed bytes, read from the archive by the thread
 // that owns the file, so that another thread can decode them. The bytes are
 // read in the same pieces as decodeItem reads them; when a read fails, the
@@ -86,22 +95,27 @@ ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2It
 // bytes gives the result, the detail and the output that decodeItem gives.
 struct Ba2ItemBytes {
     Ba2Item item;
-    char *data = nullptr; // malloc'd, size bytes
+    const char *data = nullptr; // not owned
     uint64_t size = 0; // bytes read: all of them unless a read failed
     ItemResult failure; // the failed read's result
-    Ba2ItemBytes() = default;
-    ~Ba2ItemBytes();
-    Ba2ItemBytes(const Ba2ItemBytes &) = delete;
-    Ba2ItemBytes &operator=(const Ba2ItemBytes &) = delete;
-    void release();
 };
 
-// Checks the item as decodeItem does before reading anything and reads its
-// bytes into into. A result other than 1 is decodeItem's result for the
-// item (data outside the file, an impossible size, no memory); nothing is
-// left to decode then. between is called between pieces.
-ItemResult readItemBytes(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBytes &into,
+// Reads the bytes of an item that checkItem passed into buffer (room for
+// storedSize(item) bytes) and describes them in into. A result other than
+// 1 (the file cannot be positioned) is decodeItem's result for the item.
+// between is called between pieces.
+ItemResult readItemBytes(QFile &file, const Ba2Item &item, char *buffer, Ba2ItemBytes &into,
                          const BetweenBlocks &between = BetweenBlocks());
+
+// A handle of the open file for reads at a position, which any thread may
+// make without moving the file's own position (the descriptor on POSIX
+// systems); -1 where there is none, and then only the thread that owns the
+// file reads it, with readItemBytes.
+int positionedReadHandle(QFile &file);
+
+// readItemBytes with reads at positions of handle (positionedReadHandle),
+// from any thread: the same pieces, the same bytes and the same failures.
+void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes &into);
 
 // Decodes bytes read by readItemBytes into sink, block by block through
 // buffers (which only needs room for the decoding window): what decodeItem

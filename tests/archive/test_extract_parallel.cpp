@@ -429,9 +429,11 @@ private slots:
         if (code == -4)
             QVERIFY2(direct.detail.startsWith("data cannot be read at offset"), qPrintable(direct.detail));
 
+        QVERIFY(checkItem(a.fileSize, item).ok());
+        QByteArray buffer(int(storedSize(item)), '\0');
         Ba2ItemBytes ahead;
         int pauses = 0;
-        QVERIFY(readItemBytes(a.file, a.fileSize, item, ahead, [&pauses] { ++pauses; }).ok());
+        QVERIFY(readItemBytes(a.file, item, buffer.data(), ahead, [&pauses] { ++pauses; }).ok());
         QVERIFY(codec == Codec::Lz4 || keep == 1000 || pauses > 0);
         Ba2ItemBuffers workerBuffers(0);
         QByteArray fromBytes;
