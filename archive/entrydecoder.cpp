@@ -9,6 +9,10 @@
 #include <mutex>
 #include <new>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 // Work buffers for the workers' decoding (a zlib state; a window where
 // only the result is kept), lent to one job at a time.
 struct EntryDecoder::Shelf {
@@ -39,7 +43,9 @@ struct EntryDecoder::Shelf {
 // The buffers of the items in flight, used only by the caller. A buffer
 // comes back when its item has been taken back and serves a later item:
 // fresh memory costs a page fault and a clearing for every page, which
-// for fast codecs is as much work as decoding. The buffers in use and the
+// for fast codecs is as much work as decoding. For the same reason large
+// buffers are asked for in huge pages where the system has them (Linux:
+// one fault per 2 MiB instead of per 4 KiB). The buffers in use and the
 // spare ones hold at most the budget; spare ones that are too small for
 // the next item are freed to make room.
 class EntryDecoder::Stock {
@@ -49,14 +55,17 @@ public:
         uint64_t size = 0;
     };
 
-    explicit Stock(uint64_t budget) : m_budget(budget) {}
+    Stock() = default;
     ~Stock()
     {
         for (const Buffer &b : m_spare)
-            std::free(b.data);
+            deallocate(b);
     }
     Stock(const Stock &) = delete;
     Stock &operator=(const Stock &) = delete;
+
+    // The budget grows to at least bytes.
+    void allow(uint64_t bytes) { m_budget = std::max(m_budget, bytes); }
 
     // Whether a buffer of size bytes can be had within the budget.
     bool fits(uint64_t size) const { return spareFor(size) >= 0 || m_held - m_spareBytes + rounded(size) <= m_budget; }
@@ -78,10 +87,20 @@ public:
             release(m_spare.back());
             m_spare.pop_back();
         }
-        Buffer b{static_cast<char *>(std::malloc(size_t(want))), want};
+        Buffer b{allocate(want), want};
         if (b.data)
             m_held += want;
         return b;
+    }
+
+    // Frees one spare buffer; false when there is none.
+    bool releaseOne()
+    {
+        if (m_spare.empty())
+            return false;
+        release(m_spare.back());
+        m_spare.pop_back();
+        return true;
     }
 
     void give(const Buffer &b)
@@ -93,11 +112,39 @@ public:
     }
 
 private:
+    static constexpr uint64_t kHugePage = 2u << 20;
+
     // Sizes go up to whole steps, so that buffers fit the items after.
     static uint64_t rounded(uint64_t size)
     {
-        const uint64_t step = size >= (1u << 20) ? (1u << 20) : (64u << 10);
+        const uint64_t step = size >= kHugePage ? kHugePage : (64u << 10);
         return (size + step - 1) / step * step;
+    }
+    // Large buffers are mapped straight from the system on Linux, where they
+    // can have huge pages and nothing of them is touched before a worker
+    // writes the item into them; malloc elsewhere and for small ones.
+    static char *allocate(uint64_t size)
+    {
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+        if (size >= kHugePage) {
+            void *p = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return nullptr;
+            ::madvise(p, size_t(size), MADV_HUGEPAGE); // advice only: without it, small pages
+            return static_cast<char *>(p);
+        }
+#endif
+        return static_cast<char *>(std::malloc(size_t(size)));
+    }
+    static void deallocate(const Buffer &b)
+    {
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+        if (b.size >= kHugePage) {
+            ::munmap(b.data, size_t(b.size));
+            return;
+        }
+#endif
+        std::free(b.data);
     }
     // The smallest spare buffer that holds size bytes, or -1.
     int spareFor(uint64_t size) const
@@ -111,12 +158,12 @@ private:
     }
     void release(const Buffer &b)
     {
-        std::free(b.data);
+        deallocate(b);
         m_held -= b.size;
         m_spareBytes -= b.size;
     }
 
-    const uint64_t m_budget;
+    uint64_t m_budget = 0;
     uint64_t m_held = 0; // in use and spare
     uint64_t m_spareBytes = 0;
     std::vector<Buffer> m_spare;
@@ -152,11 +199,11 @@ EntryDecoder::EntryDecoder(Ba2Archive &archive, const std::vector<uint32_t> *ent
     if (workers > 0)
         m_pool = std::make_unique<OrderedPool>(workers);
     m_workers = m_pool ? m_pool->workers() : 0;
-    m_maxInFlight = size_t(m_workers) + 2;
+    m_maxInFlight = size_t(m_workers) * kItemsPerWorker;
     if (m_workers > 0) {
         m_shelf = std::make_unique<Shelf>();
         m_shelf->free.reserve(size_t(m_workers));
-        m_stock = std::make_unique<Stock>(kBufferBytes);
+        m_stock = std::make_unique<Stock>();
         m_readHandle = positionedReadHandle(archive.file);
     }
 }
@@ -167,11 +214,15 @@ EntryDecoder::~EntryDecoder()
         m_shelf->stopping = true;
     while (!m_slots.empty())
         dropOldest();
+    // Giving a gigabyte back to the system takes a while: piece by piece.
+    while (m_stock && m_stock->releaseOne())
+        m_hooks.stayResponsive();
 }
 
 bool EntryDecoder::goesAhead(const Ba2Item &item) const
 {
-    return m_workers > 0 && item.codec != ItemCodec::Stored && needOf(item) <= kLargestAhead;
+    return m_workers > 0 && item.codec != ItemCodec::Stored && needOf(item) <= kLargestAhead &&
+           item.unpackedSize <= std::max(kSmallItem, kMostGrowth * item.packedSize);
 }
 
 uint64_t EntryDecoder::needOf(const Ba2Item &item) const
@@ -194,7 +245,9 @@ void EntryDecoder::fill()
         }
         const Ba2Item item = m_archive.item(index, m_aheadItem);
         if (goesAhead(item)) {
-            if (!m_slots.empty() && !m_stock->fits(needOf(item)))
+            const uint64_t need = needOf(item);
+            m_stock->allow(std::min(kBufferBytes, uint64_t(m_workers) * need));
+            if (!m_slots.empty() && !m_stock->fits(need))
                 return;
             send(m_aheadPos, m_aheadItem, item);
         }

@@ -14,11 +14,12 @@
 // depend on the number of workers. With no worker every item is decoded at
 // its turn: the one-thread run.
 //
-// At most workers + 2 items are in flight. Their buffers, and the ones kept
-// for the next items, hold at most kBufferBytes between them. The caller
-// never waits for a worker for longer than kWaitSliceMs without calling the
-// hooks' stayResponsive(), and calls it between the blocks it reads and
-// writes.
+// At most kItemsPerWorker items per worker are in flight. Their buffers,
+// and the ones kept for the next items, hold at most as much as each worker
+// holding the largest item sent so far (and never more than kBufferBytes).
+// The caller never waits for a worker for longer than kWaitSliceMs without
+// calling the hooks' stayResponsive(), and calls it between the blocks it
+// reads and writes.
 #pragma once
 
 #include "ba2archive.h"
@@ -37,11 +38,16 @@ public:
     // only its result (verification, which decodes into nothing).
     enum class Keep { Bytes, Result };
 
-    static constexpr uint64_t kBufferBytes = 768u << 20;
+    static constexpr uint64_t kBufferBytes = 1024u << 20;
+    static constexpr int kItemsPerWorker = 8;
     // An item that needs more (its packed bytes and, for Keep::Bytes, its
-    // decoded bytes) is decoded by the caller at its turn.
+    // decoded bytes) is decoded by the caller at its turn, and so is one that
+    // decodes to more than kMostGrowth times its packed size (and more than
+    // kSmallItem): what is held ahead stays in proportion to the archive.
     static constexpr uint64_t kLargestAhead = 256u << 20;
-    static constexpr uint64_t kDeliveryBlock = 16u << 20; // most bytes handed to a sink at once
+    static constexpr uint64_t kMostGrowth = 16;
+    static constexpr uint64_t kSmallItem = 64u << 10;
+    static constexpr uint64_t kDeliveryBlock = 4u << 20; // most bytes handed to a sink at once
     static constexpr int kWaitSliceMs = 20;
 
     // entries: the indexes of the entries to walk, in walk order (null:
