@@ -221,8 +221,8 @@ EntryDecoder::~EntryDecoder()
 
 bool EntryDecoder::goesAhead(const Ba2Item &item) const
 {
-    return m_workers > 0 && item.codec != ItemCodec::Stored && needOf(item) <= kLargestAhead &&
-           item.unpackedSize <= std::max(kSmallItem, kMostGrowth * item.packedSize);
+    return m_workers > 0 && item.codec != ItemCodec::Stored && item.unpackedSize >= kSmallestAhead &&
+           needOf(item) <= kLargestAhead && item.unpackedSize <= std::max(kSmallItem, kMostGrowth * item.packedSize);
 }
 
 uint64_t EntryDecoder::needOf(const Ba2Item &item) const
@@ -250,6 +250,7 @@ void EntryDecoder::fill()
             if (!m_slots.empty() && !m_stock->fits(need))
                 return;
             send(m_aheadPos, m_aheadItem, item);
+            m_hooks.stayResponsive();
         }
         ++m_aheadItem;
     }

@@ -44,7 +44,10 @@ public:
     // decoded bytes) is decoded by the caller at its turn, and so is one that
     // decodes to more than kMostGrowth times its packed size (and more than
     // kSmallItem): what is held ahead stays in proportion to the archive.
+    // One that decodes to less than kSmallestAhead is decoded by the caller
+    // too: handing it over costs about as much as decoding it.
     static constexpr uint64_t kLargestAhead = 256u << 20;
+    static constexpr uint64_t kSmallestAhead = 16u << 10;
     static constexpr uint64_t kMostGrowth = 16;
     static constexpr uint64_t kSmallItem = 64u << 10;
     static constexpr uint64_t kDeliveryBlock = 4u << 20; // most bytes handed to a sink at once

@@ -223,15 +223,15 @@ private slots:
                                      << -7;
         QTest::addRow("a name ending in a slash") << withEntry(g, 21, [](TestEntry &e) { e.name += "/"; }) << 21 << -11;
 
-        // Entry 23 of the texture archive has three LZ4 chunks.
+        // Entry 15 of the texture archive has three LZ4 chunks of 100 KB and more.
         const Ba2Builder t = manyEntries(3, true, Codec::Lz4, false);
-        QTest::addRow("second of three LZ4 chunks cut short") << withEntry(t, 23, [](TestEntry &e) {
+        QTest::addRow("second of three LZ4 chunks cut short") << withEntry(t, 15, [](TestEntry &e) {
             QByteArray block = packItem(e.chunks[1].data, Codec::Lz4);
             block.chop(1);
             e.chunks[1].packedAs(block);
-        }) << 23 << -5;
+        }) << 15 << -5;
         QTest::addRow("texture format without a header")
-            << withEntry(t, 23, [](TestEntry &e) { e.format(103); }) << 23 << -8;
+            << withEntry(t, 15, [](TestEntry &e) { e.format(103); }) << 15 << -8;
     }
     void failureInTheMiddle()
     {
