@@ -283,8 +283,15 @@ int fuzzArchive(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(a.packedTotal == packed && a.unpackedTotal == unpacked);
 
-    const VerifyReport report = verifyArchive(a);
+    const VerifyReport report = verifyArchive(a, ProgressHooks(), 1);
     FUZZ_CHECK(report.itemsChecked <= items);
+    // Worker threads decode the same: the report does not change.
+    const VerifyReport parallel = verifyArchive(a, ProgressHooks(), 2);
+    FUZZ_CHECK(parallel.itemsChecked == report.itemsChecked && parallel.issues.size() == report.issues.size());
+    for (int k = 0; k < report.issues.size(); ++k) {
+        const VerifyIssue &one = report.issues[k], &two = parallel.issues[k];
+        FUZZ_CHECK(one.index == two.index && one.reason == two.reason && one.codes == two.codes);
+    }
     for (int k = 0; k < report.issues.size(); ++k) {
         FUZZ_CHECK(report.issues[k].index < a.fileCount);
         FUZZ_CHECK(k == 0 || report.issues[k - 1].index < report.issues[k].index);
@@ -296,7 +303,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
     if (a.fileCount > kExtractEntryLimit)
         return 0;
     boxes = 0;
-    const int code = a.extractAll(w.out + QLatin1Char('/'), hooks);
+    const int code = a.extractAll(w.out + QLatin1Char('/'), hooks, 2);
     const bool contained = onlyInsideOut(w);
     // Clear everything but the input, escaped files included, so that the
     // next input starts from the same state.
