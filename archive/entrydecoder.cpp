@@ -330,23 +330,29 @@ void EntryDecoder::decodeEntry(size_t pos, const ByteSink &sink, const Ba2Archiv
         dropOldest();
     const uint32_t index = entryAt(pos);
     const int count = m_archive.itemCount(index);
+    // Sending moves on with the walk, also over stored items and entries
+    // without any (each call looks at a bounded number of items).
+    fill();
     for (int k = 0; k < count; ++k) {
         const Ba2Item item = m_archive.item(index, k);
         ItemResult r;
         if (goesAhead(item)) {
-            // Nothing of this item or a later one in flight yet: the items
-            // between were passed over, and sending starts here.
-            if (m_slots.empty() && (m_aheadPos < pos || (m_aheadPos == pos && m_aheadItem < k))) {
+            // The oldest item in flight is this one. Should it not be
+            // (nothing in flight, or another item), what is in flight is
+            // dropped and sending starts again here: no item is ever taken
+            // for another.
+            if (m_slots.empty() || m_slots.front()->pos != pos || m_slots.front()->item != k) {
+                while (!m_slots.empty())
+                    dropOldest();
                 m_aheadPos = pos;
                 m_aheadItem = k;
+                fill();
             }
-            fill();
-            Q_ASSERT(!m_slots.empty() && m_slots.front()->pos == pos && m_slots.front()->item == k);
             r = takeBack(item, sink);
-            fill();
         } else {
             r = decodeHere(item, sink);
         }
+        fill();
         m_hooks.stayResponsive();
         if (!done(k, r))
             return;

@@ -323,7 +323,9 @@ int childGenerate(Kind kind, const QString &archivePath, qint64 sizeMiB)
     return 0;
 }
 
-int childExtract(const QString &archivePath, const QString &outDir, int jobs)
+// Opens the archive, then times work(archive, hooks) (which returns 1 for
+// a run that went as it should) and prints its figures.
+int timedRun(const QString &archivePath, const std::function<int(Ba2Archive &, const ProgressHooks &)> &work)
 {
     Ba2Archive a;
     PauseClock clock;
@@ -331,24 +333,26 @@ int childExtract(const QString &archivePath, const QString &outDir, int jobs)
     if (!a.readArchive(archivePath, ProgressHooks()))
         return 3;
     clock.mark();
-    const int code = a.extractAll(outDir, clock.hooks(), jobs);
+    const int result = work(a, clock.hooks());
     const qint64 ns = clock.finish();
-    report(ns, clock.longest, code);
-    return code == 1 ? 0 : 4;
+    report(ns, clock.longest, result);
+    return 0;
+}
+
+int childExtract(const QString &archivePath, const QString &outDir, int jobs)
+{
+    int code = 0;
+    const int status = timedRun(archivePath, [&](Ba2Archive &a, const ProgressHooks &hooks) {
+        return code = a.extractAll(outDir, hooks, jobs);
+    });
+    return status != 0 ? status : code == 1 ? 0 : 4;
 }
 
 int childVerify(const QString &archivePath, int jobs)
 {
-    Ba2Archive a;
-    PauseClock clock;
-    clock.start();
-    if (!a.readArchive(archivePath, ProgressHooks()))
-        return 3;
-    clock.mark();
-    const VerifyReport r = verifyArchive(a, clock.hooks(), jobs);
-    const qint64 ns = clock.finish();
-    report(ns, clock.longest, r.sound() ? 1 : 0);
-    return 0;
+    return timedRun(archivePath, [jobs](Ba2Archive &a, const ProgressHooks &hooks) {
+        return verifyArchive(a, hooks, jobs).sound() ? 1 : 0;
+    });
 }
 
 // One thread inflating every zlib item of the layout into a buffer of its

@@ -201,6 +201,39 @@ private slots:
         QCOMPARE(verifyLines(path, 0), report);
     }
 
+    // Long runs of stored entries (more than the read-ahead looks at in one
+    // step) between compressed ones, in a whole and in a chosen extraction.
+    void storedRunsBetweenCompressedEntries()
+    {
+        Ba2Builder b;
+        for (int i = 0; i < 9000; ++i) {
+            const bool packed = i % 1500 == 1499;
+            b.addFile("d" + QByteArray::number(i / 1000) + "/f" + QByteArray::number(i),
+                      packed ? content(uint32_t(i), 200000) : QByteArray::number(i),
+                      packed ? Codec::Zlib : Codec::Stored);
+        }
+        const QString path = writeFixture(m_dir, QStringLiteral("runs.ba2"), b.build());
+        const Outcome one = extractWith(path, freshOut(), 1);
+        QCOMPARE(one.code, 1);
+        QCOMPARE(one.files.size(), 9000);
+        QVERIFY(one.files.value("d5/f5999") == content(5999, 200000));
+        compareOutcomes(one, extractWith(path, freshOut(), 0));
+
+        Ba2Archive a;
+        QVERIFY(a.readArchive(path, ProgressHooks()));
+        std::vector<uint32_t> chosen;
+        for (uint32_t i = 0; i < 9000; i += 7) // 5999 among them
+            chosen.push_back(i);
+        chosen.push_back(1499);
+        chosen.push_back(8999);
+        QTemporaryDir one7, many7;
+        QCOMPARE(a.extractEntries(one7.path(), chosen, ProgressHooks(), 1), 1);
+        QCOMPARE(a.extractEntries(many7.path(), chosen, ProgressHooks(), 0), 1);
+        const QMap<QString, QByteArray> chosenFiles = fileContentsBelow(one7.path());
+        QCOMPARE(chosenFiles.size(), int(chosen.size()));
+        QVERIFY(fileContentsBelow(many7.path()) == chosenFiles);
+    }
+
     // An entry in the middle that ends the run: with any number of jobs the
     // same files are left, the failing one as far as one thread writes it,
     // nothing after it, and the same result with the same texts.
