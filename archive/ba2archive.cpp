@@ -12,6 +12,7 @@
 #include <climits>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -68,6 +69,12 @@ bool readExact(QFile &f, void *into, qint64 n)
 }
 
 } // namespace
+
+void Ba2EntryTableDeleter::operator()(Ba2FileEntry *table) const
+{
+    static_assert(std::is_trivially_destructible<Ba2FileEntry>::value, "entries are freed without a destructor");
+    ::operator delete[](table);
+}
 
 Ba2Archive::Ba2Archive() = default;
 
@@ -204,7 +211,10 @@ bool Ba2Archive::checkTableSizes()
 
 bool Ba2Archive::readEntryTable(const ProgressHooks &hooks)
 {
-    entries.reset(new (std::nothrow) Ba2FileEntry[fileCount]);
+    // Raw memory: each entry is made when its record is read, so that a
+    // table of millions is not cleared in one step before the first one.
+    entries.reset(
+        static_cast<Ba2FileEntry *>(::operator new[](sizeof(Ba2FileEntry) * size_t(fileCount), std::nothrow)));
     if (!entries)
         return refuse(ReadReason::EntriesTooLarge, {number(fileCount)});
     // Most textures have a chunk or a few; the array grows past this as
@@ -235,7 +245,7 @@ bool Ba2Archive::readGeneralRecord(uint32_t index)
     if (!readExact(file, bytes, ba2::kGeneralRecordSize))
         return refuseRead();
     const ba2::GeneralRecord r = ba2::readGeneralRecord(bytes);
-    Ba2FileEntry &e = entries[index];
+    Ba2FileEntry &e = *new (&entries[index]) Ba2FileEntry();
     copyRecordName(r, e);
     e.fileFlags = r.fileFlags;
     e.offset = r.offset;
@@ -251,7 +261,7 @@ bool Ba2Archive::readTextureRecord(uint32_t index, const ProgressHooks &hooks)
     if (!readExact(file, bytes, ba2::kTextureHeadSize))
         return refuseRead();
     const ba2::TextureRecordHead r = ba2::readTextureRecordHead(bytes);
-    Ba2FileEntry &e = entries[index];
+    Ba2FileEntry &e = *new (&entries[index]) Ba2FileEntry();
     copyRecordName(r, e);
     e.reservedByte = r.reservedByte;
     e.chunkCount = r.chunkCount;

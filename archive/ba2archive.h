@@ -53,6 +53,12 @@ struct Ba2FileEntry {
     const char *name = nullptr; // zero-terminated, inside Ba2Archive::names
 };
 
+// Frees an entry table that the reader took as raw memory (its entries are
+// made one by one as their records are read; they need no destructor).
+struct Ba2EntryTableDeleter {
+    void operator()(Ba2FileEntry *table) const;
+};
+
 class Ba2Archive {
 public:
     Ba2Archive();
@@ -96,7 +102,7 @@ public:
     // every other archive holds zlib streams.
     bool usesLz4() const { return version == 3 && compressionMethod == ba2::kCompressionLz4; }
     bool isTexture = false;
-    std::unique_ptr<Ba2FileEntry[]> entries;
+    std::unique_ptr<Ba2FileEntry[], Ba2EntryTableDeleter> entries;
     // The chunk records of every texture entry, entry after entry, in file
     // order: one array for the archive instead of 16 slots in each entry.
     std::vector<Ba2Chunk> chunks;
