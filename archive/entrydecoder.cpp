@@ -196,9 +196,9 @@ EntryDecoder::EntryDecoder(Ba2Archive &archive, const std::vector<uint32_t> *ent
         // largest item so far.
         m_buffers(keep == Keep::Bytes ? Ba2ItemBuffers::kInitialCapacity : 0)
 {
-    if (workers > 0)
-        m_pool = std::make_unique<OrderedPool>(workers);
-    m_workers = m_pool ? m_pool->workers() : 0;
+    // The threads start with the first item sent: a run with nothing for
+    // them (stored or small items only) has none.
+    m_workers = std::max(workers, 0);
     m_maxInFlight = size_t(m_workers) * kItemsPerWorker;
     if (m_workers > 0) {
         m_shelf = std::make_unique<Shelf>();
@@ -286,6 +286,8 @@ void EntryDecoder::send(size_t pos, int item, const Ba2Item &what)
     }
     Slot *const s = slot.get();
     m_slots.push_back(std::move(slot));
+    if (!m_pool)
+        m_pool = std::make_unique<OrderedPool>(m_workers);
     if (!decode) {
         m_pool->submit([] {}); // keeps the pool's jobs in step with the slots
         return;
