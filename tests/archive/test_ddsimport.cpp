@@ -87,6 +87,9 @@ private slots:
     void dataSizes();
     void cubeMaps_data();
     void cubeMaps();
+    void planFromTheHeaderAlone_data();
+    void planFromTheHeaderAlone();
+    void samePlanSeesEveryRecordedValue();
 };
 
 void TestDdsImport::formats_data()
@@ -446,6 +449,66 @@ void TestDdsImport::cubeMaps()
     QCOMPARE(int(t.chunks[0].lastMip), mips - 1);
     // Five faces are not enough.
     QCOMPARE(import(dds.left(dds.size() - faceSize), t), writecode::kDdsFileError);
+}
+
+void TestDdsImport::planFromTheHeaderAlone_data()
+{
+    damagedFiles_data(); // the refusals, each with its reason
+    QTest::newRow("DXT1, 7 levels") << makeDds(64, 64, 7, fourCC("DXT1"), 2744) << QString();
+    QTest::newRow("DXT1 with bytes after the chain") << makeDds(64, 64, 7, fourCC("DXT1"), 3000) << QString();
+    QTest::newRow("BC7 behind a DX10 extension") << makeDds(1024, 512, 11, PixelFormat(), 699064, 98) << QString();
+    QTest::newRow("cube map") << makeDds(8, 8, 1, fourCC("DXT5"), 6 * 64, -1, 0xFE00) << QString();
+    QTest::newRow("4 x 4 BC1, one level: shorter than a DX10 header")
+        << makeDds(4, 4, 1, fourCC("DXT1"), 8) << QString();
+}
+
+void TestDdsImport::planFromTheHeaderAlone()
+{
+    // The plan made from the first bytes and the file's size is the one the
+    // whole file gives, refusals and their reasons included.
+    QFETCH(QByteArray, dds);
+    DdsImport whole;
+    const int code = import(dds, whole);
+    const QByteArray head = dds.left(int(kDdsHeaderReadSize));
+    DdsImport planned;
+    QCOMPARE(planDdsTexture(reinterpret_cast<const uint8_t *>(head.constData()), uint64_t(head.size()),
+                            uint64_t(dds.size()), planned),
+             code);
+    QCOMPARE(planned.problem, whole.problem);
+    if (code != 1)
+        return;
+    QVERIFY(planned.samePlan(whole));
+    QCOMPARE(planned.dataStart, uint32_t(ba2::readU32(dds.constData() + 84) == ba2::tag("DX10") ? 148 : 128));
+    uint64_t sum = 0;
+    for (int c = 0; c < planned.chunkCount; ++c) {
+        QVERIFY(!planned.chunks[c].source);
+        QCOMPARE(whole.chunks[c].source, reinterpret_cast<const uint8_t *>(dds.constData()) + planned.dataStart + sum);
+        sum += planned.chunks[c].unpackedSize;
+    }
+    QCOMPARE(planned.dataSize, sum);
+}
+
+void TestDdsImport::samePlanSeesEveryRecordedValue()
+{
+    const QByteArray base = makeDds(1024, 1024, 11, fourCC("DXT5"), 1048576 + 262144 + 87408);
+    DdsImport a;
+    QCOMPARE(import(base, a), 1);
+    DdsImport same;
+    QCOMPARE(import(base + QByteArray(10, 'x'), same), 1);
+    QVERIFY(a.samePlan(same)); // trailing bytes are not part of the texture
+    const QList<QPair<const char *, QByteArray>> changed = {
+        {"width", makeDds(1024, 512, 11, fourCC("DXT5"), 1048576)},
+        {"mip count", makeDds(1024, 1024, 10, fourCC("DXT5"), 1048576 + 262144 + 87392)},
+        {"format", makeDds(1024, 1024, 11, fourCC("DXT3"), 1048576 + 262144 + 87408)},
+        {"extension", makeDds(1024, 1024, 11, PixelFormat(), 1048576 + 262144 + 87408, 77)},
+        {"cube map", makeDds(1024, 1024, 11, fourCC("DXT5"), 6 * (1048576 + 262144 + 87408), -1, 0xFE00)},
+    };
+    for (const auto &c : changed) {
+        DdsImport b;
+        QVERIFY2(import(c.second, b) == 1, c.first);
+        QVERIFY2(!a.samePlan(b), c.first);
+        QVERIFY2(!b.samePlan(a), c.first);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDdsImport)
