@@ -4,6 +4,7 @@
 #include "ddsimport.h"
 #include "lz4highmem.h"
 #include "savefile.h"
+#include "workpool.h"
 #include "writeresult.h"
 
 #include <QByteArray>
@@ -15,26 +16,57 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <deque>
+#include <memory>
 #include <new>
 
 #if defined(__linux__)
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace {
 
-constexpr uint64_t kInitialBufferSize = 0x20000000; // 512 MiB
-constexpr uint64_t kCopyBlockSize = 0x8000000; // 128 MiB
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu; // sizes are 32-bit in the entries
 // The largest piece handed to zlib in one call: its counts are 32-bit on
 // some systems, and its bound of a larger piece would not fit them.
 constexpr uint64_t kMaxZlibPiece = 0x7E000000;
+// Large files are read, written and copied in blocks of this size, with the
+// keep-alive called between blocks.
+constexpr uint64_t kBlockSize = 16u << 20;
+// The calling thread waits on the workers in slices of this length, and
+// calls the keep-alive when at least this much time has passed since the
+// last call.
+constexpr int kWaitSliceMs = 20;
+constexpr int kKeepAliveMs = 20;
+// Pieces in flight (read, being compressed, or compressed and not yet
+// written): so many per worker, so that the caller can read ahead while
+// every worker is busy.
+constexpr int kPiecesPerWorker = 2;
 
 // A work buffer whose pages stay untouched (and so not resident) until used.
 struct WorkBuffer {
     uint8_t *data = nullptr;
     uint64_t capacity = 0;
+
+    WorkBuffer() = default;
+    WorkBuffer(const WorkBuffer &) = delete;
+    WorkBuffer &operator=(const WorkBuffer &) = delete;
+    WorkBuffer(WorkBuffer &&o) noexcept : data(o.data), capacity(o.capacity)
+    {
+        o.data = nullptr;
+        o.capacity = 0;
+    }
+    WorkBuffer &operator=(WorkBuffer &&o) noexcept
+    {
+        std::swap(data, o.data);
+        std::swap(capacity, o.capacity);
+        return *this;
+    }
+    ~WorkBuffer() { release(); }
 
     bool allocate(uint64_t size)
     {
@@ -51,12 +83,89 @@ struct WorkBuffer {
         data = nullptr;
         capacity = 0;
     }
-    ~WorkBuffer() { release(); }
+};
+
+// Buffers handed back are kept for the next files, so that the pages of a
+// buffer are faulted in once per save and not once per file. What is held
+// (handed out and kept) stays within a limit; beyond it the oldest kept
+// buffers are freed. With closeFit, a buffer is only handed out for a
+// request it fits closely, so that small pieces do not tie up large
+// buffers; without it (one thread) any buffer large enough is taken, as a
+// single grow-only buffer would be.
+class BufferStock {
+public:
+    void setLimit(uint64_t bytes, bool closeFit)
+    {
+        m_limit = bytes;
+        m_closeFit = closeFit;
+        trim(0);
+    }
+
+    bool take(uint64_t size, WorkBuffer &out)
+    {
+        size_t best = m_kept.size();
+        for (size_t i = 0; i < m_kept.size(); ++i) {
+            const uint64_t cap = m_kept[i].capacity;
+            if (cap < size || (m_closeFit && cap > size + size / 4 + (64u << 10)))
+                continue;
+            if (best == m_kept.size() || cap < m_kept[best].capacity)
+                best = i;
+        }
+        if (best != m_kept.size()) {
+            out = std::move(m_kept[best]);
+            m_kept.erase(m_kept.begin() + std::ptrdiff_t(best));
+            m_keptBytes -= out.capacity;
+            m_lent += out.capacity;
+            return true;
+        }
+        trim(size);
+        if (!out.allocate(size))
+            return false;
+        m_lent += out.capacity;
+        return true;
+    }
+
+    void give(WorkBuffer &b)
+    {
+        if (!b.data)
+            return;
+        m_lent -= b.capacity;
+        m_keptBytes += b.capacity;
+        m_kept.push_back(std::move(b));
+        trim(0);
+    }
+
+    void clear()
+    {
+        m_kept.clear();
+        m_keptBytes = 0;
+    }
+
+private:
+    // Frees the oldest kept buffers until room more bytes fit the limit.
+    void trim(uint64_t room)
+    {
+        while (!m_kept.empty() && m_lent + m_keptBytes + room > m_limit) {
+            m_keptBytes -= m_kept.front().capacity;
+            m_kept.erase(m_kept.begin());
+        }
+    }
+
+    std::vector<WorkBuffer> m_kept; // oldest first
+    uint64_t m_keptBytes = 0;
+    uint64_t m_lent = 0;
+    uint64_t m_limit = 0;
+    bool m_closeFit = false;
 };
 
 QString bytesText(uint64_t n)
 {
     return QString::asprintf("%llu bytes", static_cast<unsigned long long>(n));
+}
+
+QString bufferFailure(uint64_t n)
+{
+    return QStringLiteral("a buffer of %1 could not be allocated").arg(bytesText(n));
 }
 
 #if defined(__linux__)
@@ -67,14 +176,173 @@ bool kernelCopyUnavailable(int err)
 }
 #endif
 
+// The machine's memory, for the budget of the high-memory compressor's
+// working states (4 GiB where it cannot be asked).
+uint64_t physicalMemory()
+{
+#if defined(__linux__)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return uint64_t(pages) * uint64_t(pageSize);
+#elif defined(_WIN32)
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof(status);
+    if (GlobalMemoryStatusEx(&status))
+        return uint64_t(status.ullTotalPhys);
+#endif
+    return uint64_t(4) << 30;
+}
+
+// How the pieces of this archive are compressed.
+struct Codec {
+    int version = 1;
+    int zlibLevel = 0;
+    int lz4Mode = 0;
+
+    bool stores() const { return version == 3 ? lz4Mode == 0 : zlibLevel == 0; }
+
+    // Bytes of output a piece needs: LZ4's or zlib's bound; 0 when the
+    // piece is too large for the compressor (or is stored).
+    uint64_t outputNeed(uint64_t pieceSize) const
+    {
+        if (stores())
+            return 0;
+        if (version == 3)
+            return pieceSize > uint64_t(LZ4_MAX_INPUT_SIZE) ? 0 : uint64_t(LZ4_compressBound(int(pieceSize)));
+        if (pieceSize == 0)
+            return 0; // stored even in a compressed archive (below)
+        return pieceSize > kMaxZlibPiece ? 0 : uint64_t(compressBound(uLong(pieceSize)));
+    }
+};
+
+// One piece and what its compression gave.
+struct Piece {
+    ChunkPlan plan;
+    WorkBuffer out;
+    int code = 1;
+    QString reason;
+};
+
+// Compresses piece.plan into piece.out on whichever thread runs it; touches
+// nothing but the piece (and the budget). The working state of the
+// high-memory compressor is taken from budget first; a piece that failed
+// beside others is tried once more holding the whole budget, which is how it
+// runs in a one-thread save.
+void compressPiece(const Codec &codec, Piece &piece, MemoryBudget &budget)
+{
+    ChunkPlan &p = piece.plan;
+    p.packedSize = 0;
+    p.packed = nullptr;
+    const uint32_t n = p.unpackedSize;
+    // An empty piece is stored even in a compressed archive, as qCompress
+    // hands back no stream for it.
+    if (codec.stores() || (n == 0 && codec.version != 3))
+        return;
+    const uint64_t need = codec.outputNeed(n);
+    if (need == 0 || piece.out.capacity < need) {
+        piece.code = codec.version == 3 ? writecode::kLz4Error : writecode::kZlibError;
+        piece.reason = QStringLiteral("a piece of %1 is too large to compress").arg(bytesText(n));
+        return;
+    }
+    if (codec.version == 3) {
+        const int capacity = piece.out.capacity > uint64_t(INT_MAX) ? INT_MAX : int(piece.out.capacity);
+        const char *src = reinterpret_cast<const char *>(p.source);
+        char *dst = reinterpret_cast<char *>(piece.out.data);
+        int packed = 0;
+        if (codec.lz4Mode == 2) {
+            const uint64_t want = lz4HighMemoryWorkingSize(int(n));
+            uint64_t taken = budget.take(want);
+            packed = lz4CompressHighMemory(src, dst, int(n), capacity);
+            budget.give(taken);
+            if (packed <= 0 && taken < budget.total()) {
+                taken = budget.take(budget.total());
+                packed = lz4CompressHighMemory(src, dst, int(n), capacity);
+                budget.give(taken);
+            }
+        } else {
+            packed = LZ4_compress_default(src, dst, int(n), capacity);
+        }
+        if (packed <= 0) {
+            piece.code = writecode::kLz4Error;
+            piece.reason = codec.lz4Mode == 2
+                               ? QStringLiteral("the compressor failed (it needs 1 GiB of memory per piece)")
+                               : QStringLiteral("the compressor failed");
+            return;
+        }
+        p.packedSize = uint32_t(packed);
+        p.packed = piece.out.data;
+        return;
+    }
+    // The zlib stream exactly as qCompress makes it, without the four-byte
+    // size that qCompress puts in front of it.
+    uLongf packed = uLongf(piece.out.capacity);
+    int z = compress2(piece.out.data, &packed, p.source, uLong(n), codec.zlibLevel);
+    if (z == Z_MEM_ERROR) {
+        const uint64_t taken = budget.take(budget.total());
+        packed = uLongf(piece.out.capacity);
+        z = compress2(piece.out.data, &packed, p.source, uLong(n), codec.zlibLevel);
+        budget.give(taken);
+    }
+    if (z == Z_MEM_ERROR) {
+        piece.code = writecode::kOutOfMemory;
+        piece.reason = QStringLiteral("zlib could not allocate its working memory");
+        return;
+    }
+    if (z != Z_OK || packed == 0) {
+        piece.code = writecode::kZlibError;
+        piece.reason = QStringLiteral("zlib error %1").arg(z);
+        return;
+    }
+    p.packedSize = uint32_t(packed);
+    p.packed = piece.out.data;
+}
+
+// One loose file on its way into the archive: its bytes, its pieces and
+// where its entry goes.
+struct FileWork {
+    size_t index = 0;
+    QString source;
+    WorkBuffer in;
+    DdsImport dds; // texture archives
+    int pieceCount = 1;
+    Piece pieces[kMaxTextureChunks];
+    int written = 0; // pieces already in the archive
+    uint64_t entryPos = 0;
+    uint64_t reserved = 0; // bytes counted against the in-flight limit
+};
+
+// Calls the keep-alive hook when kKeepAliveMs have passed since the last
+// call.
+class KeepAlive {
+public:
+    explicit KeepAlive(const ProgressHooks &hooks) : m_hooks(hooks), m_last(std::chrono::steady_clock::now()) {}
+    void tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_last < std::chrono::milliseconds(kKeepAliveMs))
+            return;
+        m_hooks.events();
+        m_last = std::chrono::steady_clock::now();
+    }
+
+private:
+    const ProgressHooks &m_hooks;
+    std::chrono::steady_clock::time_point m_last;
+};
+
 class ArchiveWriter {
 public:
     ArchiveWriter(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks) :
+                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs) :
             m_list(list),
             m_archivePath(archivePath), m_folder(QFileInfo(archivePath).absolutePath()), m_texture(textureFormat),
-            m_version(version), m_zlibLevel(zlibLevel), m_lz4Mode(lz4Mode), m_hooks(hooks)
-    {}
+            m_version(version), m_codec{version, zlibLevel, lz4Mode}, m_hooks(hooks), m_keepAlive(hooks),
+            m_stateBudget(std::max<uint64_t>(physicalMemory() / 2, kLz4HighMemoryStateSize)),
+            m_pool(OrderedPool::workersFor(jobs))
+    {
+        m_maxPieces = size_t(std::max(1, m_pool.workers()) * kPiecesPerWorker);
+    }
 
     int run();
     void cleanUp();
@@ -84,23 +352,33 @@ private:
     int fail(int code, const QString &file, const QString &reason);
     int failInFolder(int code, const QString &reason);
     int failWrite(const QFile &f);
+    int afterDrain(int code);
     QString sourceOf(const PathRecord &rec) const
     {
         return rec.sourcePath.isEmpty() ? QString::fromLocal8Bit(rec.path) : rec.sourcePath;
     }
-    bool skipped(size_t index) const { return std::find(m_skipped.begin(), m_skipped.end(), index) != m_skipped.end(); }
-    bool findDestinationInList();
-    int allocateBuffers();
-    uint64_t outputNeed(uint64_t pieceSize) const;
-    int createTempFiles();
-    int writeEntries();
-    int loadFile(uint64_t &size, bool &copied);
-    bool storesPieces() const { return m_version == 3 ? m_lz4Mode == 0 : m_zlibLevel == 0; }
-    int compressPiece(ChunkPlan &piece);
-    int writePiece(ChunkPlan &piece);
-    int fixChunkOffsets();
-    int appendData();
+    bool skipped(size_t index) const { return !m_skipped.empty() && m_skipped[index]; }
+    int findDestinationInList();
+    int planTextures();
+    int createTempFile();
+    int writeFiles();
+    int openFile(QFile &in, const QString &source, uint64_t &size);
+    int readInto(QFile &in, uint8_t *to, uint64_t count, const QString &source);
+    int checkPlan(FileWork &work, const uint8_t *header, uint64_t headerBytes, uint64_t size);
+    int storeFile(FileWork &work);
+    int queueFile(std::unique_ptr<FileWork> work);
+    int takeBuffer(uint64_t size, WorkBuffer &out, const QString &source);
+    int retireOldest(bool mayCancel);
+    int writeOldest();
+    int drain(bool mayCancel);
+    void stopWorkers();
+    int writeBytes(const uint8_t *bytes, uint64_t count);
+    int copyRange(QFile &in, uint64_t from, uint64_t count, const QString &source);
+    void recordPiece(FileWork &work, int c);
+    void recordEntry(FileWork &work);
     int writeNameTable();
+    int writeTables(uint64_t nameTableOffset);
+    int syncArchive();
     int placeArchive();
 
     std::vector<PathRecord> &m_list;
@@ -108,23 +386,32 @@ private:
     const QString m_folder;
     const bool m_texture;
     const int m_version;
-    const int m_zlibLevel;
-    const int m_lz4Mode;
+    const Codec m_codec;
     const ProgressHooks &m_hooks;
+    KeepAlive m_keepAlive;
 
-    // Private to this save; the archive temporary becomes the archive.
+    // Private to this save; it becomes the archive.
     PrivateTempFile m_archiveTemp;
-    PrivateTempFile m_dataTemp;
     QFile *m_archive = nullptr;
-    QFile *m_data = nullptr;
-    std::vector<size_t> m_skipped; // records that are the destination itself
-    WorkBuffer m_in;
-    WorkBuffer m_out;
-    uint64_t m_dataOffset = 0;
-    uint64_t m_dataBytes = 0;
+    std::vector<bool> m_skipped; // records that are the destination itself
+    uint64_t m_fileCount = 0;
+    std::vector<DdsImport> m_plans; // texture archives: each record's plan from its header
+    std::vector<uint8_t> m_tables; // the header and the entry table, filled as the data is written
+    uint64_t m_entryPos = 0; // where the next file's entry goes
+    uint64_t m_dataOffset = 0; // where the next data byte goes
     uint64_t m_nameBytes = 0;
-    QString m_current; // the loose file being stored
     WriteDetail m_detail;
+
+    BufferStock m_stock;
+    WorkBuffer m_block; // for copies through memory
+    std::deque<std::unique_ptr<FileWork>> m_flight; // files with pieces in the pool, oldest first
+    size_t m_flightPieces = 0;
+    uint64_t m_flightBytes = 0;
+    uint64_t m_maxNeed = 0;
+    size_t m_maxPieces = 1;
+    MemoryBudget m_stateBudget;
+    // Last, so that it goes first: no job outlives the buffers it works on.
+    OrderedPool m_pool;
 };
 
 int ArchiveWriter::fail(int code, const QString &file, const QString &reason)
@@ -137,58 +424,72 @@ int ArchiveWriter::fail(int code, const QString &file, const QString &reason)
 int ArchiveWriter::failInFolder(int code, const QString &reason)
 {
     m_detail.folder = m_folder;
-    m_detail.file = m_current;
     m_detail.reason = reason;
     return code;
 }
 
-// A write to one of the temporary files fell short: the folder the archive
-// is being made in is where the space or the permission is missing.
+// A write to the temporary file fell short: the folder the archive is being
+// made in is where the space or the permission is missing.
 int ArchiveWriter::failWrite(const QFile &f)
 {
     return failInFolder(writecode::kWriteError, f.errorString());
 }
 
-int ArchiveWriter::run()
+// A file failed on the calling thread (code and m_detail say how) while
+// earlier files may still be in flight: those come first, as they do when
+// one thread writes them, and their own failure is the one reported.
+int ArchiveWriter::afterDrain(int code)
 {
-    // The destination may be among the files when it is saved into the
-    // folder it is made from; its old content is never archived.
-    if (!findDestinationInList())
-        return writecode::kOutOfMemory;
-    int r = allocateBuffers();
+    const WriteDetail detail = m_detail;
+    const int r = drain(true);
     if (r != 1)
         return r;
+    m_detail = detail;
+    return code;
+}
+
+int ArchiveWriter::run()
+{
     m_hooks.range(0, int(m_list.size()));
     m_hooks.value(0);
-    if ((r = createTempFiles()) != 1)
+    int r;
+    // The destination may be among the files when it is saved into the
+    // folder it is made from; its old content is never archived.
+    if ((r = findDestinationInList()) != 1)
+        return r;
+    if (m_texture && (r = planTextures()) != 1)
+        return r;
+    if ((r = createTempFile()) != 1)
         return r;
 
-    const int headerSize = ba2::headerSize(uint32_t(m_version));
-    const uint64_t fileCount = m_list.size() - m_skipped.size();
-    uint8_t header[36] = {};
-    ba2::writeU32(header, ba2::kMagic);
-    ba2::writeU32(header + 4, uint32_t(m_version));
-    ba2::writeU32(header + 8, m_texture ? ba2::kTypeTexture : ba2::kTypeGeneral);
-    ba2::writeU32(header + 12, uint32_t(fileCount));
-    if (m_version == 2 || m_version == 3)
-        ba2::writeU64(header + 24, 1);
-    if (m_version == 3)
-        ba2::writeU32(header + 32, ba2::kCompressionLz4);
-    if (m_archive->write(reinterpret_cast<const char *>(header), headerSize) != headerSize)
+    // The space of the header and the entry table, then the data at its
+    // final offsets right behind it.
+    uint64_t tableSize = uint64_t(ba2::headerSize(uint32_t(m_version)));
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        if (skipped(i))
+            continue;
+        tableSize += m_texture ? uint64_t(ba2::kTextureHeadSize + m_plans[i].chunkCount * ba2::kChunkRecordSize)
+                               : uint64_t(ba2::kGeneralRecordSize);
+    }
+    try {
+        m_tables.assign(size_t(tableSize), 0);
+    } catch (const std::bad_alloc &) {
+        return failInFolder(writecode::kOutOfMemory,
+                            QStringLiteral("the entry table of %1 could not be allocated").arg(bytesText(tableSize)));
+    }
+    m_entryPos = uint64_t(ba2::headerSize(uint32_t(m_version)));
+    m_dataOffset = tableSize;
+    if (!m_archive->seek(qint64(tableSize)))
         return failWrite(*m_archive);
 
-    // General entries have a fixed size, so their offsets are final at once;
-    // texture offsets are counted from the data start and fixed up later.
-    m_dataOffset = m_texture ? 0 : uint64_t(headerSize) + uint64_t(ba2::kGeneralRecordSize) * fileCount;
-
-    if ((r = writeEntries()) != 1)
+    if ((r = writeFiles()) != 1)
         return r;
-    m_current.clear();
-    if (m_texture && (r = fixChunkOffsets()) != 1)
-        return r;
-    if ((r = appendData()) != 1)
-        return r;
+    const uint64_t nameTableOffset = m_dataOffset;
     if ((r = writeNameTable()) != 1)
+        return r;
+    if ((r = writeTables(nameTableOffset)) != 1)
+        return r;
+    if ((r = syncArchive()) != 1)
         return r;
     if ((r = placeArchive()) != 1)
         return r;
@@ -197,80 +498,115 @@ int ArchiveWriter::run()
     return writecode::kComplete;
 }
 
-bool ArchiveWriter::findDestinationInList()
+int ArchiveWriter::findDestinationInList()
 {
     const FileIdentity destination = FileIdentity::ofPath(m_archivePath);
-    if (!destination.valid)
-        return true;
     try {
-        for (size_t i = 0; i < m_list.size(); ++i) {
-            if (FileIdentity::ofPath(sourceOf(m_list[i])) == destination)
-                m_skipped.push_back(i);
+        if (destination.valid) {
+            m_skipped.assign(m_list.size(), false);
+            for (size_t i = 0; i < m_list.size(); ++i) {
+                m_keepAlive.tick();
+                if (FileIdentity::ofPath(sourceOf(m_list[i])) == destination)
+                    m_skipped[i] = true;
+            }
         }
+        if (m_texture)
+            m_plans.resize(m_list.size());
     } catch (const std::bad_alloc &) {
-        fail(writecode::kOutOfMemory, QString(), QStringLiteral("the list of files to leave out could not be kept"));
-        return false;
+        return fail(writecode::kOutOfMemory, QString(),
+                    QStringLiteral("the list of files to leave out could not be kept"));
     }
-    return true;
+    m_fileCount = uint64_t(m_list.size()) - uint64_t(std::count(m_skipped.begin(), m_skipped.end(), true));
+    return 1;
 }
 
-// Bytes of the output buffer a piece needs: LZ4's or zlib's bound; stored
-// pieces need none.
-uint64_t ArchiveWriter::outputNeed(uint64_t pieceSize) const
+// The first pass of a texture archive: every file's header, for the size
+// of its entry. A file that cannot be opened or is not a texture the
+// archive can hold ends the save here, as it would when its turn came.
+int ArchiveWriter::planTextures()
 {
-    if (storesPieces())
-        return 0;
-    if (m_version == 3)
-        return pieceSize > uint64_t(LZ4_MAX_INPUT_SIZE) ? 0 : uint64_t(LZ4_compressBound(int(pieceSize)));
-    return pieceSize > kMaxZlibPiece ? 0 : uint64_t(compressBound(uLong(pieceSize)));
-}
-
-int ArchiveWriter::allocateBuffers()
-{
-    if (m_in.allocate(kInitialBufferSize) && m_out.allocate(kInitialBufferSize))
-        return 1;
-    // Not that much memory: take what the largest file needs instead.
-    m_in.release();
-    m_out.release();
-    uint64_t largest = 0;
-    QString largestFile;
+    uint8_t header[kDdsHeaderReadSize];
     for (size_t i = 0; i < m_list.size(); ++i) {
+        m_keepAlive.tick();
+        if (m_hooks.wasCanceled())
+            return writecode::kCancelled;
         if (skipped(i))
             continue;
         const QString source = sourceOf(m_list[i]);
-        // Files that cannot be sized now fail with their own reason later.
-        const uint64_t size = uint64_t(std::max<qint64>(QFileInfo(source).size(), 0));
-        if (size > largest && size <= kMaxFileSize) {
-            largest = size;
-            largestFile = source;
-        }
+        QFile in(source);
+        uint64_t size = 0;
+        int r = openFile(in, source, size);
+        if (r != 1)
+            return r;
+        const uint64_t want = std::min<uint64_t>(size, kDdsHeaderReadSize);
+        if ((r = readInto(in, header, want, source)) != 1)
+            return r;
+        DdsImport &plan = m_plans[i];
+        r = planDdsTexture(header, want, size, plan);
+        if (r != 1)
+            return fail(r, source, plan.problem);
     }
-    const uint64_t output = outputNeed(largest);
-    if (!m_in.allocate(largest))
-        return fail(writecode::kOutOfMemory, largestFile,
-                    QStringLiteral("a buffer of %1 could not be allocated").arg(bytesText(largest)));
-    if (output && !m_out.allocate(output))
-        return fail(writecode::kOutOfMemory, largestFile,
-                    QStringLiteral("a buffer of %1 could not be allocated").arg(bytesText(output)));
     return 1;
 }
 
-int ArchiveWriter::createTempFiles()
+int ArchiveWriter::createTempFile()
 {
     if (!m_archiveTemp.create(m_folder))
         return failInFolder(writecode::kOpenError, m_archiveTemp.errorString());
-    if (!m_dataTemp.create(m_folder))
-        return failInFolder(writecode::kOpenError, m_dataTemp.errorString());
     m_archive = &m_archiveTemp.file();
-    m_data = &m_dataTemp.file();
     return 1;
 }
 
-int ArchiveWriter::writeEntries()
+int ArchiveWriter::openFile(QFile &in, const QString &source, uint64_t &size)
+{
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(writecode::kOpenError, source, in.errorString());
+    const qint64 fileSize = in.size();
+    if (fileSize < 0)
+        return fail(writecode::kReadError, source, in.errorString());
+    if (uint64_t(fileSize) > kMaxFileSize)
+        return fail(writecode::kFileTooLarge, source, bytesText(uint64_t(fileSize)));
+    size = uint64_t(fileSize);
+    return 1;
+}
+
+// Reads count bytes from the file's current position, in blocks.
+int ArchiveWriter::readInto(QFile &in, uint8_t *to, uint64_t count, const QString &source)
+{
+    uint64_t done = 0;
+    while (done < count) {
+        const qint64 want = qint64(std::min(count - done, kBlockSize));
+        const qint64 n = in.read(reinterpret_cast<char *>(to + done), want);
+        if (n < 0)
+            return fail(writecode::kReadError, source, in.errorString());
+        done += uint64_t(n);
+        if (n < want)
+            return fail(writecode::kReadError, source,
+                        QStringLiteral("read %1 of its %2").arg(done).arg(bytesText(count)));
+        m_keepAlive.tick();
+    }
+    return 1;
+}
+
+// The header read now must give the plan the first pass sized the entry
+// for; then work.dds holds it.
+int ArchiveWriter::checkPlan(FileWork &work, const uint8_t *header, uint64_t headerBytes, uint64_t size)
+{
+    const int r = planDdsTexture(header, headerBytes, size, work.dds);
+    if (r != 1)
+        return fail(r, work.source, work.dds.problem);
+    if (!work.dds.samePlan(m_plans[work.index]))
+        return fail(writecode::kDdsFileError, work.source,
+                    QStringLiteral("the file changed while the archive was being written"));
+    return 1;
+}
+
+int ArchiveWriter::writeFiles()
 {
     for (size_t i = 0; i < m_list.size(); ++i) {
         PathRecord &rec = m_list[i];
         m_hooks.value(int(i));
+        m_keepAlive.tick();
         if (m_hooks.wasCanceled())
             return writecode::kCancelled;
         if (skipped(i)) {
@@ -278,285 +614,338 @@ int ArchiveWriter::writeEntries()
             continue;
         }
         m_nameBytes += uint64_t(rec.length - rec.relStart);
-        m_current = sourceOf(rec);
-
-        uint64_t size = 0;
-        bool copied = false;
-        int r = loadFile(size, copied);
+        std::unique_ptr<FileWork> work;
+        try {
+            work = std::make_unique<FileWork>();
+            work->source = sourceOf(rec);
+        } catch (const std::bad_alloc &) {
+            return afterDrain(fail(writecode::kOutOfMemory, sourceOf(rec), QStringLiteral("out of memory")));
+        }
+        work->index = i;
+        work->entryPos = m_entryPos;
+        m_entryPos += m_texture ? uint64_t(ba2::kTextureHeadSize + m_plans[i].chunkCount * ba2::kChunkRecordSize)
+                                : uint64_t(ba2::kGeneralRecordSize);
+        int r = m_codec.stores() ? storeFile(*work) : queueFile(std::move(work));
         if (r != 1)
             return r;
+    }
+    return drain(true);
+}
 
-        ChunkPlan pieces[kMaxTextureChunks];
-        int pieceCount = 1;
-        DdsImport dds;
-        if (m_texture) {
-            r = importDdsTexture(m_in.data, size, dds);
-            if (r != 1)
-                return fail(r, m_current, dds.problem);
-            pieceCount = dds.chunkCount;
-            for (int c = 0; c < pieceCount; ++c)
-                pieces[c] = dds.chunks[c];
-            rec.flags = uint8_t((rec.flags & ~ba2::kTextureFlagCubeMap) | (dds.cubeMap ? ba2::kTextureFlagCubeMap : 0));
-        } else {
-            pieces[0].source = m_in.data;
-            pieces[0].unpackedSize = uint32_t(size);
-        }
+// A stored archive: the file's bytes go straight from the file to the
+// archive (through the kernel where it can), on this thread.
+int ArchiveWriter::storeFile(FileWork &work)
+{
+    QFile in(work.source);
+    uint64_t size = 0;
+    int r = openFile(in, work.source, size);
+    if (r != 1)
+        return r;
+    uint64_t from = 0;
+    uint64_t count = size;
+    if (m_texture) {
+        uint8_t header[kDdsHeaderReadSize];
+        const uint64_t want = std::min<uint64_t>(size, kDdsHeaderReadSize);
+        if ((r = readInto(in, header, want, work.source)) != 1 || (r = checkPlan(work, header, want, size)) != 1)
+            return r;
+        work.pieceCount = work.dds.chunkCount;
+        for (int c = 0; c < work.pieceCount; ++c)
+            work.pieces[c].plan = work.dds.chunks[c];
+        from = work.dds.dataStart;
+        count = work.dds.dataSize;
+    } else {
+        work.pieces[0].plan.unpackedSize = uint32_t(size);
+    }
+    // The pieces are back to back in the file and in the archive.
+    const uint64_t start = m_dataOffset;
+    if ((r = copyRange(in, from, count, work.source)) != 1)
+        return r;
+    uint64_t offset = start;
+    for (int c = 0; c < work.pieceCount; ++c) {
+        work.pieces[c].plan.offset = offset;
+        offset += work.pieces[c].plan.unpackedSize;
+        recordPiece(work, c);
+    }
+    recordEntry(work);
+    return 1;
+}
 
-        if (copied) {
-            // Already in the data file: only the offsets advance.
-            pieces[0].offset = m_dataOffset;
-            m_dataOffset += size;
-            m_dataBytes += size;
-        } else {
-            for (int c = 0; c < pieceCount; ++c) {
-                if ((r = compressPiece(pieces[c])) != 1 || (r = writePiece(pieces[c])) != 1)
-                    return r;
-            }
-        }
+// A compressed archive: the file is read here, its pieces go to the pool,
+// and finished pieces are written (in list order) as room is needed.
+int ArchiveWriter::queueFile(std::unique_ptr<FileWork> owned)
+{
+    FileWork &work = *owned;
+    QFile in(work.source);
+    uint64_t size = 0;
+    int r = openFile(in, work.source, size);
+    if (r != 1)
+        return afterDrain(r);
+    // The bytes to read: the whole file, or a texture's header and pixel data.
+    uint64_t readSize = size;
+    const DdsImport *plan = m_texture ? &m_plans[work.index] : nullptr;
+    if (plan) {
+        work.pieceCount = plan->chunkCount;
+        readSize = std::min(size, std::max<uint64_t>(kDdsHeaderReadSize, plan->dataStart + plan->dataSize));
+    }
+    uint64_t need = readSize;
+    for (int c = 0; c < work.pieceCount; ++c)
+        need += m_codec.outputNeed(plan ? plan->chunks[c].unpackedSize : size);
 
-        uint8_t entry[ba2::kTextureHeadSize + kMaxTextureChunks * ba2::kChunkRecordSize] = {};
-        ba2::writeU32(entry, rec.nameHash);
-        ba2::writeU32(entry + 4, rec.extension);
-        ba2::writeU32(entry + 8, rec.dirHash);
-        int entrySize;
-        if (!m_texture) {
-            ba2::writeU32(entry + 12, ba2::kFileFlagsWritten);
-            ba2::writeU64(entry + 16, pieces[0].offset);
-            ba2::writeU32(entry + 24, pieces[0].packedSize);
-            ba2::writeU32(entry + 28, pieces[0].unpackedSize);
-            ba2::writeU32(entry + 32, ba2::kSentinel);
-            entrySize = ba2::kGeneralRecordSize;
-        } else {
-            entry[12] = 0;
-            entry[13] = uint8_t(pieceCount);
-            ba2::writeU16(entry + 14, ba2::kChunkRecordSize);
-            ba2::writeU16(entry + 16, dds.height);
-            ba2::writeU16(entry + 18, dds.width);
-            entry[20] = dds.mipCount;
-            entry[21] = dds.dxgiFormat;
-            ba2::writeU16(entry + 22, uint16_t(ba2::kTextureFlagsWritten | (rec.flags & ba2::kTextureFlagCubeMap)));
-            for (int c = 0; c < pieceCount; ++c) {
-                uint8_t *cr = entry + ba2::kTextureHeadSize + c * ba2::kChunkRecordSize;
-                ba2::writeU64(cr, pieces[c].offset);
-                ba2::writeU32(cr + 8, pieces[c].packedSize);
-                ba2::writeU32(cr + 12, pieces[c].unpackedSize);
-                ba2::writeU16(cr + 16, pieces[c].firstMip);
-                ba2::writeU16(cr + 18, pieces[c].lastMip);
-                ba2::writeU32(cr + 20, ba2::kSentinel);
-            }
-            entrySize = ba2::kTextureHeadSize + pieceCount * ba2::kChunkRecordSize;
-            rec.chunkTablePos = uint64_t(m_archive->pos()) + ba2::kTextureHeadSize;
-            rec.chunkCount = uint8_t(pieceCount);
+    // Room in flight: finished pieces are written until this file fits.
+    m_maxNeed = std::max(m_maxNeed, need);
+    const uint64_t limit = uint64_t(std::max(1, m_pool.workers())) * m_maxNeed;
+    m_stock.setLimit(limit, m_pool.workers() > 0);
+    while (!m_flight.empty() &&
+           (m_flightPieces + size_t(work.pieceCount) > m_maxPieces || m_flightBytes + need > limit)) {
+        if ((r = retireOldest(true)) != 1)
+            return r;
+    }
+
+    if ((r = takeBuffer(readSize, work.in, work.source)) != 1)
+        return r;
+    if ((r = readInto(in, work.in.data, readSize, work.source)) != 1)
+        return afterDrain(r);
+    in.close();
+    if (plan) {
+        if ((r = checkPlan(work, work.in.data, readSize, size)) != 1)
+            return afterDrain(r);
+        const uint8_t *data = work.in.data + work.dds.dataStart;
+        for (int c = 0; c < work.pieceCount; ++c) {
+            work.pieces[c].plan = work.dds.chunks[c];
+            work.pieces[c].plan.source = data;
+            data += work.dds.chunks[c].unpackedSize;
         }
-        if (m_archive->write(reinterpret_cast<const char *>(entry), entrySize) != entrySize)
+    } else {
+        work.pieces[0].plan.source = work.in.data;
+        work.pieces[0].plan.unpackedSize = uint32_t(size);
+    }
+    for (int c = 0; c < work.pieceCount; ++c) {
+        const uint64_t out = m_codec.outputNeed(work.pieces[c].plan.unpackedSize);
+        if (out && (r = takeBuffer(out, work.pieces[c].out, work.source)) != 1)
+            return r;
+    }
+
+    work.reserved = need;
+    m_flightBytes += need;
+    m_flightPieces += size_t(work.pieceCount);
+    try {
+        m_flight.push_back(std::move(owned));
+        for (int c = 0; c < work.pieceCount; ++c) {
+            Piece *piece = &work.pieces[c];
+            const Codec codec = m_codec;
+            MemoryBudget *budget = &m_stateBudget;
+            m_pool.submit([codec, piece, budget] { compressPiece(codec, *piece, *budget); });
+        }
+    } catch (const std::bad_alloc &) {
+        // The pool cannot take the pieces: leave nothing half queued.
+        stopWorkers();
+        return fail(writecode::kOutOfMemory, work.source, QStringLiteral("the work queue could not grow"));
+    }
+    // Write whatever has finished meanwhile.
+    while (!m_flight.empty() && m_pool.waitOldest(0)) {
+        if ((r = writeOldest()) != 1)
+            return r;
+    }
+    return 1;
+}
+
+// A buffer for the file being queued. When memory runs short, what is in
+// flight is written out and the kept buffers freed before trying again:
+// the file then has the memory a one-thread save would give it.
+int ArchiveWriter::takeBuffer(uint64_t size, WorkBuffer &out, const QString &source)
+{
+    if (m_stock.take(size, out))
+        return 1;
+    const int r = drain(true);
+    if (r != 1)
+        return r;
+    m_stock.clear();
+    if (m_stock.take(size, out))
+        return 1;
+    return fail(writecode::kOutOfMemory, source, bufferFailure(size));
+}
+
+// Takes the oldest piece in flight back from the pool, waiting in slices
+// with the keep-alive (and Cancel when mayCancel), and writes it.
+int ArchiveWriter::retireOldest(bool mayCancel)
+{
+    while (!m_pool.waitOldest(kWaitSliceMs)) {
+        m_keepAlive.tick();
+        if (mayCancel && m_hooks.wasCanceled())
+            return writecode::kCancelled;
+    }
+    return writeOldest();
+}
+
+// Writes the oldest piece in flight, which the pool has just handed back.
+int ArchiveWriter::writeOldest()
+{
+    FileWork &work = *m_flight.front();
+    Piece &piece = work.pieces[work.written];
+    if (piece.code != 1)
+        return fail(piece.code, work.source, piece.reason);
+    ChunkPlan &p = piece.plan;
+    p.offset = m_dataOffset;
+    const int r = p.packedSize ? writeBytes(p.packed, p.packedSize) : writeBytes(p.source, p.unpackedSize);
+    if (r != 1)
+        return r;
+    recordPiece(work, work.written);
+    m_stock.give(piece.out);
+    --m_flightPieces;
+    if (++work.written == work.pieceCount) {
+        recordEntry(work);
+        m_stock.give(work.in);
+        m_flightBytes -= work.reserved;
+        m_flight.pop_front();
+    }
+    return 1;
+}
+
+int ArchiveWriter::drain(bool mayCancel)
+{
+    while (!m_flight.empty()) {
+        const int r = retireOldest(mayCancel);
+        if (r != 1)
+            return r;
+    }
+    return 1;
+}
+
+// Lets the running jobs end (keeping the window alive meanwhile) and drops
+// the others; afterwards no worker touches a buffer of this save.
+void ArchiveWriter::stopWorkers()
+{
+    m_pool.dropQueued();
+    while (m_pool.inFlight() > 0) {
+        if (!m_pool.waitOldest(kWaitSliceMs))
+            m_keepAlive.tick();
+    }
+    m_flight.clear();
+    m_flightPieces = 0;
+    m_flightBytes = 0;
+}
+
+// Appends bytes to the data, in blocks.
+int ArchiveWriter::writeBytes(const uint8_t *bytes, uint64_t count)
+{
+    uint64_t done = 0;
+    while (done < count) {
+        const qint64 n = qint64(std::min(count - done, kBlockSize));
+        if (m_archive->write(reinterpret_cast<const char *>(bytes + done), n) != n)
             return failWrite(*m_archive);
+        done += uint64_t(n);
+        m_keepAlive.tick();
     }
+    m_dataOffset += count;
     return 1;
 }
 
-int ArchiveWriter::loadFile(uint64_t &size, bool &copied)
+// Appends count bytes of the file from offset from to the data.
+int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QString &source)
 {
-    copied = false;
-    QFile in(m_current);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(writecode::kOpenError, m_current, in.errorString());
-    const qint64 fileSize = in.size();
-    if (fileSize < 0)
-        return fail(writecode::kReadError, m_current, in.errorString());
-    if (uint64_t(fileSize) > kMaxFileSize)
-        return fail(writecode::kFileTooLarge, m_current, bytesText(uint64_t(fileSize)));
-    size = uint64_t(fileSize);
-#if defined(__linux__)
-    // A general file that is stored goes from file to file in the kernel,
-    // without passing through the input buffer.
-    if (!m_texture && storesPieces() && size > 0) {
-        if (!m_data->flush())
-            return failWrite(*m_data);
-        loff_t inPos = 0;
-        loff_t outPos = m_data->pos();
-        uint64_t done = 0;
-        while (done < size) {
-            const size_t want = size_t(size - done < kCopyBlockSize ? size - done : kCopyBlockSize);
-            const ssize_t n = copy_file_range(in.handle(), &inPos, m_data->handle(), &outPos, want, 0);
-            if (n > 0) {
-                done += uint64_t(n);
-                continue;
-            }
-            if (n < 0 && done == 0 && kernelCopyUnavailable(errno))
-                break; // not possible here: read it as usual
-            // End of file before its size: a short read; otherwise the
-            // write failed.
-            if (n == 0)
-                return fail(writecode::kReadError, m_current,
-                            QStringLiteral("the file ended after %1 of its %2").arg(done).arg(bytesText(size)));
-            return failInFolder(writecode::kWriteError, qt_error_string(errno));
-        }
-        if (done == size) {
-            if (!m_data->seek(outPos))
-                return failWrite(*m_data);
-            copied = true;
-            return 1;
-        }
-    }
-#endif
-    if (size > m_in.capacity) {
-        // Grow both buffers for the larger file; the output buffer is grown
-        // again per piece if even that is not enough.
-        m_out.release();
-        if (!m_in.allocate(size))
-            return fail(writecode::kOutOfMemory, m_current,
-                        QStringLiteral("a buffer of %1 could not be allocated").arg(bytesText(size)));
-        m_out.allocate(size + size / 2);
-    }
-    const qint64 n = in.read(reinterpret_cast<char *>(m_in.data), qint64(size));
-    if (n != qint64(size))
-        return fail(writecode::kReadError, m_current,
-                    n < 0 ? in.errorString() : QStringLiteral("read %1 of its %2").arg(n).arg(bytesText(size)));
-    return 1;
-}
-
-int ArchiveWriter::compressPiece(ChunkPlan &piece)
-{
-    piece.packedSize = 0;
-    piece.packed = nullptr;
-    if (storesPieces())
-        return 1;
-    const uint32_t n = piece.unpackedSize;
-    // An empty piece is stored even in a compressed archive, as qCompress
-    // hands back no stream for it.
-    if (n == 0 && m_version != 3)
-        return 1;
-    const uint64_t need = outputNeed(n);
-    if (need == 0)
-        return fail(m_version == 3 ? writecode::kLz4Error : writecode::kZlibError, m_current,
-                    QStringLiteral("a piece of %1 is too large to compress").arg(bytesText(n)));
-    if (need > m_out.capacity && !m_out.allocate(need))
-        return fail(writecode::kOutOfMemory, m_current,
-                    QStringLiteral("a buffer of %1 could not be allocated").arg(bytesText(need)));
-    if (m_version == 3) {
-        const int capacity = m_out.capacity > uint64_t(INT_MAX) ? INT_MAX : int(m_out.capacity);
-        const char *src = reinterpret_cast<const char *>(piece.source);
-        char *dst = reinterpret_cast<char *>(m_out.data);
-        const int packed = m_lz4Mode == 2 ? lz4CompressHighMemory(src, dst, int(n), capacity)
-                                          : LZ4_compress_default(src, dst, int(n), capacity);
-        if (packed <= 0)
-            return fail(writecode::kLz4Error, m_current,
-                        m_lz4Mode == 2 ? QStringLiteral("the compressor failed (it needs 1 GiB of memory per piece)")
-                                       : QStringLiteral("the compressor failed"));
-        piece.packedSize = uint32_t(packed);
-        piece.packed = m_out.data;
-        return 1;
-    }
-    // The zlib stream exactly as qCompress makes it, without the four-byte
-    // size that qCompress puts in front of it.
-    uLongf packed = uLongf(m_out.capacity);
-    const int z = compress2(m_out.data, &packed, piece.source, uLong(n), m_zlibLevel);
-    if (z == Z_MEM_ERROR)
-        return fail(writecode::kOutOfMemory, m_current, QStringLiteral("zlib could not allocate its working memory"));
-    if (z != Z_OK || packed == 0)
-        return fail(writecode::kZlibError, m_current, QStringLiteral("zlib error %1").arg(z));
-    piece.packedSize = uint32_t(packed);
-    piece.packed = m_out.data;
-    return 1;
-}
-
-int ArchiveWriter::writePiece(ChunkPlan &piece)
-{
-    piece.offset = m_dataOffset;
-    const uint8_t *bytes = piece.packedSize ? piece.packed : piece.source;
-    const qint64 count = piece.packedSize ? piece.packedSize : piece.unpackedSize;
-    if (count > 0 && m_data->write(reinterpret_cast<const char *>(bytes), count) != count)
-        return failWrite(*m_data);
-    m_dataOffset += uint64_t(count);
-    m_dataBytes += uint64_t(count);
-    return 1;
-}
-
-int ArchiveWriter::fixChunkOffsets()
-{
-    const qint64 base = m_archive->pos();
-    for (size_t i = 0; i < m_list.size(); ++i) {
-        const PathRecord &rec = m_list[i];
-        if (skipped(i))
-            continue;
-        for (int c = 0; c < rec.chunkCount; ++c) {
-            const qint64 pos = qint64(rec.chunkTablePos) + qint64(c) * ba2::kChunkRecordSize;
-            uint8_t field[8];
-            if (!m_archive->seek(pos) || m_archive->read(reinterpret_cast<char *>(field), 8) != 8)
-                return failWrite(*m_archive);
-            ba2::writeU64(field, ba2::readU64(field) + uint64_t(base));
-            if (!m_archive->seek(pos) || m_archive->write(reinterpret_cast<const char *>(field), 8) != 8)
-                return failWrite(*m_archive);
-        }
-    }
-    return m_archive->seek(base) ? 1 : failWrite(*m_archive);
-}
-
-int ArchiveWriter::appendData()
-{
-    if (!m_data->flush() || !m_data->seek(0))
-        return failWrite(*m_data);
-    const uint64_t total = uint64_t(m_data->size());
-    if (total != m_dataBytes)
-        return failInFolder(
-            writecode::kWriteError,
-            QStringLiteral("the data file holds %1 instead of %2").arg(total).arg(bytesText(m_dataBytes)));
-    if (total == 0)
+    if (count == 0)
         return 1;
     uint64_t done = 0;
 #if defined(__linux__)
-    // Let the kernel move the data from file to file; fall back to the
-    // block copy where it cannot.
+    // From file to file in the kernel, without passing through memory here.
     if (!m_archive->flush())
         return failWrite(*m_archive);
-    {
-        loff_t in = 0;
-        loff_t out = m_archive->pos();
-        while (done < total) {
-            const size_t want = size_t(total - done < kCopyBlockSize ? total - done : kCopyBlockSize);
-            const ssize_t n = copy_file_range(m_data->handle(), &in, m_archive->handle(), &out, want, 0);
-            if (n > 0) {
-                done += uint64_t(n);
-                continue;
-            }
-            if (n < 0 && done == 0 && kernelCopyUnavailable(errno))
-                break;
-            return failInFolder(writecode::kWriteError,
-                                n < 0 ? qt_error_string(errno) : QStringLiteral("the data file ended early"));
+    loff_t inPos = loff_t(from);
+    loff_t outPos = loff_t(m_dataOffset);
+    while (done < count) {
+        const size_t want = size_t(std::min(count - done, kBlockSize));
+        const ssize_t n = copy_file_range(in.handle(), &inPos, m_archive->handle(), &outPos, want, 0);
+        if (n > 0) {
+            done += uint64_t(n);
+            m_keepAlive.tick();
+            continue;
         }
-        if (done == total)
-            return m_archive->seek(out) ? 1 : failWrite(*m_archive);
+        if (n < 0 && done == 0 && kernelCopyUnavailable(errno))
+            break; // not possible here: copy through memory
+        // End of file before its size: a short read; otherwise the write
+        // failed.
+        if (n == 0)
+            return fail(
+                writecode::kReadError, source,
+                QStringLiteral("the file ended after %1 of its %2").arg(from + done).arg(bytesText(from + count)));
+        return failInFolder(writecode::kWriteError, qt_error_string(errno));
+    }
+    if (done == count) {
+        if (!m_archive->seek(outPos))
+            return failWrite(*m_archive);
+        m_dataOffset += count;
+        return 1;
     }
 #endif
-    // The input buffer is no longer needed; use it for the copy when it is
-    // big enough, else a block of its own.
-    WorkBuffer own;
-    uint8_t *block = m_in.data;
-    uint64_t blockSize = m_in.capacity < kCopyBlockSize ? m_in.capacity : kCopyBlockSize;
-    if (blockSize < kCopyBlockSize && blockSize < total) {
-        const uint64_t want = kCopyBlockSize < total ? kCopyBlockSize : total;
-        if (!own.allocate(want))
-            return failInFolder(writecode::kOutOfMemory,
-                                QStringLiteral("a buffer of %1 could not be allocated").arg(bytesText(want)));
-        block = own.data;
-        blockSize = own.capacity;
-    }
-    while (done < total) {
-        const qint64 n = qint64(total - done < blockSize ? total - done : blockSize);
-        if (m_data->read(reinterpret_cast<char *>(block), n) != n)
-            return failWrite(*m_data);
-        if (m_archive->write(reinterpret_cast<const char *>(block), n) != n)
-            return failWrite(*m_archive);
-        done += uint64_t(n);
+    if (!m_block.data && !m_block.allocate(kBlockSize))
+        return fail(writecode::kOutOfMemory, source, bufferFailure(kBlockSize));
+    if (!in.seek(qint64(from)))
+        return fail(writecode::kReadError, source, in.errorString());
+    while (done < count) {
+        const uint64_t n = std::min(count - done, kBlockSize);
+        int r = readInto(in, m_block.data, n, source);
+        if (r != 1)
+            return r;
+        if ((r = writeBytes(m_block.data, n)) != 1)
+            return r;
+        done += n;
     }
     return 1;
+}
+
+// The piece's record: a general entry's item, or a chunk record.
+void ArchiveWriter::recordPiece(FileWork &work, int c)
+{
+    const ChunkPlan &p = work.pieces[c].plan;
+    uint8_t *at = nullptr;
+    if (!m_texture) {
+        at = m_tables.data() + work.entryPos;
+        ba2::writeU64(at + 16, p.offset);
+        ba2::writeU32(at + 24, p.packedSize);
+        ba2::writeU32(at + 28, p.unpackedSize);
+        return;
+    }
+    at = m_tables.data() + work.entryPos + ba2::kTextureHeadSize + uint64_t(c) * ba2::kChunkRecordSize;
+    ba2::writeU64(at, p.offset);
+    ba2::writeU32(at + 8, p.packedSize);
+    ba2::writeU32(at + 12, p.unpackedSize);
+    ba2::writeU16(at + 16, p.firstMip);
+    ba2::writeU16(at + 18, p.lastMip);
+    ba2::writeU32(at + 20, ba2::kSentinel);
+}
+
+// The rest of the file's entry, once its pieces are written, and the
+// record's scratch fields. Entries follow each other in list order from
+// the end of the header.
+void ArchiveWriter::recordEntry(FileWork &work)
+{
+    PathRecord &rec = m_list[work.index];
+    uint8_t *e = m_tables.data() + work.entryPos;
+    ba2::writeU32(e, rec.nameHash);
+    ba2::writeU32(e + 4, rec.extension);
+    ba2::writeU32(e + 8, rec.dirHash);
+    if (!m_texture) {
+        ba2::writeU32(e + 12, ba2::kFileFlagsWritten);
+        ba2::writeU32(e + 32, ba2::kSentinel);
+        return;
+    }
+    const DdsImport &dds = work.dds;
+    rec.flags = uint8_t((rec.flags & ~ba2::kTextureFlagCubeMap) | (dds.cubeMap ? ba2::kTextureFlagCubeMap : 0));
+    e[12] = 0;
+    e[13] = uint8_t(work.pieceCount);
+    ba2::writeU16(e + 14, ba2::kChunkRecordSize);
+    ba2::writeU16(e + 16, dds.height);
+    ba2::writeU16(e + 18, dds.width);
+    e[20] = dds.mipCount;
+    e[21] = dds.dxgiFormat;
+    ba2::writeU16(e + 22, uint16_t(ba2::kTextureFlagsWritten | (rec.flags & ba2::kTextureFlagCubeMap)));
+    rec.chunkTablePos = work.entryPos + ba2::kTextureHeadSize;
+    rec.chunkCount = uint8_t(work.pieceCount);
 }
 
 int ArchiveWriter::writeNameTable()
 {
-    const qint64 tableOffset = m_archive->pos();
-    const uint64_t fileCount = m_list.size() - m_skipped.size();
-    const uint64_t tableSize = m_nameBytes + 2 * fileCount;
+    const uint64_t tableSize = m_nameBytes + 2 * m_fileCount;
     WorkBuffer table;
     if (!table.allocate(tableSize))
         return failInFolder(writecode::kOutOfMemory,
@@ -571,22 +960,52 @@ int ArchiveWriter::writeNameTable()
         std::copy_n(reinterpret_cast<const uint8_t *>(rec.path.constData()) + rec.relStart, n, p + 2);
         p += 2 + n;
     }
-    if (m_archive->write(reinterpret_cast<const char *>(table.data), qint64(tableSize)) != qint64(tableSize))
-        return failWrite(*m_archive);
-    uint8_t field[8];
-    ba2::writeU64(field, uint64_t(tableOffset));
-    if (!m_archive->seek(16) || m_archive->write(reinterpret_cast<const char *>(field), 8) != 8)
-        return failWrite(*m_archive);
-    return 1;
+    return writeBytes(table.data, tableSize);
 }
 
-// The finished archive goes to the disk, then over the destination, then
-// the folder's new entry goes to the disk: a crash at any point leaves the
-// old archive or the whole new one.
+// The header and the entry table, into the space kept for them.
+int ArchiveWriter::writeTables(uint64_t nameTableOffset)
+{
+    uint8_t *h = m_tables.data();
+    ba2::writeU32(h, ba2::kMagic);
+    ba2::writeU32(h + 4, uint32_t(m_version));
+    ba2::writeU32(h + 8, m_texture ? ba2::kTypeTexture : ba2::kTypeGeneral);
+    ba2::writeU32(h + 12, uint32_t(m_fileCount));
+    ba2::writeU64(h + 16, nameTableOffset);
+    if (m_version == 2 || m_version == 3)
+        ba2::writeU64(h + 24, 1);
+    if (m_version == 3)
+        ba2::writeU32(h + 32, ba2::kCompressionLz4);
+    const uint64_t end = m_dataOffset;
+    m_dataOffset = 0;
+    if (!m_archive->seek(0))
+        return failWrite(*m_archive);
+    const int r = writeBytes(m_tables.data(), uint64_t(m_tables.size()));
+    m_dataOffset = end;
+    return r;
+}
+
+// The archive goes to the disk: on a worker, so that this thread can keep
+// the window alive while the disk catches up.
+int ArchiveWriter::syncArchive()
+{
+    bool synced = false;
+    try {
+        m_pool.submit([this, &synced] { synced = m_archiveTemp.sync(); });
+    } catch (const std::bad_alloc &) {
+        synced = m_archiveTemp.sync();
+        return synced ? 1 : failInFolder(writecode::kWriteError, m_archiveTemp.errorString());
+    }
+    while (!m_pool.waitOldest(kWaitSliceMs))
+        m_keepAlive.tick();
+    return synced ? 1 : failInFolder(writecode::kWriteError, m_archiveTemp.errorString());
+}
+
+// The finished archive goes over the destination, then the folder's new
+// entry goes to the disk: a crash at any point leaves the old archive or
+// the whole new one.
 int ArchiveWriter::placeArchive()
 {
-    if (!m_archiveTemp.sync())
-        return failInFolder(writecode::kWriteError, m_archiveTemp.errorString());
     if (!m_archiveTemp.commitTo(m_archivePath)) {
         if (m_archiveTemp.placed())
             return fail(writecode::kWriteError, m_archivePath,
@@ -599,27 +1018,26 @@ int ArchiveWriter::placeArchive()
 
 void ArchiveWriter::cleanUp()
 {
-    m_in.release();
-    m_out.release();
-    // The temporary files close here and vanish unless one became the
+    stopWorkers();
+    m_stock.clear();
+    m_block.release();
+    // The temporary file closes here and vanishes unless it became the
     // archive; no other file is touched.
     m_archive = nullptr;
-    m_data = nullptr;
     m_archiveTemp.close();
-    m_dataTemp.close();
 }
 
 } // namespace
 
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks)
+                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs)
 {
     if (list.empty())
         return writecode::kEmptyList;
     int result;
     WriteDetail detail;
     {
-        ArchiveWriter writer(list, archivePath, textureFormat, version, zlibLevel, lz4Mode, hooks);
+        ArchiveWriter writer(list, archivePath, textureFormat, version, zlibLevel, lz4Mode, hooks, jobs);
         result = writer.run();
         writer.cleanUp();
         if (result < 0)

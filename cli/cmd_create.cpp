@@ -24,6 +24,7 @@ struct Options {
     int version = -1;
     int zlib = -1;
     int lz4 = -1;
+    int jobs = 0; // one per core
     QStringList paths;
 };
 
@@ -72,6 +73,8 @@ int parse(const QStringList &args, Options &o)
             ok = parseInt(v, 0, 9, o.zlib);
         else if (a == QLatin1String("--lz4"))
             ok = parseInt(v, 0, 2, o.lz4);
+        else if (a == QLatin1String("--jobs"))
+            ok = parseInt(v, 1, 1024, o.jobs);
         else {
             cliError(QStringLiteral("unknown option %1 (try --help)").arg(a));
             return 2;
@@ -219,7 +222,7 @@ int runCreate(const QStringList &args)
     ResultBox shown;
     hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
 
-    const int result = writeArchive(list, archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks);
+    const int result = writeArchive(list, archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks, o.jobs);
     QTextStream out(stdout);
     out << shown.text << ": " << shown.informativeText.simplified() << '\n';
     return result == writecode::kComplete ? 0 : 1;
