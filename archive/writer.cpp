@@ -23,6 +23,7 @@
 #include <new>
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <unistd.h>
 #elif defined(_WIN32)
 #include <windows.h>
@@ -42,10 +43,18 @@ constexpr uint64_t kBlockSize = 16u << 20;
 // last call.
 constexpr int kWaitSliceMs = 20;
 constexpr int kKeepAliveMs = 20;
-// Pieces in flight (read, being compressed, or compressed and not yet
+// Jobs in flight (read, being compressed, or compressed and not yet
 // written): so many per worker, so that the caller can read ahead while
-// every worker is busy.
-constexpr int kPiecesPerWorker = 2;
+// every worker is busy. A job is one piece, or a group of small pieces
+// (up to kGroupBytes and kGroupPieces), so that handing a small file to a
+// worker does not cost more than compressing it.
+constexpr int kJobsPerWorker = 4;
+constexpr uint64_t kGroupBytes = 1u << 20;
+constexpr size_t kGroupPieces = 64;
+// Where the system allows it, the disk is set to work on the archive's data
+// each time this much more of it has been written, so that the flush at the
+// end has little left to do.
+constexpr uint64_t kWriteBehind = 8u << 20;
 
 // A work buffer whose pages stay untouched (and so not resident) until used.
 struct WorkBuffer {
@@ -341,7 +350,7 @@ public:
             m_stateBudget(std::max<uint64_t>(physicalMemory() / 2, kLz4HighMemoryStateSize)),
             m_pool(OrderedPool::workersFor(jobs))
     {
-        m_maxPieces = size_t(std::max(1, m_pool.workers()) * kPiecesPerWorker);
+        m_maxJobs = size_t(std::max(1, m_pool.workers()) * kJobsPerWorker);
     }
 
     int run();
@@ -368,11 +377,16 @@ private:
     int storeFile(FileWork &work);
     int queueFile(std::unique_ptr<FileWork> work);
     int takeBuffer(uint64_t size, WorkBuffer &out, const QString &source);
+    void queuePiece(Piece *piece);
+    void submitGroup();
     int retireOldest(bool mayCancel);
     int writeOldest();
+    int writeFrontPiece();
     int drain(bool mayCancel);
     void stopWorkers();
+    int writeOut(const uint8_t *bytes, uint64_t count);
     int writeBytes(const uint8_t *bytes, uint64_t count);
+    void writeBehind();
     int copyRange(QFile &in, uint64_t from, uint64_t count, const QString &source);
     void recordPiece(FileWork &work, int c);
     void recordEntry(FileWork &work);
@@ -399,16 +413,19 @@ private:
     std::vector<uint8_t> m_tables; // the header and the entry table, filled as the data is written
     uint64_t m_entryPos = 0; // where the next file's entry goes
     uint64_t m_dataOffset = 0; // where the next data byte goes
+    uint64_t m_writtenBehind = 0; // the data before this is on its way to the disk
     uint64_t m_nameBytes = 0;
     WriteDetail m_detail;
 
     BufferStock m_stock;
     WorkBuffer m_block; // for copies through memory
     std::deque<std::unique_ptr<FileWork>> m_flight; // files with pieces in the pool, oldest first
-    size_t m_flightPieces = 0;
+    std::vector<Piece *> m_group; // small pieces not yet handed to the pool
+    uint64_t m_groupBytes = 0;
+    std::deque<size_t> m_jobs; // pieces of each job in the pool, oldest first
     uint64_t m_flightBytes = 0;
     uint64_t m_maxNeed = 0;
-    size_t m_maxPieces = 1;
+    size_t m_maxJobs = 1;
     MemoryBudget m_stateBudget;
     // Last, so that it goes first: no job outlives the buffers it works on.
     OrderedPool m_pool;
@@ -457,9 +474,9 @@ int ArchiveWriter::run()
     // folder it is made from; its old content is never archived.
     if ((r = findDestinationInList()) != 1)
         return r;
-    if (m_texture && (r = planTextures()) != 1)
-        return r;
     if ((r = createTempFile()) != 1)
+        return r;
+    if (m_texture && (r = planTextures()) != 1)
         return r;
 
     // The space of the header and the entry table, then the data at its
@@ -479,6 +496,7 @@ int ArchiveWriter::run()
     }
     m_entryPos = uint64_t(ba2::headerSize(uint32_t(m_version)));
     m_dataOffset = tableSize;
+    m_writtenBehind = tableSize;
     if (!m_archive->seek(qint64(tableSize)))
         return failWrite(*m_archive);
 
@@ -695,8 +713,7 @@ int ArchiveWriter::queueFile(std::unique_ptr<FileWork> owned)
     m_maxNeed = std::max(m_maxNeed, need);
     const uint64_t limit = uint64_t(std::max(1, m_pool.workers())) * m_maxNeed;
     m_stock.setLimit(limit, m_pool.workers() > 0);
-    while (!m_flight.empty() &&
-           (m_flightPieces + size_t(work.pieceCount) > m_maxPieces || m_flightBytes + need > limit)) {
+    while (!m_flight.empty() && (m_jobs.size() >= m_maxJobs || m_flightBytes + need > limit)) {
         if ((r = retireOldest(true)) != 1)
             return r;
     }
@@ -727,26 +744,49 @@ int ArchiveWriter::queueFile(std::unique_ptr<FileWork> owned)
 
     work.reserved = need;
     m_flightBytes += need;
-    m_flightPieces += size_t(work.pieceCount);
     try {
         m_flight.push_back(std::move(owned));
-        for (int c = 0; c < work.pieceCount; ++c) {
-            Piece *piece = &work.pieces[c];
-            const Codec codec = m_codec;
-            MemoryBudget *budget = &m_stateBudget;
-            m_pool.submit([codec, piece, budget] { compressPiece(codec, *piece, *budget); });
-        }
+        for (int c = 0; c < work.pieceCount; ++c)
+            queuePiece(&work.pieces[c]);
     } catch (const std::bad_alloc &) {
         // The pool cannot take the pieces: leave nothing half queued.
         stopWorkers();
         return fail(writecode::kOutOfMemory, work.source, QStringLiteral("the work queue could not grow"));
     }
     // Write whatever has finished meanwhile.
-    while (!m_flight.empty() && m_pool.waitOldest(0)) {
+    while (!m_jobs.empty() && m_pool.waitOldest(0)) {
         if ((r = writeOldest()) != 1)
             return r;
     }
     return 1;
+}
+
+// A large piece is a job of its own; small ones join the open group.
+void ArchiveWriter::queuePiece(Piece *piece)
+{
+    const uint64_t size = piece->plan.unpackedSize;
+    if (size >= kGroupBytes)
+        submitGroup();
+    m_group.push_back(piece);
+    m_groupBytes += size;
+    if (m_groupBytes >= kGroupBytes || m_group.size() >= kGroupPieces)
+        submitGroup();
+}
+
+void ArchiveWriter::submitGroup()
+{
+    if (m_group.empty())
+        return;
+    const Codec codec = m_codec;
+    MemoryBudget *budget = &m_stateBudget;
+    std::vector<Piece *> group = m_group;
+    m_jobs.push_back(group.size());
+    m_group.clear();
+    m_groupBytes = 0;
+    m_pool.submit([codec, group, budget] {
+        for (Piece *piece : group)
+            compressPiece(codec, *piece, *budget);
+    });
 }
 
 // A buffer for the file being queued. When memory runs short, what is in
@@ -765,10 +805,13 @@ int ArchiveWriter::takeBuffer(uint64_t size, WorkBuffer &out, const QString &sou
     return fail(writecode::kOutOfMemory, source, bufferFailure(size));
 }
 
-// Takes the oldest piece in flight back from the pool, waiting in slices
-// with the keep-alive (and Cancel when mayCancel), and writes it.
+// Takes the oldest job back from the pool, waiting in slices with the
+// keep-alive (and Cancel when mayCancel), and writes its pieces.
 int ArchiveWriter::retireOldest(bool mayCancel)
 {
+    // The open group goes too: the workers keep busy while this thread
+    // waits, and the oldest pieces may be in it.
+    submitGroup();
     while (!m_pool.waitOldest(kWaitSliceMs)) {
         m_keepAlive.tick();
         if (mayCancel && m_hooks.wasCanceled())
@@ -777,8 +820,21 @@ int ArchiveWriter::retireOldest(bool mayCancel)
     return writeOldest();
 }
 
-// Writes the oldest piece in flight, which the pool has just handed back.
+// Writes the pieces of the oldest job, which the pool has just handed back.
 int ArchiveWriter::writeOldest()
+{
+    const size_t pieces = m_jobs.front();
+    m_jobs.pop_front();
+    for (size_t k = 0; k < pieces; ++k) {
+        const int r = writeFrontPiece();
+        if (r != 1)
+            return r;
+    }
+    return 1;
+}
+
+// Writes the next piece of the oldest file in flight.
+int ArchiveWriter::writeFrontPiece()
 {
     FileWork &work = *m_flight.front();
     Piece &piece = work.pieces[work.written];
@@ -791,7 +847,6 @@ int ArchiveWriter::writeOldest()
         return r;
     recordPiece(work, work.written);
     m_stock.give(piece.out);
-    --m_flightPieces;
     if (++work.written == work.pieceCount) {
         recordEntry(work);
         m_stock.give(work.in);
@@ -820,13 +875,15 @@ void ArchiveWriter::stopWorkers()
         if (!m_pool.waitOldest(kWaitSliceMs))
             m_keepAlive.tick();
     }
+    m_jobs.clear();
+    m_group.clear();
+    m_groupBytes = 0;
     m_flight.clear();
-    m_flightPieces = 0;
     m_flightBytes = 0;
 }
 
-// Appends bytes to the data, in blocks.
-int ArchiveWriter::writeBytes(const uint8_t *bytes, uint64_t count)
+// Writes bytes at the archive's position, in blocks.
+int ArchiveWriter::writeOut(const uint8_t *bytes, uint64_t count)
 {
     uint64_t done = 0;
     while (done < count) {
@@ -836,8 +893,31 @@ int ArchiveWriter::writeBytes(const uint8_t *bytes, uint64_t count)
         done += uint64_t(n);
         m_keepAlive.tick();
     }
-    m_dataOffset += count;
     return 1;
+}
+
+// Appends bytes to the data.
+int ArchiveWriter::writeBytes(const uint8_t *bytes, uint64_t count)
+{
+    const int r = writeOut(bytes, count);
+    if (r != 1)
+        return r;
+    m_dataOffset += count;
+    writeBehind();
+    return 1;
+}
+
+void ArchiveWriter::writeBehind()
+{
+#if defined(__linux__)
+    if (m_dataOffset < m_writtenBehind + kWriteBehind || !m_archive->flush())
+        return;
+    // Only starts the writing; a failure here shows again in the flush at
+    // the end.
+    sync_file_range(m_archive->handle(), off64_t(m_writtenBehind), off64_t(m_dataOffset - m_writtenBehind),
+                    SYNC_FILE_RANGE_WRITE);
+    m_writtenBehind = m_dataOffset;
+#endif
 }
 
 // Appends count bytes of the file from offset from to the data.
@@ -874,6 +954,7 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
         if (!m_archive->seek(outPos))
             return failWrite(*m_archive);
         m_dataOffset += count;
+        writeBehind();
         return 1;
     }
 #endif
@@ -976,13 +1057,9 @@ int ArchiveWriter::writeTables(uint64_t nameTableOffset)
         ba2::writeU64(h + 24, 1);
     if (m_version == 3)
         ba2::writeU32(h + 32, ba2::kCompressionLz4);
-    const uint64_t end = m_dataOffset;
-    m_dataOffset = 0;
     if (!m_archive->seek(0))
         return failWrite(*m_archive);
-    const int r = writeBytes(m_tables.data(), uint64_t(m_tables.size()));
-    m_dataOffset = end;
-    return r;
+    return writeOut(m_tables.data(), uint64_t(m_tables.size()));
 }
 
 // The archive goes to the disk: on a worker, so that this thread can keep
