@@ -18,9 +18,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -55,6 +60,83 @@ constexpr size_t kGroupPieces = 64;
 // each time this much more of it has been written, so that the flush at the
 // end has little left to do.
 constexpr uint64_t kWriteBehind = 8u << 20;
+
+// Starts the disk on ranges of the archive from a thread of its own, so that
+// the thread that writes never waits for the disk's queue. Without it
+// (another system, or no thread to be had) the flush at the end does all.
+class WriteBehind {
+public:
+    WriteBehind() = default;
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
+    ~WriteBehind() { stop(); }
+
+    void start(int fd)
+    {
+#if defined(__linux__)
+        m_fd = fd;
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::exception &) {
+            m_fd = -1;
+        }
+#else
+        Q_UNUSED(fd);
+#endif
+    }
+    bool running() const
+    {
+        return m_thread.joinable();
+    }
+
+    void add(uint64_t from, uint64_t to)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ranges.emplace_back(from, to);
+        }
+        m_added.notify_one();
+    }
+
+    // Ranges not yet started are left to the flush at the end.
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_added.notify_one();
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_added.wait(lock, [this] { return m_stopping || !m_ranges.empty(); });
+            if (m_stopping)
+                return;
+            const auto range = m_ranges.front();
+            m_ranges.pop_front();
+            lock.unlock();
+#if defined(__linux__)
+            // Only starts the writing; a failure shows again in the flush.
+            sync_file_range(m_fd, off64_t(range.first), off64_t(range.second - range.first), SYNC_FILE_RANGE_WRITE);
+#endif
+            lock.lock();
+        }
+    }
+
+    int m_fd = -1;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_added;
+    std::deque<std::pair<uint64_t, uint64_t>> m_ranges;
+    bool m_stopping = false;
+};
 
 // A work buffer whose pages stay untouched (and so not resident) until used.
 struct WorkBuffer {
@@ -144,10 +226,16 @@ public:
         trim(0);
     }
 
-    void clear()
+    // Frees the kept buffers one by one, calling between() after each:
+    // giving back a large buffer's pages takes a while.
+    void clear(const std::function<void()> &between = {})
     {
-        m_kept.clear();
-        m_keptBytes = 0;
+        while (!m_kept.empty()) {
+            m_keptBytes -= m_kept.back().capacity;
+            m_kept.pop_back();
+            if (between)
+                between();
+        }
     }
 
 private:
@@ -392,8 +480,8 @@ private:
     void recordEntry(FileWork &work);
     int writeNameTable();
     int writeTables(uint64_t nameTableOffset);
-    int syncArchive();
     int placeArchive();
+    void releaseBuffers();
 
     std::vector<PathRecord> &m_list;
     const QString m_archivePath;
@@ -407,6 +495,7 @@ private:
     // Private to this save; it becomes the archive.
     PrivateTempFile m_archiveTemp;
     QFile *m_archive = nullptr;
+    WriteBehind m_writeBehind; // stops before the file closes
     std::vector<bool> m_skipped; // records that are the destination itself
     uint64_t m_fileCount = 0;
     std::vector<DdsImport> m_plans; // texture archives: each record's plan from its header
@@ -497,6 +586,9 @@ int ArchiveWriter::run()
     m_entryPos = uint64_t(ba2::headerSize(uint32_t(m_version)));
     m_dataOffset = tableSize;
     m_writtenBehind = tableSize;
+    // Only beside workers: a one-thread save does its work in one thread.
+    if (m_pool.workers() > 0)
+        m_writeBehind.start(m_archive->handle());
     if (!m_archive->seek(qint64(tableSize)))
         return failWrite(*m_archive);
 
@@ -507,10 +599,10 @@ int ArchiveWriter::run()
         return r;
     if ((r = writeTables(nameTableOffset)) != 1)
         return r;
-    if ((r = syncArchive()) != 1)
-        return r;
     if ((r = placeArchive()) != 1)
         return r;
+    // Before the progress ends: giving the memory back takes a moment.
+    releaseBuffers();
     m_hooks.range(0, 100);
     m_hooks.value(100);
     return writecode::kComplete;
@@ -799,7 +891,7 @@ int ArchiveWriter::takeBuffer(uint64_t size, WorkBuffer &out, const QString &sou
     const int r = drain(true);
     if (r != 1)
         return r;
-    m_stock.clear();
+    m_stock.clear([this] { m_keepAlive.tick(); });
     if (m_stock.take(size, out))
         return 1;
     return fail(writecode::kOutOfMemory, source, bufferFailure(size));
@@ -878,7 +970,10 @@ void ArchiveWriter::stopWorkers()
     m_jobs.clear();
     m_group.clear();
     m_groupBytes = 0;
-    m_flight.clear();
+    while (!m_flight.empty()) {
+        m_flight.pop_back();
+        m_keepAlive.tick();
+    }
     m_flightBytes = 0;
 }
 
@@ -909,15 +1004,14 @@ int ArchiveWriter::writeBytes(const uint8_t *bytes, uint64_t count)
 
 void ArchiveWriter::writeBehind()
 {
-#if defined(__linux__)
-    if (m_dataOffset < m_writtenBehind + kWriteBehind || !m_archive->flush())
+    if (!m_writeBehind.running() || m_dataOffset < m_writtenBehind + kWriteBehind || !m_archive->flush())
         return;
-    // Only starts the writing; a failure here shows again in the flush at
-    // the end.
-    sync_file_range(m_archive->handle(), off64_t(m_writtenBehind), off64_t(m_dataOffset - m_writtenBehind),
-                    SYNC_FILE_RANGE_WRITE);
+    try {
+        m_writeBehind.add(m_writtenBehind, m_dataOffset);
+    } catch (const std::bad_alloc &) {
+        return; // the flush at the end does it
+    }
     m_writtenBehind = m_dataOffset;
-#endif
 }
 
 // Appends count bytes of the file from offset from to the data.
@@ -1062,28 +1156,29 @@ int ArchiveWriter::writeTables(uint64_t nameTableOffset)
     return writeOut(m_tables.data(), uint64_t(m_tables.size()));
 }
 
-// The archive goes to the disk: on a worker, so that this thread can keep
-// the window alive while the disk catches up.
-int ArchiveWriter::syncArchive()
-{
-    bool synced = false;
-    try {
-        m_pool.submit([this, &synced] { synced = m_archiveTemp.sync(); });
-    } catch (const std::bad_alloc &) {
-        synced = m_archiveTemp.sync();
-        return synced ? 1 : failInFolder(writecode::kWriteError, m_archiveTemp.errorString());
-    }
-    while (!m_pool.waitOldest(kWaitSliceMs))
-        m_keepAlive.tick();
-    return synced ? 1 : failInFolder(writecode::kWriteError, m_archiveTemp.errorString());
-}
-
-// The finished archive goes over the destination, then the folder's new
-// entry goes to the disk: a crash at any point leaves the old archive or
-// the whole new one.
+// The finished archive goes to the disk, then over the destination, then
+// the folder's new entry goes to the disk: a crash at any point leaves the
+// old archive or the whole new one. On a worker where there is one, so that
+// this thread keeps the window alive while the disk catches up.
 int ArchiveWriter::placeArchive()
 {
-    if (!m_archiveTemp.commitTo(m_archivePath)) {
+    m_writeBehind.stop();
+    bool synced = false;
+    bool committed = false;
+    auto place = [this, &synced, &committed] {
+        synced = m_archiveTemp.sync();
+        committed = synced && m_archiveTemp.commitTo(m_archivePath);
+    };
+    try {
+        m_pool.submit(place);
+        while (!m_pool.waitOldest(kWaitSliceMs))
+            m_keepAlive.tick();
+    } catch (const std::bad_alloc &) {
+        place();
+    }
+    if (!synced)
+        return failInFolder(writecode::kWriteError, m_archiveTemp.errorString());
+    if (!committed) {
         if (m_archiveTemp.placed())
             return fail(writecode::kWriteError, m_archivePath,
                         QStringLiteral("the archive is in place, but its folder could not be flushed to the disk: %1")
@@ -1093,11 +1188,17 @@ int ArchiveWriter::placeArchive()
     return 1;
 }
 
+void ArchiveWriter::releaseBuffers()
+{
+    m_stock.clear([this] { m_keepAlive.tick(); });
+    m_block.release();
+}
+
 void ArchiveWriter::cleanUp()
 {
     stopWorkers();
-    m_stock.clear();
-    m_block.release();
+    m_writeBehind.stop();
+    releaseBuffers();
     // The temporary file closes here and vanishes unless it became the
     // archive; no other file is touched.
     m_archive = nullptr;
