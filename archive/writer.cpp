@@ -474,7 +474,7 @@ private:
     void stopWorkers();
     int writeOut(const uint8_t *bytes, uint64_t count);
     int writeBytes(const uint8_t *bytes, uint64_t count);
-    void writeBehind();
+    void writeBehind(uint64_t end);
     int copyRange(QFile &in, uint64_t from, uint64_t count, const QString &source);
     void recordPiece(FileWork &work, int c);
     void recordEntry(FileWork &work);
@@ -585,7 +585,7 @@ int ArchiveWriter::run()
     }
     m_entryPos = uint64_t(ba2::headerSize(uint32_t(m_version)));
     m_dataOffset = tableSize;
-    m_writtenBehind = tableSize;
+    m_writtenBehind = (tableSize + kWriteBehind - 1) / kWriteBehind * kWriteBehind;
     // Only beside workers: a one-thread save does its work in one thread.
     if (m_pool.workers() > 0)
         m_writeBehind.start(m_archive->handle());
@@ -998,20 +998,22 @@ int ArchiveWriter::writeBytes(const uint8_t *bytes, uint64_t count)
     if (r != 1)
         return r;
     m_dataOffset += count;
-    writeBehind();
+    writeBehind(m_dataOffset);
     return 1;
 }
 
-void ArchiveWriter::writeBehind()
+// Hands the data before end to the disk in whole ranges of kWriteBehind,
+// so that no range ends in a page that is still being filled.
+void ArchiveWriter::writeBehind(uint64_t end)
 {
-    if (!m_writeBehind.running() || m_dataOffset < m_writtenBehind + kWriteBehind || !m_archive->flush())
+    if (!m_writeBehind.running() || end < m_writtenBehind + kWriteBehind || !m_archive->flush())
         return;
     try {
-        m_writeBehind.add(m_writtenBehind, m_dataOffset);
+        for (; m_writtenBehind + kWriteBehind <= end; m_writtenBehind += kWriteBehind)
+            m_writeBehind.add(m_writtenBehind, m_writtenBehind + kWriteBehind);
     } catch (const std::bad_alloc &) {
-        return; // the flush at the end does it
+        // The flush at the end does the rest.
     }
-    m_writtenBehind = m_dataOffset;
 }
 
 // Appends count bytes of the file from offset from to the data.
@@ -1031,6 +1033,7 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
         const ssize_t n = copy_file_range(in.handle(), &inPos, m_archive->handle(), &outPos, want, 0);
         if (n > 0) {
             done += uint64_t(n);
+            writeBehind(uint64_t(outPos));
             m_keepAlive.tick();
             continue;
         }
@@ -1048,7 +1051,6 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
         if (!m_archive->seek(outPos))
             return failWrite(*m_archive);
         m_dataOffset += count;
-        writeBehind();
         return 1;
     }
 #endif
