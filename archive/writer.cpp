@@ -29,6 +29,7 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #elif defined(_WIN32)
 #include <windows.h>
@@ -139,6 +140,9 @@ private:
 };
 
 // A work buffer whose pages stay untouched (and so not resident) until used.
+// Large buffers are mapped from the system directly where it can, so that
+// a buffer given back returns its pages at once instead of leaving them in
+// the heap.
 struct WorkBuffer {
     uint8_t *data = nullptr;
     uint64_t capacity = 0;
@@ -146,15 +150,17 @@ struct WorkBuffer {
     WorkBuffer() = default;
     WorkBuffer(const WorkBuffer &) = delete;
     WorkBuffer &operator=(const WorkBuffer &) = delete;
-    WorkBuffer(WorkBuffer &&o) noexcept : data(o.data), capacity(o.capacity)
+    WorkBuffer(WorkBuffer &&o) noexcept : data(o.data), capacity(o.capacity), mapped(o.mapped)
     {
         o.data = nullptr;
         o.capacity = 0;
+        o.mapped = false;
     }
     WorkBuffer &operator=(WorkBuffer &&o) noexcept
     {
         std::swap(data, o.data);
         std::swap(capacity, o.capacity);
+        std::swap(mapped, o.mapped);
         return *this;
     }
     ~WorkBuffer() { release(); }
@@ -164,16 +170,37 @@ struct WorkBuffer {
         release();
         if (size > uint64_t(SIZE_MAX))
             return false;
+#if defined(__linux__)
+        if (size >= kMappedBufferSize) {
+            void *p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return false;
+            data = static_cast<uint8_t *>(p);
+            capacity = size;
+            mapped = true;
+            return true;
+        }
+#endif
         data = new (std::nothrow) uint8_t[size ? size_t(size) : 1];
         capacity = data ? size : 0;
         return data != nullptr;
     }
     void release()
     {
-        delete[] data;
+#if defined(__linux__)
+        if (mapped)
+            munmap(data, size_t(capacity));
+        else
+#endif
+            delete[] data;
         data = nullptr;
         capacity = 0;
+        mapped = false;
     }
+
+private:
+    static constexpr uint64_t kMappedBufferSize = 256u << 10;
+    bool mapped = false;
 };
 
 // Buffers handed back are kept for the next files, so that the pages of a
@@ -448,13 +475,18 @@ public:
 private:
     int fail(int code, const QString &file, const QString &reason);
     int failInFolder(int code, const QString &reason);
+#if !defined(__linux__)
     int failWrite(const QFile &f);
+#endif
     int afterDrain(int code);
     QString sourceOf(const PathRecord &rec) const
     {
         return rec.sourcePath.isEmpty() ? QString::fromLocal8Bit(rec.path) : rec.sourcePath;
     }
-    bool skipped(size_t index) const { return !m_skipped.empty() && m_skipped[index]; }
+    bool skipped(size_t index) const
+    {
+        return !m_skipped.empty() && m_skipped[index];
+    }
     int findDestinationInList();
     int planTextures();
     int createTempFile();
@@ -464,7 +496,7 @@ private:
     int checkPlan(FileWork &work, const uint8_t *header, uint64_t headerBytes, uint64_t size);
     int storeFile(FileWork &work);
     int queueFile(std::unique_ptr<FileWork> work);
-    int takeBuffer(uint64_t size, WorkBuffer &out, const QString &source);
+    int takeBuffer(BufferStock &stock, uint64_t size, WorkBuffer &out, const QString &source);
     void queuePiece(Piece *piece);
     void submitGroup();
     int retireOldest(bool mayCancel);
@@ -472,7 +504,7 @@ private:
     int writeFrontPiece();
     int drain(bool mayCancel);
     void stopWorkers();
-    int writeOut(const uint8_t *bytes, uint64_t count);
+    int writeOut(const uint8_t *bytes, uint64_t count, uint64_t at);
     int writeBytes(const uint8_t *bytes, uint64_t count);
     void writeBehind(uint64_t end);
     int copyRange(QFile &in, uint64_t from, uint64_t count, const QString &source);
@@ -506,7 +538,12 @@ private:
     uint64_t m_nameBytes = 0;
     WriteDetail m_detail;
 
-    BufferStock m_stock;
+    // Kept apart, so that an output buffer (touched only as far as the
+    // compressed bytes go) never serves as an input (touched all over).
+    BufferStock m_inputs;
+    BufferStock m_outputs;
+    uint64_t m_maxInput = 0;
+    uint64_t m_maxOutput = 0;
     WorkBuffer m_block; // for copies through memory
     std::deque<std::unique_ptr<FileWork>> m_flight; // files with pieces in the pool, oldest first
     std::vector<Piece *> m_group; // small pieces not yet handed to the pool
@@ -534,12 +571,14 @@ int ArchiveWriter::failInFolder(int code, const QString &reason)
     return code;
 }
 
+#if !defined(__linux__)
 // A write to the temporary file fell short: the folder the archive is being
 // made in is where the space or the permission is missing.
 int ArchiveWriter::failWrite(const QFile &f)
 {
     return failInFolder(writecode::kWriteError, f.errorString());
 }
+#endif
 
 // A file failed on the calling thread (code and m_detail say how) while
 // earlier files may still be in flight: those come first, as they do when
@@ -589,8 +628,6 @@ int ArchiveWriter::run()
     // Only beside workers: a one-thread save does its work in one thread.
     if (m_pool.workers() > 0)
         m_writeBehind.start(m_archive->handle());
-    if (!m_archive->seek(qint64(tableSize)))
-        return failWrite(*m_archive);
 
     if ((r = writeFiles()) != 1)
         return r;
@@ -797,21 +834,35 @@ int ArchiveWriter::queueFile(std::unique_ptr<FileWork> owned)
         work.pieceCount = plan->chunkCount;
         readSize = std::min(size, std::max<uint64_t>(kDdsHeaderReadSize, plan->dataStart + plan->dataSize));
     }
-    uint64_t need = readSize;
+    uint64_t outputs = 0;
     for (int c = 0; c < work.pieceCount; ++c)
-        need += m_codec.outputNeed(plan ? plan->chunks[c].unpackedSize : size);
+        outputs += m_codec.outputNeed(plan ? plan->chunks[c].unpackedSize : size);
+    const uint64_t need = readSize + outputs;
 
     // Room in flight: finished pieces are written until this file fits.
+    // What is in flight and what is kept for later files stays within what
+    // every worker holding the largest file so far would take.
+    const uint64_t workers = uint64_t(std::max(1, m_pool.workers()));
     m_maxNeed = std::max(m_maxNeed, need);
-    const uint64_t limit = uint64_t(std::max(1, m_pool.workers())) * m_maxNeed;
-    m_stock.setLimit(limit, m_pool.workers() > 0);
+    m_maxInput = std::max(m_maxInput, readSize);
+    m_maxOutput = std::max(m_maxOutput, outputs);
+    const uint64_t limit = workers * m_maxNeed;
+    m_inputs.setLimit(workers * m_maxInput, m_pool.workers() > 0);
+    m_outputs.setLimit(workers * m_maxOutput, m_pool.workers() > 0);
     while (!m_flight.empty() && (m_jobs.size() >= m_maxJobs || m_flightBytes + need > limit)) {
         if ((r = retireOldest(true)) != 1)
             return r;
     }
 
-    if ((r = takeBuffer(readSize, work.in, work.source)) != 1)
+    // Every buffer first: room is made among the kept ones before any page
+    // of the new ones is touched.
+    if ((r = takeBuffer(m_inputs, readSize, work.in, work.source)) != 1)
         return r;
+    for (int c = 0; c < work.pieceCount; ++c) {
+        const uint64_t out = m_codec.outputNeed(plan ? plan->chunks[c].unpackedSize : size);
+        if (out && (r = takeBuffer(m_outputs, out, work.pieces[c].out, work.source)) != 1)
+            return r;
+    }
     if ((r = readInto(in, work.in.data, readSize, work.source)) != 1)
         return afterDrain(r);
     in.close();
@@ -828,12 +879,6 @@ int ArchiveWriter::queueFile(std::unique_ptr<FileWork> owned)
         work.pieces[0].plan.source = work.in.data;
         work.pieces[0].plan.unpackedSize = uint32_t(size);
     }
-    for (int c = 0; c < work.pieceCount; ++c) {
-        const uint64_t out = m_codec.outputNeed(work.pieces[c].plan.unpackedSize);
-        if (out && (r = takeBuffer(out, work.pieces[c].out, work.source)) != 1)
-            return r;
-    }
-
     work.reserved = need;
     m_flightBytes += need;
     try {
@@ -853,15 +898,16 @@ int ArchiveWriter::queueFile(std::unique_ptr<FileWork> owned)
     return 1;
 }
 
-// A large piece is a job of its own; small ones join the open group.
+// A large piece is a job of its own; small ones join the open group. With
+// no worker every piece is compressed at once, then written, file by file.
 void ArchiveWriter::queuePiece(Piece *piece)
 {
     const uint64_t size = piece->plan.unpackedSize;
-    if (size >= kGroupBytes)
+    if (size >= kGroupBytes || m_pool.workers() == 0)
         submitGroup();
     m_group.push_back(piece);
     m_groupBytes += size;
-    if (m_groupBytes >= kGroupBytes || m_group.size() >= kGroupPieces)
+    if (m_groupBytes >= kGroupBytes || m_group.size() >= kGroupPieces || m_pool.workers() == 0)
         submitGroup();
 }
 
@@ -884,15 +930,15 @@ void ArchiveWriter::submitGroup()
 // A buffer for the file being queued. When memory runs short, what is in
 // flight is written out and the kept buffers freed before trying again:
 // the file then has the memory a one-thread save would give it.
-int ArchiveWriter::takeBuffer(uint64_t size, WorkBuffer &out, const QString &source)
+int ArchiveWriter::takeBuffer(BufferStock &stock, uint64_t size, WorkBuffer &out, const QString &source)
 {
-    if (m_stock.take(size, out))
+    if (stock.take(size, out))
         return 1;
     const int r = drain(true);
     if (r != 1)
         return r;
-    m_stock.clear([this] { m_keepAlive.tick(); });
-    if (m_stock.take(size, out))
+    releaseBuffers();
+    if (stock.take(size, out))
         return 1;
     return fail(writecode::kOutOfMemory, source, bufferFailure(size));
 }
@@ -938,10 +984,10 @@ int ArchiveWriter::writeFrontPiece()
     if (r != 1)
         return r;
     recordPiece(work, work.written);
-    m_stock.give(piece.out);
+    m_outputs.give(piece.out);
     if (++work.written == work.pieceCount) {
         recordEntry(work);
-        m_stock.give(work.in);
+        m_inputs.give(work.in);
         m_flightBytes -= work.reserved;
         m_flight.pop_front();
     }
@@ -978,14 +1024,29 @@ void ArchiveWriter::stopWorkers()
 }
 
 // Writes bytes at the archive's position, in blocks.
-int ArchiveWriter::writeOut(const uint8_t *bytes, uint64_t count)
+int ArchiveWriter::writeOut(const uint8_t *bytes, uint64_t count, uint64_t at)
 {
+#if !defined(__linux__)
+    if (!m_archive->seek(qint64(at)))
+        return failWrite(*m_archive);
+#endif
     uint64_t done = 0;
     while (done < count) {
-        const qint64 n = qint64(std::min(count - done, kBlockSize));
-        if (m_archive->write(reinterpret_cast<const char *>(bytes + done), n) != n)
+        const uint64_t n = std::min(count - done, kBlockSize);
+#if defined(__linux__)
+        // Straight into the file, without a copy into Qt's write buffer.
+        const ssize_t w = pwrite(m_archive->handle(), bytes + done, size_t(n), off_t(at + done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return failInFolder(writecode::kWriteError,
+                                w < 0 ? qt_error_string(errno) : QStringLiteral("nothing could be written"));
+        done += uint64_t(w);
+#else
+        if (m_archive->write(reinterpret_cast<const char *>(bytes + done), qint64(n)) != qint64(n))
             return failWrite(*m_archive);
-        done += uint64_t(n);
+        done += n;
+#endif
         m_keepAlive.tick();
     }
     return 1;
@@ -994,7 +1055,7 @@ int ArchiveWriter::writeOut(const uint8_t *bytes, uint64_t count)
 // Appends bytes to the data.
 int ArchiveWriter::writeBytes(const uint8_t *bytes, uint64_t count)
 {
-    const int r = writeOut(bytes, count);
+    const int r = writeOut(bytes, count, m_dataOffset);
     if (r != 1)
         return r;
     m_dataOffset += count;
@@ -1006,7 +1067,7 @@ int ArchiveWriter::writeBytes(const uint8_t *bytes, uint64_t count)
 // so that no range ends in a page that is still being filled.
 void ArchiveWriter::writeBehind(uint64_t end)
 {
-    if (!m_writeBehind.running() || end < m_writtenBehind + kWriteBehind || !m_archive->flush())
+    if (!m_writeBehind.running() || end < m_writtenBehind + kWriteBehind)
         return;
     try {
         for (; m_writtenBehind + kWriteBehind <= end; m_writtenBehind += kWriteBehind)
@@ -1024,8 +1085,6 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
     uint64_t done = 0;
 #if defined(__linux__)
     // From file to file in the kernel, without passing through memory here.
-    if (!m_archive->flush())
-        return failWrite(*m_archive);
     loff_t inPos = loff_t(from);
     loff_t outPos = loff_t(m_dataOffset);
     while (done < count) {
@@ -1048,8 +1107,6 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
         return failInFolder(writecode::kWriteError, qt_error_string(errno));
     }
     if (done == count) {
-        if (!m_archive->seek(outPos))
-            return failWrite(*m_archive);
         m_dataOffset += count;
         return 1;
     }
@@ -1153,9 +1210,7 @@ int ArchiveWriter::writeTables(uint64_t nameTableOffset)
         ba2::writeU64(h + 24, 1);
     if (m_version == 3)
         ba2::writeU32(h + 32, ba2::kCompressionLz4);
-    if (!m_archive->seek(0))
-        return failWrite(*m_archive);
-    return writeOut(m_tables.data(), uint64_t(m_tables.size()));
+    return writeOut(m_tables.data(), uint64_t(m_tables.size()), 0);
 }
 
 // The finished archive goes to the disk, then over the destination, then
@@ -1192,7 +1247,8 @@ int ArchiveWriter::placeArchive()
 
 void ArchiveWriter::releaseBuffers()
 {
-    m_stock.clear([this] { m_keepAlive.tick(); });
+    m_inputs.clear([this] { m_keepAlive.tick(); });
+    m_outputs.clear([this] { m_keepAlive.tick(); });
     m_block.release();
 }
 
