@@ -73,12 +73,14 @@ int inChild(const std::function<int()> &body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool underAddressSanitizer()
+// The address and thread sanitizers map far more than an address-space
+// limit for a test would allow.
+bool underSanitizer()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return true;
 #else
     return false;
@@ -844,8 +846,8 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     QFETCH(int, lz4);
     QFETCH(int, bigFile);
     QFETCH(int, code);
-    if (underAddressSanitizer())
-        QSKIP("an address-space limit cannot be combined with the address sanitizer");
+    if (underSanitizer())
+        QSKIP("an address-space limit cannot be combined with a sanitizer");
     const qint64 inUse = addressSpaceInUse();
     if (inUse == 0)
         QSKIP("no /proc/self/statm");
