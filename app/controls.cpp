@@ -1,6 +1,7 @@
 // Control state: refreshControls() is the one place that copies the window's
 // fields into the widgets and sets what is enabled; the combo boxes and the
 // assistance check box store the user's choices back into the fields.
+#include "comboboxes.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -26,20 +28,6 @@ void setVersionItemEnabled(QComboBox *box, int row, bool enabled)
     if (QStandardItem *item = model->item(row))
         item->setEnabled(enabled);
 }
-
-// Level 0 (no compression) is the last entry of its box; level n is entry n - 1.
-int levelToIndex(qint32 level, int noCompressionIndex)
-{
-    return level == 0 ? noCompressionIndex : level - 1;
-}
-
-qint32 indexToLevel(int index, int noCompressionIndex)
-{
-    return index == noCompressionIndex ? 0 : index + 1;
-}
-
-constexpr int kZlibNone = 9;
-constexpr int kLz4None = 2;
 
 } // namespace
 
@@ -95,10 +83,10 @@ void MainWindow::refreshControls()
         ui->action_Theme_Starfield->setChecked(true);
 
     // An index outside a box's range leaves it with no current entry.
-    ui->comboBox_Format->setCurrentIndex(m_format);
-    ui->comboBox_zlibComp->setCurrentIndex(levelToIndex(m_zlibCompressionLevel, kZlibNone));
-    ui->comboBox_LZ4Comp->setCurrentIndex(levelToIndex(m_lz4CompressionLevel, kLz4None));
-    ui->comboBox_Ver->setCurrentIndex(m_version - 1);
+    ui->comboBox_Format->setCurrentIndex(comboIndexOf(SettingBox::Format, m_format));
+    ui->comboBox_zlibComp->setCurrentIndex(comboIndexOf(SettingBox::ZlibLevel, m_zlibCompressionLevel));
+    ui->comboBox_LZ4Comp->setCurrentIndex(comboIndexOf(SettingBox::Lz4Level, m_lz4CompressionLevel));
+    ui->comboBox_Ver->setCurrentIndex(comboIndexOf(SettingBox::Version, m_version));
 
     setVersionItemEnabled(ui->comboBox_Ver, 2, m_ver3Enabled);
 
@@ -107,7 +95,10 @@ void MainWindow::refreshControls()
 
     ui->checkBox_assist->setChecked(m_createAssistance != 0);
 
-    ui->pushButton_ClearList->setEnabled(m_extractEnabled || m_createEnabled);
+    // An archive that could not be read leaves the list view as it was:
+    // Clear List stays available to empty it.
+    const bool unreadArchiveOverList = m_sourceKind == 1 && !m_archiveOpen && ui->listWidget_Files->count() > 0;
+    ui->pushButton_ClearList->setEnabled(m_extractEnabled || m_createEnabled || unreadArchiveOverList);
 }
 
 void MainWindow::on_checkBox_assist_clicked(bool checked)
@@ -121,13 +112,13 @@ void MainWindow::on_checkBox_assist_clicked(bool checked)
 void MainWindow::on_comboBox_Format_activated(int index)
 {
     const qint32 old = m_format;
-    m_format = index;
-    if (index == 0 && ui->comboBox_Ver->currentIndex() == 2) {
-        ui->comboBox_Ver->setCurrentIndex(1);
+    m_format = comboValueAt(SettingBox::Format, index);
+    if (m_format == 0 && comboValueAt(SettingBox::Version, ui->comboBox_Ver->currentIndex()) == 3) {
         m_version = 2;
+        ui->comboBox_Ver->setCurrentIndex(comboIndexOf(SettingBox::Version, m_version));
         ui->statusbar->showMessage(QString::fromLatin1(kVer3Warning), 5000);
         saveSettings();
-    } else if (index != old) {
+    } else if (m_format != old) {
         saveSettings();
     }
 }
@@ -135,10 +126,10 @@ void MainWindow::on_comboBox_Format_activated(int index)
 void MainWindow::on_comboBox_Ver_activated(int index)
 {
     const qint32 old = m_version;
-    m_version = index + 1;
-    if (m_version == 3 && ui->comboBox_Format->currentIndex() == 0) {
-        ui->comboBox_Ver->setCurrentIndex(1);
+    m_version = comboValueAt(SettingBox::Version, index);
+    if (m_version == 3 && comboValueAt(SettingBox::Format, ui->comboBox_Format->currentIndex()) == 0) {
         m_version = 2;
+        ui->comboBox_Ver->setCurrentIndex(comboIndexOf(SettingBox::Version, m_version));
         ui->statusbar->showMessage(QString::fromLatin1(kVer3Warning), 5000);
     }
     if (m_version != old)
@@ -148,7 +139,7 @@ void MainWindow::on_comboBox_Ver_activated(int index)
 void MainWindow::on_comboBox_zlibComp_activated(int index)
 {
     const qint32 old = m_zlibCompressionLevel;
-    m_zlibCompressionLevel = indexToLevel(index, kZlibNone);
+    m_zlibCompressionLevel = comboValueAt(SettingBox::ZlibLevel, index);
     if (m_zlibCompressionLevel != old)
         saveSettings();
 }
@@ -156,7 +147,7 @@ void MainWindow::on_comboBox_zlibComp_activated(int index)
 void MainWindow::on_comboBox_LZ4Comp_activated(int index)
 {
     const qint32 old = m_lz4CompressionLevel;
-    m_lz4CompressionLevel = indexToLevel(index, kLz4None);
+    m_lz4CompressionLevel = comboValueAt(SettingBox::Lz4Level, index);
     if (m_lz4CompressionLevel != old)
         saveSettings();
 }

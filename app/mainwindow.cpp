@@ -2,6 +2,9 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QAction>
+#include <QKeySequence>
+#include <QPushButton>
 #include <QtGlobal>
 
 // The images are compiled into the static application library; registering
@@ -11,7 +14,23 @@ static void initResources()
     Q_INIT_RESOURCE(korvo);
 }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui_MainWindow)
+// The commands' keyboard shortcuts: the platform's own keys where it has
+// them (Open, Save for Create Archive, whose dialog saves a file, and Quit),
+// keys no standard binding claims otherwise (Ctrl+Q for Exit where the
+// platform binds none to Quit, as on Windows).
+// The menus show them beside their unchanged texts; a disabled button's key
+// does nothing.
+static void assignShortcuts(Ui_MainWindow &ui)
+{
+    ui.action_Open_Archive->setShortcuts(QKeySequence::Open);
+    ui.action_Create_Archive_from_Folder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    ui.pushButton_ExtractAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    ui.pushButton_Archive->setShortcut(QKeySequence(QKeySequence::Save));
+    const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    ui.action_Exit->setShortcuts(quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
+}
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui_MainWindow())
 {
     initResources();
 }
@@ -32,6 +51,7 @@ void MainWindow::setArg(int argc, char **argv)
 void MainWindow::init()
 {
     ui->setupUi(this);
+    assignShortcuts(*ui);
     m_iniPath = QStringLiteral("Korvo.ini");
     loadSettings();
     refreshControls();

@@ -3,15 +3,16 @@
 // table and the flags from which refreshControls() sets every control.
 //
 // The state is public so that the workflow operations and the tests can
-// reach it directly; only the window itself writes it.
+// reach it directly; the window's own sources (app/) and its workflow
+// operations (workflows/) write it.
 #pragma once
 
 #include "ba2archive.h"
 #include "crc32.h"
+#include "loosefiles.h"
 #include "pathrecord.h"
 
 #include <QMainWindow>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +22,20 @@ class QByteArray;
 class QDragEnterEvent;
 class QDropEvent;
 class QListWidgetItem;
+class QPoint;
 class QProgressDialog;
 class Ui_MainWindow;
+
+// Results of loadPath and addPath, and of the checks before a load.
+// scanFolder and the loose-file core use the same numbers (loosecode in
+// loosefiles.h).
+namespace loadresult {
+constexpr int kLoaded = 1;
+constexpr int kCancelled = 0;
+constexpr int kArchiveNotRead = -1; // the archive's header or tables were refused
+constexpr int kFileNotAdded = -2; // a loose file could not be put in the list
+constexpr int kFileNotFound = -3; // a command-line path that does not exist
+} // namespace loadresult
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -49,7 +62,7 @@ public:
     int addPath(const QString &path, quint16 mode);
     void fillArchiveList();
     int scanFolder(const QString &path, bool nested, QProgressDialog *progress);
-    bool containsArchiveName(const QByteArray &name);
+    bool containsArchiveName(const QByteArray &name) const;
     void fillFileList();
     void clearFileList();
     void sortFileList();
@@ -58,6 +71,16 @@ public:
     static bool hasExtension(const QString &path, const QString &extension);
     void createArchive(const QString &archivePath);
     void loadCommandLinePath();
+    // The steps of Extract All (folder dialog, remembered folder, progress
+    // dialog, result box, status-bar message) for the entries chosen, each
+    // once in archive order; for every entry when chosen is null.
+    void extractArchive(const std::vector<uint32_t> *chosen);
+    // The indexes of the entries whose rows are selected in the list while
+    // it shows the open archive, in archive order; lines that stand for no
+    // entry are left out.
+    std::vector<uint32_t> selectedEntryIndexes() const;
+    // True while the list shows the entries of the open archive.
+    bool listShowsArchive() const;
 
     Crc32Table m_crcTable;
     int m_argc = 0;
@@ -71,10 +94,11 @@ public:
     QString m_ba2Info3;
     bool m_extractEnabled = false;
     bool m_createEnabled = false;
-    std::vector<PathRecord> m_fileList;
+    LooseFileList m_fileList;
     quint8 m_sourceKind = 0;
-    quint8 m_rootPrefixLen = 0;
-    QString m_rootName;
+    // The root of the folder scan that names loose files: the scan root's
+    // prefix length and lower-cased name, reset before each path is loaded.
+    LooseFileRoot m_scanRoot;
     bool m_ver3Enabled = false;
     bool m_allDds = false;
     bool m_allCompressible = false;
@@ -94,12 +118,17 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
-    // Loose files of the current load that could not be added (a full path
-    // over 255 bytes, or none with a folder), reported when the load ends.
-    QStringList m_refusedPaths;
-    // The archive names of m_fileList's records, for the duplicate test of
-    // long lists; rebuilt whenever its size no longer matches the list.
-    QSet<QByteArray> m_archiveNames;
+    // A load, save or extraction is running. Their work processes pending
+    // events before its progress dialog is up to block the window, so drops
+    // are refused meanwhile.
+    bool m_busy = false;
+    // Why the archive last opened could not be read ("name: reason", the
+    // reader's one line), for the report of the command that opened it;
+    // empty when it was read, or when the reader showed a box of its own.
+    QString m_archiveError;
+    // Loose files and folders of the current load that could not be added,
+    // with the reason for each, reported when the load ends.
+    RefusedPaths m_refusedPaths;
 
 public slots:
     void on_pushButton_File_clicked();
@@ -126,6 +155,9 @@ public slots:
     void on_action_Theme_Starfield_triggered();
     void on_action_Theme_Fallout_triggered();
     void on_pushButton_ClearList_clicked();
+    // The entry list's context menu while it shows an archive: "Extract
+    // Selected…".
+    void on_listWidget_Files_customContextMenuRequested(const QPoint &pos);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

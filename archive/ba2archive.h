@@ -3,39 +3,20 @@
 // archive summary. Reading is readArchive(); extraction is extractAll().
 #pragma once
 
+#include "ba2format.h"
+#include "itemdecode.h"
 #include "progress.h"
+#include "readreason.h"
 
 #include <QFile>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QProgressBar;
 class QProgressDialog;
-
-// The two work buffers of one extraction or verification run. A holds
-// compressed bytes from byte 4 on (bytes 0..3 take the zlib size prefix), B
-// holds stored bytes or LZ4 output. They start at 512 MiB, are allocated on
-// first use with malloc (untouched pages stay out of memory), and are only
-// replaced when an item needs more, then with 4096 bytes to spare.
-struct Ba2ItemBuffers {
-    static constexpr uint64_t kInitialCapacity = 0x20000000u;
-    uint64_t capacity;
-    char *a = nullptr;
-    char *b = nullptr;
-    QByteArray inflated; // output of the zlib path
-
-    explicit Ba2ItemBuffers(uint64_t initialCapacity = kInitialCapacity) : capacity(initialCapacity) {}
-    ~Ba2ItemBuffers();
-    Ba2ItemBuffers(const Ba2ItemBuffers &) = delete;
-    Ba2ItemBuffers &operator=(const Ba2ItemBuffers &) = delete;
-
-    // Makes both buffers hold at least need bytes. False when memory for
-    // them cannot be had.
-    bool reserve(uint64_t need);
-    void release();
-};
 
 struct Ba2Chunk {
     uint64_t offset = 0;
@@ -91,13 +72,24 @@ public:
     int extractAll(const QString &outputDir, const ProgressHooks &hooks);
     int extractAll(const QString &outputDir, QProgressDialog *progress); // archive/widgets
 
+    // The same run for the entries whose indexes are given (each written
+    // once, in archive order; numbers past the last entry are ignored), with
+    // the same name checks, result codes and result box. The progress range
+    // counts the chosen entries.
+    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks);
+    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
+                       QProgressDialog *progress); // archive/widgets
+
     QFile file;
     uint64_t fileSize = 0;
     uint32_t version = 0;
     uint32_t archiveType = 0;
     uint32_t fileCount = 0;
     uint64_t nameTableOffset = 0;
-    uint32_t compressionMethod = 0;
+    uint32_t compressionMethod = 0; // version 3: 3 LZ4, 0 zlib
+    // True when compressed items are LZ4 blocks (version 3 with method 3);
+    // every other archive holds zlib streams.
+    bool usesLz4() const { return version == 3 && compressionMethod == ba2::kCompressionLz4; }
     bool isTexture = false;
     std::unique_ptr<Ba2FileEntry[]> entries;
     std::unique_ptr<char[]> names; // nameTableSize + 1 bytes
@@ -105,29 +97,49 @@ public:
     uint64_t packedTotal = 0;
     uint64_t unpackedTotal = 0;
 
-    // Why the last readArchive returned false, in one line ("" after success).
+    // Why the last readArchive returned false: the named reason, and its
+    // sentence with the values read (None and "" after success).
+    ReadReason readReason = ReadReason::None;
     QString readError;
     // The text of the last extractAll result ("Complete.", "File Read Error.",
-    // "Unsafe Entry Name: ../x", ...), as its result box shows it.
+    // "Unsafe Entry Name: ../x", ...), as its result box shows it, and for a
+    // failure the line below it that says where and why ("textures/a.dds:
+    // Permission denied"; "" when there is none).
     QString extractMessage;
+    QString extractDetail;
 
-    // Reads one item (a general entry or one texture chunk) at offset and
-    // decodes it: stored when packedSize is 0, else LZ4 when lz4 is true and
-    // zlib otherwise. On success *data points at unpackedSize bytes inside
-    // buffers and the result is 1; otherwise it is the extraction code of the
-    // failure (-4 read, -5 LZ4, -6 zlib, -10 memory).
-    int decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, bool lz4, Ba2ItemBuffers &buffers,
-                   const char **data);
+    // How an item of this archive with packedSize is stored: packedSize 0 is
+    // stored; otherwise as usesLz4() says, general entries and texture
+    // chunks alike.
+    ItemCodec codecFor(uint32_t packedSize) const;
+    // The items of entry index, in order: a texture's chunks; a general
+    // entry's data, or none when both its sizes are 0.
+    int itemCount(uint32_t index) const;
+    Ba2Item item(uint32_t index, int k) const;
+
+    // Reads one item and decodes it into sink. The failure codes are
+    // extraction's: -3 when sink refused the bytes (no detail: the sink knows
+    // why), -4 read, -5 LZ4, -6 zlib, -10 memory.
+    ItemResult decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink);
+
+    // Called after each item of decodeEntry with its number and result; the
+    // walk goes on to the next item while it returns true.
+    using ItemDone = std::function<bool(int k, const ItemResult &result)>;
+    // Decodes the items of entry index, in order, into sink. The one walk
+    // over an entry's items that extraction and verification share.
+    void decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink, const ItemDone &done);
 
 private:
-    bool refuse(const QString &reason);
+    bool refuse(ReadReason reason, std::initializer_list<QString> values);
+    bool refuseRead(); // a read that the size checks said would succeed failed
+    // The steps of readArchive, in order; each refuses with its own reason.
+    bool openFile(const QString &path);
+    bool readHeader(const ProgressHooks &hooks);
+    bool checkTableSizes();
+    bool readEntryTable(const ProgressHooks &hooks);
+    bool readGeneralRecord(uint32_t index);
+    bool readTextureRecord(uint32_t index, const ProgressHooks &hooks);
+    bool readChunkRecords(uint32_t index);
+    bool readNameTable();
+    void countItem(uint32_t packedSize, uint32_t unpackedSize);
 };
-
-// The most bytes that packedSize bytes of an LZ4 block (lz4) or of a zlib
-// stream can decode to. decodeItem refuses a larger unpackedSize as damage
-// before it allocates anything for the item.
-uint64_t maxDecodedSize(uint32_t packedSize, bool lz4);
-
-// True when name (as the archive stores it, "/" separated) stays inside the
-// folder it is extracted to: not absolute, no drive prefix, no ".." part.
-bool isSafeEntryName(const QString &name);

@@ -20,8 +20,9 @@ constexpr uint32_t kTypeTexture = tag("DX10");
 constexpr uint32_t kDdsMagic = tag("DDS ");
 constexpr uint32_t kSentinel = 0xBAADF00Du;
 
-// Version 3 archives hold LZ4 blocks; this is the only compression method
-// value that they may carry.
+// The compression methods a version 3 header may name: its compressed items
+// are zlib streams (as in every other version) or LZ4 blocks.
+constexpr uint32_t kCompressionZlib = 0;
 constexpr uint32_t kCompressionLz4 = 3;
 
 constexpr uint32_t kFileFlagsWritten = 0x00100100u;

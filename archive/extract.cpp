@@ -3,263 +3,242 @@
 #include "ba2archive.h"
 #include "ba2format.h"
 #include "ddsheader.h"
+#include "entrynames.h"
 #include "extractresult.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <lz4.h>
-
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <new>
+#include <numeric>
+#include <vector>
 
-Ba2ItemBuffers::~Ba2ItemBuffers()
+ItemCodec Ba2Archive::codecFor(uint32_t packedSize) const
 {
-    release();
+    if (packedSize == 0)
+        return ItemCodec::Stored;
+    return usesLz4() ? ItemCodec::Lz4 : ItemCodec::Zlib;
 }
 
-void Ba2ItemBuffers::release()
+int Ba2Archive::itemCount(uint32_t index) const
 {
-    std::free(a);
-    std::free(b);
-    a = nullptr;
-    b = nullptr;
-    inflated = QByteArray();
+    const Ba2FileEntry &e = entries[index];
+    if (isTexture)
+        return e.chunkCount;
+    return e.packedSize != 0 || e.unpackedSize != 0 ? 1 : 0;
 }
 
-bool Ba2ItemBuffers::reserve(uint64_t need)
+Ba2Item Ba2Archive::item(uint32_t index, int k) const
 {
-    if (a && b && need <= capacity)
-        return true;
-    if (need > capacity)
-        capacity = need + 4096;
-    std::free(a);
-    std::free(b);
-    // malloc leaves the pages untouched, so only what an item fills becomes
-    // resident. When the 512 MiB start size cannot be had, the item's own
-    // size is tried before giving up.
-    a = static_cast<char *>(std::malloc(capacity));
-    b = static_cast<char *>(std::malloc(capacity));
-    if ((!a || !b) && need + 4096 < capacity) {
-        std::free(a);
-        std::free(b);
-        capacity = need + 4096;
-        a = static_cast<char *>(std::malloc(capacity));
-        b = static_cast<char *>(std::malloc(capacity));
+    const Ba2FileEntry &e = entries[index];
+    if (isTexture) {
+        const Ba2Chunk &ch = e.chunks[k];
+        return {ch.offset, ch.packedSize, ch.unpackedSize, codecFor(ch.packedSize)};
     }
-    if (a && b)
-        return true;
-    std::free(a);
-    std::free(b);
-    a = nullptr;
-    b = nullptr;
-    return false;
+    return {e.offset, e.packedSize, e.unpackedSize, codecFor(e.packedSize)};
 }
 
-int Ba2Archive::decodeItem(uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, bool lz4,
-                           Ba2ItemBuffers &buffers, const char **data)
+void Ba2Archive::decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink, const ItemDone &done)
 {
-    *data = nullptr;
-    const uint64_t stored = packedSize != 0 ? packedSize : unpackedSize;
-    if (offset > fileSize || fileSize - offset < stored)
-        return extract::kReadError;
-    // A size no stream of packedSize bytes can decode to is damage; it is
-    // refused before the buffers are grown for it.
-    if (packedSize != 0 && uint64_t(unpackedSize) > maxDecodedSize(packedSize, lz4))
-        return lz4 ? extract::kLz4Error : extract::kZlibError;
-    if (!buffers.reserve(std::max<uint64_t>(uint64_t(packedSize) + 4, unpackedSize)))
-        return extract::kNoMemory;
-    if (!file.seek(qint64(offset)))
-        return extract::kReadError;
-    if (packedSize == 0) {
-        if (file.read(buffers.b, unpackedSize) != qint64(unpackedSize))
-            return extract::kReadError;
-        *data = buffers.b;
-        return extract::kComplete;
+    const int count = itemCount(index);
+    for (int k = 0; k < count; ++k) {
+        if (!done(k, decodeItem(item(index, k), buffers, sink)))
+            return;
     }
-    if (file.read(buffers.a + 4, packedSize) != qint64(packedSize))
-        return extract::kReadError;
-    if (lz4) {
-        if (packedSize > uint32_t(INT_MAX) || unpackedSize > uint32_t(INT_MAX))
-            return extract::kLz4Error;
-        const int room = int(std::min<uint64_t>(buffers.capacity, uint64_t(INT_MAX)));
-        const int n = LZ4_decompress_safe(buffers.a + 4, buffers.b, int(packedSize), room);
-        if (n < 0 || uint32_t(n) != unpackedSize)
-            return extract::kLz4Error;
-        *data = buffers.b;
-        return extract::kComplete;
-    }
-    // qUncompress expects the inflated size as four big-endian bytes in
-    // front of the zlib stream; A has room for them.
-    if (uint64_t(packedSize) + 4 > uint64_t(INT_MAX))
-        return extract::kZlibError;
-    auto *u = reinterpret_cast<uchar *>(buffers.a);
-    u[0] = uchar(unpackedSize >> 24);
-    u[1] = uchar(unpackedSize >> 16);
-    u[2] = uchar(unpackedSize >> 8);
-    u[3] = uchar(unpackedSize);
-    buffers.inflated = QByteArray();
-    try {
-        buffers.inflated = qUncompress(u, int(packedSize) + 4);
-    } catch (const std::bad_alloc &) {
-        return extract::kNoMemory;
-    }
-    if (uint64_t(buffers.inflated.size()) != unpackedSize)
-        return extract::kZlibError;
-    *data = buffers.inflated.constData();
-    return extract::kComplete;
 }
 
-uint64_t maxDecodedSize(uint32_t packedSize, bool lz4)
+ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
 {
-    // An LZ4 sequence of n bytes yields fewer than 255 n bytes (each
-    // length byte of 255 adds 255); deflate's best case is a 258-byte match
-    // in 2 bits, 1032 bytes per byte.
-    return uint64_t(packedSize) * (lz4 ? 255u : 1032u);
-}
-
-bool isSafeEntryName(const QString &name)
-{
-    if (name.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name))
-        return false;
-    // "c:" or "c:x" would name a drive (or its current folder) on Windows.
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
-        return false;
-    // Windows drops blanks at the ends of a path component, so " .. " is ".." there.
-    const QStringList parts = name.split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        if (part.trimmed() == QLatin1String(".."))
-            return false;
-    }
-    return true;
+    return ::decodeItem(file, fileSize, item, buffers, sink);
 }
 
 namespace {
 
-// True when the deepest existing part of path (the file itself, or the
-// nearest folder above it, down to its first prefixLength characters, the
-// output folder) resolves inside root, the output folder's canonical path. An
-// existing symbolic link that leads elsewhere, or that leads nowhere, fails.
-bool staysInside(const QString &root, int prefixLength, const QString &path)
-{
-    QString p = path;
-    while (p.size() >= prefixLength) {
-        const QFileInfo fi(p);
-        if (fi.isSymLink() || fi.exists()) {
-            const QString canon = fi.canonicalFilePath();
-            if (canon.isEmpty())
-                return false; // a dangling link: opening it would create its target
-            return canon == root || canon.startsWith(root + QLatin1Char('/'));
-        }
-        const int slash = p.lastIndexOf(QLatin1Char('/'), p.endsWith(QLatin1Char('/')) ? -2 : -1);
-        if (slash < 0)
-            break;
-        p.truncate(slash);
+// One run of extractAll: the entries in order, each behind the checks of
+// its name and its place in the output folder; the first failure ends the
+// run and is kept with the text that names its subject and its reason.
+class Extraction {
+public:
+    Extraction(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
+               const ProgressHooks &hooks) :
+            m_archive(archive),
+            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_names(archive)
+    {}
+
+    int run();
+
+    QString subject; // the entry name of kUnsafeName / kInvalidName, the format of kUnsupportedFormat
+    QString detail; // what failed where, and why: "a/b.txt: Permission denied"
+
+private:
+    int extractEntry(uint32_t index);
+    int openOutput(const QString &name);
+    int writeItems(uint32_t index, const QString &name);
+    int fail(int code, const QString &why)
+    {
+        detail = why;
+        return code;
     }
-    return true;
+
+    Ba2Archive &m_archive;
+    const QString m_outputDir; // ends in "/"
+    const std::vector<uint32_t> &m_selection; // the entries to write, in archive order
+    const ProgressHooks &m_hooks;
+    const EntryNameCheck m_names;
+    QString m_root; // the output folder's canonical path
+    Ba2ItemBuffers m_buffers;
+    uint8_t m_header[kDdsHeaderDx10Size];
+    QFile m_out;
+};
+
+int Extraction::run()
+{
+    m_root = QFileInfo(m_outputDir).canonicalFilePath();
+    if (m_archive.isTexture)
+        prepareDdsHeader(m_header);
+    const size_t count = m_selection.size();
+    m_hooks.range(0, count > size_t(INT_MAX) ? INT_MAX : int(count));
+    m_archive.file.seek(0);
+    for (size_t i = 0; i < count; ++i) {
+        m_hooks.value(i > size_t(INT_MAX) ? INT_MAX : int(i));
+        if (m_hooks.wasCanceled())
+            return extract::kAborted;
+        const int result = extractEntry(m_selection[i]);
+        m_out.close();
+        if (result != extract::kComplete)
+            return result;
+    }
+    m_hooks.range(0, 100);
+    m_hooks.value(100);
+    return extract::kComplete;
+}
+
+int Extraction::extractEntry(uint32_t index)
+{
+    const Ba2FileEntry &e = m_archive.entries[index];
+    const QString name = QString::fromUtf8(e.name);
+    const NameVerdict verdict = m_names.check(index);
+    if (!verdict.ok()) {
+        subject = name;
+        return fail(verdict.code, verdict.reason);
+    }
+    if (!staysInside(m_root, m_outputDir.size(), m_outputDir + name)) {
+        subject = name;
+        return fail(extract::kUnsafeName, QStringLiteral("a symbolic link in the output folder leads outside it"));
+    }
+    const int opened = openOutput(name);
+    if (opened != extract::kComplete)
+        return opened;
+    if (m_archive.isTexture) {
+        const int n = buildDdsHeader(e, m_header);
+        if (n <= 0) {
+            subject = QString::number(e.dxgiFormat);
+            return fail(extract::kUnsupportedFormat, name);
+        }
+        if (m_out.write(reinterpret_cast<const char *>(m_header), n) != n)
+            return fail(extract::kWriteError, name + QStringLiteral(": ") + m_out.errorString());
+    }
+    return writeItems(index, name);
+}
+
+// Opens the entry's file, truncating one that exists. When that fails,
+// makes the folders of the (trimmed) name one level at a time and tries
+// once more; a folder that cannot be made is the reason given then.
+int Extraction::openOutput(const QString &name)
+{
+    // Unbuffered, so that a short write shows up at the write.
+    const auto mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    m_out.setFileName(m_outputDir + name);
+    if (m_out.open(mode))
+        return extract::kComplete;
+    const QString trimmed = name.trimmed();
+    const int slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return fail(extract::kOpenError, name + QStringLiteral(": ") + m_out.errorString());
+    QString folderFailure;
+    QString p = m_outputDir;
+    const QStringList parts = trimmed.left(slash).split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        p += part;
+        if (!QFileInfo(p).isDir() && !QDir().mkdir(p) && folderFailure.isEmpty()) {
+            // Right after the call, errno (GetLastError on Windows) is mkdir's.
+            folderFailure = QStringLiteral("folder %1: %2").arg(p.mid(m_outputDir.size()), qt_error_string(-1));
+        }
+        p += QLatin1Char('/');
+    }
+    if (m_out.open(mode))
+        return extract::kComplete;
+    return fail(extract::kOpenError,
+                folderFailure.isEmpty() ? name + QStringLiteral(": ") + m_out.errorString() : folderFailure);
+}
+
+// The entry's items, decoded into the file. An item that fails to decode
+// leaves nothing of itself behind: the file is cut back to where it began.
+int Extraction::writeItems(uint32_t index, const QString &name)
+{
+    int result = extract::kComplete;
+    qint64 itemStart = m_out.pos();
+    const ByteSink sink = [this](const char *data, uint64_t n) { return m_out.write(data, qint64(n)) == qint64(n); };
+    m_archive.decodeEntry(index, m_buffers, sink, [&](int k, const ItemResult &r) {
+        result = r.code;
+        if (r.ok()) {
+            itemStart = m_out.pos();
+            return true;
+        }
+        const QString where = m_archive.isTexture ? name + QStringLiteral(", chunk %1").arg(k + 1) : name;
+        if (r.code == extract::kWriteError) {
+            detail = where + QStringLiteral(": ") + m_out.errorString();
+        } else {
+            m_out.resize(itemStart);
+            detail = where + QStringLiteral(": ") + r.detail;
+        }
+        return false;
+    });
+    return result;
 }
 
 } // namespace
 
-int Ba2Archive::extractAll(const QString &outputDirIn, const ProgressHooks &hooks)
+int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks)
 {
-    int result = extract::kSystemError;
-    QString detail;
+    std::vector<uint32_t> all;
+    if (entries && fileCount > 0) {
+        all.resize(fileCount);
+        std::iota(all.begin(), all.end(), 0u);
+    }
+    return extractEntries(outputDir, all, hooks);
+}
+
+int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uint32_t> &indexes,
+                               const ProgressHooks &hooks)
+{
     QString outputDir = outputDirIn;
     if (!outputDir.isEmpty() && !outputDir.endsWith(QLatin1Char('/')))
         outputDir += QLatin1Char('/');
-
-    const QFileInfo dirInfo(outputDir);
-    if (!outputDirIn.isEmpty() && dirInfo.isDir() && entries && file.isOpen()) {
-        const QString root = dirInfo.canonicalFilePath();
-        Ba2ItemBuffers buffers;
-        uint8_t header[kDdsHeaderDx10Size];
-        if (isTexture)
-            prepareDdsHeader(header);
-        hooks.range(0, fileCount > uint32_t(INT_MAX) ? INT_MAX : int(fileCount));
-        file.seek(0);
-        QFile out;
-        result = extract::kComplete;
-        for (uint32_t i = 0; i < fileCount && result == extract::kComplete; ++i) {
-            hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
-            if (hooks.wasCanceled()) {
-                result = extract::kAborted;
-                break;
-            }
-            const Ba2FileEntry &e = entries[i];
-            const QString name = QString::fromUtf8(e.name);
-            const QString outPath = outputDir + name;
-            if (!isSafeEntryName(name) || !staysInside(root, outputDir.size(), outPath)) {
-                result = extract::kUnsafeName;
-                detail = name;
-                break;
-            }
-            // Unbuffered, so that a short write shows up at the write.
-            out.setFileName(outPath);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-                const QString trimmed = name.trimmed();
-                const int slash = trimmed.lastIndexOf(QLatin1Char('/'));
-                if (slash < 0) {
-                    result = extract::kOpenError;
-                    break;
-                }
-                QString p = outputDir;
-                const QStringList parts = trimmed.left(slash).split(QLatin1Char('/'));
-                for (const QString &part : parts) {
-                    p += part;
-                    if (!QFileInfo(p).isDir())
-                        QDir().mkdir(p);
-                    p += QLatin1Char('/');
-                }
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-                    result = extract::kOpenError;
-                    break;
-                }
-            }
-
-            const char *data = nullptr;
-            if (isTexture) {
-                const int n = buildDdsHeader(e, header);
-                if (n <= 0) {
-                    result = extract::kUnsupportedFormat;
-                    detail = QString::number(e.dxgiFormat);
-                    break;
-                }
-                if (out.write(reinterpret_cast<const char *>(header), n) != n) {
-                    result = extract::kWriteError;
-                    break;
-                }
-                for (int c = 0; c < e.chunkCount; ++c) {
-                    const Ba2Chunk &ch = e.chunks[c];
-                    result = decodeItem(ch.offset, ch.packedSize, ch.unpackedSize, version == 3, buffers, &data);
-                    if (result != extract::kComplete)
-                        break;
-                    if (out.write(data, ch.unpackedSize) != qint64(ch.unpackedSize)) {
-                        result = extract::kWriteError;
-                        break;
-                    }
-                }
-            } else if (e.packedSize != 0 && version == 3) {
-                result = extract::kVer3General;
-            } else if (e.packedSize != 0 || e.unpackedSize != 0) {
-                result = decodeItem(e.offset, e.packedSize, e.unpackedSize, false, buffers, &data);
-                if (result == extract::kComplete && out.write(data, e.unpackedSize) != qint64(e.unpackedSize))
-                    result = extract::kWriteError;
-            }
-            out.close();
-        }
-        if (result == extract::kComplete) {
-            hooks.range(0, 100);
-            hooks.value(100);
-        }
-        buffers.release();
-        out.close();
+    int result;
+    QString subject;
+    QString detail;
+    if (!entries || !file.isOpen()) {
+        result = extract::kNoArchive;
+    } else if (outputDirIn.isEmpty() || !QFileInfo(outputDir).isDir()) {
+        result = extract::kNoOutputFolder;
+        detail = outputDirIn + (QFileInfo::exists(outputDirIn) ? QStringLiteral(": not a folder")
+                                                               : QStringLiteral(": does not exist"));
+    } else {
+        // Each chosen entry once, in archive order; numbers past the end name no entry.
+        std::vector<uint32_t> selection(indexes);
+        std::sort(selection.begin(), selection.end());
+        selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+        selection.erase(std::lower_bound(selection.begin(), selection.end(), fileCount), selection.end());
+        Extraction run(*this, outputDir, selection, hooks);
+        result = run.run();
+        subject = run.subject;
+        detail = run.detail;
     }
-
-    extractMessage = extractResultText(result, detail);
+    extractMessage = extractResultText(result, subject);
+    extractDetail = result == extract::kComplete || result == extract::kAborted ? QString() : detail;
     hooks.done();
-    hooks.box(extractResultBox(result, detail));
+    hooks.box(extractResultBox(result, subject, extractDetail));
     return result;
 }

@@ -1,5 +1,6 @@
-// Loose files to archive: naming, the duplicate test and the folder scan,
-// without any user interface, so that the window and korvo-cli share them.
+// Loose files to archive: the list they go into, their naming, the duplicate
+// test and the folder scan, without any user interface, so that the window
+// and korvo-cli share them.
 //
 // A file's archive name is its path, lower-cased and in the local 8-bit
 // encoding, without the first rootPrefixLen bytes: the path of the folder
@@ -19,53 +20,92 @@
 #include "pathrecord.h"
 
 #include <QByteArray>
-#include <QSet>
+#include <QFileInfo>
+#include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <vector>
+
+// The records of the loose files to archive, each archive name at most once,
+// with an index of the names that only the list itself changes, so that it
+// always agrees with the records.
+class LooseFileList {
+public:
+    size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+    const PathRecord &operator[](size_t i) const { return m_records[i]; }
+    std::vector<PathRecord>::const_iterator begin() const { return m_records.begin(); }
+    std::vector<PathRecord>::const_iterator end() const { return m_records.end(); }
+    const std::vector<PathRecord> &records() const { return m_records; }
+    // The records for the writer, which sets their scratch fields (chunk
+    // table position, chunk count, cube-map flag). Nothing may add, remove,
+    // reorder or rename records through it.
+    std::vector<PathRecord> &recordsForWriter() { return m_records; }
+
+    // The record of this archive name, or null.
+    const PathRecord *find(const QByteArray &archiveName) const;
+    bool contains(const QByteArray &archiveName) const { return find(archiveName) != nullptr; }
+    // Appends rec unless a record of the same archive name is there; returns
+    // whether it was appended.
+    bool append(PathRecord rec);
+    // Sorts the records into archive order (pathRecordLess).
+    void sort();
+    // Empties the list; its capacity stays for the next load.
+    void clear();
+
+private:
+    std::vector<PathRecord> m_records;
+    QHash<QByteArray, size_t> m_index; // archive name -> position in m_records
+};
 
 struct LooseFileRoot {
     uint8_t rootPrefixLen = 0; // leading path bytes that are not part of the archive name
     QString rootName; // lower-cased name of the scanned root folder; "" = not set
 };
 
+// A file or folder that could not be added, and why.
+struct RefusedPath {
+    QString path; // as given or found on disk; "" when no path was given
+    QString reason;
+    bool folder = false;
+};
+using RefusedPaths = std::vector<RefusedPath>;
+
 namespace loosecode {
 constexpr int kAdded = 1; // added, or skipped as a duplicate
 constexpr int kCancelled = 0;
-constexpr int kNotAdded = -2; // no record could be built for the path
+constexpr int kNotAdded = -2; // the file was refused
 } // namespace loosecode
 
 // The archive name of a lower-cased path in the local 8-bit encoding.
 QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 
-// Whether a record of list has exactly this archive name.
-bool containsArchiveName(const std::vector<PathRecord> &list, const QByteArray &archiveName);
-
-// The archive names of a list's records, kept beside a long list so that the
-// duplicate test does not compare every new file with every record. The
-// caller keeps it equal to the list's names (empty both, or rebuild it).
-using ArchiveNameIndex = QSet<QByteArray>;
-ArchiveNameIndex archiveNameIndex(const std::vector<PathRecord> &list);
-
-// Adds the file at path (as found on disk, '/' separators) to list, unless a
-// record of the same archive name is there already. Returns kAdded, or
-// kNotAdded when no record can be built (no '/', a full path over 255
-// bytes, or a file name that begins inside the root prefix); then path is
-// appended to refused when given. With index, the duplicate test looks the
-// name up there, and an added record's name is put into it.
-int addLooseFile(std::vector<PathRecord> &list, const QString &path, const LooseFileRoot &root, const Crc32Table &table,
-                 QStringList *refused = nullptr, ArchiveNameIndex *index = nullptr);
+// Adds the file (as found on disk, '/' separators) to list. A file whose
+// archive name is taken already is skipped: silently when it is the file
+// that holds the name, as one refused with the other file's path when it is
+// another file. Returns kAdded, or kNotAdded when the file cannot be
+// archived: it is not a file (a pipe, socket or device), its archive name
+// holds a backslash (which readers take for a folder separator), or no
+// record can be built for it (no '/', a full path over 255 bytes, a file
+// name that begins inside the root prefix). Every refusal is appended to
+// refused, with its reason, when given.
+int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
+                 RefusedPaths *refused = nullptr);
 
 // Adds path: a single file, or a folder with all its sub-folders (entries in
-// QDir's default order: by name ignoring case, no hidden entries). Returns
-// kCancelled as soon as beforeEntry answers false; the failure code of a
-// sub-folder scan that failed; the result of the last entry, which is
-// kNotAdded when that was a file that could not be added; otherwise kAdded.
-// Every path that could not be added is appended to refused when given;
-// index as for addLooseFile. filesSeen, when given, counts every file the
-// scan met: added, skipped as a duplicate or refused.
-int scanLooseFolder(std::vector<PathRecord> &list, const QString &path, bool nested, LooseFileRoot &root,
-                    const Crc32Table &table, const std::function<bool()> &beforeEntry, QStringList *refused = nullptr,
-                    ArchiveNameIndex *index = nullptr, int *filesSeen = nullptr);
+// QDir's default order: by name ignoring case, no hidden entries). A folder
+// is named the same however it is spelt ("mod", "mod/", "x/../mod"). Returns
+// kCancelled as soon as beforeEntry answers false, and for a single file the
+// result of addLooseFile; a folder scan visits every entry and returns
+// kAdded, whatever it had to refuse. Refused, with their reasons, are: files
+// as in addLooseFile, a folder that cannot be read, an entry whose name the
+// file system's encoding cannot decode, an entry that is neither file nor
+// folder, a folder whose name holds a backslash, and a link to a folder
+// that is being scanned already (one that contains the link), which is not
+// followed as that would never end.
+// filesSeen, when given, counts every file the scan met: added, skipped or
+// refused.
+int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
+                    const std::function<bool()> &beforeEntry, RefusedPaths *refused = nullptr,
+                    int *filesSeen = nullptr);

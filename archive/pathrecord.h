@@ -35,6 +35,8 @@ struct PathRecord {
 
     // The name the file gets inside the archive: path from relStart.
     QByteArray archiveName() const { return path.mid(relStart); }
+    // The file on disk.
+    QString sourceFile() const { return sourcePath.isEmpty() ? QString::fromLocal8Bit(path) : sourcePath; }
 };
 
 // Builds the record for a path, or returns null when the path has no '/',

@@ -32,6 +32,11 @@ struct ProgressHooks {
     // The work is over: close the progress dialog (before the result box).
     std::function<void()> close;
     std::function<void(const ResultBox &)> showBox;
+    // Long work calls this as often as it likes, between items and inside
+    // large ones; the window's adapters process pending events whenever
+    // enough time has passed since they last did, so the window never
+    // stands still for long. Calling it costs next to nothing otherwise.
+    std::function<void()> keepResponsive;
 
     void range(int minimum, int maximum) const
     {
@@ -58,5 +63,10 @@ struct ProgressHooks {
     {
         if (showBox)
             showBox(b);
+    }
+    void stayResponsive() const
+    {
+        if (keepResponsive)
+            keepResponsive();
     }
 };

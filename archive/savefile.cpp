@@ -76,7 +76,7 @@ FileIdentity FileIdentity::ofPath(const QString &path)
 #if defined(Q_OS_WIN)
     const QFileInfo info(path);
     id.canonicalPath = info.canonicalFilePath();
-    id.valid = info.isFile() && !id.canonicalPath.isEmpty();
+    id.valid = info.exists() && !id.canonicalPath.isEmpty();
 #else
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {

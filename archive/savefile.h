@@ -19,8 +19,8 @@
 class QFile;
 class QTemporaryFile;
 
-// Which file a path leads to (through links), to tell whether two paths are
-// the same file. Invalid when the path leads to no file.
+// Which file or folder a path leads to (through links), to tell whether two
+// paths are the same one. Invalid when the path leads to nothing.
 struct FileIdentity {
     bool valid = false;
     uint64_t device = 0;

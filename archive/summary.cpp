@@ -42,7 +42,7 @@ QString summaryLine3(const Ba2Archive &archive)
     QString line = QStringLiteral("Compression: ");
     if (archive.packedTotal == 0)
         return line + QStringLiteral("Non");
-    line += archive.version == 3 ? QStringLiteral("LZ4") : QStringLiteral("zlib");
+    line += archive.usesLz4() ? QStringLiteral("LZ4") : QStringLiteral("zlib");
     return line + QString::asprintf(" (%3.2f%%)", double(compressionRatio(archive.packedTotal, archive.unpackedTotal)));
 }
 

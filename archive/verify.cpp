@@ -1,41 +1,10 @@
 #include "verify.h"
 #include "ba2format.h"
-#include "dxgiformats.h"
+#include "ddsheader.h"
+#include "entrynames.h"
 #include "extractresult.h"
 
 #include <climits>
-
-namespace {
-
-QString itemFailure(int code, uint64_t offset, uint32_t packedSize, uint32_t unpackedSize, uint64_t fileSize)
-{
-    switch (code) {
-    case extract::kReadError: {
-        const uint64_t stored = packedSize != 0 ? packedSize : unpackedSize;
-        if (offset > fileSize || fileSize - offset < stored)
-            return QStringLiteral("data outside the file (offset %1, %2 bytes, file size %3)")
-                .arg(offset)
-                .arg(stored)
-                .arg(fileSize);
-        return QStringLiteral("data cannot be read");
-    }
-    case extract::kLz4Error:
-    case extract::kZlibError:
-        if (packedSize != 0 && uint64_t(unpackedSize) > maxDecodedSize(packedSize, code == extract::kLz4Error))
-            return QStringLiteral("declares %1 bytes, more than %2 compressed bytes can hold")
-                .arg(unpackedSize)
-                .arg(packedSize);
-        if (code == extract::kZlibError)
-            return QStringLiteral("does not inflate (zlib) to its size of %1 bytes").arg(unpackedSize);
-        return QStringLiteral("does not decode (LZ4) to its size of %1 bytes").arg(unpackedSize);
-    case extract::kNoMemory:
-        return QStringLiteral("too large to decode in memory (%1 bytes)").arg(unpackedSize);
-    default:
-        return extractResultText(code);
-    }
-}
-
-} // namespace
 
 VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
 {
@@ -45,37 +14,37 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
     // Buffers sized to the largest item so far: verification is not bound
     // to extraction's large start size.
     Ba2ItemBuffers buffers(0);
+    const EntryNameCheck names(archive);
+    uint8_t header[kDdsHeaderDx10Size];
+    prepareDdsHeader(header);
     hooks.range(0, archive.fileCount > uint32_t(INT_MAX) ? INT_MAX : int(archive.fileCount));
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
         const Ba2FileEntry &e = archive.entries[i];
         const QString name = QString::fromUtf8(e.name);
         QStringList reasons;
-        if (!isSafeEntryName(name))
-            reasons << QStringLiteral("name leads outside the output folder");
-        const char *data = nullptr;
-        if (archive.isTexture) {
-            if (dxgiFormatInfo(e.dxgiFormat).kind == DxgiKind::None)
-                reasons << QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat);
-            for (int c = 0; c < e.chunkCount; ++c) {
-                const Ba2Chunk &ch = e.chunks[c];
-                const int code =
-                    archive.decodeItem(ch.offset, ch.packedSize, ch.unpackedSize, archive.version == 3, buffers, &data);
+        QVector<int> codes;
+        auto note = [&](int code, const QString &reason) {
+            codes << code;
+            reasons << reason;
+        };
+        const NameVerdict verdict = names.check(i);
+        if (!verdict.ok())
+            note(verdict.code, verdict.reason);
+        // The header extraction would write: none for a format it cannot describe.
+        if (archive.isTexture && buildDdsHeader(e, header) <= 0)
+            note(extract::kUnsupportedFormat,
+                 QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat));
+        archive.decodeEntry(
+            i, buffers, [](const char *, uint64_t) { return true; },
+            [&](int k, const ItemResult &r) {
                 ++report.itemsChecked;
-                if (code != extract::kComplete)
-                    reasons << QStringLiteral("chunk %1: ").arg(c + 1) +
-                                   itemFailure(code, ch.offset, ch.packedSize, ch.unpackedSize, archive.fileSize);
-            }
-        } else if (e.packedSize != 0 && archive.version == 3) {
-            reasons << QStringLiteral("compressed general entry in a version 3 archive (extraction cannot handle it)");
-        } else if (e.packedSize != 0 || e.unpackedSize != 0) {
-            const int code = archive.decodeItem(e.offset, e.packedSize, e.unpackedSize, false, buffers, &data);
-            ++report.itemsChecked;
-            if (code != extract::kComplete)
-                reasons << itemFailure(code, e.offset, e.packedSize, e.unpackedSize, archive.fileSize);
-        }
+                if (!r.ok())
+                    note(r.code, archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + r.detail : r.detail);
+                return true;
+            });
         if (!reasons.isEmpty())
-            report.issues.push_back({i, name, reasons.join(QStringLiteral("; "))});
+            report.issues.push_back({i, name, reasons.join(QStringLiteral("; ")), codes});
     }
     return report;
 }

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <deque>
@@ -44,11 +43,9 @@ constexpr uint64_t kMaxZlibPiece = 0x7E000000;
 // Large files are read, written and copied in blocks of this size, with the
 // keep-alive called between blocks.
 constexpr uint64_t kBlockSize = 16u << 20;
-// The calling thread waits on the workers in slices of this length, and
-// calls the keep-alive when at least this much time has passed since the
-// last call.
+// The calling thread waits on the workers in slices of this length and
+// calls the keep-alive hook between them.
 constexpr int kWaitSliceMs = 20;
-constexpr int kKeepAliveMs = 20;
 // Jobs in flight (read, being compressed, or compressed and not yet
 // written): so many per worker, so that the caller can read ahead while
 // every worker is busy. A job is one piece, or a group of small pieces
@@ -436,32 +433,13 @@ struct FileWork {
     uint64_t reserved = 0; // bytes counted against the in-flight limit
 };
 
-// Calls the keep-alive hook when kKeepAliveMs have passed since the last
-// call.
-class KeepAlive {
-public:
-    explicit KeepAlive(const ProgressHooks &hooks) : m_hooks(hooks), m_last(std::chrono::steady_clock::now()) {}
-    void tick()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_last < std::chrono::milliseconds(kKeepAliveMs))
-            return;
-        m_hooks.events();
-        m_last = std::chrono::steady_clock::now();
-    }
-
-private:
-    const ProgressHooks &m_hooks;
-    std::chrono::steady_clock::time_point m_last;
-};
-
 class ArchiveWriter {
 public:
     ArchiveWriter(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                   int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs) :
             m_list(list),
             m_archivePath(archivePath), m_folder(QFileInfo(archivePath).absolutePath()), m_texture(textureFormat),
-            m_version(version), m_codec{version, zlibLevel, lz4Mode}, m_hooks(hooks), m_keepAlive(hooks),
+            m_version(version), m_codec{version, zlibLevel, lz4Mode}, m_hooks(hooks),
             m_stateBudget(std::max<uint64_t>(physicalMemory() / 2, kLz4HighMemoryStateSize)),
             m_pool(OrderedPool::workersFor(jobs))
     {
@@ -522,7 +500,6 @@ private:
     const int m_version;
     const Codec m_codec;
     const ProgressHooks &m_hooks;
-    KeepAlive m_keepAlive;
 
     // Private to this save; it becomes the archive.
     PrivateTempFile m_archiveTemp;
@@ -652,7 +629,7 @@ int ArchiveWriter::findDestinationInList()
         if (destination.valid) {
             m_skipped.assign(m_list.size(), false);
             for (size_t i = 0; i < m_list.size(); ++i) {
-                m_keepAlive.tick();
+                m_hooks.stayResponsive();
                 if (FileIdentity::ofPath(sourceOf(m_list[i])) == destination)
                     m_skipped[i] = true;
             }
@@ -674,7 +651,7 @@ int ArchiveWriter::planTextures()
 {
     uint8_t header[kDdsHeaderReadSize];
     for (size_t i = 0; i < m_list.size(); ++i) {
-        m_keepAlive.tick();
+        m_hooks.stayResponsive();
         if (m_hooks.wasCanceled())
             return writecode::kCancelled;
         if (skipped(i))
@@ -730,7 +707,7 @@ int ArchiveWriter::readInto(QFile &in, uint8_t *to, uint64_t count, const QStrin
         if (n < want)
             return fail(writecode::kReadError, source,
                         QStringLiteral("read %1 of its %2").arg(done).arg(bytesText(count)));
-        m_keepAlive.tick();
+        m_hooks.stayResponsive();
     }
     return 1;
 }
@@ -753,7 +730,7 @@ int ArchiveWriter::writeFiles()
     for (size_t i = 0; i < m_list.size(); ++i) {
         PathRecord &rec = m_list[i];
         m_hooks.value(int(i));
-        m_keepAlive.tick();
+        m_hooks.stayResponsive();
         if (m_hooks.wasCanceled())
             return writecode::kCancelled;
         if (skipped(i)) {
@@ -951,7 +928,7 @@ int ArchiveWriter::retireOldest(bool mayCancel)
     // waits, and the oldest pieces may be in it.
     submitGroup();
     while (!m_pool.waitOldest(kWaitSliceMs)) {
-        m_keepAlive.tick();
+        m_hooks.stayResponsive();
         if (mayCancel && m_hooks.wasCanceled())
             return writecode::kCancelled;
     }
@@ -1011,14 +988,14 @@ void ArchiveWriter::stopWorkers()
     m_pool.dropQueued();
     while (m_pool.inFlight() > 0) {
         if (!m_pool.waitOldest(kWaitSliceMs))
-            m_keepAlive.tick();
+            m_hooks.stayResponsive();
     }
     m_jobs.clear();
     m_group.clear();
     m_groupBytes = 0;
     while (!m_flight.empty()) {
         m_flight.pop_back();
-        m_keepAlive.tick();
+        m_hooks.stayResponsive();
     }
     m_flightBytes = 0;
 }
@@ -1047,7 +1024,7 @@ int ArchiveWriter::writeOut(const uint8_t *bytes, uint64_t count, uint64_t at)
             return failWrite(*m_archive);
         done += n;
 #endif
-        m_keepAlive.tick();
+        m_hooks.stayResponsive();
     }
     return 1;
 }
@@ -1093,7 +1070,7 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
         if (n > 0) {
             done += uint64_t(n);
             writeBehind(uint64_t(outPos));
-            m_keepAlive.tick();
+            m_hooks.stayResponsive();
             continue;
         }
         if (n < 0 && done == 0 && kernelCopyUnavailable(errno))
@@ -1229,7 +1206,7 @@ int ArchiveWriter::placeArchive()
     try {
         m_pool.submit(place);
         while (!m_pool.waitOldest(kWaitSliceMs))
-            m_keepAlive.tick();
+            m_hooks.stayResponsive();
     } catch (const std::bad_alloc &) {
         place();
     }
@@ -1247,8 +1224,8 @@ int ArchiveWriter::placeArchive()
 
 void ArchiveWriter::releaseBuffers()
 {
-    m_inputs.clear([this] { m_keepAlive.tick(); });
-    m_outputs.clear([this] { m_keepAlive.tick(); });
+    m_inputs.clear([this] { m_hooks.stayResponsive(); });
+    m_outputs.clear([this] { m_hooks.stayResponsive(); });
     m_block.release();
 }
 

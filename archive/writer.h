@@ -15,8 +15,8 @@
 // the files ahead and writes the finished pieces in list order, so the
 // archive is byte for byte the one a single thread writes. The calling
 // thread does every read, write, hook call and Cancel check itself, and
-// calls the hooks' keep-alive (events()) at least every few tens of
-// milliseconds while it waits or moves large files.
+// calls the hooks' keep-alive (stayResponsive()) between files, between
+// blocks of large files and every few tens of milliseconds while it waits.
 #pragma once
 
 #include "pathrecord.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "progress.h"
+#include "resultcodes.h"
 
 #include <QString>
 
@@ -9,11 +10,11 @@ namespace writecode {
 constexpr int kComplete = 1;
 constexpr int kCancelled = 0;
 constexpr int kEmptyList = -1; // nothing to write; no box
-constexpr int kOpenError = -2;
-constexpr int kWriteError = -3;
-constexpr int kReadError = -4;
-constexpr int kLz4Error = -5;
-constexpr int kZlibError = -6;
+constexpr int kOpenError = resultcode::kOpenError;
+constexpr int kWriteError = resultcode::kWriteError;
+constexpr int kReadError = resultcode::kReadError;
+constexpr int kLz4Error = resultcode::kLz4Error;
+constexpr int kZlibError = resultcode::kZlibError;
 constexpr int kDdsFileError = -9; // not a DDS file, or one shorter than its header and data, or too large
 constexpr int kDdsFormatError = -10; // pixel format not supported
 constexpr int kFileTooLarge = -11; // an input file of 4 GiB or more

@@ -4,7 +4,7 @@
 // same files into one file (without and with an fsync, as a save ends with
 // one) and the one-thread rate of the same compression calls on the same
 // bytes. Each run prints its peak resident memory and the longest time the
-// writer went without calling the keep-alive hook; a save of many small
+// writer went without calling the keep-alive hook (keepResponsive); a save of many small
 // files adds the same pause figure, and LZ4 mode 2 is weighed against mode 1
 // on small files.
 //
@@ -215,22 +215,22 @@ struct Run {
 Run createArchive(const QString &folder, const QString &archive, int version, int zlib, int lz4, int jobs)
 {
     const Crc32Table table;
-    std::vector<PathRecord> list;
+    LooseFileList list;
     LooseFileRoot root;
     scanLooseFolder(list, folder, false, root, table, {});
-    sortPathRecords(list);
+    list.sort();
     QElapsedTimer t;
     qint64 last = 0;
     Run r;
     ProgressHooks hooks;
-    hooks.processEvents = [&] {
+    hooks.keepResponsive = [&] {
         const qint64 now = t.nsecsElapsed();
         r.longestPauseNs = qMax(r.longestPauseNs, now - last);
         last = now;
     };
     resetPeakMemory();
     t.start();
-    r.result = writeArchive(list, archive, false, version, zlib, lz4, hooks, jobs);
+    r.result = writeArchive(list.recordsForWriter(), archive, false, version, zlib, lz4, hooks, jobs);
     r.ns = t.nsecsElapsed();
     r.longestPauseNs = qMax(r.longestPauseNs, r.ns - last);
     r.peak = peakMemory();

@@ -9,21 +9,28 @@
 // of the same work without an archive around it: copying the stored
 // archive file, inflating / LZ4-decoding the same items in a tight loop.
 // Then an archive of --entries (default 100,000) small entries is opened.
+// Last, crafted archives of less than 1 MiB that declare the most they can
+// (a zlib stream and an LZ4 block that decode to hundreds of MiB, tens of
+// thousands of entries) are verified and extracted, each printed with its
+// peak memory beside the 64 MiB target.
 //
 // Every piece of work runs in a child process of its own: ru_maxrss counts
 // what a forked child shares with its parent, so the parent holds no data.
 #include "ba2archive.h"
-#include "ba2format.h"
+#include "verify.h"
+#include "ba2records.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <lz4.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -75,23 +82,12 @@ QByteArray pack(const QByteArray &data, Kind k)
     return out;
 }
 
-void putU16(QByteArray &b, uint16_t v)
+template <typename Record, void (*encode)(const Record &, uint8_t *)>
+void append(QByteArray &out, const Record &r, int size)
 {
-    char t[2];
-    ba2::writeU16(t, v);
-    b.append(t, 2);
-}
-void putU32(QByteArray &b, uint32_t v)
-{
-    char t[4];
-    ba2::writeU32(t, v);
-    b.append(t, 4);
-}
-void putU64(QByteArray &b, uint64_t v)
-{
-    char t[8];
-    ba2::writeU64(t, v);
-    b.append(t, 8);
+    uint8_t bytes[ba2::kGeneralRecordSize];
+    encode(r, bytes);
+    out.append(reinterpret_cast<const char *>(bytes), size);
 }
 
 // Writes an archive of count items cycling through the given distinct
@@ -103,49 +99,49 @@ bool writeArchive(const QString &path, Kind kind, const std::vector<QByteArray> 
     const bool texture = kind == Kind::Lz4;
     const uint32_t version = texture ? 3 : 1;
     const uint64_t headerSize = uint64_t(ba2::headerSize(version));
-    const uint64_t recordSize = texture ? 24 + 24 : 36;
+    const uint64_t recordSize = texture ? ba2::kTextureHeadSize + ba2::kChunkRecordSize : ba2::kGeneralRecordSize;
     uint64_t dataSize = 0;
     for (int i = 0; i < count; ++i)
         dataSize += uint64_t(packed[size_t(i) % packed.size()].size());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QByteArray head;
-    head.append(char('B')).append('T').append('D').append('X');
-    putU32(head, version);
-    head.append(texture ? "DX10" : "GNRL", 4);
-    putU32(head, uint32_t(count));
-    putU64(head, headerSize + recordSize * uint64_t(count) + dataSize);
-    if (version == 3) {
-        putU64(head, 1);
-        putU32(head, 3);
-    }
+    ba2::Header header;
+    header.version = version;
+    header.archiveType = texture ? ba2::kTypeTexture : ba2::kTypeGeneral;
+    header.fileCount = uint32_t(count);
+    header.nameTableOffset = headerSize + recordSize * uint64_t(count) + dataSize;
+    uint8_t headerBytes[ba2::kMaxHeaderSize];
+    QByteArray head(reinterpret_cast<const char *>(headerBytes), ba2::writeHeader(header, headerBytes));
     uint64_t offset = headerSize + recordSize * uint64_t(count);
     for (int i = 0; i < count; ++i) {
         const QByteArray &p = packed[size_t(i) % packed.size()];
         const uint32_t unpacked = uint32_t(items[size_t(i) % items.size()].size());
         const uint32_t packedSize = kind == Kind::Stored ? 0 : uint32_t(p.size());
-        putU32(head, uint32_t(i));
-        head.append(texture ? "dds\0" : "bin\0", 4);
-        putU32(head, 0);
         if (texture) {
-            head.append(char(0)).append(char(1));
-            putU16(head, 24);
-            putU16(head, uint16_t(side));
-            putU16(head, uint16_t(side));
-            head.append(char(1)).append(char(28));
-            putU16(head, 0x0800);
+            ba2::TextureRecordHead r;
+            r.nameHash = uint32_t(i);
+            r.extension = ba2::tag("dds\0");
+            r.chunkCount = 1;
+            r.height = uint16_t(side);
+            r.width = uint16_t(side);
+            r.mipCount = 1;
+            r.dxgiFormat = 28;
+            append<ba2::TextureRecordHead, ba2::writeTextureRecordHead>(head, r, ba2::kTextureHeadSize);
+            ba2::ChunkRecord c;
+            c.offset = offset;
+            c.packedSize = packedSize;
+            c.unpackedSize = unpacked;
+            append<ba2::ChunkRecord, ba2::writeChunkRecord>(head, c, ba2::kChunkRecordSize);
         } else {
-            putU32(head, ba2::kFileFlagsWritten);
+            ba2::GeneralRecord r;
+            r.nameHash = uint32_t(i);
+            r.extension = ba2::tag("bin\0");
+            r.offset = offset;
+            r.packedSize = packedSize;
+            r.unpackedSize = unpacked;
+            append<ba2::GeneralRecord, ba2::writeGeneralRecord>(head, r, ba2::kGeneralRecordSize);
         }
-        putU64(head, offset);
-        putU32(head, packedSize);
-        putU32(head, unpacked);
-        if (texture) {
-            putU16(head, 0);
-            putU16(head, 0);
-        }
-        putU32(head, ba2::kSentinel);
         offset += uint64_t(p.size());
     }
     if (f.write(head) != head.size())
@@ -158,8 +154,7 @@ bool writeArchive(const QString &path, Kind kind, const std::vector<QByteArray> 
     QByteArray names;
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray("bench/item") + QByteArray::number(i) + (texture ? ".dds" : ".bin");
-        putU16(names, uint16_t(n.size()));
-        names += n;
+        ba2::appendNameRecord(names, n.constData(), uint16_t(n.size()));
     }
     return f.write(names) == names.size();
 }
@@ -269,6 +264,125 @@ int childOpen(const QString &archivePath, int entryCount)
     return 0;
 }
 
+// The crafted archives of less than 1 MiB, by name.
+QByteArray smallArchive(const QString &name)
+{
+    const auto archive = [](bool texture, uint32_t version, const QByteArray &table, const QByteArray &data,
+                            const QByteArray &names, uint32_t count) {
+        ba2::Header h;
+        h.version = version;
+        h.archiveType = texture ? ba2::kTypeTexture : ba2::kTypeGeneral;
+        h.fileCount = count;
+        h.nameTableOffset = uint64_t(h.size() + table.size() + data.size());
+        uint8_t bytes[ba2::kMaxHeaderSize];
+        return QByteArray(reinterpret_cast<const char *>(bytes), ba2::writeHeader(h, bytes)) + table + data + names;
+    };
+    QByteArray names;
+    if (name == QLatin1String("zlib-1000MiB")) {
+        // 1000 MiB of zeros, deflated as tightly as zlib can.
+        z_stream z{};
+        deflateInit(&z, 9);
+        std::vector<char> zeros(1 << 20, 0);
+        QByteArray stream;
+        std::vector<char> out(1 << 20);
+        for (int i = 0; i <= 1000; ++i) {
+            z.next_in = reinterpret_cast<Bytef *>(zeros.data());
+            z.avail_in = i < 1000 ? uInt(zeros.size()) : 0;
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(out.data());
+                z.avail_out = uInt(out.size());
+                deflate(&z, i < 1000 ? Z_NO_FLUSH : Z_FINISH);
+                stream.append(out.data(), int(out.size() - z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        ba2::GeneralRecord r;
+        r.offset = 24 + ba2::kGeneralRecordSize;
+        r.packedSize = uint32_t(stream.size());
+        r.unpackedSize = 1000u << 20;
+        QByteArray table;
+        append<ba2::GeneralRecord, ba2::writeGeneralRecord>(table, r, ba2::kGeneralRecordSize);
+        ba2::appendNameRecord(names, "zeros.bin", 9);
+        return archive(false, 1, table, stream, names, 1);
+    }
+    if (name == QLatin1String("lz4-250MiB")) {
+        const QByteArray zeros(250 << 20, '\0');
+        const QByteArray block = pack(zeros, Kind::Lz4);
+        ba2::TextureRecordHead t;
+        t.chunkCount = 1;
+        t.width = 16384;
+        t.height = 16000;
+        t.mipCount = 1;
+        t.dxgiFormat = 61; // R8: one byte per pixel
+        ba2::ChunkRecord c;
+        c.offset = 36 + ba2::kTextureHeadSize + ba2::kChunkRecordSize;
+        c.packedSize = uint32_t(block.size());
+        c.unpackedSize = uint32_t(zeros.size());
+        QByteArray table;
+        append<ba2::TextureRecordHead, ba2::writeTextureRecordHead>(table, t, ba2::kTextureHeadSize);
+        append<ba2::ChunkRecord, ba2::writeChunkRecord>(table, c, ba2::kChunkRecordSize);
+        ba2::appendNameRecord(names, "zeros.dds", 9);
+        return archive(true, 3, table, block, names, 1);
+    }
+    if (name == QLatin1String("40000-textures")) {
+        // Entries without chunks and without names: verify reports each.
+        const uint32_t count = 40000;
+        QByteArray table;
+        ba2::TextureRecordHead t;
+        for (uint32_t i = 0; i < count; ++i)
+            append<ba2::TextureRecordHead, ba2::writeTextureRecordHead>(table, t, ba2::kTextureHeadSize);
+        for (uint32_t i = 0; i < count; ++i)
+            ba2::appendNameRecord(names, "", 0);
+        return archive(true, 1, table, QByteArray(), names, count);
+    }
+    if (name == QLatin1String("20000-files")) {
+        const uint32_t count = 20000;
+        QByteArray table;
+        for (uint32_t i = 0; i < count; ++i) {
+            ba2::GeneralRecord r;
+            r.offset = 24 + uint64_t(count) * ba2::kGeneralRecordSize + i;
+            r.unpackedSize = 1;
+            append<ba2::GeneralRecord, ba2::writeGeneralRecord>(table, r, ba2::kGeneralRecordSize);
+            const QByteArray n = QByteArray("d/") + QByteArray::number(i);
+            ba2::appendNameRecord(names, n.constData(), uint16_t(n.size()));
+        }
+        return archive(false, 1, table, QByteArray(int(count), 'x'), names, count);
+    }
+    return QByteArray();
+}
+
+int childSmall(const QString &name, const QString &archivePath)
+{
+    const QByteArray bytes = smallArchive(name);
+    QFile f(archivePath);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() ? 0 : 1;
+}
+
+int childVerify(const QString &archivePath)
+{
+    Ba2Archive a;
+    QElapsedTimer t;
+    t.start();
+    if (!a.readArchive(archivePath, ProgressHooks()))
+        return 3;
+    const VerifyReport r = verifyArchive(a);
+    report(t.nsecsElapsed());
+    return r.itemsChecked > 0 || !r.sound() ? 0 : 4;
+}
+
+// Extraction of a crafted archive: whatever its result, the run counts.
+int childExtractAny(const QString &archivePath, const QString &outDir)
+{
+    Ba2Archive a;
+    QElapsedTimer t;
+    t.start();
+    if (!a.readArchive(archivePath, ProgressHooks()))
+        return 3;
+    a.extractAll(outDir, ProgressHooks());
+    report(t.nsecsElapsed());
+    return 0;
+}
+
 // Runs this program with args; returns {nanoseconds, peak KiB} or {-1, 0}.
 std::pair<qint64, long> runChild(const QStringList &args)
 {
@@ -307,6 +421,12 @@ int main(int argc, char **argv)
             return childDecode(kindOf(args[2]), args[3].toInt(), args[4].toInt());
         if (what == QLatin1String("--child-open") && args.size() == 4)
             return childOpen(args[2], args[3].toInt());
+        if (what == QLatin1String("--child-small") && args.size() == 4)
+            return childSmall(args[2], args[3]);
+        if (what == QLatin1String("--child-verify") && args.size() == 3)
+            return childVerify(args[2]);
+        if (what == QLatin1String("--child-extract-any") && args.size() == 4)
+            return childExtractAny(args[2], args[3]);
         return 2;
     }
 
@@ -396,5 +516,28 @@ int main(int argc, char **argv)
         return 1;
     const double s = double(open.first) / 1e9;
     std::printf("open %d entries: %.3f s (target < 0.3 s: %s)\n", entryCount, s, s < 0.3 ? "met" : "NOT met");
+    std::fflush(stdout);
+
+    for (const char *name : {"zlib-1000MiB", "lz4-250MiB", "40000-textures", "20000-files"}) {
+        const QString archive = dir.filePath(QStringLiteral("small.ba2"));
+        const QString out = dir.filePath(QStringLiteral("small-out/"));
+        if (runChild({QStringLiteral("--child-small"), QString::fromLatin1(name), archive}).first < 0)
+            return 1;
+        const qint64 bytes = QFileInfo(archive).size();
+        const std::pair<qint64, long> v = runChild({QStringLiteral("--child-verify"), archive});
+        QDir().mkpath(out);
+        const std::pair<qint64, long> x = runChild({QStringLiteral("--child-extract-any"), archive, out});
+        QDir(out).removeRecursively();
+        QFile::remove(archive);
+        if (v.first <= 0 || x.first <= 0) {
+            std::fprintf(stderr, "%s run failed\n", name);
+            return 1;
+        }
+        const double vMiB = double(v.second) / 1024.0, xMiB = double(x.second) / 1024.0;
+        std::printf("%-15s %7lld bytes: verify peak RSS %5.1f MiB, extract %5.1f MiB (target < 64 MiB: %s)\n", name,
+                    static_cast<long long>(bytes), vMiB, xMiB,
+                    bytes < (1 << 20) && vMiB < 64.0 && xMiB < 64.0 ? "met" : "NOT met");
+        std::fflush(stdout);
+    }
     return 0;
 }

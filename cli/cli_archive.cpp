@@ -7,7 +7,8 @@ bool openArchiveForCli(Ba2Archive &archive, const QString &path)
 {
     if (archive.readArchive(path, ProgressHooks()))
         return true;
-    cliError(QStringLiteral("cannot read %1: %2").arg(path, archive.readError));
+    cliError(QStringLiteral("cannot read %1: %2 [%3]")
+                 .arg(path, archive.readError, QString::fromLatin1(readReasonCode(archive.readReason))));
     return false;
 }
 

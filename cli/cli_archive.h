@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// Reads the archive; on failure prints "cannot read PATH: REASON" and
-// returns false. Result boxes of the reader are not shown: its reason says
+// Reads the archive; on failure prints "cannot read PATH: REASON [CODE]"
+// and returns false. Result boxes of the reader are not shown: its reason says
 // the same in one line.
 bool openArchiveForCli(Ba2Archive &archive, const QString &path);
 

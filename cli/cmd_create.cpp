@@ -3,7 +3,7 @@
 // assistance would choose for options left out.
 #include "commands.h"
 
-#include "ba2format.h"
+#include "archivesettings.h"
 #include "crc32.h"
 #include "loosefiles.h"
 #include "pathrecord.h"
@@ -95,37 +95,18 @@ int parse(const QStringList &args, Options &o)
     return 0;
 }
 
-// The settings the create-archive assistance picks for these files.
-void chooseDefaults(const std::vector<PathRecord> &list, Options &o)
+// The settings the create-archive assistance picks, for the options left out.
+void chooseDefaults(const std::vector<PathRecord> &records, Options &o)
 {
-    int dds = 0;
-    bool allCompressible = true;
-    for (const PathRecord &rec : list) {
-        switch (rec.extension) {
-        case ba2::tag("dds\0"):
-            ++dds;
-            break;
-        case ba2::tag("wem\0"):
-        case ba2::tag("fuz\0"):
-        case ba2::tag("xwm\0"):
-        case ba2::tag("wav\0"):
-        case ba2::tag("swf\0"):
-        case ba2::tag("pex\0"):
-            allCompressible = false;
-            break;
-        default:
-            break;
-        }
-    }
-    const bool allDds = dds != 0 && size_t(dds) == list.size();
+    const ArchiveSettingsChoice choice = chooseArchiveSettings(records);
     if (o.format < 0)
-        o.format = allDds ? 1 : 0;
+        o.format = choice.format;
     if (o.version < 0)
-        o.version = allDds ? 3 : 2;
+        o.version = choice.version;
     if (o.zlib < 0)
-        o.zlib = allDds || allCompressible ? 1 : 0;
+        o.zlib = choice.zlibLevel;
     if (o.lz4 < 0)
-        o.lz4 = 1;
+        o.lz4 = choice.lz4Mode >= 0 ? choice.lz4Mode : 1; // LZ4's default compressor
 }
 
 QString describe(const Options &o)
@@ -150,10 +131,9 @@ int runCreate(const QStringList &args)
 
     QTextStream err(stderr);
     const Crc32Table table;
-    std::vector<PathRecord> list;
-    QStringList refused;
+    LooseFileList list;
+    RefusedPaths refused;
     QStringList missing;
-    ArchiveNameIndex names; // the duplicate test without a pass over the list per file
     for (const QString &given : o.paths) {
         const QFileInfo info(given);
         if (!info.exists()) {
@@ -163,20 +143,21 @@ int runCreate(const QStringList &args)
         const QString path = QDir::cleanPath(info.absoluteFilePath());
         // Every folder is named from its own name; a single file by its bare name.
         LooseFileRoot root;
-        scanLooseFolder(list, path, false, root, table, {}, &refused, &names);
+        scanLooseFolder(list, path, false, root, table, {}, &refused);
     }
     // Files the writer could not open would end the save halfway; find them now.
     for (const PathRecord &rec : list) {
-        const QString source = rec.sourcePath.isEmpty() ? QString::fromLocal8Bit(rec.path) : rec.sourcePath;
+        const QString source = rec.sourceFile();
         const QFileInfo info(source);
         if (!info.isFile() || !info.isReadable())
-            refused << source;
+            refused.push_back({source, QStringLiteral("cannot be read"), false});
     }
     for (const QString &p : missing)
         cliError(QStringLiteral("no such file or folder: %1").arg(p));
-    for (const QString &p : refused)
-        cliError(QStringLiteral("cannot add (unreadable, or path too long for an archive name): %1").arg(p));
-    if (!missing.isEmpty() || !refused.isEmpty()) {
+    for (const RefusedPath &r : refused)
+        cliError(QStringLiteral("cannot add %1 %2: %3")
+                     .arg(r.folder ? QStringLiteral("folder") : QStringLiteral("file"), r.path, r.reason));
+    if (!missing.isEmpty() || !refused.empty()) {
         cliError(QStringLiteral("nothing written"));
         return 1;
     }
@@ -185,12 +166,12 @@ int runCreate(const QStringList &args)
         return 1;
     }
 
-    chooseDefaults(list, o);
+    chooseDefaults(list.records(), o);
     if (o.version == 3 && o.format == 0) {
         cliError(QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 or 2)"));
         return 2;
     }
-    sortPathRecords(list);
+    list.sort();
 
     const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
     err << "Creating " << archivePath << " (" << describe(o) << ") from " << list.size()
@@ -222,8 +203,18 @@ int runCreate(const QStringList &args)
     ResultBox shown;
     hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
 
-    const int result = writeArchive(list, archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks, o.jobs);
-    QTextStream out(stdout);
-    out << shown.text << ": " << shown.informativeText.simplified() << '\n';
-    return result == writecode::kComplete ? 0 : 1;
+    const int result =
+        writeArchive(list.recordsForWriter(), archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks, o.jobs);
+    // Success is the command's output; a failure goes to stderr with the
+    // file and the system's reason on lines of their own.
+    if (result >= 0) {
+        QTextStream(stdout) << shown.text << ": " << shown.informativeText.simplified() << '\n';
+        return result == writecode::kComplete ? 0 : 1;
+    }
+    QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
+    const QString headline = lines.mid(0, 2).join(QLatin1Char(' ')).simplified();
+    err << "korvo-cli: " << shown.text << ": " << headline << '\n';
+    for (int i = 2; i < lines.size(); ++i)
+        err << "  " << lines[i] << '\n';
+    return 1;
 }

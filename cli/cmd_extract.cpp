@@ -1,23 +1,65 @@
-// korvo-cli extract ARCHIVE OUTDIR: the Extract All run, with a progress
-// line on stderr and the result's text on stdout.
+// korvo-cli extract ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...: the
+// Extract All run, for every entry or for the entries the patterns choose,
+// with a progress line on stderr and the result's text on stdout; a
+// failure's detail (the entry or folder, and the system's reason) follows
+// on stderr.
 #include "cli_archive.h"
 #include "commands.h"
+#include "namepatterns.h"
 
 #include <cstdio>
 #include <memory>
 
-int runExtract(const QStringList &args)
-{
-    if (args.size() != 2) {
-        cliError(QStringLiteral("usage: korvo-cli extract ARCHIVE OUTDIR"));
-        return 2;
-    }
-    Ba2Archive archive;
-    if (!openArchiveForCli(archive, args[0]))
-        return 1;
+namespace {
 
-    // Progress as a line rewritten in place, once per percent. The run sets
-    // the range to the entry count first, and to 0..100 once it is complete.
+const char kUsage[] = "usage: korvo-cli extract ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...";
+
+struct Options {
+    QString archive;
+    QString outputDir;
+    QStringList include;
+    QStringList exclude;
+};
+
+// Returns 0 when parsed, otherwise the exit status (after a message).
+int parse(const QStringList &args, Options &o)
+{
+    QStringList positional;
+    bool optionsDone = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (optionsDone || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            positional << a;
+        } else if (a == QLatin1String("--")) {
+            optionsDone = true;
+        } else if (a == QLatin1String("--exclude")) {
+            if (i + 1 >= args.size()) {
+                cliError(QStringLiteral("option --exclude needs a pattern"));
+                return exitstatus::kUsage;
+            }
+            o.exclude << args[++i];
+        } else if (a.startsWith(QLatin1String("--exclude="))) {
+            o.exclude << a.mid(10);
+        } else {
+            cliError(QStringLiteral("unknown option %1 (try --help)").arg(a));
+            return exitstatus::kUsage;
+        }
+    }
+    if (positional.size() < 2) {
+        cliError(QString::fromLatin1(kUsage));
+        return exitstatus::kUsage;
+    }
+    o.archive = positional.takeFirst();
+    o.outputDir = positional.takeFirst();
+    o.include = positional;
+    return 0;
+}
+
+// Progress as a line rewritten in place, once per percent. The run sets the
+// range to the number of entries it writes first, and to 0..100 once it is
+// complete.
+ProgressHooks progressLine()
+{
     struct Progress {
         int total = -1;
         bool complete = false;
@@ -45,7 +87,43 @@ int runExtract(const QStringList &args)
         if (state->lastPercent >= 0)
             std::fputc('\n', stderr);
     };
-    const int code = archive.extractAll(args[1], hooks);
+    return hooks;
+}
+
+} // namespace
+
+int runExtract(const QStringList &args)
+{
+    Options o;
+    if (const int status = parse(args, o))
+        return status;
+    NamePatternList include;
+    NamePatternList exclude;
+    QString invalid;
+    if (!compileNamePatterns(o.include, include, &invalid) || !compileNamePatterns(o.exclude, exclude, &invalid)) {
+        cliError(invalid);
+        return exitstatus::kUsage;
+    }
+
+    Ba2Archive archive;
+    if (!openArchiveForCli(archive, o.archive))
+        return exitstatus::kFailed;
+
+    int code;
+    if (include.empty() && exclude.empty()) {
+        code = archive.extractAll(o.outputDir, progressLine());
+    } else {
+        const std::vector<uint32_t> chosen = selectEntries(archive, include, exclude);
+        // An empty choice is most likely a mistyped pattern: say so rather
+        // than report a complete run that wrote nothing.
+        if (chosen.empty()) {
+            cliError(QStringLiteral("no entry of %1 matches the patterns; nothing extracted").arg(o.archive));
+            return exitstatus::kNothingChosen;
+        }
+        code = archive.extractEntries(o.outputDir, chosen, progressLine());
+    }
     cliOut(archive.extractMessage);
-    return code == 1 ? 0 : 1;
+    if (!archive.extractDetail.isEmpty())
+        cliError(archive.extractDetail);
+    return code == 1 ? exitstatus::kSuccess : exitstatus::kFailed;
 }

@@ -10,8 +10,14 @@ namespace {
 
 const char kUsage[] = "Usage: korvo-cli COMMAND ARGS...\n"
                       "\n"
-                      "  list ARCHIVE             print the archive summary and its entry names\n"
-                      "  extract ARCHIVE OUTDIR   extract every entry into OUTDIR (an existing folder)\n"
+                      "  list [--long | --json] ARCHIVE\n"
+                      "                           print the archive summary and its entry names; --long adds\n"
+                      "                           each entry's sizes (unpacked, and as stored) and a texture's\n"
+                      "                           format, width x height, mips and chunks; --json prints the\n"
+                      "                           summary and every entry as one JSON document\n"
+                      "  extract ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...\n"
+                      "                           extract into OUTDIR (an existing folder) every entry, or\n"
+                      "                           those whose name matches a PATTERN and no --exclude PATTERN\n"
                       "  verify ARCHIVE           decode every item in memory and report damaged entries\n"
                       "  create -o ARCHIVE [--format general|texture] [--version 1|2|3]\n"
                       "         [--zlib 0-9] [--lz4 0|1|2] [--jobs N] PATH...\n"
@@ -20,8 +26,20 @@ const char kUsage[] = "Usage: korvo-cli COMMAND ARGS...\n"
                       "                           by default, 1 for a single thread)\n"
                       "  --help                   show this text\n"
                       "\n"
-                      "Exit status is 0 only when the command fully succeeded.\n";
-
+                      "Patterns match whole entry names as list shows them, ignoring letter case:\n"
+                      "\"*\" is any run of characters, \"/\" included, \"?\" one character, \"[abc]\",\n"
+                      "\"[a-z]\" and \"[!abc]\" one character of (not of) a class; \"\\\" stands for \"/\".\n"
+                      "Quote them for the shell: extract a.ba2 out '*.dds' 'meshes/armor/*'.\n"
+                      "\n"
+                      "Exit status:\n"
+                      "  0  the command fully succeeded (verify: every entry is sound)\n"
+                      "  1  it failed: the archive cannot be read, the extraction or the new archive\n"
+                      "     did not complete, verify found damaged entries, or files were refused\n"
+                      "  2  the command line is wrong (unknown command or option, missing or extra\n"
+                      "     arguments, an invalid pattern)\n"
+                      "  3  extract: the patterns choose no entry of the archive; nothing was written\n"
+                      "A failure is explained on stderr; an archive that cannot be read ends with the\n"
+                      "reason's short code in brackets, e.g. [bad-magic] or [entry-table-truncated].\n";
 } // namespace
 
 void cliError(const QString &message)
@@ -36,12 +54,12 @@ int main(int argc, char **argv)
     args.removeFirst();
     if (args.isEmpty()) {
         std::fputs(kUsage, stderr);
-        return 2;
+        return exitstatus::kUsage;
     }
     const QString command = args.takeFirst();
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return exitstatus::kSuccess;
     }
     if (command == QLatin1String("list"))
         return runList(args);
@@ -52,5 +70,5 @@ int main(int argc, char **argv)
     if (command == QLatin1String("create"))
         return runCreate(args);
     cliError(QStringLiteral("unknown command '%1' (try --help)").arg(command));
-    return 2;
+    return exitstatus::kUsage;
 }

@@ -8,6 +8,7 @@
 // cover every row of the import's format table, and the LZ4 inputs start
 // with the control byte that fuzzLz4 reads (see targets.cpp).
 #include "ba2builder.h"
+#include "ddsbuilder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -86,10 +87,11 @@ void archives()
         Ba2Builder b;
         b.texture = true;
         // 8 x 8 BC1 with 4 levels: 32 + 8 + 8 + 8 bytes, in two chunks.
-        b.addTexture("textures/a_d.dds", 71, 8, 8, 4,
-                     {TestChunk{pattern(32, 4), Codec::Zlib, 0, 0, {}, {}, {}},
-                      TestChunk{pattern(24, 5), Codec::Stored, 1, 3, {}, {}, {}}});
-        b.addTexture("textures/b_n.dds", 98, 4, 4, 1, {TestChunk{pattern(16, 6), Codec::Zlib, 0, 0, {}, {}, {}}});
+        b.addTexture("textures/a_d.dds", {TestChunk(pattern(32, 4), Codec::Zlib), TestChunk(pattern(24, 5)).mips(1, 3)})
+            .format(71)
+            .dimensions(8, 8)
+            .mips(4);
+        b.addTexture("textures/b_n.dds", {TestChunk(pattern(16, 6), Codec::Zlib)}).format(98);
         put("archive", "dx10_v1.ba2", b.build());
         b.version = 2;
         put("archive", "dx10_v2.ba2", b.build());
@@ -98,97 +100,100 @@ void archives()
         Ba2Builder b;
         b.texture = true;
         b.version = 3;
-        b.addTexture("textures/c.dds", 28, 4, 2, 2,
-                     {TestChunk{pattern(32, 7), Codec::Lz4, 0, 0, {}, {}, {}},
-                      TestChunk{pattern(8, 8), Codec::Lz4, 1, 1, {}, {}, {}}});
-        TestEntry &cube =
-            b.addTexture("textures/sky_e.dds", 77, 4, 4, 1, {TestChunk{pattern(96, 9), Codec::Lz4, 0, 0, {}, {}, {}}});
+        b.addTexture("textures/c.dds",
+                     {TestChunk(pattern(32, 7), Codec::Lz4), TestChunk(pattern(8, 8), Codec::Lz4).mips(1, 1)})
+            .format(28)
+            .dimensions(4, 2)
+            .mips(2);
+        TestEntry &cube = b.addTexture("textures/sky_e.dds", {TestChunk(pattern(96, 9), Codec::Lz4)}).format(77);
         cube.textureFlags = 0x0801;
-        b.addTexture("textures/none.dds", 83, 4, 4, 1, {});
+        b.addTexture("textures/none.dds").format(83);
         put("archive", "dx10_v3_lz4.ba2", b.build());
     }
     {
         Ba2Builder b;
         b.texture = true;
-        TestEntry &e = b.addTexture("textures/long.dds", 61, 4, 4, 1,
-                                    {TestChunk{pattern(16, 10), Codec::Stored, 0, 0, {}, {}, {}}});
+        TestEntry &e = b.addTexture("textures/long.dds", {TestChunk(pattern(16, 10))}).format(61);
         e.chunkRecordSize = 32;
         put("archive", "dx10_record32.ba2", b.build());
     }
 }
 
-// A DDS file: 128-byte header (148 with the DX10 extension) and data bytes.
-QByteArray dds(uint32_t width, uint32_t height, uint32_t mips, uint32_t pfFlags, uint32_t fourCC, uint32_t bits,
-               uint32_t r, uint32_t g, uint32_t b, uint32_t a, int dxgi, int dataBytes, uint32_t caps2 = 0)
+// A DDS file of the given size and mip count; these seeds set
+// DDSD_MIPMAPCOUNT whenever a mip count is given.
+DdsBuilder dds(uint32_t width, uint32_t height, uint32_t mips)
 {
-    QByteArray h(dxgi >= 0 ? 148 : 128, '\0');
-    auto u32 = [&h](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            h[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    h.replace(0, 4, "DDS ");
-    u32(4, 124);
-    u32(8, 0x1007 | (mips ? 0x20000 : 0));
-    u32(12, height);
-    u32(16, width);
-    u32(28, mips);
-    u32(76, 32);
-    u32(80, pfFlags);
-    u32(84, fourCC);
-    u32(88, bits);
-    u32(92, r);
-    u32(96, g);
-    u32(100, b);
-    u32(104, a);
-    u32(108, 0x1000);
-    u32(112, caps2);
-    if (dxgi >= 0) {
-        u32(128, uint32_t(dxgi));
-        u32(132, 3);
-        u32(140, 1);
-    }
-    return h + pattern(dataBytes, dataBytes);
+    return DdsBuilder().size(width, height).mips(mips).flags(0x1007 | (mips ? 0x20000 : 0));
 }
 
-uint32_t cc(const char (&s)[5])
+// dataBytes bytes of pixel data.
+QByteArray pixels(int dataBytes)
 {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
+    return pattern(dataBytes, dataBytes);
+}
+
+DdsPixelFormat numberedFourCC(uint32_t fourCC)
+{
+    DdsPixelFormat f;
+    f.fourCC = fourCC;
+    return f;
+}
+
+// An uncompressed pixel format: bits per pixel and the channel masks.
+DdsPixelFormat masked(uint32_t flags, uint32_t bits)
+{
+    DdsPixelFormat f;
+    f.flags = flags;
+    f.rgbBitCount = bits;
+    return f;
 }
 
 void ddsFiles()
 {
+    DdsPixelFormat luminance8 = masked(0x20000, 8);
+    luminance8.rMask = 0xFF;
+    DdsPixelFormat rgba8 = masked(0x41, 32);
+    rgba8.rMask = 0xFF, rgba8.gMask = 0xFF00, rgba8.bMask = 0xFF0000, rgba8.aMask = 0xFF000000u;
+    DdsPixelFormat bgra8 = masked(0x41, 32);
+    bgra8.rMask = 0xFF0000, bgra8.gMask = 0xFF00, bgra8.bMask = 0xFF, bgra8.aMask = 0xFF000000u;
+    DdsPixelFormat bgrx8 = masked(0x40, 32);
+    bgrx8.rMask = 0xFF0000, bgrx8.gMask = 0xFF00, bgrx8.bMask = 0xFF;
+    DdsPixelFormat rgb24 = masked(0x40, 24);
+    rgb24.rMask = 0xFF0000, rgb24.gMask = 0xFF00, rgb24.bMask = 0xFF;
     // 8 x 8, 4 levels: blocks 4 + 1 + 1 + 1; pixels 64 + 16 + 4 + 1.
-    put("dds", "dxt1.dds", dds(8, 8, 4, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 7 * 8));
-    put("dds", "dxt3.dds", dds(8, 8, 4, 4, cc("DXT3"), 0, 0, 0, 0, 0, -1, 7 * 16));
-    put("dds", "dxt5_nomips.dds", dds(6, 6, 0, 4, cc("DXT5"), 0, 0, 0, 0, 0, -1, 4 * 16));
-    put("dds", "bc4u.dds", dds(8, 4, 1, 4, cc("BC4U"), 0, 0, 0, 0, 0, -1, 2 * 8));
-    put("dds", "bc5u.dds", dds(4, 4, 3, 4, cc("BC5U"), 0, 0, 0, 0, 0, -1, 3 * 16));
-    put("dds", "bc5s.dds", dds(4, 4, 1, 4, cc("BC5S"), 0, 0, 0, 0, 0, -1, 16));
-    put("dds", "rgba16.dds", dds(2, 2, 2, 4, 36, 0, 0, 0, 0, 0, -1, 5 * 8));
-    put("dds", "rgba16f.dds", dds(2, 2, 1, 4, 113, 0, 0, 0, 0, 0, -1, 4 * 8));
-    put("dds", "r8.dds", dds(4, 4, 3, 0x20000, 0, 8, 0xFF, 0, 0, 0, -1, 16 + 4 + 1));
-    put("dds", "rgba8.dds", dds(4, 2, 3, 0x41, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, -1, 4 * (8 + 2 + 1)));
-    put("dds", "bgra8.dds", dds(4, 4, 1, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, -1, 64));
-    put("dds", "bgrx8_refused.dds", dds(4, 4, 1, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, -1, 64));
-    put("dds", "dxt2_refused.dds", dds(4, 4, 1, 4, cc("DXT2"), 0, 0, 0, 0, 0, -1, 16));
-    put("dds", "dxt1_cube.dds", dds(4, 4, 1, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 6 * 8, 0xFE00));
-    put("dds", "dxt1_short.dds", dds(8, 8, 4, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 7 * 8 - 1));
+    put("dds", "dxt1.dds", dds(8, 8, 4).fourCC("DXT1").data(pixels(7 * 8)).build());
+    put("dds", "dxt3.dds", dds(8, 8, 4).fourCC("DXT3").data(pixels(7 * 16)).build());
+    put("dds", "dxt5_nomips.dds", dds(6, 6, 0).fourCC("DXT5").data(pixels(4 * 16)).build());
+    put("dds", "bc4u.dds", dds(8, 4, 1).fourCC("BC4U").data(pixels(2 * 8)).build());
+    put("dds", "bc5u.dds", dds(4, 4, 3).fourCC("BC5U").data(pixels(3 * 16)).build());
+    put("dds", "bc5s.dds", dds(4, 4, 1).fourCC("BC5S").data(pixels(16)).build());
+    put("dds", "rgba16.dds", dds(2, 2, 2).pixelFormat(numberedFourCC(36)).data(pixels(5 * 8)).build());
+    put("dds", "rgba16f.dds", dds(2, 2, 1).pixelFormat(numberedFourCC(113)).data(pixels(4 * 8)).build());
+    put("dds", "r8.dds", dds(4, 4, 3).pixelFormat(luminance8).data(pixels(16 + 4 + 1)).build());
+    put("dds", "rgba8.dds", dds(4, 2, 3).pixelFormat(rgba8).data(pixels(4 * (8 + 2 + 1))).build());
+    put("dds", "bgra8.dds", dds(4, 4, 1).pixelFormat(bgra8).data(pixels(64)).build());
+    put("dds", "bgrx8.dds", dds(4, 4, 1).pixelFormat(bgrx8).data(pixels(64)).build());
+    put("dds", "rgb24_refused.dds", dds(4, 4, 1).pixelFormat(rgb24).data(pixels(48)).build());
+    put("dds", "dxt2_refused.dds", dds(4, 4, 1).fourCC("DXT2").data(pixels(16)).build());
+    put("dds", "dxt1_cube.dds", dds(4, 4, 1).fourCC("DXT1").caps2(0xFE00).data(pixels(6 * 8)).build());
+    put("dds", "dxt1_short.dds", dds(8, 8, 4).fourCC("DXT1").data(pixels(7 * 8 - 1)).build());
     const int dx10[][2] = {{29, 4}, {31, 4}, {72, 8}, {80, 8}, {78, 16}, {84, 16}, {95, 16}, {98, 16}, {99, 16}};
     for (const auto &row : dx10) {
         const bool block = row[1] != 4;
         const int bytes = block ? row[1] * (4 + 1 + 1) : 4 * (16 + 4 + 1);
         const QByteArray name = "dx10_" + QByteArray::number(row[0]) + ".dds";
-        put("dds", name.constData(), dds(block ? 8 : 4, block ? 8 : 4, 3, 4, cc("DX10"), 0, 0, 0, 0, 0, row[0], bytes));
+        put("dds", name.constData(), dds(block ? 8 : 4, block ? 8 : 4, 3).dx10(row[0]).data(pixels(bytes)).build());
     }
-    put("dds", "dx10_unknown_refused.dds", dds(4, 4, 1, 4, cc("DX10"), 0, 0, 0, 0, 0, 2, 256));
+    put("dds", "dx10_2.dds", dds(4, 4, 1).dx10(2).data(pixels(256)).build());
+    put("dds", "dx10_r1_refused.dds", dds(8, 8, 1).dx10(66).data(pixels(8)).build());
     // A 512 x 512 BC1 texture with two levels: the first level gets a piece
     // of its own (its area is 262144 pixels).
     if (g_large)
         put("dds", "dxt1_512_two_chunks.dds",
-            dds(512, 512, 2, 4, cc("DXT1"), 0, 0, 0, 0, 0, -1, 128 * 128 * 8 + 64 * 64 * 8));
+            dds(512, 512, 2).fourCC("DXT1").data(pixels(128 * 128 * 8 + 64 * 64 * 8)).build());
     if (g_large)
-        put("dds", "r8_512_two_chunks.dds", dds(512, 512, 2, 0x20000, 0, 8, 0xFF, 0, 0, 0, -1, 512 * 512 + 256 * 256));
+        put("dds", "r8_512_two_chunks.dds",
+            dds(512, 512, 2).pixelFormat(luminance8).data(pixels(512 * 512 + 256 * 256)).build());
 }
 
 QByteArray ctrl(uint8_t c, const QByteArray &payload)

@@ -7,12 +7,18 @@
 # The corpus of each target is put together in build-fuzz/runs/<target>/
 # at run time: the committed seeds and regressions, larger generated seeds,
 # and the peer archives, DDS files and LZ4 test inputs of ../shared/testdata
-# when they are there. Crashing inputs land in build-fuzz/runs/<target>/
-# artifacts/; keep each one as fuzz/regressions/<target>/<name> once fixed.
+# when they are there. libFuzzer runs every input of the corpus before it
+# mutates any, so the seeds and regressions are replayed first. Crashing,
+# leaking, slow and out-of-memory inputs of a run land in
+# build-fuzz/runs/<target>/artifacts/<run>/; keep each one as
+# fuzz/regressions/<target>/<name> once fixed. The script fails when a
+# target found anything or did not run to its end.
 # Environment: JOBS (targets run at once, default 2), FUZZ_CXX (clang++).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
+. scripts/jobs.sh
+
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
     echo "usage: fuzz/run.sh SECONDS [archive|dds|lz4|lz4_state ...]" >&2
@@ -28,11 +34,13 @@ build=$src/build-fuzz
 work=$build/runs
 testdata=$src/../shared/testdata
 
+[ -n "${FUZZ_CXX:-}" ] || bash scripts/deps.sh --fuzz
 command -v "$cxx" >/dev/null || { echo "fuzz/run.sh: $cxx not found" >&2; exit 1; }
+run=$(date +%Y%m%d-%H%M%S)
 
 cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORVO_FUZZ=ON -DKORVO_SANITIZE=ON -DKORVO_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j2 --target fuzz_make_seeds $(printf 'fuzz_%s ' "${targets[@]}")
+cmake --build "$build" -j"$BUILD_JOBS" --target fuzz_make_seeds $(printf 'fuzz_%s ' "${targets[@]}")
 
 # Options per target: the largest input, the memory limit (the archive
 # target's work buffers and the 1 GiB compressor state count), the time one
@@ -60,7 +68,7 @@ rm -rf "$work/generated"
 "$build/fuzz/fuzz_make_seeds" --large "$work/generated"
 for t in "${targets[@]}"; do
     corpus=$work/$t/corpus
-    mkdir -p "$corpus" "$work/$t/artifacts"
+    mkdir -p "$corpus" "$work/$t/artifacts/$run"
     add_seeds "$src/fuzz/seeds/$t" 100000000 '*' "$corpus"
     add_seeds "$src/fuzz/regressions/$t" 100000000 '*' "$corpus"
     add_seeds "$work/generated/$t" 100000000 '*' "$corpus"
@@ -76,19 +84,21 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # The archive target's 512 MiB buffers are refused by the sanitizer's
 # allocator on purpose (see targets.cpp); its warning for each is dropped
-# from the log.
+# from the log. The fuzzer's exit status goes to build-fuzz/runs/<target>/status.
 run_one() {
     local t=$1
     # shellcheck disable=SC2046
-    "$build/fuzz/fuzz_$t" $(options "$t") -max_total_time="$seconds" -print_final_stats=1 \
-        -dict="$src/fuzz/dict/$t.dict" -artifact_prefix="$work/$t/artifacts/" \
-        "$work/$t/corpus" 2>&1 | grep --line-buffered -v 'AddressSanitizer failed to allocate 0x20000000 bytes' \
-        >"$work/$t/fuzz.log" || true
+    { "$build/fuzz/fuzz_$t" $(options "$t") -max_total_time="$seconds" -print_final_stats=1 \
+        -dict="$src/fuzz/dict/$t.dict" -artifact_prefix="$work/$t/artifacts/$run/" \
+        "$work/$t/corpus" 2>&1
+      echo $? >"$work/$t/status"
+    } | grep --line-buffered -v 'AddressSanitizer failed to allocate 0x20000000 bytes' >"$work/$t/fuzz.log" || true
 }
 
 running=0
 for t in "${targets[@]}"; do
     echo "fuzzing $t for ${seconds}s (log: build-fuzz/runs/$t/fuzz.log)"
+    rm -f "$work/$t/status"
     run_one "$t" &
     running=$((running + 1))
     if [ "$running" -ge "$jobs" ]; then
@@ -101,12 +111,18 @@ wait
 status=0
 for t in "${targets[@]}"; do
     echo "== $t"
-    grep -E '^#[0-9]+' "$work/$t/fuzz.log" | tail -n 1 || true
+    grep -E '^INFO: seed corpus:' "$work/$t/fuzz.log" || true
     grep -E '^stat::number_of_executed_units|^Done ' "$work/$t/fuzz.log" || true
-    found=$(find "$work/$t/artifacts" -type f | wc -l)
+    found=$(find "$work/$t/artifacts/$run" -type f | wc -l)
     if [ "$found" -gt 0 ]; then
-        echo "   $found crashing input(s) in build-fuzz/runs/$t/artifacts/:"
-        find "$work/$t/artifacts" -type f -printf '     %f\n'
+        echo "   $found finding(s) in build-fuzz/runs/$t/artifacts/$run/:"
+        find "$work/$t/artifacts/$run" -type f -printf '     %f\n'
+        status=1
+    fi
+    code=$(cat "$work/$t/status" 2>/dev/null || echo none)
+    if [ "$code" != 0 ] || ! grep -q '^Done ' "$work/$t/fuzz.log"; then
+        echo "   the fuzzer did not run to its end (exit status $code); see build-fuzz/runs/$t/fuzz.log"
+        tail -n 20 "$work/$t/fuzz.log" | sed 's/^/     /'
         status=1
     fi
 done

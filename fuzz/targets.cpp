@@ -135,7 +135,7 @@ bool onlyInsideOut(const Workspace &w)
 bool isDecodeFailure(int code)
 {
     return code == extract::kReadError || code == extract::kLz4Error || code == extract::kZlibError ||
-           code == extract::kUnsafeName || code == extract::kUnsupportedFormat || code == extract::kVer3General;
+           code == extract::kUnsafeName || code == extract::kInvalidName || code == extract::kUnsupportedFormat;
 }
 
 // ---------------------------------------------------------------- LZ4
@@ -243,12 +243,12 @@ int fuzzArchive(const uint8_t *data, size_t size)
     Ba2Archive a;
     const bool read = a.readArchive(w.input, hooks);
     if (!read) {
-        FUZZ_CHECK(!a.readError.isEmpty());
+        FUZZ_CHECK(a.readReason != ReadReason::None && !a.readError.isEmpty());
         FUZZ_CHECK(boxes <= 1);
         return 0;
     }
     FUZZ_CHECK(boxes == 0);
-    FUZZ_CHECK(a.readError.isEmpty());
+    FUZZ_CHECK(a.readReason == ReadReason::None && a.readError.isEmpty());
     FUZZ_CHECK(a.file.isOpen());
     FUZZ_CHECK(a.fileSize == size);
     FUZZ_CHECK(a.fileCount > 0 && a.entries && a.names);
@@ -284,9 +284,9 @@ int fuzzArchive(const uint8_t *data, size_t size)
     for (int k = 0; k < report.issues.size(); ++k) {
         FUZZ_CHECK(report.issues[k].index < a.fileCount);
         FUZZ_CHECK(k == 0 || report.issues[k - 1].index < report.issues[k].index);
-        FUZZ_CHECK(!report.issues[k].reason.isEmpty());
+        FUZZ_CHECK(!report.issues[k].reason.isEmpty() && !report.issues[k].codes.isEmpty());
         if (size <= kNoMemoryCheckLimit)
-            FUZZ_CHECK(!report.issues[k].reason.contains(QLatin1String("too large to decode in memory")));
+            FUZZ_CHECK(!report.issues[k].codes.contains(extract::kNoMemory));
     }
 
     if (a.fileCount > kExtractEntryLimit)
@@ -309,7 +309,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
     QDir().mkpath(w.out);
     FUZZ_CHECK(contained);
     FUZZ_CHECK(boxes == 1);
-    FUZZ_CHECK(code != extract::kAborted && code != extract::kSystemError);
+    FUZZ_CHECK(code != extract::kAborted && code != extract::kNoOutputFolder && code != extract::kNoArchive);
     if (size <= kNoMemoryCheckLimit)
         FUZZ_CHECK(code != extract::kNoMemory);
     // Extraction and the verifier decode the same items the same way: what

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Korvo needs to build, run and test.
+# Installs the Debian 12 packages Korvo needs to build, run and test; with
+# --fuzz also clang and its libFuzzer runtime, for fuzz/run.sh.
 # Idempotent: does nothing when they are all present.
 set -euo pipefail
 packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev zlib1g-dev
-          fonts-liberation xvfb xauth)
+          fonts-liberation xvfb xauth desktop-file-utils)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,10 +2,12 @@
 // route, and the list of the archive's entries.
 #include "loosefiles.h"
 #include "mainwindow.h"
+#include "qtprogress.h"
 #include "summary.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -22,10 +24,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
     if (mode != 0) {
         // A loose file, found by a scan (1) or given directly (2): named and
         // added by the loose-file core, which skips a duplicate archive name.
-        LooseFileRoot root;
-        root.rootPrefixLen = m_rootPrefixLen;
-        root.rootName = m_rootName;
-        return ::addLooseFile(m_fileList, path, root, m_crcTable, &m_refusedPaths, looseNameIndex(*this));
+        return ::addLooseFile(m_fileList, QFileInfo(path), m_scanRoot, m_crcTable, &m_refusedPaths);
     }
 
     if (m_archiveOpen) {
@@ -38,26 +37,35 @@ int MainWindow::addPath(const QString &path, quint16 mode)
     m_archiveOpen = true;
 
     bool read = false;
+    bool readerBox = false;
     {
         auto bar = std::make_unique<QProgressBar>();
         ui->statusbar->addWidget(bar.get(), 0);
         bar->setMinimum(0);
         bar->setMaximum(0);
         bar->setValue(0);
+        ProgressHooks hooks = hooksForBar(bar.get());
+        hooks.showBox = [&readerBox](const ResultBox &box) {
+            readerBox = true;
+            runResultBox(box);
+        };
         // The archive is opened by its name as given: a file system that
         // tells letter cases apart does not find a lower-cased copy.
-        read = m_archive->readArchive(path, bar.get());
+        read = m_archive->readArchive(path, hooks);
         ui->statusbar->removeWidget(bar.get());
     }
 
+    m_archiveError.clear();
     if (!read) {
+        if (!readerBox)
+            m_archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + m_archive->readError;
         m_archiveOpen = false;
         delete m_archive;
         m_archive = nullptr;
         m_extractEnabled = false;
         m_ba2Info1 = QStringLiteral("BA2 Error.");
         refreshControls();
-        return -1;
+        return loadresult::kArchiveNotRead;
     }
 
     m_srcPath = path;
@@ -68,7 +76,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
     m_extractEnabled = true;
     m_createEnabled = false;
     refreshControls();
-    return 1;
+    return loadresult::kLoaded;
 }
 
 void MainWindow::fillArchiveList()
@@ -87,16 +95,21 @@ void MainWindow::fillArchiveList()
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to speed things up.>>>"));
     } else {
-        // The lines go into the list in one insertion, which is much faster
-        // than one item at a time for long lists.
+        // The lines go into the list in a few large insertions, which is
+        // much faster than one item at a time for long lists; between them,
+        // and every few hundred lines, pending events are processed when due
+        // (the list itself is hidden and disabled meanwhile).
+        EventPacer pacer;
         const quint32 count = m_archive->fileCount;
         QStringList lines;
         lines.reserve(int(qMin<quint32>(count, m_listView == 2 ? 1001u : count)));
         for (quint32 i = 1; i <= count; ++i) {
             // Every value change restyles and repaints the bar: a few
             // hundred steps show the same progress at a fraction of the cost.
-            if ((i & 0xFF) == 0 || i == count)
+            if ((i & 0xFF) == 0 || i == count) {
                 bar->setValue(int(qMin<quint32>(i, quint32(INT_MAX))));
+                pacer.poll();
+            }
             const char *name = m_archive->entries[i - 1].name;
             lines.append(entryListLine(i, name ? name : ""));
             if (m_listView == 2 && i >= 1000) {
@@ -105,10 +118,21 @@ void MainWindow::fillArchiveList()
                 break;
             }
         }
-        list->addItems(lines);
+        constexpr int kLinesPerInsertion = 16384;
+        for (int from = 0; from < lines.size(); from += kLinesPerInsertion) {
+            list->addItems(lines.mid(from, kLinesPerInsertion));
+            pacer.poll();
+        }
     }
 
+    // The entries are selected with click, Shift and Ctrl, and the context
+    // menu offers to extract them (workflows/extractselected.cpp).
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->setEnabled(true);
     list->show();
+    // The view keeps its scroll position across clear(): a new list starts
+    // at its first line.
+    list->scrollToTop();
     ui->statusbar->removeWidget(bar.get());
 }

@@ -1,4 +1,7 @@
-// Create-archive assistance: settings proposed from the kinds of listed files.
+// Create-archive assistance: the settings the engine proposes for the listed
+// files (archivesettings.h), applied to the window when assisting, and the
+// status-bar line that explains them.
+#include "archivesettings.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -6,22 +9,9 @@
 #include <QComboBox>
 #include <QStatusBar>
 
+#include <climits>
+
 namespace {
-
-// A record's extension field for a three-letter extension: its bytes read
-// as a little-endian number, the fourth byte 0.
-constexpr uint32_t ext3(const char (&e)[4])
-{
-    return uint32_t(uint8_t(e[0])) | uint32_t(uint8_t(e[1])) << 8 | uint32_t(uint8_t(e[2])) << 16;
-}
-
-constexpr uint32_t kDds = ext3("dds");
-constexpr uint32_t kWem = ext3("wem");
-constexpr uint32_t kFuz = ext3("fuz");
-constexpr uint32_t kXwm = ext3("xwm");
-constexpr uint32_t kWav = ext3("wav");
-constexpr uint32_t kSwf = ext3("swf");
-constexpr uint32_t kPex = ext3("pex");
 
 // "%'d" groups digits with ","; see fillFileList.
 const char *countFormat()
@@ -29,108 +19,84 @@ const char *countFormat()
     return "%'d file";
 }
 
+// The extensions that made the choice of no compression, as the message
+// lists them (a wav file names swf as well).
+QString storedKinds(const LooseFileKinds &k)
+{
+    QString kinds;
+    if (k.wem != 0)
+        kinds += QStringLiteral(".wem");
+    if (k.fuz != 0)
+        kinds += QStringLiteral(".fuz");
+    if (k.xwm != 0)
+        kinds += QStringLiteral(".xwm");
+    if (k.wav != 0)
+        kinds += QStringLiteral(".wav.swf");
+    return kinds;
+}
+
 } // namespace
 
 void MainWindow::runAssistance()
 {
     const bool assisting = ui->checkBox_assist->isChecked();
-
-    m_allCompressible = true;
-    size_t dds = 0, wem = 0, fuz = 0, xwm = 0, wav = 0;
-    for (const PathRecord &rec : m_fileList) {
-        switch (rec.extension) {
-        case kDds:
-            ++dds;
-            break;
-        case kWem:
-            ++wem;
-            m_allCompressible = false;
-            break;
-        case kFuz:
-            ++fuz;
-            m_allCompressible = false;
-            break;
-        case kXwm:
-            ++xwm;
-            m_allCompressible = false;
-            break;
-        case kWav:
-            ++wav;
-            m_allCompressible = false;
-            break;
-        case kSwf:
-        case kPex:
-            m_allCompressible = false;
-            break;
-        default:
-            break;
-        }
-    }
+    const ArchiveSettingsChoice choice = chooseArchiveSettings(m_fileList.records());
+    const LooseFileKinds &kinds = choice.kinds;
+    m_allCompressible = kinds.allCompressible;
 
     m_ver3Enabled = false;
     m_allDds = false;
     m_createEnabled = false;
 
-    const size_t count = m_fileList.size();
-    QString message = QString::asprintf(countFormat(), int(qMin<size_t>(count, size_t(INT_MAX))));
-    if (count > 1)
+    QString message = QString::asprintf(countFormat(), int(qMin<size_t>(kinds.files, size_t(INT_MAX))));
+    if (kinds.files > 1)
         message += QLatin1Char('s');
     message += QLatin1Char(' ');
 
-    if (dds == count && dds != 0) {
+    // The proposed settings become the window's, are saved and shown.
+    const auto apply = [this, &choice] {
+        m_format = choice.format;
+        m_version = choice.version;
+        m_zlibCompressionLevel = choice.zlibLevel;
+        if (choice.lz4Mode >= 0)
+            m_lz4CompressionLevel = choice.lz4Mode;
+        saveSettings();
+        refreshControls();
+    };
+
+    switch (choice.settingsCase) {
+    case SettingsCase::AllDds:
         m_ver3Enabled = true;
         m_allDds = true;
         m_createEnabled = true;
         if (assisting) {
             message += QStringLiteral("* assistance * 'DDS format' selected, because all DDS files. and, Ver.3 BA2 "
                                       "can be created.");
-            m_format = 1;
-            m_version = 3;
-            m_zlibCompressionLevel = 1;
-            m_lz4CompressionLevel = 1;
-            saveSettings();
-            refreshControls();
+            apply();
         }
-    } else if (dds != 0) {
+        break;
+    case SettingsCase::SomeDds:
         message += QStringLiteral("* Assistance * some files are not DDS, they cannot be archived in texture format.");
-        if (assisting) {
-            m_format = 0;
-            m_version = 2;
-            m_zlibCompressionLevel = m_allCompressible ? 1 : 0;
-            saveSettings();
-            refreshControls();
-        }
+        if (assisting)
+            apply();
         m_createEnabled = true;
-    } else if (m_allCompressible) {
+        break;
+    case SettingsCase::NoDdsCompressible:
         if (assisting) {
             message += QStringLiteral("* assistance * This is the recommended settings.");
-            m_format = 0;
-            m_version = 2;
-            m_zlibCompressionLevel = 1;
-            saveSettings();
-            refreshControls();
+            apply();
         }
         m_createEnabled = true;
-    } else {
+        break;
+    case SettingsCase::NoDdsStored:
         if (assisting) {
-            message += QStringLiteral(
-                "* assistance * 'No compression' selected, because some files do not work when compressed.(");
-            if (wem != 0)
-                message += QStringLiteral(".wem");
-            if (fuz != 0)
-                message += QStringLiteral(".fuz");
-            if (xwm != 0)
-                message += QStringLiteral(".xwm");
-            if (wav != 0)
-                message += QStringLiteral(".wav.swf");
-            message += QLatin1Char(')');
-            m_format = 0;
-            m_version = 2;
-            m_zlibCompressionLevel = 0;
-            saveSettings();
-            refreshControls();
+            message += QStringLiteral("* assistance * 'No compression' selected, because some files do not work when "
+                                      "compressed.(") +
+                       storedKinds(kinds) + QLatin1Char(')');
+            apply();
         }
         m_createEnabled = true;
+        break;
     }
 
     // Only texture files go into a version 3 archive.

@@ -1,15 +1,23 @@
-// The Extract All command.
+// The Extract All command, and its steps for any choice of entries.
+#include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
+#include "qtprogress.h"
 #include "ui_mainwindow.h"
 
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 
-#include <memory>
-
 void MainWindow::on_pushButton_ExtractAll_clicked()
+{
+    extractArchive(nullptr);
+}
+
+// Extract Selected (workflows/extractselected.cpp) runs the same steps for
+// the selected entries: the same dialogs, setting, result box and messages.
+void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
 {
     if (!m_archiveOpen || !m_extractEnabled || !m_archive)
         return;
@@ -26,15 +34,14 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
     saveSettings();
     ui->listWidget_Files->setEnabled(false);
 
-    auto dialog =
-        std::make_unique<QProgressDialog>(QStringLiteral("Extract All"), QStringLiteral("Cancel"), 0, 0, this);
-    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimum(0);
-    dialog->setMaximum(0);
-    dialog->setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const auto dialog = makeCommandDialog(this, QStringLiteral("Extract All"));
+    // Repaint at once where the folder dialog was; the extraction's hooks
+    // keep processing events from here on.
+    processEventsHoldingInput();
 
-    const int result = m_archive->extractAll(folder, dialog.get());
+    const int result =
+        chosen ? m_archive->extractEntries(folder, *chosen, dialog.get()) : m_archive->extractAll(folder, dialog.get());
 
     dialog->close();
     ui->listWidget_Files->setEnabled(true);

@@ -1,5 +1,6 @@
 // Path loading: the dispatcher between archives and loose files, the open
 // commands, drag and drop, and the path given on the command line.
+#include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -24,66 +26,90 @@ namespace {
 // How many refused paths a report names before it stops listing them.
 constexpr int kRefusedNamesShown = 5;
 
-// The load progress dialog: busy bar, Cancel only, window-modal; shown, and
-// pending events processed once, before the first path is loaded.
-void showLoadDialog(QProgressDialog &dialog)
+// The load progress dialog, shown, and pending events processed once,
+// before the first path is loaded.
+std::unique_ptr<QProgressDialog> showLoadDialog(QWidget *window)
 {
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setValue(0);
-    dialog.setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
-    dialog.show();
+    auto dialog = makeCommandDialog(window, QStringLiteral("Reading Files..."));
+    dialog->setValue(0);
+    dialog->show();
     QCoreApplication::processEvents();
+    return dialog;
 }
 
 // "%'d" groups digits with ","; QString::asprintf knows the flag, ISO C++
 // format checking does not.
-const char *refusedFormat()
+const char *countFormat()
 {
-    return "%'d file%s could not be added (a full path over 255 bytes, or no folder):";
+    return "%'d %s%s";
 }
 
-// The files of a load that are missing from the list, as a few lines.
-QString refusedText(const QStringList &refused)
+QString countOf(int n, const char *what)
 {
-    QString text = QString::asprintf(refusedFormat(), refused.size(), refused.size() == 1 ? "" : "s");
-    for (int i = 0; i < refused.size() && i < kRefusedNamesShown; ++i)
-        text += QLatin1Char('\n') + (refused[i].isEmpty() ? QStringLiteral("(not a local file)") : refused[i]);
-    if (refused.size() > kRefusedNamesShown)
-        text += QStringLiteral("\n...");
+    return QString::asprintf(countFormat(), n, what, n == 1 ? "" : "s");
+}
+
+// The files and folders of a load that are missing from the list, each with
+// its reason, as a few lines.
+QString refusedText(const RefusedPaths &refused)
+{
+    int folders = 0;
+    for (const RefusedPath &r : refused)
+        folders += r.folder ? 1 : 0;
+    const int files = int(refused.size()) - folders;
+    QString text;
+    if (files > 0)
+        text = countOf(files, "file");
+    if (folders > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" and ")) + countOf(folders, "folder");
+    text += QStringLiteral(" could not be added:");
+    for (size_t i = 0; i < refused.size() && i < size_t(kRefusedNamesShown); ++i) {
+        const RefusedPath &r = refused[i];
+        text += QLatin1Char('\n');
+        text += r.path.isEmpty() ? QStringLiteral("(not a local file)")
+                                 : r.path + QStringLiteral(" (") + r.reason + QLatin1Char(')');
+    }
+    if (refused.size() > size_t(kRefusedNamesShown))
+        text += QStringLiteral("\n... and %1 more").arg(qulonglong(refused.size() - size_t(kRefusedNamesShown)));
     return text;
 }
 
-// The "Read Files." box for a load that did not succeed; the refused files
-// are named below the reason.
-void reportLoadFailure(int code, const QStringList &refused)
+// The "Read Files." box for a load that did not succeed. The detail (why an
+// archive could not be read, the path that was not found) and the refused
+// files are named below the reason.
+void reportLoadFailure(int code, const RefusedPaths &refused, const QString &detail)
 {
     ResultBox box;
     box.icon = BoxIcon::Information;
     box.text = QStringLiteral("Read Files.");
     switch (code) {
-    case 0:
+    case loadresult::kCancelled:
         box.informativeText = QStringLiteral("Aborted.");
         break;
-    case -1:
+    case loadresult::kArchiveNotRead:
         box.informativeText = QStringLiteral("BA2 File Error");
         break;
-    case -2:
+    case loadresult::kFileNotAdded:
         box.informativeText = QStringLiteral("File Error");
+        break;
+    case loadresult::kFileNotFound:
+        box.informativeText = QStringLiteral("File not found");
         break;
     default:
         break;
     }
-    if (code != 0 && !refused.isEmpty())
+    if (!detail.isEmpty())
+        box.informativeText += QLatin1Char('\n') + detail;
+    if (code != loadresult::kCancelled && !refused.empty())
         box.informativeText += QLatin1Char('\n') + refusedText(refused);
     runResultBox(box);
 }
 
 // A load that succeeded although some files could not be added: the
 // archive made from the list would lack them, so the user is told.
-void reportRefusedFiles(const QStringList &refused)
+void reportRefusedFiles(const RefusedPaths &refused)
 {
-    if (refused.isEmpty())
+    if (refused.empty())
         return;
     ResultBox box;
     box.icon = BoxIcon::Warning;
@@ -114,6 +140,9 @@ void looseFileFollowUp(MainWindow &w)
     w.sortFileList();
     QCoreApplication::processEvents();
     w.fillFileList();
+    // The view keeps its scroll position across clear(): a new list starts
+    // at its first line.
+    w.ui->listWidget_Files->scrollToTop();
     QCoreApplication::processEvents();
     w.runAssistance();
 }
@@ -126,11 +155,12 @@ enum class OnFailure { Keep, Clear };
 // or the files that could not be added.
 void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure onFailure)
 {
-    if (result == 1 && w.m_sourceKind >= 2)
+    if (result == loadresult::kLoaded && w.m_sourceKind >= 2)
         looseFileFollowUp(w);
     dialog.close();
-    if (result != 1) {
-        reportLoadFailure(result, w.m_refusedPaths);
+    if (result != loadresult::kLoaded) {
+        reportLoadFailure(result, w.m_refusedPaths,
+                          result == loadresult::kArchiveNotRead ? w.m_archiveError : QString());
         if (onFailure == OnFailure::Clear)
             w.on_pushButton_ClearList_clicked();
     } else {
@@ -170,10 +200,10 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
     m_sourceKind = 2;
 
     const int r = scanFolder(path, false, progress);
-    if (r == 0) {
+    if (r == loadresult::kCancelled) {
         clearFileList();
         emptyListView(ui->listWidget_Files);
-        return 0;
+        return loadresult::kCancelled;
     }
     if (r < 0)
         return r;
@@ -181,7 +211,7 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
     if (progress)
         progress->setValue(0);
     QCoreApplication::processEvents();
-    return 1;
+    return loadresult::kLoaded;
 }
 
 void MainWindow::on_pushButton_File_clicked()
@@ -206,13 +236,15 @@ void MainWindow::on_pushButton_File_clicked()
         return;
     }
 
-    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    showLoadDialog(dialog);
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const auto dialog = showLoadDialog(this);
 
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
-    loadPath(path, 1, &dialog);
-    dialog.close();
+    m_scanRoot = LooseFileRoot();
+    const int r = loadPath(path, 1, dialog.get());
+    dialog->close();
+    // The summary shows "BA2 Error."; the box says why.
+    if (r == loadresult::kArchiveNotRead && !m_archiveError.isEmpty())
+        runResultBox({BoxIcon::Warning, QStringLiteral("BA2 Error."), m_archiveError});
 }
 
 void MainWindow::on_action_Open_Archive_triggered()
@@ -231,13 +263,12 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     m_dropFileDir = parent.cdUp() ? parent.path() : folder;
     saveSettings();
 
-    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    showLoadDialog(dialog);
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
-    finishLoad(*this, dialog, loadPath(folder, 1, &dialog), OnFailure::Clear);
+    m_scanRoot = LooseFileRoot();
+    finishLoad(*this, *dialog, loadPath(folder, 1, dialog.get()), OnFailure::Clear);
 }
 
 void MainWindow::on_action_Create_Archive_from_Folder_triggered()
@@ -247,6 +278,8 @@ void MainWindow::on_action_Create_Archive_from_Folder_triggered()
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
+    if (m_busy)
+        return;
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
@@ -254,7 +287,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 void MainWindow::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
-    if (!data || !data->hasUrls())
+    if (m_busy || !data || !data->hasUrls())
         return;
     const QList<QUrl> urls = data->urls();
     if (urls.isEmpty())
@@ -263,19 +296,18 @@ void MainWindow::dropEvent(QDropEvent *event)
     ui->statusbar->clearMessage();
 
     const quint32 n = quint32(urls.size());
-    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    showLoadDialog(dialog);
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
-    int r = 1;
+    int r = loadresult::kLoaded;
     for (const QUrl &url : urls) {
-        m_rootName.clear();
-        m_rootPrefixLen = 0;
-        r = loadPath(url.toLocalFile(), n, &dialog);
-        if (r != 1)
+        m_scanRoot = LooseFileRoot();
+        r = loadPath(url.toLocalFile(), n, dialog.get());
+        if (r != loadresult::kLoaded)
             break;
     }
-    finishLoad(*this, dialog, r, OnFailure::Clear);
+    finishLoad(*this, *dialog, r, OnFailure::Clear);
 }
 
 void MainWindow::loadCommandLinePath()
@@ -290,14 +322,19 @@ void MainWindow::loadCommandLinePath()
     // folder's files are named from the folder and keep their sub-folders.
     if (!path.isEmpty() && QFileInfo(path).isRelative())
         path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A mistyped path is said at once instead of going into the list as a
+    // loose file that fails only when the archive is saved.
+    if (!QFileInfo::exists(path)) {
+        reportLoadFailure(loadresult::kFileNotFound, {}, path);
+        return;
+    }
 
-    QProgressDialog dialog(QStringLiteral("Reading Files..."), QStringLiteral("Cancel"), 0, 0, this);
-    showLoadDialog(dialog);
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
-    m_rootName.clear();
-    m_rootPrefixLen = 0;
+    m_scanRoot = LooseFileRoot();
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.
-    finishLoad(*this, dialog, loadPath(path, 1, &dialog), OnFailure::Keep);
+    finishLoad(*this, *dialog, loadPath(path, 1, dialog.get()), OnFailure::Keep);
 }

@@ -1,26 +1,37 @@
 // The Create Archive command.
+#include "comboboxes.h"
+#include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
+#include "qtprogress.h"
 #include "ui_mainwindow.h"
 #include "writer.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 
 namespace {
 
-// Combo-box entry to setting: the entry's index plus one, except that the
-// last entry ("No compression", or the disabled BSA version) stands for 0.
-qint32 indexToValue(int index, int lastIndex)
+// The version box shows no entry (a settings file without a version) or the
+// BSA entry, which is no archive version: nothing is written, and the user
+// is asked to choose one. True when a version is chosen.
+bool versionChosen(Ui_MainWindow &ui)
 {
-    return index == lastIndex ? 0 : index + 1;
+    if (comboValueAt(SettingBox::Version, ui.comboBox_Ver->currentIndex()) != 0)
+        return true;
+    runResultBox({BoxIcon::Warning, QStringLiteral("Save Archive"), QStringLiteral("Choose a Ba2 Version first.")});
+    ui.comboBox_Ver->setFocus();
+    return false;
 }
 
 } // namespace
 
 void MainWindow::on_pushButton_Archive_clicked()
 {
+    if (!versionChosen(*ui))
+        return;
     const QString path = dialogSeam().getSaveFileName(this, QStringLiteral("Save Archive"), m_createArchiveDir,
                                                       QStringLiteral("BA2 Archive (*.ba2)"));
     if (path.isEmpty())
@@ -37,26 +48,26 @@ void MainWindow::on_pushButton_Archive_clicked()
 
 void MainWindow::createArchive(const QString &archivePath)
 {
-    m_format = ui->comboBox_Format->currentIndex();
-    m_version = indexToValue(ui->comboBox_Ver->currentIndex(), 3);
-    m_zlibCompressionLevel = indexToValue(ui->comboBox_zlibComp->currentIndex(), 9);
-    m_lz4CompressionLevel = indexToValue(ui->comboBox_LZ4Comp->currentIndex(), 2);
+    if (!versionChosen(*ui))
+        return;
+    m_format = comboValueAt(SettingBox::Format, ui->comboBox_Format->currentIndex());
+    m_version = comboValueAt(SettingBox::Version, ui->comboBox_Ver->currentIndex());
+    m_zlibCompressionLevel = comboValueAt(SettingBox::ZlibLevel, ui->comboBox_zlibComp->currentIndex());
+    m_lz4CompressionLevel = comboValueAt(SettingBox::Lz4Level, ui->comboBox_LZ4Comp->currentIndex());
     saveSettings();
 
     ui->listWidget_Files->setEnabled(false);
 
-    auto *dialog = new QProgressDialog(QStringLiteral("Create Archive"), QStringLiteral("Cancel"), 0, 0, this);
-    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimum(0);
-    dialog->setMaximum(0);
-    dialog->setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const auto dialog = makeCommandDialog(this, QStringLiteral("Create Archive"));
+    // Repaint at once where the file dialog and its questions were; the
+    // writer's hooks keep processing events from here on.
+    processEventsHoldingInput();
 
     // The writer shows its own result box.
-    writeArchive(m_fileList, archivePath, m_format != 0, m_version, m_zlibCompressionLevel, m_lz4CompressionLevel,
-                 dialog);
+    writeArchive(m_fileList.recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
+                 m_lz4CompressionLevel, dialog.get());
 
     dialog->close();
     ui->listWidget_Files->setEnabled(true);
-    delete dialog;
 }

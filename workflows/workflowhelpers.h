@@ -1,19 +1,26 @@
-// Small helpers shared by the workflow sources (defined in loosefiles.cpp).
+// Small helpers shared by the workflow sources, defined here.
 #pragma once
 
-#include <QByteArray>
-#include <QSet>
+#include <QListView>
+#include <QListWidget>
 
-class MainWindow;
-class QListWidget;
-
-// The index of the window's loose-file names, brought up to date first when
-// m_fileList was changed without it.
-QSet<QByteArray> *looseNameIndex(MainWindow &w);
-
-// Lets the list view lay out a long list in batches between pending events.
-void useBatchedLayout(QListWidget *list);
+// Lets the list view lay out a long list in batches between pending events,
+// so that the window does not stand still for seconds once it is filled.
+inline void useBatchedLayout(QListWidget *list)
+{
+    if (list->layoutMode() != QListView::Batched)
+        list->setLayoutMode(QListView::Batched);
+}
 
 // Hides, disables and empties the list view, its sorting off, while it is
-// about to be refilled.
-void emptyListView(QListWidget *list);
+// about to be refilled. It selects one row at a time and has no context
+// menu again, as for loose files, until an archive's entries fill it.
+inline void emptyListView(QListWidget *list)
+{
+    list->hide();
+    list->setSortingEnabled(false);
+    list->setEnabled(false);
+    list->clear();
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setContextMenuPolicy(Qt::DefaultContextMenu);
+}

@@ -12,3 +12,9 @@ int Ba2Archive::extractAll(const QString &outputDir, QProgressDialog *progress)
 {
     return extractAll(outputDir, hooksForDialog(progress));
 }
+
+int Ba2Archive::extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
+                               QProgressDialog *progress)
+{
+    return extractEntries(outputDir, indexes, hooksForDialog(progress));
+}

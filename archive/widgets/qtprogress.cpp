@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QProgressDialog>
+
+#include <memory>
 
 namespace {
 
@@ -40,21 +41,44 @@ std::function<void(const ResultBox &)> setResultBoxRunner(std::function<void(con
     return previous;
 }
 
+void processEventsHoldingInput()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void EventPacer::processNow()
+{
+    if (m_dialog && m_dialog->isVisible())
+        QCoreApplication::processEvents();
+    else
+        processEventsHoldingInput();
+    m_last.start();
+}
+
 ProgressHooks hooksForDialog(QProgressDialog *dialog)
 {
     ProgressHooks h;
+    auto pacer = std::make_shared<EventPacer>(dialog);
     if (dialog) {
         h.setRange = [dialog](int lo, int hi) { dialog->setRange(lo, hi); };
-        h.setValue = [dialog](int v) { dialog->setValue(v); };
+        // A visible window-modal dialog processes events in setValue itself,
+        // but only when the value changes and only once it is visible: the
+        // pacer covers the seconds before it shows and long items after.
+        h.setValue = [dialog, pacer](int v) {
+            dialog->setValue(v);
+            pacer->poll();
+        };
         h.canceled = [dialog] { return dialog->wasCanceled(); };
-        h.close = [dialog] {
+        h.close = [dialog, pacer] {
             dialog->close();
-            QCoreApplication::processEvents();
+            pacer->processNow();
         };
     } else {
-        h.close = [] { QCoreApplication::processEvents(); };
+        h.setValue = [pacer](int) { pacer->poll(); };
+        h.close = [pacer] { pacer->processNow(); };
     }
-    h.processEvents = [] { QCoreApplication::processEvents(); };
+    h.processEvents = [pacer] { pacer->processNow(); };
+    h.keepResponsive = [pacer] { pacer->poll(); };
     h.showBox = [](const ResultBox &b) { runResultBox(b); };
     return h;
 }
@@ -70,6 +94,8 @@ ProgressHooks hooksForBar(QProgressBar *bar)
         h.setValue = [bar](int v) { bar->setValue(v); };
     }
     h.processEvents = [] { QCoreApplication::processEvents(); };
+    auto pacer = std::make_shared<EventPacer>();
+    h.keepResponsive = [pacer] { pacer->poll(); };
     h.showBox = [](const ResultBox &b) { runResultBox(b); };
     return h;
 }

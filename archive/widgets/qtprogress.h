@@ -8,9 +8,12 @@
 
 #include "progress.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+
 #include <functional>
 
-class QProgressDialog;
 class QProgressBar;
 
 // Shows the box modally: by default a QMessageBox without a parent.
@@ -20,12 +23,44 @@ void runResultBox(const ResultBox &box);
 // the previous one.
 std::function<void(const ResultBox &)> setResultBoxRunner(std::function<void(const ResultBox &)> runner);
 
+// The longest the GUI thread goes without processing pending events while
+// it is paced by an EventPacer, not counting the step it is in.
+constexpr int kEventIntervalMs = 25;
+
+// Processes pending events except user input, which stays queued until the
+// event loop takes it: the window repaints, but takes no command.
+void processEventsHoldingInput();
+
+// Keeps the window alive while long work runs on the GUI thread: poll()
+// processes pending events when kEventIntervalMs or more have passed since
+// it last did (at once on the first call). While the work's window-modal
+// dialog is not visible, nothing stops the window from taking a command,
+// so user input is held back then; once the dialog is up, which blocks the
+// window, everything is processed and its Cancel button is seen.
+class EventPacer {
+public:
+    explicit EventPacer(const QProgressDialog *dialog = nullptr) : m_dialog(dialog) {}
+    void poll()
+    {
+        if (!m_last.isValid() || m_last.elapsed() >= kEventIntervalMs)
+            processNow();
+    }
+    void processNow();
+
+private:
+    QPointer<const QProgressDialog> m_dialog;
+    QElapsedTimer m_last;
+};
+
 // Hooks for a command run under a progress dialog: range and value go to the
-// dialog, Cancel is its wasCanceled(), close() closes it and processes
-// pending events, and the result box goes through runResultBox().
+// dialog, Cancel is its wasCanceled(), close() closes it, and the result box
+// goes through runResultBox(). Pending events are processed by an
+// EventPacer on every value and keepResponsive call, whether or not the
+// dialog has shown itself yet, and once more when the dialog is closed.
 ProgressHooks hooksForDialog(QProgressDialog *dialog);
 
 // Hooks for the archive reader's status-bar bar: range and value go to the
 // bar (the reader calls events() after each value itself); boxes through
-// runResultBox(). There is no Cancel.
+// runResultBox(). There is no Cancel; keepResponsive is paced by an
+// EventPacer.
 ProgressHooks hooksForBar(QProgressBar *bar);

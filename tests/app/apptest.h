@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dialogseam.h"
+#include "files.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
@@ -22,7 +23,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -90,18 +90,9 @@ struct AppTestEnv {
 
     QString iniPath() const { return dir->filePath(QStringLiteral("Korvo.ini")); }
 
-    QByteArray iniBytes() const
-    {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray iniBytes() const { return readWholeFile(iniPath()); }
 
-    void writeIni(const QByteArray &bytes) const
-    {
-        QFile f(iniPath());
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(bytes), qint64(bytes.size()));
-    }
+    void writeIni(const QByteArray &bytes) const { QVERIFY(writeWholeFile(iniPath(), bytes)); }
 };
 
 // A started window: constructed, given no command-line path, initialised.

@@ -43,10 +43,7 @@ class MenusTest : public QObject {
     void givenAnOpenArchiveAndFiles(int *fd)
     {
         const QString path = env.dir->filePath(QStringLiteral("open.ba2"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("BTDX");
-        f.close();
+        QVERIFY(writeWholeFile(path, "BTDX"));
         Ba2Archive *archive = openArchiveOn(path);
         QVERIFY(archive);
         *fd = archive->file.handle();
@@ -56,7 +53,7 @@ class MenusTest : public QObject {
         w->m_extractEnabled = true;
         PathRecord record;
         record.path = "mymod/readme.txt";
-        w->m_fileList.push_back(record);
+        w->m_fileList.append(record);
         w->refreshControls();
     }
 
@@ -107,6 +104,59 @@ private slots:
         // The same click on an enabled entry does trigger it.
         clickInMenu(w->ui->menuList_View, w->ui->action_NotShown);
         QCOMPARE(w->m_listView, 0);
+    }
+
+    // Each command answers its key, as the user presses it in the window:
+    // the platform's standard keys where it has them.
+    void shortcuts_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("reaction");
+        QTest::newRow("Open Archive") << QKeySequence(QKeySequence::Open) << "open file dialog";
+        QTest::newRow("Select Folder") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << "folder dialog";
+        QTest::newRow("Extract All") << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder dialog";
+        QTest::newRow("Create Archive") << QKeySequence(QKeySequence::Save) << "save file dialog";
+        // Ctrl+Q where the platform binds no key to Quit.
+        const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+        QTest::newRow("Exit") << (quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit.first()) << "exit 0";
+    }
+    void shortcuts()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, reaction);
+        QStringList reactions;
+        DialogSeam &seam = dialogSeam();
+        seam.getOpenFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            reactions << "open file dialog";
+            return QString();
+        };
+        seam.getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            reactions << "save file dialog";
+            return QString();
+        };
+        seam.getExistingDirectory = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+            reactions << "folder dialog";
+            return QString();
+        };
+        seam.exitProcess = [&](int status) { reactions << QStringLiteral("exit %1").arg(status); };
+
+        // Nothing loaded: the keys of the disabled buttons do nothing.
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QList<QKeySequence> disabled{QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(QKeySequence::Save)};
+        if (disabled.contains(keys)) {
+            QTest::keySequence(w.get(), keys);
+            QTest::qWait(200); // a button's shortcut clicks it after a short delay
+            QCOMPARE(reactions, QStringList());
+        }
+
+        int fd = -1;
+        givenAnOpenArchiveAndFiles(&fd);
+        w->m_createEnabled = true;
+        w->refreshControls();
+        QTest::keySequence(w.get(), keys);
+        QTRY_COMPARE(reactions, QStringList({reaction}));
     }
 
     void settingsEntryOnlyLogs()

@@ -53,6 +53,34 @@ private slots:
         // The load's progress dialog is gone once start-up is over.
         QVERIFY(w.findChildren<QProgressDialog *>().isEmpty());
     }
+
+    // A path that does not exist is reported at start and nothing is added.
+    void missingCommandLinePath_data()
+    {
+        QTest::addColumn<QByteArray>("argument");
+        QTest::newRow("absolute") << QByteArray("@/NoSuchMod");
+        QTest::newRow("relative") << QByteArray("NoSuchMod/readme.txt");
+    }
+    void missingCommandLinePath()
+    {
+        QFETCH(QByteArray, argument);
+        const QString root = env.dir->path();
+        argument.replace("@", root.toUtf8());
+        QByteArray program("korvo");
+        char *argv[] = {program.data(), argument.data(), nullptr};
+        const QString shown = QFileInfo(QString::fromUtf8(argument)).absoluteFilePath();
+
+        MainWindow w;
+        w.setArg(2, argv);
+        w.init();
+        QCOMPARE(env.boxes.size(), size_t(1));
+        QCOMPARE(env.boxes[0].text, QStringLiteral("Read Files."));
+        QCOMPARE(env.boxes[0].informativeText, "File not found\n" + shown);
+        QVERIFY(w.m_fileList.empty());
+        QCOMPARE(int(w.m_sourceKind), 0);
+        QCOMPARE(w.ui->lineEdit_SrcFile->text(), QStringLiteral("*** Drag and drop the File or Folder ***"));
+        QVERIFY(!w.ui->pushButton_Archive->isEnabled());
+    }
 };
 
 QTEST_MAIN(StartupTest)

@@ -3,6 +3,8 @@
 // dialogs.
 #include "test_workflow_support.h"
 
+#include <QScrollBar>
+
 using namespace wf;
 
 namespace {
@@ -13,6 +15,8 @@ struct Summary {
     QString line1, line2, line3;
 };
 
+// Every name in a folder, hidden ones too: a save leaves nothing behind but
+// its archive.
 } // namespace
 
 class WorkflowArchiveTest : public QObject {
@@ -25,13 +29,16 @@ class WorkflowArchiveTest : public QObject {
     void makeMod(bool textures)
     {
         if (textures) {
-            QVERIFY(makeFile(root() + "/Mod/Textures/Rock.dds", makeDds(64, 64, 1)));
-            QVERIFY(makeFile(root() + "/Mod/Textures/Sub/Grass.DDS", makeDds(32, 64, 2)));
-            QVERIFY(makeFile(root() + "/Mod/sky.dds", makeDds(16, 16, 3)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Textures/Rock.dds",
+                                   DdsBuilder().size(64, 64).fourCC("DXT1").data(patternBytes(2048, 1)).build()));
+            QVERIFY(writeWholeFile(root() + "/Mod/Textures/Sub/Grass.DDS",
+                                   DdsBuilder().size(32, 64).fourCC("DXT1").data(patternBytes(1024, 2)).build()));
+            QVERIFY(writeWholeFile(root() + "/Mod/sky.dds",
+                                   DdsBuilder().size(16, 16).fourCC("DXT1").data(patternBytes(128, 3)).build()));
         } else {
-            QVERIFY(makeFile(root() + "/Mod/Meshes/Rock.nif", content(5000, 1)));
-            QVERIFY(makeFile(root() + "/Mod/readme.txt", content(300, 2)));
-            QVERIFY(makeFile(root() + "/Mod/Scripts/Sub/run.psc", content(70000, 3)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Meshes/Rock.nif", patternBytes(5000, 1)));
+            QVERIFY(writeWholeFile(root() + "/Mod/readme.txt", patternBytes(300, 2)));
+            QVERIFY(writeWholeFile(root() + "/Mod/Scripts/Sub/run.psc", patternBytes(70000, 3)));
         }
     }
 
@@ -39,9 +46,7 @@ class WorkflowArchiveTest : public QObject {
     // dialog answers path.
     void save(MainWindow &w, const QString &path, int format, int version, int zlib, int lz4)
     {
-        dialogSeam().getSaveFileName = [path](QWidget *, const QString &, const QString &, const QString &) {
-            return path;
-        };
+        answerSave(path);
         // As the user picks them: each choice is stored by its slot.
         w.ui->comboBox_Format->setCurrentIndex(format);
         w.on_comboBox_Format_activated(format);
@@ -52,12 +57,6 @@ class WorkflowArchiveTest : public QObject {
         w.ui->comboBox_LZ4Comp->setCurrentIndex(lz4);
         w.on_comboBox_LZ4Comp_activated(lz4);
         w.on_pushButton_Archive_clicked();
-    }
-
-    void answerFolder(const QString &folder)
-    {
-        dialogSeam().getExistingDirectory = [folder](QWidget *, const QString &, const QString &,
-                                                     QFileDialog::Options) { return folder; };
     }
 
 private slots:
@@ -94,8 +93,8 @@ private slots:
         Ba2Builder tex;
         tex.version = 3;
         tex.texture = true;
-        tex.addTexture("textures/a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(800, 'a'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        tex.addTexture("textures/b.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'b'), Codec::Stored, 0, 0, {}, {}, {}}});
+        tex.addTexture("textures/a.dds", {TestChunk(QByteArray(800, 'a'), Codec::Lz4)}).format(71);
+        tex.addTexture("textures/b.dds", {TestChunk(QByteArray(8, 'b'))}).format(71);
         const double ratio = 100.0 * packItem(QByteArray(800, 'a'), Codec::Lz4).size() / 800.0;
         QTest::newRow("version 3 texture, LZ4")
             << tex << "BA2 Ver.3 (2 files)"
@@ -163,7 +162,7 @@ private slots:
         QVERIFY(good.writeTo(root() + "/good.ba2"));
         Ba2Builder bad = good;
         bad.fileCountOverride = 50;
-        QVERIFY(makeFile(root() + "/bad.ba2", bad.build().left(30)));
+        QVERIFY(writeWholeFile(root() + "/bad.ba2", bad.build().left(30)));
         auto w = startWindow();
         dropPaths(*w, {root() + "/good.ba2"});
         QVERIFY(w->m_archiveOpen);
@@ -174,17 +173,118 @@ private slots:
         QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
         QCOMPARE(w->ui->label_Ba2Info2->text(), QString());
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
-        QCOMPARE(boxTexts(env).last(), QString("Read Files.|BA2 File Error"));
+        // The report names the file and the reader's reason for refusing it.
+        Ba2Archive reader;
+        QVERIFY(!reader.readArchive(root() + "/bad.ba2", ProgressHooks()));
+        QVERIFY(!reader.readError.isEmpty());
+        QCOMPARE(boxTexts(env).last(), "Read Files.|BA2 File Error\nbad.ba2: " + reader.readError);
         QVERIFY(w->m_fileList.empty());
+    }
+
+    // Whatever the list showed and however far it was scrolled, a new fill
+    // starts at its first line.
+    void newListStartsAtTheTop_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("archive after a loose-file list") << "/Mod"
+                                                         << "/many.ba2";
+        QTest::newRow("loose files after an archive") << "/many.ba2"
+                                                      << "/Mod";
+        QTest::newRow("archive after an archive") << "/many.ba2"
+                                                  << "/other.ba2";
+        QTest::newRow("more loose files") << "/Mod"
+                                          << "/More";
+    }
+    void newListStartsAtTheTop()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Ba2Builder many;
+        for (int i = 0; i < 300; ++i) {
+            QVERIFY(writeWholeFile(root() + QString::asprintf("/Mod/f%03d.txt", i), "x"));
+            QVERIFY(writeWholeFile(root() + QString::asprintf("/More/g%03d.txt", i), "y"));
+            many.addFile(QByteArray("e") + QByteArray::number(i) + ".txt", "z");
+        }
+        QVERIFY(many.writeTo(root() + "/many.ba2"));
+        QVERIFY(many.writeTo(root() + "/other.ba2"));
+        auto w = startWindow();
+        w->show();
+        QListWidget *list = w->ui->listWidget_Files;
+        QScrollBar *bar = list->verticalScrollBar();
+
+        dropPaths(*w, {root() + first});
+        QTRY_VERIFY(bar->maximum() > 0);
+        list->scrollToBottom();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        dropPaths(*w, {root() + second});
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(list->visualItemRect(list->item(0)).top(), 0);
+    }
+
+    // Open Archive on an archive the reader refuses, while a loose-file
+    // list is shown: one warning box names the reason (unless the reader
+    // showed its own box), the list stays, and Clear List can empty it.
+    void damagedArchiveOverLooseList_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readerBox");
+        Ba2Builder one;
+        one.addFile("x.txt", "x");
+        QTest::newRow("truncated entry table") << one.build().left(30) << false;
+        Ba2Builder v3 = one;
+        v3.version = 3;
+        v3.compressionMethod = 5;
+        QTest::newRow("unsupported version 3 compression") << v3.build() << true;
+    }
+    void damagedArchiveOverLooseList()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readerBox);
+        const QString bad = root() + "/Bad.ba2";
+        QVERIFY(writeWholeFile(bad, bytes));
+        QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        const QStringList loose = listTexts(*w);
+        QCOMPARE(loose.size(), 1);
+        env.boxes.clear();
+
+        dialogSeam().getOpenFileName = [bad](QWidget *, const QString &, const QString &, const QString &) {
+            return bad;
+        };
+        w->on_pushButton_File_clicked();
+        Ba2Archive reader;
+        QVERIFY(!reader.readArchive(bad, ProgressHooks()));
+        QCOMPARE(env.boxes.size(), size_t(1));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        if (readerBox) {
+            QVERIFY(env.boxes[0].text.startsWith("This is Ver3-BA2"));
+        } else {
+            QCOMPARE(env.boxes[0].text, QString("BA2 Error."));
+            QCOMPARE(env.boxes[0].informativeText, "Bad.ba2: " + reader.readError);
+        }
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
+        QCOMPARE(listTexts(*w), loose);
+        QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
+        QVERIFY(!w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(w->ui->pushButton_ClearList->isEnabled());
+
+        w->on_pushButton_ClearList_clicked();
+        QCOMPARE(w->ui->listWidget_Files->count(), 0);
+        QVERIFY(w->m_fileList.empty());
+        QVERIFY(!w->ui->pushButton_ClearList->isEnabled());
     }
 
     void openArchiveCommand()
     {
         Ba2Builder b;
         b.addFile("x/y.txt", "y");
-        QVERIFY(makeFile(root() + "/Arch/Good.ba2", b.build()));
-        QVERIFY(makeFile(root() + "/Arch/notes.ba2", "plain text, no archive"));
-        QVERIFY(makeFile(root() + "/Arch/real.dat", b.build()));
+        QVERIFY(writeWholeFile(root() + "/Arch/Good.ba2", b.build()));
+        QVERIFY(writeWholeFile(root() + "/Arch/notes.ba2", "plain text, no archive"));
+        QVERIFY(writeWholeFile(root() + "/Arch/real.dat", b.build()));
         auto w = startWindow();
         QString answer = root() + "/Arch/Good.ba2";
         QStringList asked;
@@ -271,12 +371,12 @@ private slots:
         const QVector<int> expected{combos[0], combos[1] + 1, combos[2] == 9 ? 0 : combos[2] + 1,
                                     combos[3] == 2 ? 0 : combos[3] + 1};
         QCOMPARE(stored, expected);
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
-        QVERIFY(!QFile::exists(root() + "/Out/___Korvo.dat"));
+        // Nothing but the archive is left in its folder.
+        QCOMPARE(entriesIn(root() + "/Out"), QStringList({"Saved.ba2"}));
 
         // The same list saved again with the same settings gives the same bytes.
         save(*w, root() + "/Out/Again.ba2", combos[0], combos[1], combos[2], combos[3]);
-        QCOMPARE(readFile(root() + "/Out/Again.ba2"), readFile(archive));
+        QCOMPARE(readWholeFile(root() + "/Out/Again.ba2"), readWholeFile(archive));
 
         // The settings and the folder are remembered for the next start.
         w.reset();
@@ -309,8 +409,8 @@ private slots:
         while (it.hasNext()) {
             const QString source = it.next();
             const QString name = "mod" + source.mid(root().size() + 4).toLower();
-            const QByteArray original = readFile(source);
-            const QByteArray extracted = readFile(root() + "/Ext/" + name);
+            const QByteArray original = readWholeFile(source);
+            const QByteArray extracted = readWholeFile(root() + "/Ext/" + name);
             if (textures) {
                 // The header is rebuilt; the pixel data is the same.
                 QVERIFY2(extracted.startsWith("DDS "), qPrintable(name));
@@ -323,6 +423,57 @@ private slots:
         QCOMPARE(compared, 3);
     }
 
+    // A version box that shows no archive version (a settings file without
+    // one, or the BSA entry) makes Create Archive ask for a version and
+    // write nothing; once one is chosen the save goes ahead.
+    void saveWithoutVersionAsksForOne_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("shownIndex");
+        QTest::newRow("empty settings file") << QByteArray() << -1;
+        QTest::newRow("BSA entry") << QByteArray("[General]\nVersion=4\n") << 3;
+    }
+    void saveWithoutVersionAsksForOne()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, shownIndex);
+        env.writeIni(ini);
+        makeMod(false);
+        auto w = startWindow();
+        QCOMPARE(w->ui->comboBox_Ver->currentIndex(), shownIndex);
+        dropPaths(*w, {root() + "/Mod"});
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        env.boxes.clear();
+
+        const QString archive = root() + "/NoVersion.ba2";
+        int asked = 0;
+        dialogSeam().getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            ++asked;
+            return archive;
+        };
+        const QStringList before = entriesIn(QFileInfo(archive).path());
+        w->on_pushButton_Archive_clicked();
+        w->createArchive(archive);
+        QCOMPARE(asked, 0);
+        const QString ask = "Save Archive|Choose a Ba2 Version first.";
+        QCOMPARE(boxTexts(env), QStringList({ask, ask}));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        QVERIFY(!QFile::exists(archive));
+        QCOMPARE(entriesIn(QFileInfo(archive).path()), before);
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        QVERIFY(w->ui->listWidget_Files->isEnabled());
+
+        w->ui->comboBox_Ver->setCurrentIndex(0);
+        w->on_comboBox_Ver_activated(0);
+        env.boxes.clear();
+        w->on_pushButton_Archive_clicked();
+        QCOMPARE(asked, 1);
+        QCOMPARE(boxTexts(env), QStringList({"Save Archive|Complete."}));
+        Ba2Archive saved;
+        QVERIFY(saved.readArchive(archive, ProgressHooks()));
+        QCOMPARE(saved.version, 1u);
+    }
+
     void cancelSave()
     {
         makeMod(false);
@@ -330,12 +481,11 @@ private slots:
         dropPaths(*w, {root() + "/Mod"});
         const QString archive = root() + "/cancelled.ba2";
         CancelAtValue cancel("Create Archive", 1);
+        const QStringList before = entriesIn(root());
         save(*w, archive, 0, 1, 0, 0);
         QCOMPARE(cancel.cancels, 1);
         QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
-        QVERIFY(!QFile::exists(archive));
-        QVERIFY(!QFile::exists(archive + ".Korvoer"));
-        QVERIFY(!QFile::exists(root() + "/___Korvo.dat"));
+        QCOMPARE(entriesIn(root()), before); // no archive, no temporary file
         QCOMPARE(w->m_fileList.size(), size_t(3));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         // Chosen before the save started, so kept.
@@ -354,7 +504,7 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("cancelled") << true << false << "Extract All|Aborted.";
         QTest::newRow("unsupported texture format")
-            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103";
+            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103\nt1.dds";
     }
     void extractOutcomes()
     {
@@ -364,8 +514,8 @@ private slots:
         Ba2Builder b;
         b.texture = true;
         for (int i = 0; i < 3; ++i)
-            b.addTexture("t" + QByteArray::number(i) + ".dds", badFormat && i == 1 ? 103 : 71, 4, 4, 1,
-                         {TestChunk{QByteArray(8, char('a' + i)), Codec::Stored, 0, 0, {}, {}, {}}});
+            b.addTexture("t" + QByteArray::number(i) + ".dds", {TestChunk(QByteArray(8, char('a' + i)))})
+                .format(badFormat && i == 1 ? 103 : 71);
         QVERIFY(b.writeTo(root() + "/t.ba2"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/t.ba2"});

@@ -3,6 +3,10 @@
 // files that cannot be added.
 #include "test_workflow_support.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace wf;
 
 class WorkflowLooseTest : public QObject {
@@ -19,16 +23,18 @@ private slots:
     {
         for (const char *f : {"MyMod/b.txt", "MyMod/A.TXT", "MyMod/sub_x/d.txt", "MyMod/sub/c.txt",
                               "MyMod/Textures/Rock.DDS", "MyMod/z.txt"})
-            QVERIFY(makeFile(root() + "/" + f, "x"));
+            QVERIFY(writeWholeFile(root() + "/" + f, "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/MyMod"});
 
         QCOMPARE(listTexts(*w), QStringList({"1: mymod/a.txt", "2: mymod/b.txt", "3: mymod/z.txt", "4: mymod/sub/c.txt",
                                              "5: mymod/sub_x/d.txt", "6: mymod/textures/rock.dds"}));
         QCOMPARE(int(w->m_sourceKind), 2);
-        QCOMPARE(w->m_rootName, QString("mymod"));
-        QCOMPARE(int(w->m_rootPrefixLen), (root() + "/").toLocal8Bit().size());
+        QCOMPARE(w->m_scanRoot.rootName, QString("mymod"));
+        QCOMPARE(int(w->m_scanRoot.rootPrefixLen), (root() + "/").toLocal8Bit().size());
         QCOMPARE(w->m_srcPath, root() + "/MyMod");
+        QVERIFY(w->containsArchiveName("mymod/sub_x/d.txt"));
+        QVERIFY(!w->containsArchiveName("mymod/sub_x"));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(w->ui->pushButton_ClearList->isEnabled());
@@ -41,19 +47,23 @@ private slots:
 
         // The same folder again adds nothing; a second folder of the same
         // name elsewhere is skipped file by file.
-        QVERIFY(makeFile(root() + "/other/MyMod/b.txt", "y"));
-        QVERIFY(makeFile(root() + "/other/MyMod/new.txt", "y"));
+        QVERIFY(writeWholeFile(root() + "/other/MyMod/b.txt", "y"));
+        QVERIFY(writeWholeFile(root() + "/other/MyMod/new.txt", "y"));
         dropPaths(*w, {root() + "/MyMod"});
         QCOMPARE(w->m_fileList.size(), size_t(6));
+        QVERIFY(env.boxes.empty());
         dropPaths(*w, {root() + "/other/MyMod"});
         QCOMPARE(w->m_fileList.size(), size_t(7));
         QCOMPARE(listTexts(*w).at(2), QString("3: mymod/new.txt"));
+        QCOMPARE(boxTexts(env),
+                 QStringList({"Read Files.|1 file could not be added:\n" + root() +
+                              "/other/MyMod/b.txt (the same archive name as " + root() + "/MyMod/b.txt)"}));
     }
 
     void dropFolderAndFileGetOwnRoots()
     {
-        QVERIFY(makeFile(root() + "/a/Mod/x.txt", "x"));
-        QVERIFY(makeFile(root() + "/b/c/Single.TXT", "y"));
+        QVERIFY(writeWholeFile(root() + "/a/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/b/c/Single.TXT", "y"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/a/Mod", root() + "/b/c/Single.TXT"});
         QCOMPARE(listTexts(*w), QStringList({"1: single.txt", "2: mod/x.txt"}));
@@ -63,8 +73,8 @@ private slots:
     void dropTwoArchivesTakesThemAsLooseFiles()
     {
         const QByteArray archive = QByteArray("BTDX") + QByteArray(40, '\0');
-        QVERIFY(makeFile(root() + "/one.ba2", archive));
-        QVERIFY(makeFile(root() + "/two.ba2", archive));
+        QVERIFY(writeWholeFile(root() + "/one.ba2", archive));
+        QVERIFY(writeWholeFile(root() + "/two.ba2", archive));
         auto w = startWindow();
         dropPaths(*w, {root() + "/one.ba2", root() + "/two.ba2"});
         QVERIFY(!w->m_archiveOpen);
@@ -131,7 +141,7 @@ private slots:
         QFETCH(bool, ver3);
         QVERIFY(QDir(root()).mkdir("Mod"));
         for (const QString &f : files)
-            QVERIFY(makeFile(root() + "/Mod/" + f, "data"));
+            QVERIFY(writeWholeFile(root() + "/Mod/" + f, "data"));
 
         auto w = startWindow();
         // Settings the assistance must replace or keep.
@@ -165,9 +175,9 @@ private slots:
 
     void version3NeedsAllDdsWithoutAssistance()
     {
-        QVERIFY(makeFile(root() + "/Tex/a.dds", "d"));
-        QVERIFY(makeFile(root() + "/Mixed/a.dds", "d"));
-        QVERIFY(makeFile(root() + "/Mixed/b.txt", "t"));
+        QVERIFY(writeWholeFile(root() + "/Tex/a.dds", "d"));
+        QVERIFY(writeWholeFile(root() + "/Mixed/a.dds", "d"));
+        QVERIFY(writeWholeFile(root() + "/Mixed/b.txt", "t"));
         auto w = startWindow();
         w->m_createAssistance = 0;
         w->m_format = 1;
@@ -215,7 +225,7 @@ private slots:
         QFETCH(QString, last);
         QVERIFY(QDir(root()).mkdir("Big"));
         for (int i = 1; i <= files; ++i)
-            QVERIFY(makeFile(QString("%1/Big/f%2.txt").arg(root()).arg(i, 4, 10, QChar('0')), "x"));
+            QVERIFY(writeWholeFile(QString("%1/Big/f%2.txt").arg(root()).arg(i, 4, 10, QChar('0')), "x"));
         auto w = startWindow();
         w->m_listView = mode;
         dropPaths(*w, {root() + "/Big"});
@@ -233,7 +243,7 @@ private slots:
         Ba2Builder b;
         b.addFile("meshes/a.nif", "abc");
         QVERIFY(b.writeTo(root() + "/one.ba2"));
-        QVERIFY(makeFile(root() + "/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/Mod/x.txt", "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {root() + "/one.ba2"});
@@ -261,7 +271,7 @@ private slots:
         Ba2Builder b;
         b.addFile("meshes/a.nif", "abc");
         QVERIFY(b.writeTo(root() + "/one.ba2"));
-        QVERIFY(makeFile(root() + "/Mod/x.txt", "x"));
+        QVERIFY(writeWholeFile(root() + "/Mod/x.txt", "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {root() + "/one.ba2"});
@@ -276,9 +286,9 @@ private slots:
 
     void cancelScanDropsEveryLooseFile()
     {
-        QVERIFY(makeFile(root() + "/First/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/First/a.txt", "a"));
         for (int i = 0; i < 40; ++i)
-            QVERIFY(makeFile(QString("%1/Second/f%2.txt").arg(root()).arg(i), "x"));
+            QVERIFY(writeWholeFile(QString("%1/Second/f%2.txt").arg(root()).arg(i), "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/First"});
         QCOMPARE(w->m_fileList.size(), size_t(1));
@@ -297,8 +307,8 @@ private slots:
 
     void selectFolder()
     {
-        QVERIFY(makeFile(root() + "/Mods/MyMod/Sub/a.txt", "a"));
-        QVERIFY(makeFile(root() + "/Else/Other/b.txt", "b"));
+        QVERIFY(writeWholeFile(root() + "/Mods/MyMod/Sub/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/Else/Other/b.txt", "b"));
         auto w = startWindow();
         QStringList asked;
         QList<QFileDialog::Options> optionsSeen;
@@ -329,51 +339,137 @@ private slots:
     }
 
     // A file the archive cannot hold (a full path over 255 bytes) is named
-    // after the load instead of going missing without a word; the files
-    // around it are listed as usual.
-    void refusedFilesAreReported()
+    // after the load instead of going missing without a word, wherever it
+    // sorts; every other file is listed and the load succeeds.
+    void refusedFileWhereverItSorts_data()
     {
+        QTest::addColumn<QStringList>("files"); // in folder Mod; "LONG" makes the path too long
+        QTest::newRow("first in the folder") << QStringList{"aLONG.txt", "m.txt", "z.txt"};
+        QTest::newRow("last in the folder") << QStringList{"a.txt", "zLONG.txt"};
+        QTest::newRow("last in a sub-folder, more after it")
+            << QStringList{"s/a.txt", "s/zLONG.txt", "t/b.txt", "z.txt"};
+    }
+    void refusedFileWhereverItSorts()
+    {
+        QFETCH(QStringList, files);
         const QString mod = root() + "/Mod/";
-        const int pad = 236 - mod.toLocal8Bit().size();
-        QVERIFY(pad > 10 && pad < 250);
-        const QString deep = mod + QString(pad, QLatin1Char('d')) + "/"; // 237 bytes
-        const QString longName = deep + QString(30, QLatin1Char('a')) + ".txt"; // over 255
-        QVERIFY(makeFile(longName, "l"));
-        QVERIFY(makeFile(deep + "z.txt", "z"));
-        QVERIFY(makeFile(mod + "top.txt", "t"));
+        QString longPath;
+        int listed = 0;
+        for (QString f : files) {
+            const bool isLong = f.contains("LONG");
+            f.replace("LONG", QString(240, QLatin1Char('n')));
+            QVERIFY(writeWholeFile(mod + f, "x"));
+            if (isLong)
+                longPath = mod + f;
+            else
+                ++listed;
+        }
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
-        QCOMPARE(w->m_fileList.size(), size_t(2));
-        QCOMPARE(env.boxes.size(), size_t(1));
-        QCOMPARE(env.boxes[0].text, QString("Read Files."));
+        QCOMPARE(w->m_fileList.size(), size_t(listed));
+        QCOMPARE(listTexts(*w).size(), listed);
+        QCOMPARE(boxTexts(env), QStringList({"Read Files.|1 file could not be added:\n" + longPath +
+                                             " (a full path over 255 bytes)"}));
         QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
-        QVERIFY2(env.boxes[0].informativeText.startsWith("1 file could not be added"),
-                 qPrintable(env.boxes[0].informativeText));
-        QVERIFY(env.boxes[0].informativeText.contains(longName));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        QCOMPARE(int(w->m_sourceKind), 2);
+    }
 
-        // The last entry refused: "File Error" names it, and the list is
-        // cleared as after every failed load.
-        env.boxes.clear();
-        w->on_pushButton_ClearList_clicked();
-        QVERIFY(QFile::remove(deep + "z.txt"));
-        dropPaths(*w, {root() + "/Mod"});
+    // Files that a folder listing leaves out, and a second file of an
+    // archive name, each named with its reason in one report.
+    void leftOutFilesNamedWithReasons()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("pipes are made with a POSIX call");
+#else
+        const QString mod = root() + "/Mod";
+        QVERIFY(writeWholeFile(mod + "/a.txt", "a"));
+        QVERIFY(writeWholeFile(mod + "/Sub/A.TXT", "one"));
+        QVERIFY(writeWholeFile(mod + "/Sub/a.txt", "two"));
+        QVERIFY(::mkfifo(QFile::encodeName(mod + "/pipe").constData(), 0644) == 0);
+        if (!QFile::link(".", mod + "/Sub/Self"))
+            QSKIP("symbolic links cannot be made here");
+        auto w = startWindow();
+        dropPaths(*w, {mod});
+        QCOMPARE(listTexts(*w), QStringList({"1: mod/a.txt", "2: mod/sub/a.txt"}));
         QCOMPARE(env.boxes.size(), size_t(1));
-        QVERIFY(env.boxes[0].informativeText.startsWith("File Error\n1 file could not be added"));
-        QVERIFY(env.boxes[0].informativeText.contains(longName));
-        QVERIFY(w->m_fileList.empty());
+        QStringList lines = env.boxes[0].informativeText.split('\n');
+        QCOMPARE(lines.takeFirst(), QString("2 files and 1 folder could not be added:"));
+        // Of the two names that differ only in case, the one listed first is kept.
+        const QString kept = w->m_fileList.find("mod/sub/a.txt")->sourceFile();
+        const QString other = kept.endsWith("A.TXT") ? mod + "/Sub/a.txt" : mod + "/Sub/A.TXT";
+        QStringList expected{mod + "/Sub/Self (a link to a folder that contains it)",
+                             mod + "/pipe (a pipe, socket or device, not a file)",
+                             other + " (the same archive name as " + kept + ")"};
+        lines.sort();
+        expected.sort();
+        QCOMPARE(lines, expected);
+#endif
+    }
 
-        // A URL that is not a local file.
-        env.boxes.clear();
+    // A backslash in a name is archived as it is and read back as a folder
+    // separator: such a file is refused with the reason.
+    void backslashNameRefused()
+    {
+        QVERIFY(writeWholeFile(root() + "/Mod/a/b.txt", "folder"));
+        QVERIFY(writeWholeFile(root() + "/Mod/a\\b.txt", "backslash"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(listTexts(*w), QStringList({"1: mod/a/b.txt"}));
+        QCOMPARE(boxTexts(env), QStringList({"Read Files.|1 file could not be added:\n" + root() +
+                                             "/Mod/a\\b.txt (a backslash, which archives read as a folder "
+                                             "separator)"}));
+    }
+
+    // A long report names the first five and counts the rest.
+    void manyRefusalsAbridged()
+    {
+        QVERIFY(writeWholeFile(root() + "/Mod/ok.txt", "ok"));
+        for (int i = 1; i <= 7; ++i)
+            QVERIFY(writeWholeFile(QString("%1/Mod/f%2\\x.txt").arg(root()).arg(i), "b"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(listTexts(*w), QStringList({"1: mod/ok.txt"}));
+        QCOMPARE(env.boxes.size(), size_t(1));
+        const QStringList lines = env.boxes[0].informativeText.split('\n');
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.first(), QString("7 files could not be added:"));
+        QCOMPARE(lines[1], root() + "/Mod/f1\\x.txt (a backslash, which archives read as a folder separator)");
+        QCOMPARE(lines.last(), QString("... and 2 more"));
+    }
+
+    void nonLocalUrlIsAFileError()
+    {
+        QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {QString()});
-        QCOMPARE(boxTexts(env), QStringList({"Read Files.|File Error\n1 file could not be added (a full path over "
-                                             "255 bytes, or no folder):\n(not a local file)"}));
+        QCOMPARE(boxTexts(env),
+                 QStringList({"Read Files.|File Error\n1 file could not be added:\n(not a local file)"}));
+        QVERIFY(w->m_fileList.empty()); // cleared as after every failed load
+    }
+
+    // A link back into the dropped folder is not followed: the drop ends,
+    // lists every file once and names the link.
+    void linkLoopReported()
+    {
+        QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/Mod/Sub/b.txt", "b"));
+        if (!QFile::link("..", root() + "/Mod/Sub/Up"))
+            QSKIP("symbolic links cannot be made here");
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(listTexts(*w), QStringList({"1: mod/a.txt", "2: mod/sub/b.txt"}));
+        QCOMPARE(boxTexts(env), QStringList({"Read Files.|1 folder could not be added:\n" + root() +
+                                             "/Mod/Sub/Up (a link to a folder that contains it)"}));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
     }
 
     void relativeCommandLinePathKeepsFolders()
     {
-        QVERIFY(makeFile(root() + "/MyMod/a.txt", "a"));
-        QVERIFY(makeFile(root() + "/MyMod/Sub/b.txt", "b"));
+        QVERIFY(writeWholeFile(root() + "/MyMod/a.txt", "a"));
+        QVERIFY(writeWholeFile(root() + "/MyMod/Sub/b.txt", "b"));
         QByteArray program("korvo"), arg("MyMod");
         char *argv[] = {program.data(), arg.data(), nullptr};
         MainWindow w;
@@ -397,6 +493,42 @@ private slots:
         QVERIFY(w2.m_archiveOpen);
         QCOMPARE(w2.m_srcPath, root() + "/Rel.BA2");
         QCOMPARE(listTexts(w2), QStringList({"1: a/b.txt"}));
+        QVERIFY(env.boxes.empty());
+    }
+
+    // However the folder is spelt, by the shell's completion with a final
+    // "/" or as a dropped folder's URL, its files are named from its name.
+    void folderPathSpellings_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<bool>("commandLine");
+        QTest::newRow("command line, final /") << "/Mods/MyMod/" << true;
+        QTest::newRow("command line, relative, final /") << "Mods/MyMod/" << true;
+        QTest::newRow("command line, /.") << "/Mods/MyMod/." << true;
+        QTest::newRow("drop, final /") << "/Mods/MyMod/" << false;
+        QTest::newRow("drop, plain") << "/Mods/MyMod" << false;
+    }
+    void folderPathSpellings()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(bool, commandLine);
+        QVERIFY(writeWholeFile(root() + "/Mods/MyMod/Textures/a.dds", "a"));
+        QVERIFY(writeWholeFile(root() + "/Mods/MyMod/readme.txt", "r"));
+        const QStringList expected{"1: mymod/readme.txt", "2: mymod/textures/a.dds"};
+        if (commandLine) {
+            const QString given = spelling.startsWith('/') ? root() + spelling : spelling;
+            QByteArray program("korvo"), arg(given.toUtf8());
+            char *argv[] = {program.data(), arg.data(), nullptr};
+            MainWindow w;
+            QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
+            w.setArg(2, argv);
+            w.init();
+            QCOMPARE(listTexts(w), expected);
+        } else {
+            auto w = startWindow();
+            dropPaths(*w, {root() + spelling});
+            QCOMPARE(listTexts(*w), expected);
+        }
         QVERIFY(env.boxes.empty());
     }
 

@@ -1,12 +1,12 @@
-// Helpers for the workflow tests: files on disk, drops on the window, the
-// list view's text, and Cancel pressed in a progress dialog while its work
-// runs.
+// Helpers for the workflow tests: drops on the window, the list view's
+// text, and Cancel pressed in a progress dialog while its work runs.
 #pragma once
 
 #include "apptest.h"
 #include "ba2builder.h"
-#include "ba2format.h"
+#include "ddsbuilder.h"
 #include "files.h"
+#include "patterns.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -18,46 +18,6 @@
 #include <QUrl>
 
 namespace wf {
-
-inline bool makeFile(const QString &path, const QByteArray &bytes)
-{
-    return writeWholeFile(path, bytes);
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Bytes that differ from file to file and compress well.
-inline QByteArray content(int size, int seed)
-{
-    QByteArray b;
-    b.reserve(size);
-    for (int i = 0; i < size; ++i)
-        b.append(char((i / 7 + seed * 31) & 0x3F));
-    return b;
-}
-
-// A single-mip DXT1 texture: 128-byte legacy header and width * height / 2
-// bytes of pixel data.
-inline QByteArray makeDds(uint32_t width, uint32_t height, int seed)
-{
-    QByteArray h(128, '\0');
-    char *p = h.data();
-    ba2::writeU32(p, ba2::kDdsMagic);
-    ba2::writeU32(p + 4, 124);
-    ba2::writeU32(p + 8, 0x1007);
-    ba2::writeU32(p + 12, height);
-    ba2::writeU32(p + 16, width);
-    ba2::writeU32(p + 28, 1);
-    ba2::writeU32(p + 76, 32);
-    ba2::writeU32(p + 80, 4);
-    memcpy(p + 84, "DXT1", 4);
-    ba2::writeU32(p + 108, 0x1000);
-    return h + content(int(width * height / 2), seed);
-}
 
 // Hands a drag-and-drop event straight to the window's handlers, as the
 // platform's drag manager would at the end of a drag.
@@ -76,6 +36,21 @@ inline void dropPaths(MainWindow &w, const QStringList &paths)
     mime.setUrls(urls);
     QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     deliver(w, event);
+}
+
+// The save-file dialog answers path; the folder dialog answers folder.
+inline void answerSave(const QString &path)
+{
+    dialogSeam().getSaveFileName = [path](QWidget *, const QString &, const QString &, const QString &) {
+        return path;
+    };
+}
+
+inline void answerFolder(const QString &folder)
+{
+    dialogSeam().getExistingDirectory = [folder](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+        return folder;
+    };
 }
 
 inline QStringList listTexts(const MainWindow &w)

@@ -1,38 +1,25 @@
 // korvo-cli create, run as a program: naming, the settings chosen for
 // options left out, explicit options, and failures that write nothing.
+#include "cli.h"
+#include "ddsbuilder.h"
+#include "files.h"
+#include "patterns.h"
 #include "test_writer_support.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace wt;
 
 namespace {
 
-QString cliPath()
+CliRun runCreate(const QStringList &args)
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../cli/korvo-cli");
-}
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList &args)
-{
-    QProcess p;
-    p.start(cliPath(), QStringList{"create"} + args);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runKorvoCli(QStringList{"create"} + args);
 }
 
 QList<QByteArray> entryNames(const Archive &a)
@@ -62,8 +49,7 @@ private slots:
 
 void TestCliCreate::initTestCase()
 {
-    if (!QFileInfo(cliPath()).isExecutable())
-        QSKIP("korvo-cli is not built next to the tests");
+    QVERIFY2(QFileInfo(korvoCliPath()).isExecutable(), "korvo-cli was not built beside the tests");
 }
 
 void TestCliCreate::chosenSettings_data()
@@ -88,13 +74,15 @@ void TestCliCreate::chosenSettings()
     QFETCH(bool, compressed);
     QTemporaryDir dir;
     for (const QString &f : files)
-        writeFile(dir.path() + "/mod/" + f,
-                  f.endsWith(".dds") ? makeDds(256, 256, 9, "DXT5", 87408) : pattern(4000, 9, true));
+        writeWholeFile(dir.path() + "/mod/" + f,
+                       f.endsWith(".dds")
+                           ? DdsBuilder().size(256, 256).mips(9).fourCC("DXT5").data(patternBytes(87408, 265)).build()
+                           : patternBytes(4000, 9, true));
     const QString out = dir.path() + "/out.ba2";
-    const Run r = runCli({"-o", out, dir.path() + "/mod"});
+    const CliRun r = runCreate({"-o", out, dir.path() + "/mod"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out.trimmed(), QString("Save Archive: Complete."));
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.bytes.mid(8, 4), type);
     QCOMPARE(int(a.version), version);
@@ -108,28 +96,29 @@ void TestCliCreate::chosenSettings()
 void TestCliCreate::explicitOptions()
 {
     QTemporaryDir dir;
-    writeFile(dir.path() + "/mod/a.dds", makeDds(64, 64, 7, "DXT1", 2744));
+    writeWholeFile(dir.path() + "/mod/a.dds",
+                   DdsBuilder().size(64, 64).mips(7).fourCC("DXT1").data(patternBytes(2744, 71)).build());
     const QString out = dir.path() + "/out.ba2";
-    Run r = runCli({"-o", out, "--format", "general", "--version", "1", "--zlib", "9", dir.path() + "/mod"});
+    CliRun r = runCreate({"-o", out, "--format", "general", "--version", "1", "--zlib", "9", dir.path() + "/mod"});
     QCOMPARE(r.exitCode, 0);
-    Archive a = parse(readFile(out));
+    Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.type, ba2::kTypeGeneral);
     QCOMPARE(int(a.version), 1);
-    QCOMPARE(decodeEntry(a, a.entries[0]), readFile(dir.path() + "/mod/a.dds"));
+    QCOMPARE(decodeEntry(a, a.entries[0]), readWholeFile(dir.path() + "/mod/a.dds"));
 
-    r = runCli({"-o", out, "--lz4", "2", dir.path() + "/mod"});
+    r = runCreate({"-o", out, "--lz4", "2", dir.path() + "/mod"});
     QCOMPARE(r.exitCode, 0);
-    a = parse(readFile(out));
+    a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.type, ba2::kTypeTexture);
     QCOMPARE(int(a.version), 3);
     QCOMPARE(a.method, 3u);
-    QCOMPARE(decodeEntry(a, a.entries[0]), readFile(dir.path() + "/mod/a.dds").mid(128));
+    QCOMPARE(decodeEntry(a, a.entries[0]), readWholeFile(dir.path() + "/mod/a.dds").mid(128));
 
-    r = runCli({"-o", out, "--version", "2", "--zlib", "0", dir.path() + "/mod"});
+    r = runCreate({"-o", out, "--version", "2", "--zlib", "0", dir.path() + "/mod"});
     QCOMPARE(r.exitCode, 0);
-    a = parse(readFile(out));
+    a = parse(readWholeFile(out));
     QCOMPARE(a.type, ba2::kTypeTexture);
     QCOMPARE(int(a.version), 2);
     QCOMPARE(a.entries[0].items[0].packed, 0u);
@@ -139,14 +128,14 @@ void TestCliCreate::jobsGiveTheSameArchive()
 {
     QTemporaryDir dir;
     for (int i = 0; i < 12; ++i)
-        writeFile(dir.path() + QStringLiteral("/mod/f%1.bin").arg(i),
-                  pattern(1000 + 90000 * (i % 4), uint32_t(i), true));
+        writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.bin").arg(i),
+                       patternBytes(1000 + 90000 * (i % 4), uint32_t(i), true));
     QByteArray first;
     for (const QStringList &jobs : {QStringList{"--jobs", "1"}, QStringList{"--jobs", "3"}, QStringList()}) {
         const QString out = dir.path() + "/out.ba2";
-        const Run r = runCli(QStringList{"-o", out, "--zlib", "9"} + jobs + QStringList{dir.path() + "/mod"});
+        const CliRun r = runCreate(QStringList{"-o", out, "--zlib", "9"} + jobs + QStringList{dir.path() + "/mod"});
         QCOMPARE(r.exitCode, 0);
-        const QByteArray bytes = readFile(out);
+        const QByteArray bytes = readWholeFile(out);
         QVERIFY(parse(bytes).ok);
         if (first.isEmpty())
             first = bytes;
@@ -158,18 +147,19 @@ void TestCliCreate::jobsGiveTheSameArchive()
 void TestCliCreate::namesAndOrder()
 {
     QTemporaryDir dir;
-    writeFile(dir.path() + "/Data/Meshes/Rock_B.NIF", "rock b");
-    writeFile(dir.path() + "/Data/Meshes/RockA.nif", "rock a");
-    writeFile(dir.path() + "/Data/Meshes/Sub/x.nif", "x");
-    writeFile(dir.path() + "/Data/z.txt", "z");
-    writeFile(dir.path() + "/Other/Data/z.txt", "duplicate of data/z.txt");
-    writeFile(dir.path() + "/Loose/Single.TXT", "single");
+    writeWholeFile(dir.path() + "/Data/Meshes/Rock_B.NIF", "rock b");
+    writeWholeFile(dir.path() + "/Data/Meshes/RockA.nif", "rock a");
+    writeWholeFile(dir.path() + "/Data/Meshes/Sub/x.nif", "x");
+    writeWholeFile(dir.path() + "/Data/z.txt", "z");
+    writeWholeFile(dir.path() + "/Loose/Single.TXT", "single");
     const QString out = dir.path() + "/out.ba2";
-    const Run r =
-        runCli({"-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Other/Data"});
+    // The same folder twice: its files once, without a word.
+    const CliRun r =
+        runCreate({"-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Data/"});
     QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.err.contains("cannot add"), qPrintable(r.err));
     QVERIFY(r.err.contains("from 5 files"));
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(entryNames(a), QList<QByteArray>({"single.txt", "data/z.txt", "data/meshes/rocka.nif",
                                                "data/meshes/rock_b.nif", "data/meshes/sub/x.nif"}));
@@ -189,12 +179,27 @@ void TestCliCreate::failuresWriteNothing_data()
     QTest::newRow("missing path") << "missing"
                                   << "no such file or folder"
                                   << "";
-    QTest::newRow("texture format with a text file") << "texture"
-                                                     << ""
-                                                     << "Save Archive Error. DDS File Error.";
+    QTest::newRow("texture format with a text file")
+        << "texture"
+        << "Save Archive: Save Archive Error. DDS File Error.\n  File: <dir>/mod/"
+        << "";
     QTest::newRow("empty folder") << "empty"
                                   << "no files found"
                                   << "";
+    QTest::newRow("two files of one archive name")
+        << "twin"
+        << "cannot add file <dir>/mod/a.txt: the same archive name as <dir>/mod/A.txt"
+        << "";
+    QTest::newRow("a backslash in a name")
+        << "backslash"
+        << "cannot add file <dir>/mod/a\\b.txt: a backslash, which archives read as a folder separator"
+        << "";
+    QTest::newRow("a pipe") << "pipe"
+                            << "cannot add file <dir>/mod/pipe: a pipe, socket or device, not a file"
+                            << "";
+    QTest::newRow("link back into the folder") << "loop"
+                                               << "cannot add folder <dir>/mod/up: a link to a folder that contains it"
+                                               << "";
 }
 
 void TestCliCreate::failuresWriteNothing()
@@ -203,12 +208,26 @@ void TestCliCreate::failuresWriteNothing()
     QFETCH(QString, stderrHas);
     QFETCH(QString, stdoutHas);
     QTemporaryDir dir;
-    writeFile(dir.path() + "/mod/a.txt", "a");
+    writeWholeFile(dir.path() + "/mod/a.txt", "a");
     const QString longFile = dir.path() + "/mod/" + QString(240, 'l') + ".txt";
     if (kind == "long")
-        writeFile(longFile, "l");
+        writeWholeFile(longFile, "l");
     if (kind == "empty")
         QDir().mkpath(dir.path() + "/void");
+    if (kind == "loop" && !QFile::link(".", dir.path() + "/mod/up"))
+        QSKIP("symbolic links cannot be made here");
+    if (kind == "backslash")
+        writeWholeFile(dir.path() + "/mod/a\\b.txt", "b");
+    if (kind == "twin")
+        writeWholeFile(dir.path() + "/mod/A.txt", "A");
+#ifdef Q_OS_UNIX
+    if (kind == "pipe")
+        QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/mod/pipe").constData(), 0644) == 0);
+#else
+    if (kind == "pipe")
+        QSKIP("pipes are made with a POSIX call");
+#endif
+    stderrHas.replace("<dir>", dir.path());
     const QString out = dir.path() + "/out.ba2";
     QStringList args{"-o", out};
     if (kind == "texture")
@@ -217,7 +236,7 @@ void TestCliCreate::failuresWriteNothing()
     args << (kind == "missing" ? dir.path() + "/nothing"
              : kind == "empty" ? dir.path() + "/void"
                                : dir.path() + "/mod");
-    const Run r = runCli(args);
+    const CliRun r = runCreate(args);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
     QVERIFY2(r.out.contains(stdoutHas), qPrintable(r.out));
@@ -246,12 +265,9 @@ void TestCliCreate::usageErrors()
 {
     QFETCH(QStringList, args);
     QTemporaryDir dir;
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(cliPath(), QStringList{"create"} + args);
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 2);
-    QVERIFY(!p.readAllStandardError().isEmpty());
+    const CliRun r = runKorvoCli(QStringList{"create"} + args, dir.path());
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(!r.err.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.path() + "/x.ba2"));
 }
 

@@ -1,58 +1,42 @@
 // korvo-cli list / extract / verify, run as a process.
 #include "ba2builder.h"
+#include "cli.h"
 #include "files.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Output {
-    int status = -1;
-    QString out;
-    QString err;
-};
+// An archive of five general entries in three folders, names in mixed case;
+// each file holds its base name in lower case.
+Ba2Builder fiveEntries()
+{
+    Ba2Builder b;
+    b.addFile("meshes\\a.nif", "a");
+    b.addFile("Textures\\Armor\\iron.DDS", "iron", Codec::Zlib);
+    b.addFile("textures/armor/notes.txt", "notes");
+    b.addFile("textures/sky.dds", "sky");
+    b.addFile("readme.txt", "readme");
+    return b;
+}
 
 } // namespace
 
 class CliReadTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString m_cli;
 
-    Output run(const QStringList &args)
-    {
-        QProcess p;
-        p.start(m_cli, args);
-        Output o;
-        if (!p.waitForFinished(60000))
-            return o;
-        o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        o.out = QString::fromUtf8(p.readAllStandardOutput());
-        o.err = QString::fromUtf8(p.readAllStandardError());
-        return o;
-    }
-
-    QString write(const Ba2Builder &b, const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
-        return path;
-    }
+    QString write(const Ba2Builder &b, const QString &name) { return writeFixture(m_dir, name, b.build()); }
 
 private slots:
     void initTestCase()
     {
-        const QString here = QCoreApplication::applicationDirPath();
-        for (const QString &rel : {QStringLiteral("/../cli/korvo-cli"), QStringLiteral("/../../cli/korvo-cli")}) {
-            if (QFileInfo(here + rel).isExecutable())
-                m_cli = QDir::cleanPath(here + rel);
-        }
-        QVERIFY2(!m_cli.isEmpty(), "korvo-cli was not built beside the tests");
+        QVERIFY2(QFileInfo(korvoCliPath()).isExecutable(), "korvo-cli was not built beside the tests");
     }
 
     void listPrintsSummaryAndNumberedNames()
@@ -62,8 +46,8 @@ private slots:
             b.addFile(QByteArray("dir\\f") + QByteArray::number(i) + ".txt", "x");
         b.entries[3].codec = Codec::Zlib;
         b.entries[3].data = QByteArray(1000, 'z');
-        const Output o = run({"list", write(b, "list.ba2")});
-        QCOMPARE(o.status, 0);
+        const CliRun o = runKorvoCli({"list", write(b, "list.ba2")});
+        QCOMPARE(o.exitCode, 0);
         const QStringList lines = o.out.split('\n');
         QCOMPARE(lines[0], QStringLiteral("BA2 Ver.1 (1,002 files)"));
         QCOMPARE(lines[1], QStringLiteral("Format: General"));
@@ -82,72 +66,306 @@ private slots:
         const QString archive = write(b, "x.ba2");
         const QString out = m_dir.filePath("out");
         QVERIFY(QDir().mkpath(out));
-        Output o = run({"extract", archive, out});
-        QCOMPARE(o.status, 0);
+        CliRun o = runKorvoCli({"extract", archive, out});
+        QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
         QVERIFY(o.err.contains("2/2 (100%)"));
         QCOMPARE(readWholeFile(out + "/a/one.txt"), QByteArray("one"));
         QCOMPARE(readWholeFile(out + "/two.txt"), QByteArray(300, 't'));
 
-        o = run({"extract", archive, m_dir.filePath("missing")});
-        QCOMPARE(o.status, 1);
-        QCOMPARE(o.out, QStringLiteral("System Error.\n"));
+        o = runKorvoCli({"extract", archive, m_dir.filePath("missing")});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.out, QStringLiteral("Output Folder Not Found.\n"));
+        QCOMPARE(o.err, QStringLiteral("korvo-cli: %1: does not exist\n").arg(m_dir.filePath("missing")));
 
+        // The failure's detail ends stderr: the entry, and why.
         b.entries[1].unpackedOverride = 299;
-        o = run({"extract", write(b, "bad.ba2"), out});
-        QCOMPARE(o.status, 1);
+        o = runKorvoCli({"extract", write(b, "bad.ba2"), out});
+        QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QStringLiteral("Decompress(zlib) Error.\n"));
+        QVERIFY2(o.err.endsWith("\nkorvo-cli: two.txt: does not inflate (zlib) to its size of 299 bytes\n"),
+                 qPrintable(o.err));
+    }
+
+    // Patterns choose entries by their whole name, ignoring case, with "*"
+    // crossing folders; --exclude takes entries out again.
+    void extractChoosesEntriesByPattern_data()
+    {
+        QTest::addColumn<QStringList>("patterns"); // and --exclude options
+        QTest::addColumn<QStringList>("files"); // what the output folder holds afterwards
+        QTest::addRow("every texture") << QStringList{"*.dds"}
+                                       << QStringList{"Textures/Armor/iron.DDS", "textures/sky.dds"};
+        QTest::addRow("a folder's tree") << QStringList{"TEXTURES/ARMOR/*"}
+                                         << QStringList{"Textures/Armor/iron.DDS", "textures/armor/notes.txt"};
+        QTest::addRow("two patterns") << QStringList{"readme.txt", "meshes/*"}
+                                      << QStringList{"meshes/a.nif", "readme.txt"};
+        QTest::addRow("question mark and class") << QStringList{"meshes/?.ni[fg]"} << QStringList{"meshes/a.nif"};
+        QTest::addRow("exclude from a pattern") << QStringList{"textures/*", "--exclude", "*.txt"}
+                                                << QStringList{"Textures/Armor/iron.DDS", "textures/sky.dds"};
+        QTest::addRow("exclude alone, joined with =") << QStringList{"--exclude=*.dds", "--exclude", "meshes/*"}
+                                                      << QStringList{"readme.txt", "textures/armor/notes.txt"};
+        QTest::addRow("a pattern after --") << QStringList{"--", "readme.txt"} << QStringList{"readme.txt"};
+    }
+    void extractChoosesEntriesByPattern()
+    {
+        QFETCH(QStringList, patterns);
+        QFETCH(QStringList, files);
+        const QString archive = write(fiveEntries(), "five.ba2");
+        QTemporaryDir out;
+        const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + patterns);
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.out, QStringLiteral("Complete.\n"));
+        QVERIFY2(o.err.endsWith(QStringLiteral("%1/%1 (100%)\n").arg(files.size())), qPrintable(o.err));
+        QCOMPARE(filesBelow(out.path()), files);
+        for (const QString &file : files)
+            QCOMPARE(readWholeFile(out.filePath(file)), QFileInfo(file).baseName().toLower().toUtf8());
+    }
+
+    // Patterns that choose nothing write nothing and say so, with a status
+    // of their own that a script can tell from a failed run.
+    void extractWithPatternsThatChooseNothing()
+    {
+        const QString archive = write(fiveEntries(), "five.ba2");
+        QTemporaryDir out;
+        for (const QStringList &patterns : {QStringList{"*.esp"}, QStringList{"*.nif", "--exclude", "meshes/*"}}) {
+            const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + patterns);
+            QCOMPARE(o.exitCode, 3);
+            QVERIFY(o.out.isEmpty());
+            QCOMPARE(
+                o.err,
+                QStringLiteral("korvo-cli: no entry of %1 matches the patterns; nothing extracted\n").arg(archive));
+            QVERIFY(filesBelow(out.path()).isEmpty());
+        }
+    }
+
+    // A chosen entry meets the name rules and the link checks of a whole
+    // extraction, with the same result texts; entries not chosen do not
+    // stop the run.
+    void chosenEntriesKeepTheNameRules_data()
+    {
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("files"); // what the output folder holds afterwards
+        QTest::addRow("leaves the folder")
+            << QStringList{"*evil*"} << 1 << "Unsafe Entry Name: ../evil.txt" << QStringList();
+        QTest::addRow("safe entries beside it")
+            << QStringList{"*", "--exclude", "../*"} << 1 << "Invalid Entry Name: x" << QStringList{"a.txt"};
+        QTest::addRow("a file beside its own folder, the folder not chosen")
+            << QStringList{"x"} << 1 << "Invalid Entry Name: x" << QStringList();
+        QTest::addRow("through a link out of the folder")
+            << QStringList{"link/*"} << 1 << "Unsafe Entry Name: link/in.txt" << QStringList();
+        QTest::addRow("a folder beside a file of its name, the file not chosen")
+            << QStringList{"x/*"} << 1 << "Invalid Entry Name: x/y" << QStringList();
+        QTest::addRow("only sound names") << QStringList{"A.*"} << 0 << "Complete." << QStringList{"a.txt"};
+    }
+    void chosenEntriesKeepTheNameRules()
+    {
+        QFETCH(QStringList, patterns);
+        QFETCH(int, status);
+        QFETCH(QString, result);
+        QFETCH(QStringList, files);
+        Ba2Builder b;
+        b.addFile("a.txt", "a");
+        b.addFile("..\\evil.txt", "evil");
+        b.addFile("x", "x");
+        b.addFile("x/y", "y");
+        b.addFile("link/in.txt", "in");
+        const QString archive = write(b, "names.ba2");
+        // Deep enough that "../evil.txt" would still land inside dir.
+        QTemporaryDir dir;
+        const QString out = dir.filePath("above/out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), out + "/link"));
+        const CliRun o = runKorvoCli(QStringList{"extract", archive, out} + patterns);
+        QCOMPARE(o.exitCode, status);
+        QCOMPARE(o.out, result + "\n");
+        QCOMPARE(filesBelow(out), files);
+        QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
+        QCOMPARE(filesBelow(dir.filePath("above")), files.replaceInStrings(QRegularExpression("^"), "out/"));
+    }
+
+    // --long: the sizes of each entry (packed: the bytes it takes in the
+    // archive), and for a texture its format, dimensions, mips and chunks.
+    void listLongAddsSizesAndTextureFields()
+    {
+        Ba2Builder g;
+        g.addFile("stored.txt", QByteArray(1500, 's'));
+        g.addFile("packed.bin", QByteArray(4000, 'p'), Codec::Zlib);
+        g.addFile("empty", "");
+        CliRun o = runKorvoCli({"list", "--long", write(g, "long.ba2")});
+        QCOMPARE(o.exitCode, 0);
+        const int packed = packItem(QByteArray(4000, 'p'), Codec::Zlib).size();
+        QCOMPARE(o.out.split('\n').mid(3), (QStringList{
+                                               "1: stored.txt  unpacked 1,500  packed 1,500",
+                                               QStringLiteral("2: packed.bin  unpacked 4,000  packed %1").arg(packed),
+                                               "3: empty  unpacked 0  packed 0",
+                                               "",
+                                           }));
+
+        Ba2Builder t;
+        t.texture = true;
+        t.addTexture("t/a.dds", {TestChunk(QByteArray(2048, 'a')), TestChunk(QByteArray(600, 'b'), Codec::Zlib)})
+            .format(98)
+            .dimensions(64, 32)
+            .mips(7);
+        t.addTexture("t/odd.dds", {TestChunk("odd")}).format(200).dimensions(1, 1);
+        t.addTexture("t/none.dds").format(28);
+        o = runKorvoCli({"list", write(t, "longtex.ba2"), "--long"});
+        QCOMPARE(o.exitCode, 0);
+        const int chunk2 = packItem(QByteArray(600, 'b'), Codec::Zlib).size();
+        QCOMPARE(o.out.split('\n').mid(3),
+                 (QStringList{
+                     QStringLiteral("1: t/a.dds  unpacked 2,648  packed %1  BC7_UNORM 64x32  mips 7  chunks 2")
+                         .arg(QLocale(QLocale::English).toString(2048 + chunk2)),
+                     "2: t/odd.dds  unpacked 3  packed 3  format 200 1x1  mips 1  chunks 1",
+                     "3: t/none.dds  unpacked 0  packed 0  R8G8B8A8_UNORM 4x4  mips 1  chunks 0",
+                     "",
+                 }));
+    }
+
+    // --json: one document with the summary lines, the header's facts and
+    // totals, and every entry with its number, name, sizes and texture fields.
+    void listJsonIsOneDocument()
+    {
+        Ba2Builder t;
+        t.version = 3;
+        t.texture = true;
+        t.addTexture("Tex\\A.dds", {TestChunk(QByteArray(300, 'a'), Codec::Lz4), TestChunk("bb")})
+            .format(71)
+            .dimensions(16, 8)
+            .mips(2);
+        t.addTexture("b.dds", {TestChunk("cc")}).format(201);
+        const QString path = write(t, "json.ba2");
+        const CliRun o = runKorvoCli({"list", "--json", path});
+        QCOMPARE(o.exitCode, 0);
+        QVERIFY(o.err.isEmpty());
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(o.out.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        const QJsonObject root = doc.object();
+        const int packed = packItem(QByteArray(300, 'a'), Codec::Lz4).size();
+        const CliRun lines = runKorvoCli({"list", path});
+        QCOMPARE(root["summary"].toArray().toVariantList(),
+                 QVariantList(
+                     {lines.out.section('\n', 0, 0), lines.out.section('\n', 1, 1), lines.out.section('\n', 2, 2)}));
+        QCOMPARE(root["archive"].toString(), path);
+        QCOMPARE(root["version"].toInt(), 3);
+        QCOMPARE(root["type"].toString(), QStringLiteral("DX10"));
+        QCOMPARE(root["fileCount"].toInt(), 2);
+        QCOMPARE(root["compression"].toString(), QStringLiteral("LZ4"));
+        QCOMPARE(root["compressionMethod"].toInt(), 3);
+        QCOMPARE(root["packedTotal"].toInt(), packed);
+        QCOMPARE(root["unpackedTotal"].toInt(), 300);
+        const QJsonArray entries = root["entries"].toArray();
+        QCOMPARE(entries.size(), 2);
+        const QJsonObject a = entries[0].toObject();
+        QCOMPARE(a, (QJsonObject{{"index", 1},
+                                 {"name", "Tex/A.dds"},
+                                 {"unpackedSize", 302},
+                                 {"packedSize", packed + 2},
+                                 {"dxgiFormat", 71},
+                                 {"format", "BC1_UNORM"},
+                                 {"width", 16},
+                                 {"height", 8},
+                                 {"mips", 2},
+                                 {"chunks", 2}}));
+        QCOMPARE(entries[1].toObject()["index"].toInt(), 2);
+        QVERIFY(entries[1].toObject()["format"].isNull());
+
+        Ba2Builder g;
+        g.addFile("x.txt", "x");
+        const QJsonObject general =
+            QJsonDocument::fromJson(runKorvoCli({"list", "--json", write(g, "g.ba2")}).out.toUtf8()).object();
+        QCOMPARE(general["type"].toString(), QStringLiteral("GNRL"));
+        QCOMPARE(general["compression"].toString(), QStringLiteral("none"));
+        QVERIFY(!general.contains("compressionMethod"));
+        QCOMPARE(general["entries"].toArray()[0].toObject(),
+                 (QJsonObject{{"index", 1}, {"name", "x.txt"}, {"unpackedSize", 1}, {"packedSize", 1}}));
     }
 
     void verifyNamesDamagedEntries()
     {
         Ba2Builder b;
         b.addFile("fine.txt", "fine");
-        const Output good = run({"verify", write(b, "good.ba2")});
-        QCOMPARE(good.status, 0);
+        const CliRun good = runKorvoCli({"verify", write(b, "good.ba2")});
+        QCOMPARE(good.exitCode, 0);
         QCOMPARE(good.out, QStringLiteral("sound: 1 entry, 1 items decoded\n"));
 
         b.addFile("broken.bin", QByteArray(50, 'b'), Codec::Zlib).unpackedOverride = 49;
         b.addFile("far.bin", "far").offsetOverride = 1u << 31;
-        const Output bad = run({"verify", write(b, "bad.ba2")});
-        QCOMPARE(bad.status, 1);
-        QVERIFY2(bad.out.contains("damaged: 2: broken.bin: does not inflate (zlib)"), qPrintable(bad.out));
-        QVERIFY2(bad.out.contains("damaged: 3: far.bin: data outside the file"), qPrintable(bad.out));
-        QVERIFY(bad.out.endsWith("damaged: 2 of 3 entries\n"));
+        const CliRun bad = runKorvoCli({"verify", write(b, "bad.ba2")});
+        QCOMPARE(bad.exitCode, 1);
+        const QStringList lines = bad.out.split('\n');
+        QCOMPARE(lines.size(), 4); // and the final newline
+        QCOMPARE(lines[0], QStringLiteral("damaged: 2: broken.bin: does not inflate (zlib) to its size of 49 bytes"));
+        QVERIFY2(lines[1].startsWith("damaged: 3: far.bin: data outside the file (offset 2147483648, "),
+                 qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("damaged: 2 of 3 entries"));
+    }
+
+    // --help goes to stdout and succeeds; without a command the same text
+    // goes to stderr as a usage error. Both explain the exit statuses.
+    void helpAndUsage()
+    {
+        const CliRun help = runKorvoCli({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.err.isEmpty());
+        QVERIFY(help.out.startsWith("Usage: korvo-cli COMMAND"));
+        for (const char *status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "})
+            QVERIFY2(help.out.section("Exit status:", 1).contains(status), status);
+        const CliRun bare = runKorvoCli({});
+        QCOMPARE(bare.exitCode, 2);
+        QVERIFY(bare.out.isEmpty());
+        QCOMPARE(bare.err, help.out);
     }
 
     void unreadableArchivesAndBadUsage_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error"); // what the one line on stderr ends with
         Ba2Builder b;
         b.addFile("a", "a");
         b.magic = "NOPE";
         const QString notBa2 = write(b, "notba2.ba2");
         b.magic = "BTDX";
         b.version = 3;
-        b.compressionMethod = 0;
+        b.compressionMethod = 2;
         const QString v3 = write(b, "v3.ba2");
         Ba2Builder t;
         t.texture = true;
-        t.addTexture("t.dds", 71, 4, 4, 1, QVector<TestChunk>(17, TestChunk{"abcd", Codec::Stored, 0, 0, {}, {}, {}}));
+        t.addTexture("t.dds", QVector<TestChunk>(17, TestChunk("abcd"))).format(71);
         const QString chunks = write(t, "chunks.ba2");
         b.version = 1;
         b.compressionMethod = 3;
         const QByteArray whole = b.build();
         QVERIFY(writeWholeFile(m_dir.filePath("cut.ba2"), whole.left(whole.size() - 2)));
 
-        QTest::addRow("list: not a BA2 file") << QStringList{"list", notBa2} << 1 << "not a BA2 file";
-        QTest::addRow("verify: version-3 compression")
-            << QStringList{"verify", v3} << 1 << "unsupported version-3 compression (code 0)";
-        QTest::addRow("extract: chunks") << QStringList{"extract", chunks, m_dir.path()} << 1
-                                         << "too many chunks (17, at most 16)";
-        QTest::addRow("list: truncated") << QStringList{"list", m_dir.filePath("cut.ba2")} << 1 << "truncated: ";
-        QTest::addRow("list: missing file") << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << "cannot open";
-        QTest::addRow("list: no archive") << QStringList{"list"} << 2 << "usage: korvo-cli list ARCHIVE";
+        QTest::addRow("list: not a BA2 file") << QStringList{"list", notBa2} << 1 << "[bad-magic]";
+        QTest::addRow("verify: version-3 compression") << QStringList{"verify", v3} << 1 << "[unsupported-compression]";
+        QTest::addRow("extract: chunks") << QStringList{"extract", chunks, m_dir.path()} << 1 << "[too-many-chunks]";
+        QTest::addRow("list: truncated") << QStringList{"list", m_dir.filePath("cut.ba2")} << 1
+                                         << "[name-table-truncated]";
+        QTest::addRow("list: missing file")
+            << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << ": No such file or directory [cannot-open]";
+        QTest::addRow("list: no archive")
+            << QStringList{"list"} << 2 << "usage: korvo-cli list [--long | --json] ARCHIVE";
         QTest::addRow("extract: no folder")
-            << QStringList{"extract", notBa2} << 2 << "usage: korvo-cli extract ARCHIVE OUTDIR";
+            << QStringList{"extract", notBa2} << 2
+            << "usage: korvo-cli extract ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...";
+        QTest::addRow("extract: a range out of order")
+            << QStringList{"extract", notBa2, m_dir.path(), "*.dds", "--exclude", "[z-a]*"} << 2
+            << "invalid pattern '[z-a]*': the range z-a is out of order";
+        QTest::addRow("extract: --exclude without a pattern")
+            << QStringList{"extract", notBa2, m_dir.path(), "--exclude"} << 2 << "option --exclude needs a pattern";
+        QTest::addRow("extract: unknown option")
+            << QStringList{"extract", notBa2, m_dir.path(), "-x"} << 2 << "unknown option -x (try --help)";
+        QTest::addRow("list: --long and --json") << QStringList{"list", "--long", "--json", notBa2} << 2
+                                                 << "usage: korvo-cli list [--long | --json] ARCHIVE";
+        QTest::addRow("list: unknown option")
+            << QStringList{"list", "--wide", notBa2} << 2 << "unknown option --wide (try --help)";
         QTest::addRow("verify: two archives")
             << QStringList{"verify", notBa2, v3} << 2 << "usage: korvo-cli verify ARCHIVE";
     }
@@ -156,12 +374,12 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, error);
-        const Output o = run(args);
-        QCOMPARE(o.status, status);
+        const CliRun o = runKorvoCli(args);
+        QCOMPARE(o.exitCode, status);
         QVERIFY(o.out.isEmpty());
         const QStringList lines = o.err.trimmed().split('\n');
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("korvo-cli: ") && lines[0].contains(error), qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith("korvo-cli: ") && lines[0].endsWith(error), qPrintable(lines[0]));
     }
 };
 

@@ -1,7 +1,9 @@
 // DDS import: pixel formats, data sizes, chunk plans, cube maps and the
 // refusal of files that are damaged or do not fit a texture record.
 #include "ba2format.h"
+#include "ddsbuilder.h"
 #include "ddsimport.h"
+#include "patterns.h"
 #include "test_writer_support.h"
 #include "writeresult.h"
 
@@ -10,55 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct PixelFormat {
-    uint32_t flags = 0x4; // DDPF_FOURCC
-    uint32_t fourCC = 0;
-    uint32_t bits = 0;
-    uint32_t r = 0, g = 0, b = 0, a = 0;
-};
-
-PixelFormat fourCC(const char (&tag)[5])
-{
-    PixelFormat f;
-    f.fourCC = ba2::tag(tag);
-    return f;
-}
-
-// A DDS header (plus DX10 extension when dxgi >= 0) followed by dataSize
-// bytes of a recognisable pattern.
-QByteArray makeDds(uint32_t width, uint32_t height, uint32_t mips, const PixelFormat &pf, uint64_t dataSize,
-                   int dxgi = -1, uint32_t caps2 = 0, uint32_t miscFlag = 0)
-{
-    const int headerSize = dxgi >= 0 ? 148 : 128;
-    std::vector<uint8_t> bytes(size_t(headerSize + dataSize), 0);
-    uint8_t *p = bytes.data();
-    ba2::writeU32(p, ba2::kDdsMagic);
-    ba2::writeU32(p + 4, 124);
-    ba2::writeU32(p + 8, 0x1007 | (mips > 1 ? 0x20000 : 0));
-    ba2::writeU32(p + 12, height);
-    ba2::writeU32(p + 16, width);
-    ba2::writeU32(p + 28, mips);
-    ba2::writeU32(p + 76, 32);
-    ba2::writeU32(p + 80, pf.flags);
-    ba2::writeU32(p + 84, dxgi >= 0 ? ba2::tag("DX10") : pf.fourCC);
-    ba2::writeU32(p + 88, pf.bits);
-    ba2::writeU32(p + 92, pf.r);
-    ba2::writeU32(p + 96, pf.g);
-    ba2::writeU32(p + 100, pf.b);
-    ba2::writeU32(p + 104, pf.a);
-    ba2::writeU32(p + 108, 0x1000);
-    ba2::writeU32(p + 112, caps2);
-    if (dxgi >= 0) {
-        ba2::writeU32(p + 128, uint32_t(dxgi));
-        ba2::writeU32(p + 132, 3);
-        ba2::writeU32(p + 136, miscFlag);
-        ba2::writeU32(p + 140, 1);
-    }
-    for (uint64_t i = 0; i < dataSize; ++i)
-        p[headerSize + i] = uint8_t(i * 31 + 7);
-    return QByteArray(reinterpret_cast<const char *>(p), int(bytes.size()));
-}
 
 int import(const QByteArray &d, DdsImport &out)
 {
@@ -100,61 +53,65 @@ void TestDdsImport::formats_data()
     QTest::addColumn<int>("dataSize"); // 8 x 8, one level
 
     auto rgb = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-        PixelFormat f;
+        DdsPixelFormat f;
         f.flags = 0x41;
-        f.bits = 32;
-        f.r = r, f.g = g, f.b = b, f.a = a;
+        f.rgbBitCount = 32;
+        f.rMask = r, f.gMask = g, f.bMask = b, f.aMask = a;
         return f;
     };
-    PixelFormat lum;
+    DdsPixelFormat lum;
     lum.flags = 0x20000;
-    lum.bits = 8;
-    lum.r = 0xFF;
-    PixelFormat f36;
+    lum.rgbBitCount = 8;
+    lum.rMask = 0xFF;
+    DdsPixelFormat f36;
     f36.fourCC = 36;
-    PixelFormat f113;
+    DdsPixelFormat f113;
     f113.fourCC = 113;
-    PixelFormat dxt1NoFlag = fourCC("DXT1");
+    DdsPixelFormat dxt1NoFlag = fourCCFormat("DXT1");
     dxt1NoFlag.flags = 0;
 
     struct Row {
         const char *name;
-        PixelFormat pf;
+        DdsPixelFormat pf;
         int dx10;
         int dxgi;
         int size;
     };
     const Row rows[] = {
-        {"DXT1", fourCC("DXT1"), -1, 71, 32},
+        {"DXT1", fourCCFormat("DXT1"), -1, 71, 32},
         {"DXT1 without the FourCC flag", dxt1NoFlag, -1, 71, 32},
-        {"DXT3", fourCC("DXT3"), -1, 74, 64},
-        {"DXT5", fourCC("DXT5"), -1, 77, 64},
-        {"BC4U", fourCC("BC4U"), -1, 80, 32},
-        {"BC5U", fourCC("BC5U"), -1, 83, 64},
-        {"BC5S", fourCC("BC5S"), -1, 84, 64},
+        {"DXT3", fourCCFormat("DXT3"), -1, 74, 64},
+        {"DXT5", fourCCFormat("DXT5"), -1, 77, 64},
+        {"BC4U", fourCCFormat("BC4U"), -1, 80, 32},
+        {"BC5U", fourCCFormat("BC5U"), -1, 83, 64},
+        {"BC5S", fourCCFormat("BC5S"), -1, 84, 64},
         {"A16B16G16R16", f36, -1, 11, 512},
         {"A16B16G16R16F", f113, -1, 10, 512},
         {"luminance 8", lum, -1, 61, 64},
         {"RGBA 32, red 0xFF", rgb(0xFF, 0xFF00, 0xFF0000, 0xFF000000u), -1, 28, 256},
         {"BGRA 32, red 0xFF0000", rgb(0xFF0000, 0xFF00, 0xFF, 0xFF000000u), -1, 87, 256},
-        {"DX10 R8G8B8A8_UNORM_SRGB", PixelFormat(), 29, 29, 256},
-        {"DX10 R8G8B8A8_SNORM", PixelFormat(), 31, 31, 256},
-        {"DX10 BC1_UNORM_SRGB", PixelFormat(), 72, 72, 32},
-        {"DX10 BC4_UNORM", PixelFormat(), 80, 80, 32},
-        {"DX10 BC3_UNORM_SRGB", PixelFormat(), 78, 78, 64},
-        {"DX10 BC5_SNORM", PixelFormat(), 84, 84, 64},
-        {"DX10 BC6H_UF16", PixelFormat(), 95, 95, 64},
-        {"DX10 BC7_UNORM", PixelFormat(), 98, 98, 64},
-        {"DX10 BC7_UNORM_SRGB", PixelFormat(), 99, 99, 64},
+        {"DX10 R8G8B8A8_UNORM_SRGB", DdsPixelFormat(), 29, 29, 256},
+        {"DX10 R8G8B8A8_SNORM", DdsPixelFormat(), 31, 31, 256},
+        {"DX10 BC1_UNORM_SRGB", DdsPixelFormat(), 72, 72, 32},
+        {"DX10 BC4_UNORM", DdsPixelFormat(), 80, 80, 32},
+        {"DX10 BC3_UNORM_SRGB", DdsPixelFormat(), 78, 78, 64},
+        {"DX10 BC5_SNORM", DdsPixelFormat(), 84, 84, 64},
+        {"DX10 BC6H_UF16", DdsPixelFormat(), 95, 95, 64},
+        {"DX10 BC7_UNORM", DdsPixelFormat(), 98, 98, 64},
+        {"DX10 BC7_UNORM_SRGB", DdsPixelFormat(), 99, 99, 64},
         // Beyond the formats above: DX10 headers that name what a legacy
         // header would spell otherwise.
-        {"DX10 BC1_UNORM", PixelFormat(), 71, 71, 32},
-        {"DX10 R8G8B8A8_UNORM", PixelFormat(), 28, 28, 256},
-        {"DX10 BC7_TYPELESS", PixelFormat(), 97, 97, 64},
+        {"DX10 BC1_UNORM", DdsPixelFormat(), 71, 71, 32},
+        {"DX10 R8G8B8A8_UNORM", DdsPixelFormat(), 28, 28, 256},
+        {"DX10 BC7_TYPELESS", DdsPixelFormat(), 97, 97, 64},
     };
-    for (const Row &r : rows)
-        QTest::newRow(r.name) << makeDds(8, 8, 1, r.pf, uint64_t(r.size), r.dx10) << r.dxgi << (r.dx10 >= 0 ? 148 : 128)
-                              << r.size;
+    for (const Row &r : rows) {
+        DdsBuilder dds;
+        dds.size(8, 8).pixelFormat(r.pf).data(patternBytes(r.size, 1));
+        if (r.dx10 >= 0)
+            dds.dx10(uint32_t(r.dx10));
+        QTest::newRow(r.name) << dds.build() << r.dxgi << (r.dx10 >= 0 ? 148 : 128) << r.size;
+    }
 }
 
 void TestDdsImport::formats()
@@ -177,18 +134,18 @@ void TestDdsImport::formats()
 
 namespace {
 
-PixelFormat layout(uint32_t flags, uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+DdsPixelFormat layout(uint32_t flags, uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {
-    PixelFormat f;
+    DdsPixelFormat f;
     f.flags = flags;
-    f.bits = bits;
-    f.r = r, f.g = g, f.b = b, f.a = a;
+    f.rgbBitCount = bits;
+    f.rMask = r, f.gMask = g, f.bMask = b, f.aMask = a;
     return f;
 }
 
-PixelFormat numericFourCC(uint32_t value)
+DdsPixelFormat numericFourCC(uint32_t value)
 {
-    PixelFormat f;
+    DdsPixelFormat f;
     f.fourCC = value;
     return f;
 }
@@ -237,7 +194,8 @@ void TestDdsImport::everyFixedSizeDxgiFormat()
 {
     QFETCH(int, dxgi);
     QFETCH(int, total);
-    const QByteArray dds = makeDds(5, 3, 3, PixelFormat(), uint64_t(total), dxgi);
+    const QByteArray dds =
+        DdsBuilder().size(5, 3).mips(3).dx10(uint32_t(dxgi)).data(patternBytes(int(total), 1)).build();
     DdsImport t;
     QCOMPARE(import(dds, t), 1);
     QCOMPARE(int(t.dxgiFormat), dxgi);
@@ -253,34 +211,50 @@ void TestDdsImport::refusedFormats_data()
 {
     QTest::addColumn<QByteArray>("dds");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("DXT2") << makeDds(8, 8, 1, fourCC("DXT2"), 64)
+    QTest::newRow("DXT2") << DdsBuilder().size(8, 8).fourCC("DXT2").data(patternBytes(64, 1)).build()
                           << "FourCC \"DXT2\" (premultiplied alpha, which a texture entry cannot record)";
-    QTest::newRow("DXT4") << makeDds(8, 8, 1, fourCC("DXT4"), 64)
+    QTest::newRow("DXT4") << DdsBuilder().size(8, 8).fourCC("DXT4").data(patternBytes(64, 1)).build()
                           << "FourCC \"DXT4\" (premultiplied alpha, which a texture entry cannot record)";
-    QTest::newRow("YUY2") << makeDds(8, 8, 1, fourCC("YUY2"), 128) << "FourCC \"YUY2\"";
-    QTest::newRow("CxV8U8 (117)") << makeDds(8, 8, 1, numericFourCC(117), 128) << "FourCC 117";
-    QTest::newRow("24-bit RGB") << makeDds(8, 8, 1, layout(0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0), 192)
+    QTest::newRow("YUY2") << DdsBuilder().size(8, 8).fourCC("YUY2").data(patternBytes(128, 1)).build()
+                          << "FourCC \"YUY2\"";
+    QTest::newRow("CxV8U8 (117)")
+        << DdsBuilder().size(8, 8).pixelFormat(numericFourCC(117)).data(patternBytes(128, 1)).build() << "FourCC 117";
+    QTest::newRow("24-bit RGB") << DdsBuilder()
+                                       .size(8, 8)
+                                       .pixelFormat(layout(0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0))
+                                       .data(patternBytes(192, 1))
+                                       .build()
                                 << "24-bit RGB layout (flags 0x40, masks R 0xff0000 G 0xff00 B 0xff A 0x0)";
-    QTest::newRow("32-bit RGBX") << makeDds(8, 8, 1, layout(0x40, 32, 0xFF, 0xFF00, 0xFF0000, 0), 256)
+    QTest::newRow("32-bit RGBX") << DdsBuilder()
+                                        .size(8, 8)
+                                        .pixelFormat(layout(0x40, 32, 0xFF, 0xFF00, 0xFF0000, 0))
+                                        .data(patternBytes(256, 1))
+                                        .build()
                                  << "32-bit RGB layout (flags 0x40, masks R 0xff G 0xff00 B 0xff0000 A 0x0)";
-    QTest::newRow("X1R5G5B5") << makeDds(8, 8, 1, layout(0x40, 16, 0x7C00, 0x3E0, 0x1F, 0), 128)
+    QTest::newRow("X1R5G5B5") << DdsBuilder()
+                                     .size(8, 8)
+                                     .pixelFormat(layout(0x40, 16, 0x7C00, 0x3E0, 0x1F, 0))
+                                     .data(patternBytes(128, 1))
+                                     .build()
                               << "16-bit RGB layout (flags 0x40, masks R 0x7c00 G 0x3e0 B 0x1f A 0x0)";
-    QTest::newRow("8-bit palettised") << makeDds(8, 8, 1, layout(0x20, 8, 0, 0, 0, 0), 64)
-                                      << "8-bit palettised layout (flags 0x20, masks R 0x0 G 0x0 B 0x0 A 0x0)";
-    QTest::newRow("8-bit without luminance flag") << makeDds(8, 8, 1, layout(0, 8, 0xFF, 0, 0, 0), 64)
-                                                  << "8-bit layout (flags 0x0, masks R 0xff G 0x0 B 0x0 A 0x0)";
-    QTest::newRow("DX10 UNKNOWN") << makeDds(8, 8, 1, PixelFormat(), 256, 0)
+    QTest::newRow("8-bit palettised")
+        << DdsBuilder().size(8, 8).pixelFormat(layout(0x20, 8, 0, 0, 0, 0)).data(patternBytes(64, 1)).build()
+        << "8-bit palettised layout (flags 0x20, masks R 0x0 G 0x0 B 0x0 A 0x0)";
+    QTest::newRow("8-bit without luminance flag")
+        << DdsBuilder().size(8, 8).pixelFormat(layout(0, 8, 0xFF, 0, 0, 0)).data(patternBytes(64, 1)).build()
+        << "8-bit layout (flags 0x0, masks R 0xff G 0x0 B 0x0 A 0x0)";
+    QTest::newRow("DX10 UNKNOWN") << DdsBuilder().size(8, 8).dx10(0).data(patternBytes(256, 1)).build()
                                   << "DXGI format 0 (UNKNOWN), which has no fixed size per pixel or per 4x4 block";
-    QTest::newRow("DX10 R1_UNORM") << makeDds(8, 8, 1, PixelFormat(), 8, 66)
+    QTest::newRow("DX10 R1_UNORM") << DdsBuilder().size(8, 8).dx10(66).data(patternBytes(8, 1)).build()
                                    << "DXGI format 66 (R1_UNORM), which has no fixed size per pixel or per 4x4 block";
-    QTest::newRow("DX10 NV12, planar") << makeDds(8, 8, 1, PixelFormat(), 96, 103)
+    QTest::newRow("DX10 NV12, planar") << DdsBuilder().size(8, 8).dx10(103).data(patternBytes(96, 1)).build()
                                        << "DXGI format 103 (NV12), which has no fixed size per pixel or per 4x4 block";
-    QTest::newRow("DX10 P8, palettised") << makeDds(8, 8, 1, PixelFormat(), 64, 113)
+    QTest::newRow("DX10 P8, palettised") << DdsBuilder().size(8, 8).dx10(113).data(patternBytes(64, 1)).build()
                                          << "DXGI format 113 (P8), which has no fixed size per pixel or per 4x4 block";
-    QTest::newRow("DX10 116, no DXGI format")
-        << makeDds(8, 8, 1, PixelFormat(), 64, 116) << "DXGI format 116, which is not a DXGI format";
+    QTest::newRow("DX10 116, no DXGI format") << DdsBuilder().size(8, 8).dx10(116).data(patternBytes(64, 1)).build()
+                                              << "DXGI format 116, which is not a DXGI format";
     // The entry keeps the format in one byte: 256 + 71 is not BC1.
-    QTest::newRow("DX10 327") << makeDds(8, 8, 1, PixelFormat(), 32, 327)
+    QTest::newRow("DX10 327") << DdsBuilder().size(8, 8).dx10(327).data(patternBytes(32, 1)).build()
                               << "DXGI format 327, which is not a DXGI format";
 }
 
@@ -297,8 +271,8 @@ void TestDdsImport::damagedFiles_data()
 {
     QTest::addColumn<QByteArray>("dds");
     QTest::addColumn<QString>("problem");
-    const QByteArray dxt1 = makeDds(64, 64, 7, fourCC("DXT1"), 2744);
-    const QByteArray bc7 = makeDds(64, 64, 1, PixelFormat(), 4096, 98);
+    const QByteArray dxt1 = DdsBuilder().size(64, 64).mips(7).fourCC("DXT1").data(patternBytes(2744, 1)).build();
+    const QByteArray bc7 = DdsBuilder().size(64, 64).dx10(98).data(patternBytes(4096, 1)).build();
     QByteArray wrongMagic = dxt1;
     wrongMagic[3] = 'X';
     const QString notDds = "not a DDS file (it does not begin with \"DDS \")";
@@ -312,18 +286,20 @@ void TestDdsImport::damagedFiles_data()
         << dxt1.left(dxt1.size() - 1) << "truncated: the header and pixel data need 2872 bytes, the file has 2871";
     QTest::newRow("DX10 data one byte short")
         << bc7.left(bc7.size() - 1) << "truncated: the header and pixel data need 4244 bytes, the file has 4243";
-    QTest::newRow("width 65536") << makeDds(65536, 4, 1, fourCC("DXT1"), 16384 * 8)
+    QTest::newRow("width 65536") << DdsBuilder().size(65536, 4).fourCC("DXT1").data(patternBytes(16384 * 8, 1)).build()
                                  << "65536 x 4 pixels: archives hold at most 65535 a side";
-    QTest::newRow("height 65536") << makeDds(4, 65536, 1, fourCC("DXT1"), 16384 * 8)
+    QTest::newRow("height 65536") << DdsBuilder().size(4, 65536).fourCC("DXT1").data(patternBytes(16384 * 8, 1)).build()
                                   << "4 x 65536 pixels: archives hold at most 65535 a side";
-    QTest::newRow("256 mip levels") << makeDds(1, 1, 256, fourCC("DXT1"), 256 * 8)
-                                    << "256 mip levels: archives hold at most 255";
+    QTest::newRow("256 mip levels")
+        << DdsBuilder().size(1, 1).mips(256).fourCC("DXT1").data(patternBytes(256 * 8, 1)).build()
+        << "256 mip levels: archives hold at most 255";
     // A size that would wrap in 32 bits: 65535 x 65535 x 8 bytes per pixel.
-    PixelFormat f113;
+    DdsPixelFormat f113;
     f113.fourCC = 113;
-    QTest::newRow("data size past 4 GiB") << makeDds(65535, 65535, 1, f113, 16)
-                                          << "34358689800 bytes of pixel data: archives hold less than 4 GiB per "
-                                             "texture";
+    QTest::newRow("data size past 4 GiB")
+        << DdsBuilder().size(65535, 65535).pixelFormat(f113).data(patternBytes(16, 1)).build()
+        << "34358689800 bytes of pixel data: archives hold less than 4 GiB per "
+           "texture";
 }
 
 void TestDdsImport::damagedFiles()
@@ -362,7 +338,12 @@ void TestDdsImport::chunkPlans()
     uint64_t total = 0;
     for (int m = 0, w = width, h = height; m < qMax(mips, 1); ++m, w = qMax(1, w / 2), h = qMax(1, h / 2))
         total += uint64_t(qMax(1, (w + 3) / 4)) * uint64_t(qMax(1, (h + 3) / 4)) * 8;
-    const QByteArray dds = makeDds(uint32_t(width), uint32_t(height), uint32_t(mips), fourCC("DXT1"), total);
+    const QByteArray dds = DdsBuilder()
+                               .size(uint32_t(width), uint32_t(height))
+                               .mips(uint32_t(mips))
+                               .fourCC("DXT1")
+                               .data(patternBytes(int(total), 1))
+                               .build();
     DdsImport t;
     QCOMPARE(import(dds, t), 1);
     QCOMPARE(int(t.mipCount), qMax(mips, 1));
@@ -383,7 +364,8 @@ void TestDdsImport::chunkPlans()
 
 void TestDdsImport::dxt5ChunkSizes()
 {
-    const QByteArray dds = makeDds(1024, 1024, 11, fourCC("DXT5"), 1048576 + 262144 + 87408);
+    const QByteArray dds =
+        DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT5").data(patternBytes(1048576 + 262144 + 87408, 1)).build();
     DdsImport t;
     QCOMPARE(import(dds, t), 1);
     QCOMPARE(t.chunkCount, 3);
@@ -400,13 +382,16 @@ void TestDdsImport::dataSizes_data()
 {
     QTest::addColumn<QByteArray>("dds");
     QTest::addColumn<int>("total");
-    QTest::newRow("4 x 4 BC1, 3 levels") << makeDds(4, 4, 3, fourCC("DXT1"), 24) << 24;
-    QTest::newRow("6 x 6 BC3, 1 level") << makeDds(6, 6, 1, fourCC("DXT5"), 64) << 64;
-    PixelFormat lum;
+    QTest::newRow("4 x 4 BC1, 3 levels")
+        << DdsBuilder().size(4, 4).mips(3).fourCC("DXT1").data(patternBytes(24, 1)).build() << 24;
+    QTest::newRow("6 x 6 BC3, 1 level") << DdsBuilder().size(6, 6).fourCC("DXT5").data(patternBytes(64, 1)).build()
+                                        << 64;
+    DdsPixelFormat lum;
     lum.flags = 0x20000;
-    lum.bits = 8;
-    lum.r = 0xFF;
-    QTest::newRow("5 x 3 luminance, 3 levels") << makeDds(5, 3, 3, lum, 15 + 2 + 1) << 18;
+    lum.rgbBitCount = 8;
+    lum.rMask = 0xFF;
+    QTest::newRow("5 x 3 luminance, 3 levels")
+        << DdsBuilder().size(5, 3).mips(3).pixelFormat(lum).data(patternBytes(15 + 2 + 1, 1)).build() << 18;
 }
 
 void TestDdsImport::dataSizes()
@@ -429,10 +414,12 @@ void TestDdsImport::cubeMaps_data()
     QTest::addColumn<int>("mips");
     // 512 x 512 BC3, 10 levels: 349552 bytes per face.
     QTest::newRow("legacy header, caps2 cube map")
-        << makeDds(512, 512, 10, fourCC("DXT5"), 6 * 349552, -1, 0xFE00) << 349552 << 10;
-    QTest::newRow("DX10 TEXTURECUBE") << makeDds(256, 256, 1, PixelFormat(), 6 * 65536, 98, 0, 0x4) << 65536 << 1;
+        << DdsBuilder().size(512, 512).mips(10).fourCC("DXT5").caps2(0xFE00).data(patternBytes(6 * 349552, 1)).build()
+        << 349552 << 10;
+    QTest::newRow("DX10 TEXTURECUBE")
+        << DdsBuilder().size(256, 256).dx10(98).miscFlag(0x4).data(patternBytes(6 * 65536, 1)).build() << 65536 << 1;
     QTest::newRow("DX10 cube flag in caps2 only")
-        << makeDds(64, 64, 7, PixelFormat(), 6 * 2744, 72, 0x200, 0) << 2744 << 7;
+        << DdsBuilder().size(64, 64).mips(7).dx10(72).caps2(0x200).data(patternBytes(6 * 2744, 1)).build() << 2744 << 7;
 }
 
 void TestDdsImport::cubeMaps()
@@ -454,12 +441,16 @@ void TestDdsImport::cubeMaps()
 void TestDdsImport::planFromTheHeaderAlone_data()
 {
     damagedFiles_data(); // the refusals, each with its reason
-    QTest::newRow("DXT1, 7 levels") << makeDds(64, 64, 7, fourCC("DXT1"), 2744) << QString();
-    QTest::newRow("DXT1 with bytes after the chain") << makeDds(64, 64, 7, fourCC("DXT1"), 3000) << QString();
-    QTest::newRow("BC7 behind a DX10 extension") << makeDds(1024, 512, 11, PixelFormat(), 699064, 98) << QString();
-    QTest::newRow("cube map") << makeDds(8, 8, 1, fourCC("DXT5"), 6 * 64, -1, 0xFE00) << QString();
-    QTest::newRow("4 x 4 BC1, one level: shorter than a DX10 header")
-        << makeDds(4, 4, 1, fourCC("DXT1"), 8) << QString();
+    const auto dxt1 = [](int mips, int data) {
+        return DdsBuilder().size(64, 64).mips(uint32_t(mips)).fourCC("DXT1").data(patternBytes(data, 3)).build();
+    };
+    QTest::newRow("DXT1, 7 levels") << dxt1(7, 2744) << QString();
+    QTest::newRow("DXT1 with bytes after the chain") << dxt1(7, 3000) << QString();
+    QTest::newRow("BC7 behind a DX10 extension")
+        << DdsBuilder().size(1024, 512).mips(11).dx10(98).data(patternBytes(699088, 4)).build() << QString();
+    QTest::newRow("cube map")
+        << DdsBuilder().size(8, 8).fourCC("DXT5").caps2(0xFE00).data(patternBytes(6 * 64, 5)).build() << QString();
+    QTest::newRow("4 x 4 BC1, one level: shorter than a DX10 header") << dxt1(1, 8).left(128 + 8) << QString();
 }
 
 void TestDdsImport::planFromTheHeaderAlone()
@@ -490,18 +481,23 @@ void TestDdsImport::planFromTheHeaderAlone()
 
 void TestDdsImport::samePlanSeesEveryRecordedValue()
 {
-    const QByteArray base = makeDds(1024, 1024, 11, fourCC("DXT5"), 1048576 + 262144 + 87408);
+    const int chain = 1048576 + 262144 + 87408; // 1024 x 1024 BC3, 11 levels
+    const auto bc3 = [](uint32_t w, uint32_t h, uint32_t mips, int data) {
+        return DdsBuilder().size(w, h).mips(mips).fourCC("DXT5").data(patternBytes(data, 6)).build();
+    };
+    const QByteArray base = bc3(1024, 1024, 11, chain);
     DdsImport a;
     QCOMPARE(import(base, a), 1);
     DdsImport same;
     QCOMPARE(import(base + QByteArray(10, 'x'), same), 1);
     QVERIFY(a.samePlan(same)); // trailing bytes are not part of the texture
     const QList<QPair<const char *, QByteArray>> changed = {
-        {"width", makeDds(1024, 512, 11, fourCC("DXT5"), 1048576)},
-        {"mip count", makeDds(1024, 1024, 10, fourCC("DXT5"), 1048576 + 262144 + 87392)},
-        {"format", makeDds(1024, 1024, 11, fourCC("DXT3"), 1048576 + 262144 + 87408)},
-        {"extension", makeDds(1024, 1024, 11, PixelFormat(), 1048576 + 262144 + 87408, 77)},
-        {"cube map", makeDds(1024, 1024, 11, fourCC("DXT5"), 6 * (1048576 + 262144 + 87408), -1, 0xFE00)},
+        {"width", bc3(1024, 512, 11, chain)},
+        {"mip count", bc3(1024, 1024, 10, chain - 16)},
+        {"format", DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT3").data(patternBytes(chain, 6)).build()},
+        {"extension", DdsBuilder().size(1024, 1024).mips(11).dx10(77).data(patternBytes(chain, 6)).build()},
+        {"cube map",
+         DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT5").caps2(0xFE00).data(patternBytes(6 * chain, 6)).build()},
     };
     for (const auto &c : changed) {
         DdsImport b;

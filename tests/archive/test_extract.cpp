@@ -5,6 +5,8 @@
 #include "ddsheader.h"
 #include "extractresult.h"
 #include "files.h"
+#include "progressrecorder.h"
+#include "verify.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,7 +20,7 @@ class ExtractTest : public QObject {
     struct Run {
         QTemporaryDir dir;
         Ba2Archive archive;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QString out;
         int code = -100;
     };
@@ -80,6 +82,65 @@ private slots:
         QCOMPARE(r.rec.values, (QList<int>{0, 1, 2, 3, 4, 100}));
     }
 
+    // Version 3 general archives: their compressed entries are LZ4 blocks
+    // under compression method 3 and zlib streams under method 0, like the
+    // chunks of a texture archive of the same method.
+    void version3GeneralArchives_data()
+    {
+        QTest::addColumn<uint>("method");
+        QTest::addColumn<int>("codec");
+        QTest::addRow("LZ4, method 3") << 3u << int(Codec::Lz4);
+        QTest::addRow("zlib, method 0") << 0u << int(Codec::Zlib);
+    }
+    void version3GeneralArchives()
+    {
+        QFETCH(uint, method);
+        QFETCH(int, codec);
+        QByteArray big;
+        for (int i = 0; i < 3000000; ++i)
+            big += char((i * 13) ^ (i >> 10));
+        struct Source {
+            QByteArray name;
+            QByteArray data;
+            bool compressed;
+        };
+        const QList<Source> sources{{"sound/a.wav", big, true},
+                                    {"sound/b.wav", QByteArray(5000, 'b'), true},
+                                    {"stored.txt", "kept as it is", false},
+                                    {"empty.txt", "", false},
+                                    {"scripts/c.pex", "short", true}};
+        Ba2Builder b;
+        b.version = 3;
+        b.compressionMethod = method;
+        for (const Source &s : sources)
+            b.addFile(s.name, s.data, s.compressed ? Codec(codec) : Codec::Stored);
+        Run r;
+        extractInto(r, b);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.archive.usesLz4(), method == 3);
+        for (const Source &s : sources)
+            QVERIFY2(readWholeFile(r.out + QString::fromLatin1(s.name)) == s.data, s.name.constData());
+        const VerifyReport report = verifyArchive(r.archive);
+        QVERIFY2(report.sound(), qPrintable(report.issues.value(0).reason));
+        QCOMPARE(report.itemsChecked, uint64_t(sources.size() - 1)); // the empty stored entry has no item
+
+        // Texture chunks of a zlib archive of version 3 decode the same way.
+        if (method == 0) {
+            Ba2Builder t;
+            t.version = 3;
+            t.compressionMethod = 0;
+            t.texture = true;
+            t.addTexture("t.dds", {TestChunk(big.left(64 * 64 / 2), Codec::Zlib), TestChunk(QByteArray(16, 'm'))})
+                .format(71)
+                .dimensions(64, 64)
+                .mips(2);
+            Run rt;
+            extractInto(rt, t);
+            QCOMPARE(rt.code, 1);
+            QCOMPARE(readWholeFile(rt.out + "t.dds").mid(128), big.left(64 * 64 / 2) + QByteArray(16, 'm'));
+        }
+    }
+
     void lz4TexturesWithHeaders()
     {
         QByteArray mip0(64 * 64 / 2, 'a'), mip1(32 * 32 / 2, 'b'), rest(600, 'c');
@@ -88,11 +149,13 @@ private slots:
         Ba2Builder b;
         b.version = 3;
         b.texture = true;
-        b.addTexture("textures/a.dds", 71, 64, 64, 7,
-                     {TestChunk{mip0, Codec::Lz4, 0, 0, {}, {}, {}}, TestChunk{mip1, Codec::Stored, 1, 1, {}, {}, {}},
-                      TestChunk{rest, Codec::Lz4, 2, 6, {}, {}, {}}});
-        b.addTexture("textures/b.dds", 98, 16, 16, 1, {TestChunk{QByteArray(256, 'x'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        b.addTexture("textures/none.dds", 28, 2, 2, 1, {});
+        b.addTexture("textures/a.dds",
+                     {TestChunk(mip0, Codec::Lz4), TestChunk(mip1).mips(1, 1), TestChunk(rest, Codec::Lz4).mips(2, 6)})
+            .format(71)
+            .dimensions(64, 64)
+            .mips(7);
+        b.addTexture("textures/b.dds", {TestChunk(QByteArray(256, 'x'), Codec::Lz4)}).format(98).dimensions(16, 16);
+        b.addTexture("textures/none.dds").format(28).dimensions(2, 2);
         Run r;
         extractInto(r, b);
         QCOMPARE(r.code, 1);
@@ -114,60 +177,72 @@ private slots:
         QTest::addColumn<Ba2Builder>("builder");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("detail"); // the line below it: where and why
         QTest::addColumn<QStringList>("written"); // files complete before the failure
         QTest::addColumn<QString>("failing"); // the failing entry's file, "" if not opened
 
         Ba2Builder b;
         b.addFile("ok.txt", "fine");
-        b.addFile("bad.bin", QByteArray(100, 'z'), Codec::Zlib).unpackedOverride = 101;
+        b.addFile("bad.bin", QByteArray(100, 'z'), Codec::Zlib).declaredSize(101);
         QTest::addRow("zlib one byte short")
-            << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
+            << b << -6 << "Decompress(zlib) Error."
+            << "bad.bin: does not inflate (zlib) to its size of 101 bytes" << QStringList{"ok.txt"} << "bad.bin";
         b.entries[1].unpackedOverride = 99;
         QTest::addRow("zlib one byte long")
-            << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
+            << b << -6 << "Decompress(zlib) Error."
+            << "bad.bin: does not inflate (zlib) to its size of 99 bytes" << QStringList{"ok.txt"} << "bad.bin";
         b.entries[1].unpackedOverride.reset();
         b.entries[1].packedOverride = QByteArray("\x78\x9c garbage that is not deflate");
-        QTest::addRow("zlib garbage") << b << -6 << "Decompress(zlib) Error." << QStringList{"ok.txt"} << "bad.bin";
+        QTest::addRow("zlib garbage") << b << -6 << "Decompress(zlib) Error."
+                                      << "bad.bin: does not inflate (zlib) to its size of 100 bytes"
+                                      << QStringList{"ok.txt"} << "bad.bin";
 
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
-        t.addTexture("good.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'g'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        t.addTexture("bad.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'h'), Codec::Lz4, 0, 0, {}, {}, 9u}});
-        QTest::addRow("lz4 wrong size") << t << -5 << "Decompress(LZ4) Error." << QStringList{"good.dds"} << "bad.dds";
-
-        Ba2Builder g3;
-        g3.version = 3;
-        g3.addFile("stored.txt", "kept");
-        g3.addFile("packed.txt", "compressed", Codec::Lz4);
-        g3.addFile("after.txt", "never");
-        QTest::addRow("v3 compressed general")
-            << g3 << -9 << "Ver.3 General." << QStringList{"stored.txt"} << "packed.txt";
+        t.addTexture("good.dds", {TestChunk(QByteArray(8, 'g'), Codec::Lz4)}).format(71);
+        t.addTexture("bad.dds", {TestChunk(QByteArray(8, 'h'), Codec::Lz4).declaredSize(9u)}).format(71);
+        QTest::addRow("lz4 wrong size") << t << -5 << "Decompress(LZ4) Error."
+                                        << "bad.dds, chunk 1: does not decode (LZ4) to its size of 9 bytes"
+                                        << QStringList{"good.dds"} << "bad.dds";
 
         Ba2Builder fmt;
         fmt.texture = true;
-        fmt.addTexture("fine.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'g'), Codec::Stored, 0, 0, {}, {}, {}}});
-        fmt.addTexture("video.dds", 103, 4, 4, 1, {TestChunk{QByteArray(24, 'v'), Codec::Stored, 0, 0, {}, {}, {}}});
-        QTest::addRow("format without a header")
-            << fmt << -8 << "Unsupported DXGI Format 103" << QStringList{"fine.dds"} << "video.dds";
+        fmt.addTexture("fine.dds", {TestChunk(QByteArray(8, 'g'))}).format(71);
+        fmt.addTexture("video.dds", {TestChunk(QByteArray(24, 'v'))}).format(103);
+        QTest::addRow("format without a header") << fmt << -8 << "Unsupported DXGI Format 103"
+                                                 << "video.dds" << QStringList{"fine.dds"} << "video.dds";
         fmt.entries[1].dxgiFormat = 0;
-        QTest::addRow("format 0") << fmt << -8 << "Unsupported DXGI Format 0" << QStringList{"fine.dds"} << "video.dds";
+        QTest::addRow("format 0") << fmt << -8 << "Unsupported DXGI Format 0"
+                                  << "video.dds" << QStringList{"fine.dds"} << "video.dds";
 
         Ba2Builder rd;
         rd.addFile("ok.txt", "fine");
-        rd.addFile("outside.bin", "0123456789").offsetOverride = 1u << 30;
-        QTest::addRow("data past the end") << rd << -4 << "File Read Error." << QStringList{"ok.txt"} << "outside.bin";
+        rd.addFile("outside.bin", "0123456789").at(1u << 30);
+        const int size = rd.build().size();
+        QTest::addRow("data past the end")
+            << rd << -4 << "File Read Error."
+            << QStringLiteral("outside.bin: data outside the file (offset 1073741824, 10 bytes, file size %1)")
+                   .arg(size)
+            << QStringList{"ok.txt"} << "outside.bin";
         rd.entries[1].offsetOverride.reset();
         rd.entries[1].unpackedOverride = 1000000;
         QTest::addRow("stored size past the end")
-            << rd << -4 << "File Read Error." << QStringList{"ok.txt"} << "outside.bin";
+            << rd << -4 << "File Read Error."
+            << QStringLiteral("outside.bin: data outside the file (offset 100, 1000000 bytes, file size %1)").arg(size)
+            << QStringList{"ok.txt"} << "outside.bin";
 
         Ba2Builder ch;
         ch.texture = true;
-        ch.addTexture("t.dds", 71, 4, 4, 1,
-                      {TestChunk{QByteArray(8, 'a'), Codec::Stored, 0, 0, {}, {}, {}},
-                       TestChunk{QByteArray(8, 'b'), Codec::Zlib, 0, 0, {}, uint64_t(0xFFFFFFFFFFFFull), {}}});
-        QTest::addRow("chunk past the end") << ch << -4 << "File Read Error." << QStringList{} << "t.dds";
+        ch.addTexture("t.dds", {TestChunk(QByteArray(8, 'a')),
+                                TestChunk(QByteArray(8, 'b'), Codec::Zlib).at(uint64_t(0xFFFFFFFFFFFFull))})
+            .format(71);
+        QTest::addRow("chunk past the end")
+            << ch << -4 << "File Read Error."
+            << QStringLiteral("t.dds, chunk 2: data outside the file (offset 281474976710655, %1 bytes, file size %2)")
+                   .arg(packItem(QByteArray(8, 'b'), Codec::Zlib).size())
+                   .arg(ch.build().size())
+            << QStringList{} << "t.dds";
 
         for (const char *unsafe : {"../escape.txt", "a/../../escape.txt", "/abs/escape.txt", "c:/escape.txt",
                                    "C:escape.txt", "a/ .. /escape.txt"}) {
@@ -176,7 +251,7 @@ private slots:
             u.addFile(unsafe, "bad");
             QTest::addRow("unsafe name %s", unsafe)
                 << u << -7 << QStringLiteral("Unsafe Entry Name: ") + QString::fromUtf8(unsafe)
-                << QStringList{"first.txt"} << "";
+                << "the name leads outside the output folder" << QStringList{"first.txt"} << "";
         }
     }
     void failures()
@@ -184,13 +259,15 @@ private slots:
         QFETCH(Ba2Builder, builder);
         QFETCH(int, code);
         QFETCH(QString, text);
+        QFETCH(QString, detail);
         QFETCH(QStringList, written);
         QFETCH(QString, failing);
         Run r;
         extractInto(r, builder);
         QCOMPARE(r.code, code);
-        checkBox(r, BoxIcon::Warning, QStringLiteral("Extract All Error.\n ") + text);
+        checkBox(r, BoxIcon::Warning, QStringLiteral("Extract All Error.\n ") + text + "\n" + detail);
         QCOMPARE(r.archive.extractMessage, text);
+        QCOMPARE(r.archive.extractDetail, detail);
         for (const QString &w : written)
             QVERIFY2(QFileInfo(r.out + w).isFile(), qPrintable(w));
         if (!failing.isEmpty()) {
@@ -204,6 +281,49 @@ private slots:
         QCOMPARE(QDir(r.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"a.ba2", "out"}));
     }
 
+    // Items larger than a decoding block reach the file in pieces; one that
+    // turns out damaged is cut from the file again, so that the file holds
+    // only what came before the item (for a texture, its header and the
+    // earlier chunks).
+    void damagedItemOfSeveralBlocksLeavesNothing_data()
+    {
+        QTest::addColumn<Ba2Builder>("builder");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("kept"); // bytes of the failing entry's file
+        QByteArray big(3 * 1024 * 1024 + 5, '\0');
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char((i * 7) ^ (i >> 9));
+        Ba2Builder g;
+        g.addFile("big.bin", big, Codec::Zlib).declaredSize(uint32_t(big.size()) + 1);
+        QTest::addRow("zlib stream one byte short") << g << -6 << 0;
+        QByteArray stream = packItem(big, Codec::Zlib);
+        stream[stream.size() - 2] = char(stream[stream.size() - 2] ^ 1); // the checksum
+        Ba2Builder c;
+        c.addFile("big.bin", big, Codec::Zlib).packedAs(stream);
+        QTest::addRow("zlib checksum") << c << -6 << 0;
+
+        Ba2Builder t;
+        t.version = 3;
+        t.texture = true;
+        QByteArray block = packItem(big, Codec::Lz4);
+        block.chop(1);
+        t.addTexture("t.dds", {TestChunk(QByteArray(64, 'a'), Codec::Lz4), TestChunk(big, Codec::Lz4).packedAs(block)})
+            .format(71);
+        QTest::addRow("LZ4 chunk cut short") << t << -5 << 128 + 64;
+    }
+    void damagedItemOfSeveralBlocksLeavesNothing()
+    {
+        QFETCH(Ba2Builder, builder);
+        QFETCH(int, code);
+        QFETCH(int, kept);
+        Run r;
+        extractInto(r, builder);
+        QCOMPARE(r.code, code);
+        const QString failing = r.out + QString::fromLatin1(builder.entries[0].name);
+        QVERIFY(QFileInfo(failing).isFile());
+        QCOMPARE(QFileInfo(failing).size(), qint64(kept));
+    }
+
     void missingOutputFolder()
     {
         Ba2Builder b;
@@ -211,7 +331,7 @@ private slots:
         Run r;
         extractInto(r, b, false);
         QCOMPARE(r.code, -1);
-        checkBox(r, BoxIcon::Warning, "Extract All Error.\n System Error.");
+        checkBox(r, BoxIcon::Warning, "Extract All Error.\n Output Folder Not Found.\n" + r.out + ": does not exist");
         QVERIFY(!QFileInfo::exists(r.out));
         QVERIFY(r.rec.values.isEmpty());
     }
@@ -230,7 +350,10 @@ private slots:
         QVERIFY(QDir().mkpath(r.dir.filePath("out/clash")));
         const int code = r.archive.extractAll(r.dir.filePath("out"), r.rec.hooks());
         QCOMPARE(code, -2);
-        checkBox(r, BoxIcon::Warning, "Extract All Error.\n File Open Error.");
+        checkBox(r, BoxIcon::Warning,
+                 "Extract All Error.\n File Open Error.\nclash: " + r.archive.extractDetail.mid(7));
+        QVERIFY2(r.archive.extractDetail.startsWith("clash: ") && r.archive.extractDetail.size() > 7,
+                 qPrintable(r.archive.extractDetail));
         QVERIFY(!QFileInfo::exists(r.dir.filePath("out/later.txt")));
     }
 
@@ -249,7 +372,7 @@ private slots:
         QCOMPARE(readWholeFile(r.out + "a/b/d.txt"), QByteArray("d"));
         QCOMPARE(readWholeFile(r.out + "top.txt"), QByteArray("new content"));
         // The same archive extracts again into the same folder.
-        HookRecorder again;
+        ProgressRecorder again;
         QCOMPARE(r.archive.extractAll(r.out, again.hooks()), 1);
     }
 
@@ -267,13 +390,69 @@ private slots:
         for (int i = 0; i < 4; ++i)
             b.addFile(QByteArray("f") + QByteArray::number(i), "data");
         Run r;
-        r.rec.cancelAt = k;
+        r.rec.cancelAtValue(k);
         extractInto(r, b);
         QCOMPARE(r.code, 0);
         checkBox(r, BoxIcon::Information, "Aborted.");
         for (int i = 0; i < 4; ++i)
             QCOMPARE(QFileInfo::exists(r.out + "f" + QString::number(i)), i < k);
         QCOMPARE(r.rec.ranges.size(), 1);
+    }
+
+    void chosenEntries_data()
+    {
+        QTest::addColumn<QList<uint>>("indexes");
+        QTest::addColumn<QList<uint>>("written"); // in the order the progress values visit them
+        QTest::addRow("two of four, out of order") << QList<uint>{2, 0} << QList<uint>{0, 2};
+        QTest::addRow("repeated and past the end") << QList<uint>{3, 3, 1, 99} << QList<uint>{1, 3};
+        QTest::addRow("none") << QList<uint>{} << QList<uint>{};
+    }
+    // Extracting chosen entries writes those and nothing else, each once in
+    // archive order, with the progress range counting the chosen ones.
+    void chosenEntries()
+    {
+        QFETCH(QList<uint>, indexes);
+        QFETCH(QList<uint>, written);
+        Ba2Builder b;
+        for (int i = 0; i < 4; ++i)
+            b.addFile(QByteArray("d/f") + QByteArray::number(i), QByteArray("data ") + QByteArray::number(i));
+        Run r;
+        extractInto(r, b);
+        QCOMPARE(r.code, 1);
+        ProgressRecorder chosen;
+        QTemporaryDir other;
+        const QString out = other.path() + "/";
+        const std::vector<uint32_t> pick(indexes.begin(), indexes.end());
+        QCOMPARE(r.archive.extractEntries(out, pick, chosen.hooks()), 1);
+        QCOMPARE(chosen.ranges.first(), qMakePair(0, written.size()));
+        for (uint i = 0; i < 4; ++i) {
+            const QString path = out + "d/f" + QString::number(i);
+            QCOMPARE(QFileInfo::exists(path), written.contains(i));
+            if (written.contains(i))
+                QCOMPARE(readWholeFile(path), QByteArray("data ") + QByteArray::number(i));
+        }
+        QCOMPARE(chosen.boxes.size(), 1);
+        QCOMPARE(chosen.boxes[0].informativeText, QString("Complete."));
+    }
+
+    // A chosen entry meets the same name checks as in a whole extraction;
+    // an unsafe name that is not chosen does not stop the run.
+    void chosenEntriesKeepTheNameChecks()
+    {
+        Ba2Builder b;
+        b.addFile("a.txt", "a");
+        b.addFile("../evil.txt", "x");
+        b.addFile("c.txt", "c");
+        Run r;
+        extractInto(r, b);
+        QCOMPARE(r.code, -7);
+        ProgressRecorder rec;
+        QCOMPARE(r.archive.extractEntries(r.out, {0, 1, 2}, rec.hooks()), -7);
+        QVERIFY(!QFileInfo::exists(r.dir.filePath("evil.txt")));
+        QVERIFY(!QFileInfo::exists(r.out + "c.txt"));
+        ProgressRecorder safe;
+        QCOMPARE(r.archive.extractEntries(r.out, {0, 2}, safe.hooks()), 1);
+        QCOMPARE(readWholeFile(r.out + "c.txt"), QByteArray("c"));
     }
 
     void symbolicLinksOutOfTheFolderAreNotFollowed_data()
@@ -304,7 +483,9 @@ private slots:
         b.addFile(name, "overwritten?");
         extractInto(r, b);
         QCOMPARE(r.code, -7);
-        checkBox(r, BoxIcon::Warning, QStringLiteral("Extract All Error.\n Unsafe Entry Name: ") + name);
+        checkBox(r, BoxIcon::Warning,
+                 QStringLiteral("Extract All Error.\n Unsafe Entry Name: ") + name +
+                     "\na symbolic link in the output folder leads outside it");
         QCOMPARE(readWholeFile(r.dir.filePath("elsewhere/file.txt")), QByteArray("original"));
         QCOMPARE(QDir(r.dir.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"file.txt"});
@@ -328,7 +509,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addRow("1") << 1 << "Complete.";
         QTest::addRow("0") << 0 << "Aborted.";
-        QTest::addRow("-1") << -1 << "System Error.";
+        QTest::addRow("-1") << -1 << "Output Folder Not Found.";
         QTest::addRow("-2") << -2 << "File Open Error.";
         QTest::addRow("-3") << -3 << "File Write Error.";
         QTest::addRow("-4") << -4 << "File Read Error.";
@@ -336,6 +517,8 @@ private slots:
         QTest::addRow("-6") << -6 << "Decompress(zlib) Error.";
         QTest::addRow("-9") << -9 << "Ver.3 General.";
         QTest::addRow("-10") << -10 << "Out of Memory.";
+        QTest::addRow("-11") << -11 << "Invalid Entry Name: ";
+        QTest::addRow("-12") << -12 << "System Error.";
         QTest::addRow("-42") << -42 << "";
     }
     void resultTable()

@@ -5,21 +5,14 @@
 // links are covered with the other extraction failures (test_extract).
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "entrynames.h"
+#include "extractresult.h"
 #include "files.h"
 #include "verify.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QStringList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-} // namespace
 
 class ExtractSafetyTest : public QObject {
     Q_OBJECT
@@ -61,14 +54,14 @@ private slots:
         const VerifyReport report = verifyArchive(archive);
         QCOMPARE(report.issues.size(), 1);
         QCOMPARE(report.issues[0].index, 1u);
-        QVERIFY2(report.issues[0].reason.contains("outside the output folder"), qPrintable(report.issues[0].reason));
+        QCOMPARE(report.issues[0].codes, QVector<int>{extract::kUnsafeName});
 
         QCOMPARE(archive.extractAll(out, ProgressHooks()), -7);
         QCOMPARE(archive.extractMessage, QStringLiteral("Unsafe Entry Name: ") + read);
-        QCOMPARE(entriesOf(out), QStringList{"first.txt"});
-        QCOMPARE(entriesOf(dir.path()), (QStringList{"a.ba2", "x"}));
-        QCOMPARE(entriesOf(dir.filePath("x")), QStringList{"y"});
-        QCOMPARE(entriesOf(dir.filePath("x/y")), QStringList{"out"});
+        QCOMPARE(entriesIn(out), QStringList{"first.txt"});
+        QCOMPARE(entriesIn(dir.path()), (QStringList{"a.ba2", "x"}));
+        QCOMPARE(entriesIn(dir.filePath("x")), QStringList{"y"});
+        QCOMPARE(entriesIn(dir.filePath("x/y")), QStringList{"out"});
     }
 
     // Links made inside the output folder before the extraction; each row's
@@ -116,7 +109,7 @@ private slots:
         QVERIFY2(archive.readArchive(path, ProgressHooks()), qPrintable(archive.readError));
         QCOMPARE(archive.extractAll(out, ProgressHooks()), -7);
         QCOMPARE(readWholeFile(outside + "/file.txt"), QByteArray("original"));
-        QCOMPARE(entriesOf(outside), QStringList{"file.txt"});
+        QCOMPARE(entriesIn(outside), QStringList{"file.txt"});
     }
 };
 

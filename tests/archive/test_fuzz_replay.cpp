@@ -3,10 +3,10 @@
 // (fuzz/seeds/<target>/), and the archives and DDS files of the peer
 // fixtures when they are present. In the sanitizer build a memory error
 // in any of them fails the run; a broken property fails the row.
+#include "files.h"
 #include "targets.h"
 #include "testdata.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 
@@ -26,14 +26,13 @@ QString fuzzDir()
     return QStringLiteral(KORVO_FUZZ_DIR);
 }
 
-QStringList filesBelow(const QString &dir)
+// The files below dir, as sorted paths that include dir.
+QStringList pathsBelow(const QString &dir)
 {
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
+    QStringList paths;
+    for (const QString &relative : filesBelow(dir))
+        paths << dir + QLatin1Char('/') + relative;
+    return paths;
 }
 
 // Runs one file through a target; the failures it reported, one per line.
@@ -65,7 +64,7 @@ private slots:
     {
         for (const char *name : kTargets) {
             QVERIFY2(fuzzTargetByName(name), name);
-            QVERIFY2(!filesBelow(fuzzDir() + QStringLiteral("/seeds/") + QLatin1String(name)).isEmpty(), name);
+            QVERIFY2(!pathsBelow(fuzzDir() + QStringLiteral("/seeds/") + QLatin1String(name)).isEmpty(), name);
         }
         QVERIFY(!fuzzTargetByName("no such target"));
     }
@@ -78,7 +77,7 @@ private slots:
             for (const char *name : kTargets) {
                 const QString dir =
                     fuzzDir() + QLatin1Char('/') + QLatin1String(corpus) + QLatin1Char('/') + QLatin1String(name);
-                for (const QString &path : filesBelow(dir)) {
+                for (const QString &path : pathsBelow(dir)) {
                     const QString row = QLatin1String(corpus) + QLatin1Char('/') + QLatin1String(name) +
                                         QLatin1Char('/') + QFileInfo(path).fileName();
                     QTest::newRow(qPrintable(row)) << QString::fromLatin1(name) << path;
@@ -100,7 +99,7 @@ private slots:
     {
         KORVO_REQUIRE_TESTDATA("peer-archives");
         int replayed = 0;
-        for (const QString &path : filesBelow(testDataPath(QStringLiteral("peer-archives")))) {
+        for (const QString &path : pathsBelow(testDataPath(QStringLiteral("peer-archives")))) {
             const QString suffix = QFileInfo(path).suffix().toLower();
             const char *name = suffix == QLatin1String("ba2")   ? "archive"
                                : suffix == QLatin1String("dds") ? "dds"

@@ -1,26 +1,84 @@
 // Naming and scanning loose files: archive names below the scanned folder,
-// duplicates, hidden entries, single files, Cancel and refused paths.
+// duplicates, hidden entries, single files, Cancel, and every file or folder
+// that cannot be added, reported with its reason wherever it sorts.
 #include "files.h"
 #include "loosefiles.h"
 #include "records.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-const Crc32Table &crcTable()
+// "path | reason", with "folder " before the path of a folder.
+QStringList refusals(const RefusedPaths &refused)
 {
-    static const Crc32Table t;
-    return t;
+    QStringList out;
+    for (const RefusedPath &r : refused)
+        out << (r.folder ? "folder " : "") + r.path + " | " + r.reason;
+    return out;
 }
 
-void touch(const QString &path, const QByteArray &bytes = "x")
+// Scans folder from its own root; the sorted archive names, then the
+// refusals (sorted, so that a table can list them in any order).
+struct ScanResult {
+    int code = -99;
+    QList<QByteArray> names;
+    QStringList refused;
+};
+
+ScanResult scan(const QString &folder)
 {
-    QVERIFY(writeWholeFile(path, bytes));
+    LooseFileList list;
+    LooseFileRoot root;
+    RefusedPaths refused;
+    ScanResult r;
+    r.code = scanLooseFolder(list, folder, false, root, crcTable(), {}, &refused);
+    list.sort();
+    r.names = archiveNames(list.records());
+    r.refused = refusals(refused);
+    r.refused.sort();
+    return r;
 }
+
+#ifdef Q_OS_UNIX
+// Files and folders made by raw bytes, which need not decode, and which Qt's
+// folder listing (and so QTemporaryDir's clean-up) does not see; removed
+// again by the same bytes.
+class RawEntries {
+public:
+    ~RawEntries()
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            it->second ? ::rmdir(it->first.constData()) : ::unlink(it->first.constData());
+    }
+    bool make(const QByteArray &path, bool isFolder)
+    {
+        if (isFolder ? ::mkdir(path.constData(), 0755) != 0 : !makeFile(path))
+            return false;
+        m_made.emplace_back(path, isFolder);
+        return true;
+    }
+
+private:
+    static bool makeFile(const QByteArray &path)
+    {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        return fd >= 0 && ::close(fd) == 0;
+    }
+    std::vector<std::pair<QByteArray, bool>> m_made;
+};
+#endif
 
 } // namespace
 
@@ -31,12 +89,25 @@ private slots:
     void archiveNames();
     void scanNamesFromFolder();
     void rescanAddsNothing();
-    void sameNamedFolders();
+    void sameArchiveName_data();
+    void sameArchiveName();
     void hiddenOrEmptyFolder();
     void singleFileBareName();
     void rootSetOnlyOnce();
+    void rootCutFromLowerCase();
+    void folderSpellings_data();
+    void folderSpellings();
     void cancelStopsScan();
-    void refusedPathsReported();
+    void refusedWhereverItSorts_data();
+    void refusedWhereverItSorts();
+    void refusedSingleFiles_data();
+    void refusedSingleFiles();
+    void backslashNamesRefused_data();
+    void backslashNamesRefused();
+    void linkLoopsNotFollowed_data();
+    void linkLoopsNotFollowed();
+    void unlistedEntriesReported();
+    void unreadableFolderReported();
 };
 
 void TestLooseFiles::archiveNames_data()
@@ -60,23 +131,23 @@ void TestLooseFiles::archiveNames()
 void TestLooseFiles::scanNamesFromFolder()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/MyMod/Textures/Rock.DDS", "rock");
-    touch(dir.path() + "/MyMod/readme.txt");
-    touch(dir.path() + "/MyMod/sub/a.dds");
-    std::vector<PathRecord> list;
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/Textures/Rock.DDS", "rock"));
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/readme.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/sub/a.dds", "x"));
+    LooseFileList list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, root, crcTable(), {}), 1);
     QCOMPARE(root.rootName, QString("mymod"));
     QCOMPARE(int(root.rootPrefixLen), (dir.path() + "/").toLocal8Bit().size());
-    sortPathRecords(list);
-    QCOMPARE(::archiveNames(list),
+    list.sort();
+    QCOMPARE(::archiveNames(list.records()),
              QList<QByteArray>({"mymod/readme.txt", "mymod/sub/a.dds", "mymod/textures/rock.dds"}));
     // The record keeps the lower-cased path and remembers the real one.
     const PathRecord &rock = list[2];
     QCOMPARE(rock.path, (dir.path() + "/MyMod/Textures/Rock.DDS").toLower().toLocal8Bit());
     QCOMPARE(rock.sourcePath, dir.path() + "/MyMod/Textures/Rock.DDS");
     QCOMPARE(rock.extension, uint32_t('d' | 'd' << 8 | 's' << 16));
-    QFile f(rock.sourcePath);
+    QFile f(rock.sourceFile());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("rock"));
 }
@@ -84,55 +155,96 @@ void TestLooseFiles::scanNamesFromFolder()
 void TestLooseFiles::rescanAddsNothing()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/mod/a.dds");
-    touch(dir.path() + "/mod/sub/a.dds");
-    std::vector<PathRecord> list;
+    QVERIFY(writeWholeFile(dir.path() + "/mod/a.dds", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/sub/a.dds", "x"));
+    LooseFileList list;
     LooseFileRoot root;
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}), 1);
+    RefusedPaths refused;
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
     QCOMPARE(int(list.size()), 2);
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
     QCOMPARE(int(list.size()), 2);
-    QVERIFY(containsArchiveName(list, "mod/sub/a.dds"));
-    QVERIFY(!containsArchiveName(list, "mod/sub/a.dd"));
-    QVERIFY(!containsArchiveName({}, "mod/a.dds"));
+    QVERIFY(refused.empty()); // the same files again: nothing to report
+    QVERIFY(list.contains("mod/sub/a.dds"));
+    QVERIFY(!list.contains("mod/sub/a.dd"));
+    QVERIFY(!LooseFileList().contains("mod/a.dds"));
 }
 
-void TestLooseFiles::sameNamedFolders()
+void TestLooseFiles::sameArchiveName_data()
 {
+    // Folders scanned one after the other, each from its own root.
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused"); // "<file> = <file kept>", relative to the test folder
+    QTest::newRow("the same folder twice")
+        << QStringList{"one/Mod", "one/Mod"} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"} << QStringList{};
+    QTest::newRow("the same folder through a link")
+        << QStringList{"one/Mod", "link/Mod"} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"} << QStringList{};
+    QTest::newRow("another folder of the same name")
+        << QStringList{"one/Mod", "two/Mod"} << QList<QByteArray>{"mod/a.txt", "mod/c.txt", "mod/sub/b.txt"}
+        << QStringList{"two/Mod/A.txt = one/Mod/a.txt", "two/Mod/sub/b.txt = one/Mod/sub/b.txt"};
+}
+
+void TestLooseFiles::sameArchiveName()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
     QTemporaryDir dir;
-    touch(dir.path() + "/one/mod/a.txt", "first");
-    touch(dir.path() + "/two/mod/a.txt", "second");
-    touch(dir.path() + "/two/mod/b.txt", "second");
-    std::vector<PathRecord> list;
-    for (const QString &folder : {dir.path() + "/one/mod", dir.path() + "/two/mod"}) {
-        LooseFileRoot root; // each folder named from its own name
-        QCOMPARE(scanLooseFolder(list, folder, false, root, crcTable(), {}), 1);
+    const QString d = dir.path() + "/";
+    QVERIFY(writeWholeFile(d + "one/Mod/a.txt", "first"));
+    QVERIFY(writeWholeFile(d + "one/Mod/sub/b.txt", "first"));
+    QVERIFY(writeWholeFile(d + "two/Mod/A.txt", "second"));
+    QVERIFY(writeWholeFile(d + "two/Mod/sub/b.txt", "second"));
+    QVERIFY(writeWholeFile(d + "two/Mod/c.txt", "second"));
+    QVERIFY(QDir().mkpath(d + "link"));
+    const bool linked = QFile::link(d + "one/Mod", d + "link/Mod");
+    if (folders.contains("link/Mod") && !linked)
+        QSKIP("symbolic links cannot be made here");
+
+    LooseFileList list;
+    RefusedPaths got;
+    for (const QString &folder : folders) {
+        LooseFileRoot root;
+        QCOMPARE(scanLooseFolder(list, d + folder, false, root, crcTable(), {}, &got), 1);
     }
-    QCOMPARE(::archiveNames(list), QList<QByteArray>({"mod/a.txt", "mod/b.txt"}));
-    QVERIFY(list[0].path.startsWith((dir.path() + "/one/").toLower().toLocal8Bit()));
+    list.sort();
+    QCOMPARE(::archiveNames(list.records()), names);
+    // The files kept are the first folder's.
+    for (const PathRecord &rec : list)
+        QVERIFY2(!rec.sourceFile().contains("/two/Mod/") || rec.archiveName() == "mod/c.txt",
+                 qPrintable(rec.sourceFile()));
+    QStringList expected;
+    for (const QString &r : refused) {
+        const QStringList parts = r.split(" = ");
+        expected << d + parts[0] + " | the same archive name as " + d + parts[1];
+    }
+    QCOMPARE(refusals(got), expected);
 }
 
 void TestLooseFiles::hiddenOrEmptyFolder()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/mod/.hidden");
+    QVERIFY(writeWholeFile(dir.path() + "/mod/.hidden", "x"));
     QDir().mkpath(dir.path() + "/empty");
-    std::vector<PathRecord> list;
+    LooseFileList list;
     LooseFileRoot root;
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}), 1);
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/empty", false, root, crcTable(), {}), 1);
+    RefusedPaths refused;
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/empty", false, root, crcTable(), {}, &refused), 1);
     QVERIFY(list.empty());
+    QVERIFY(refused.empty());
     QVERIFY(root.rootName.isEmpty());
 }
 
 void TestLooseFiles::singleFileBareName()
 {
     QTemporaryDir dir;
-    touch(dir.path() + "/Some Folder/Single.TXT");
-    std::vector<PathRecord> list;
+    QVERIFY(writeWholeFile(dir.path() + "/Some Folder/Single.TXT", "x"));
+    LooseFileList list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/Some Folder/Single.TXT", false, root, crcTable(), {}), 1);
-    QCOMPARE(::archiveNames(list), QList<QByteArray>({"single.txt"}));
+    QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"single.txt"}));
     QCOMPARE(list[0].dirHash, 0u);
 }
 
@@ -141,52 +253,315 @@ void TestLooseFiles::rootSetOnlyOnce()
     // Within one load the first folder fixes the root; a later folder of the
     // same parent is named from that root too.
     QTemporaryDir dir;
-    touch(dir.path() + "/a/x.txt");
-    touch(dir.path() + "/b/y.txt");
-    std::vector<PathRecord> list;
+    QVERIFY(writeWholeFile(dir.path() + "/a/x.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/b/y.txt", "x"));
+    LooseFileList list;
     LooseFileRoot root;
     QCOMPARE(scanLooseFolder(list, dir.path() + "/a", false, root, crcTable(), {}), 1);
     QCOMPARE(scanLooseFolder(list, dir.path() + "/b", false, root, crcTable(), {}), 1);
     QCOMPARE(root.rootName, QString("a"));
-    QCOMPARE(::archiveNames(list), QList<QByteArray>({"a/x.txt", "b/y.txt"}));
+    QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"a/x.txt", "b/y.txt"}));
+}
+
+void TestLooseFiles::rootCutFromLowerCase()
+{
+    // The Kelvin sign takes three bytes in UTF-8 and lower-cases to a 'k' of
+    // one: a parent folder and a scanned folder with it in their names.
+    QTemporaryDir dir;
+    const QString kelvin(QChar(0x212A));
+    const QString parent = dir.path() + "/" + kelvin + "elvin";
+    QVERIFY(writeWholeFile(parent + "/" + kelvin + "Mod/a.txt", "x"));
+    QVERIFY(writeWholeFile(parent + "/" + kelvin + "Mod/Sub/b.txt", "x"));
+    if (!QFileInfo::exists(parent + "/" + kelvin + "Mod/a.txt"))
+        QSKIP("the file system cannot hold the name");
+    const ScanResult r = scan(parent + "/" + kelvin + "Mod");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.names, QList<QByteArray>({"kmod/a.txt", "kmod/sub/b.txt"}));
+    QVERIFY(r.refused.isEmpty());
+}
+
+void TestLooseFiles::folderSpellings_data()
+{
+    QTest::addColumn<QString>("spelling"); // appended to the test folder's path
+    QTest::newRow("plain") << "/MyMod";
+    QTest::newRow("trailing slash") << "/MyMod/";
+    QTest::newRow("two trailing slashes") << "/MyMod//";
+    QTest::newRow("trailing dot") << "/MyMod/.";
+    QTest::newRow("through its parent") << "/MyMod/Sub/..";
+    QTest::newRow("a doubled slash inside") << "//MyMod";
+}
+
+void TestLooseFiles::folderSpellings()
+{
+    QFETCH(QString, spelling);
+    QTemporaryDir dir;
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/a.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/MyMod/Sub/b.txt", "x"));
+    LooseFileList list;
+    LooseFileRoot root;
+    QCOMPARE(scanLooseFolder(list, dir.path() + spelling, false, root, crcTable(), {}), 1);
+    QCOMPARE(root.rootName, QString("mymod"));
+    list.sort();
+    QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"mymod/a.txt", "mymod/sub/b.txt"}));
+    // A second spelling of the folder reaches the same files: nothing new.
+    RefusedPaths refused;
+    LooseFileRoot again;
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, again, crcTable(), {}, &refused), 1);
+    QCOMPARE(list.size(), size_t(2));
+    QVERIFY(refused.empty());
 }
 
 void TestLooseFiles::cancelStopsScan()
 {
     QTemporaryDir dir;
     for (int i = 0; i < 5; ++i)
-        touch(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i));
-    std::vector<PathRecord> list;
+        QVERIFY(writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i), "x"));
+    LooseFileList list;
     LooseFileRoot root;
     int calls = 0;
     // The hook runs when the scan starts and before every entry ("." and ".."
     // come first); answer Cancel before the third file.
     auto hook = [&calls] { return ++calls < 6; };
     QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), hook), 0);
-    QCOMPARE(::archiveNames(list), QList<QByteArray>({"mod/f0.txt", "mod/f1.txt"}));
+    QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"mod/f0.txt", "mod/f1.txt"}));
 }
 
-void TestLooseFiles::refusedPathsReported()
+void TestLooseFiles::refusedWhereverItSorts_data()
 {
-    QTemporaryDir dir;
-    const QString longName = QString(250, 'n') + ".txt";
-    touch(dir.path() + "/mod/ok.txt");
-    touch(dir.path() + "/mod/" + longName);
-    touch(dir.path() + "/mod/zz.txt");
-    std::vector<PathRecord> list;
-    LooseFileRoot root;
-    QStringList refused;
-    // The refused file is not the last entry, so the scan itself succeeds.
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
-    QCOMPARE(refused, QStringList({dir.path() + "/mod/" + longName}));
-    QCOMPARE(::archiveNames(list), QList<QByteArray>({"mod/ok.txt", "mod/zz.txt"}));
+    // Files of a folder "mod"; "LONG" stands for a name that makes the full
+    // path longer than 255 bytes. Every other file is listed, the long one is
+    // reported, and the scan succeeds, wherever the long name sorts.
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("first in the folder") << QStringList{"aLONG.txt", "m.txt", "z.txt"};
+    QTest::newRow("last in the folder") << QStringList{"a.txt", "m.txt", "zLONG.txt"};
+    QTest::newRow("last in a sub-folder, files after it")
+        << QStringList{"a.txt", "s/b.txt", "s/zLONG.txt", "t/c.txt", "z.txt"};
+    QTest::newRow("the only file") << QStringList{"LONG.txt"};
+}
 
-    // A path beyond the 16-bit length is refused before any record is built.
+void TestLooseFiles::refusedWhereverItSorts()
+{
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/mod/";
+    const QString longPart(250, QLatin1Char('n'));
+    QList<QByteArray> names;
+    QStringList refused;
+    for (QString f : files) {
+        const bool isLong = f.contains("LONG");
+        f.replace("LONG", longPart);
+        QVERIFY(writeWholeFile(mod + f, "x"));
+        if (isLong)
+            refused << mod + f + " | a full path over 255 bytes";
+        else
+            names << "mod/" + f.toUtf8();
+    }
+    const ScanResult r = scan(dir.path() + "/mod");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.names.size(), names.size());
+    QCOMPARE(QSet<QByteArray>(r.names.begin(), r.names.end()), QSet<QByteArray>(names.begin(), names.end()));
+    QCOMPARE(r.refused, refused);
+}
+
+void TestLooseFiles::refusedSingleFiles_data()
+{
+    QTest::addColumn<QString>("path"); // "<dir>" stands for the test folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no path") << ""
+                             << "no path";
+    QTest::newRow("no folder in the path") << "bare.txt"
+                                           << "no folder in its path";
+    QTest::newRow("a full path over 255 bytes") << "<dir>/" + QString(256, 'l') << "a full path over 255 bytes";
+    QTest::newRow("over the 16-bit length") << "<dir>/" + QString(70000, 'h') << "a full path over 255 bytes";
+    QTest::newRow("a backslash in the name") << "<dir>/a\\b.txt"
+                                             << "a backslash, which archives read as a folder separator";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a pipe") << "<dir>/pipe"
+                            << "a pipe, socket or device, not a file";
+#endif
+}
+
+void TestLooseFiles::refusedSingleFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    path.replace("<dir>", dir.path());
+#ifdef Q_OS_UNIX
+    if (path.endsWith("/pipe"))
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+#endif
+    LooseFileList list;
+    LooseFileRoot root;
+    RefusedPaths refused;
+    QCOMPARE(addLooseFile(list, QFileInfo(path), root, crcTable(), &refused), loosecode::kNotAdded);
+    QVERIFY(list.empty());
+    QCOMPARE(refusals(refused), QStringList({path + " | " + reason}));
+    // Given to the scan, the single file gives the same result.
     refused.clear();
-    const QString huge = dir.path() + "/" + QString(70000, 'h');
-    QCOMPARE(addLooseFile(list, huge, root, crcTable(), &refused), loosecode::kNotAdded);
-    QCOMPARE(refused, QStringList({huge}));
-    QCOMPARE(int(list.size()), 2);
+    QCOMPARE(scanLooseFolder(list, path, false, root, crcTable(), {}, &refused), loosecode::kNotAdded);
+    QCOMPARE(refusals(refused), QStringList({path + " | " + reason}));
+}
+
+void TestLooseFiles::backslashNamesRefused_data()
+{
+    // Files below the test folder; the scanned folder is the first part of
+    // the first file's path. A backslash in a name would come back as a
+    // folder separator when the archive is read.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused"); // "folder " marks a folder
+    QTest::newRow("a file beside the file it would become")
+        << QStringList{"mod/a\\b.txt", "mod/a/b.txt"} << QList<QByteArray>{"mod/a/b.txt"}
+        << QStringList{"mod/a\\b.txt"};
+    QTest::newRow("a sub-folder, reported once") << QStringList{"mod/x\\y/one.txt", "mod/x\\y/two.txt", "mod/z.txt"}
+                                                 << QList<QByteArray>{"mod/z.txt"} << QStringList{"folder mod/x\\y"};
+    QTest::newRow("the scanned folder") << QStringList{"m\\od/a.txt"} << QList<QByteArray>{}
+                                        << QStringList{"folder m\\od"};
+}
+
+void TestLooseFiles::backslashNamesRefused()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
+    QTemporaryDir dir;
+    for (const QString &f : files)
+        QVERIFY(writeWholeFile(dir.path() + "/" + f, "x"));
+    if (!QFileInfo::exists(dir.path() + "/" + files[0]))
+        QSKIP("the file system does not take a backslash in a name");
+    const ScanResult r = scan(dir.path() + "/" + files[0].section('/', 0, 0));
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.names, names);
+    QStringList expected;
+    for (QString f : refused) {
+        const bool folder = f.startsWith("folder ");
+        f.remove(0, folder ? 7 : 0);
+        expected << (folder ? "folder " : "") + dir.path() + "/" + f +
+                        " | a backslash, which archives read as a folder separator";
+    }
+    QCOMPARE(r.refused, expected);
+}
+
+void TestLooseFiles::linkLoopsNotFollowed_data()
+{
+    // Links are "link=target", the target relative to the link's folder.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("link to the parent") << QStringList{"sub/up=.."} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"}
+                                        << QStringList{"sub/up"};
+    QTest::newRow("link to itself") << QStringList{"self=."} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"}
+                                    << QStringList{"self"};
+    QTest::newRow("link to the top from two levels down")
+        << QStringList{"sub/deeper/top=../.."} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"}
+        << QStringList{"sub/deeper/top"};
+    QTest::newRow("link to a folder outside is followed")
+        << QStringList{"out=../outside"} << QList<QByteArray>{"mod/a.txt", "mod/out/c.txt", "mod/sub/b.txt"}
+        << QStringList{};
+    QTest::newRow("links between two sub-folders")
+        << QStringList{"sub/toOut=../out", "out=../outside", "../outside/toSub=../mod/sub"}
+        << QList<QByteArray>{"mod/a.txt", "mod/out/c.txt", "mod/out/tosub/b.txt", "mod/sub/b.txt",
+                             "mod/sub/toout/c.txt"}
+        << QStringList{"out/toSub/toOut", "sub/toOut/toSub"};
+}
+
+void TestLooseFiles::linkLoopsNotFollowed()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/mod";
+    QVERIFY(writeWholeFile(mod + "/a.txt", "x"));
+    QVERIFY(writeWholeFile(mod + "/sub/b.txt", "x"));
+    QVERIFY(writeWholeFile(dir.path() + "/outside/c.txt", "x"));
+    QVERIFY(QDir().mkpath(mod + "/sub/deeper"));
+    for (const QString &link : links) {
+        const QStringList parts = link.split('=');
+        if (!QFile::link(parts[1], mod + "/" + parts[0]))
+            QSKIP("symbolic links cannot be made here");
+    }
+    const ScanResult r = scan(mod);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.names, names);
+    QStringList expected;
+    for (const QString &f : refused)
+        expected << "folder " + QDir::cleanPath(mod + "/" + f) + " | a link to a folder that contains it";
+    expected.sort();
+    QCOMPARE(r.refused, expected);
+}
+
+void TestLooseFiles::unlistedEntriesReported()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("pipes and undecodable names are made with POSIX calls");
+#else
+    // Entries that Qt's folder listing leaves out: a pipe, a link to nothing,
+    // and names that are not valid UTF-8 (a file, and a folder with a file).
+    const QByteArray badFile("\xff\xfe.txt");
+    const QByteArray badFolder("d\xe9j\xe0");
+    if (QFile::encodeName(QFile::decodeName(badFile)) == badFile)
+        QSKIP("the file system encoding decodes every name");
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/mod";
+    QVERIFY(writeWholeFile(mod + "/a.txt", "x"));
+    QVERIFY(writeWholeFile(mod + "/sub/z.txt", "x"));
+    QVERIFY(::mkfifo(QFile::encodeName(mod + "/pipe").constData(), 0644) == 0);
+    QVERIFY(QFile::link("nowhere", mod + "/sub/dangling"));
+    RawEntries raw;
+    const QByteArray modBytes = QFile::encodeName(mod);
+    QVERIFY(raw.make(modBytes + "/" + badFile, false));
+    QVERIFY(raw.make(modBytes + "/sub/" + badFolder, true));
+    QVERIFY(raw.make(modBytes + "/sub/" + badFolder + "/inside.txt", false));
+
+    const ScanResult r = scan(mod);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.names, QList<QByteArray>({"mod/a.txt", "mod/sub/z.txt"}));
+    QStringList expected{
+        mod + "/pipe | a pipe, socket or device, not a file",
+        mod + "/" + QFile::decodeName(badFile) + " | a name that is not valid in the file system's encoding",
+        mod + "/sub/dangling | a link to something that does not exist",
+        "folder " + mod + "/sub/" + QFile::decodeName(badFolder) +
+            " | a name that is not valid in the file system's encoding",
+    };
+    expected.sort();
+    QCOMPARE(r.refused, expected);
+#endif
+}
+
+void TestLooseFiles::unreadableFolderReported()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("folder permissions are set with POSIX calls");
+#else
+    // A folder without read permission. Root reads every folder, so as root
+    // the scan runs in a child process that has given up root.
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/mod";
+    QVERIFY(writeWholeFile(mod + "/a.txt", "x"));
+    QVERIFY(writeWholeFile(mod + "/locked/b.txt", "x"));
+    QVERIFY(writeWholeFile(mod + "/z.txt", "x"));
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(mod + "/locked").constData(), 0) == 0);
+
+    const ChildRun run = runUnprivileged([&] {
+        const ScanResult r = scan(mod);
+        QByteArray out = QByteArray::number(r.code) + '\n';
+        for (const QByteArray &n : r.names)
+            out += n + '\n';
+        for (const QString &f : r.refused)
+            out += f.toUtf8() + '\n';
+        return out;
+    });
+    ::chmod(QFile::encodeName(mod + "/locked").constData(), 0755);
+    if (run.status == kCannotDropRoot)
+        QSKIP("cannot give up root here");
+    QCOMPARE(run.status, 0);
+    QCOMPARE(
+        QString::fromUtf8(run.output).split('\n', Qt::SkipEmptyParts),
+        QStringList({"1", "mod/a.txt", "mod/z.txt", "folder " + mod + "/locked | cannot be read: Permission denied"}));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestLooseFiles)

@@ -1,25 +1,27 @@
-// The archive-name index beside a long loose-file list: the duplicate test
-// through it gives the same list as the test over every record.
-#include "files.h"
+// The loose-file list's name index agrees with its records through every
+// change the list allows: appends, a refused second record of a name, the
+// sort that moves every record, and clearing.
 #include "loosefiles.h"
 #include "records.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-const Crc32Table &crcTable()
+PathRecord record(const QByteArray &path)
 {
-    static const Crc32Table t;
-    return t;
+    // The archive name begins after "c:/mods/".
+    auto rec = buildPathRecord(path.constData(), uint16_t(path.size()), 8, crcTable());
+    return rec ? *rec : PathRecord();
 }
 
-bool touch(const QString &path)
+// Every record is found by its own name, at its own place.
+void verifyIndex(const LooseFileList &list)
 {
-    return writeWholeFile(path, "x");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const PathRecord *found = list.find(list[i].archiveName());
+        QVERIFY2(found == &list[i], list[i].archiveName().constData());
+    }
 }
 
 } // namespace
@@ -27,33 +29,32 @@ bool touch(const QString &path)
 class TestLooseFilesIndex : public QObject {
     Q_OBJECT
 private slots:
-    void sameListWithAndWithoutIndex()
+    void indexFollowsTheRecords()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString a = dir.path() + "/a/Mod";
-        const QString b = dir.path() + "/b/Mod";
-        for (const char *f : {"x.txt", "Sub/y.TXT", "Sub/z.txt"})
-            QVERIFY(touch(a + "/" + f));
-        for (const char *f : {"X.txt", "sub/y.txt", "new.txt"})
-            QVERIFY(touch(b + "/" + f));
-        // Each load names its files from its own root, as the window does.
-        const QStringList loads{a, a, b, a + "/x.txt", b + "/new.txt"};
+        LooseFileList list;
+        const QList<QByteArray> added{"mod/sub/z.txt", "mod/b.txt", "mod/a_b.txt", "mod/sub/a.txt", "mod/ab.txt"};
+        for (const QByteArray &name : added)
+            QVERIFY(list.append(record("c:/mods/" + name)));
+        verifyIndex(list);
 
-        std::vector<PathRecord> plain, indexed;
-        ArchiveNameIndex index;
-        for (const QString &path : loads) {
-            LooseFileRoot r1, r2;
-            QCOMPARE(scanLooseFolder(plain, path, false, r1, crcTable(), {}),
-                     scanLooseFolder(indexed, path, false, r2, crcTable(), {}, nullptr, &index));
-        }
-        QCOMPARE(archiveNames(indexed), archiveNames(plain));
-        QCOMPARE(archiveNames(indexed),
-                 QList<QByteArray>({"mod/sub/y.txt", "mod/sub/z.txt", "mod/x.txt", "mod/new.txt", "x.txt", "new.txt"}));
-        QCOMPARE(index, archiveNameIndex(indexed));
-        QCOMPARE(index.size(), int(indexed.size()));
+        // A second record of a name is refused; the first one stays.
+        QVERIFY(!list.append(record("c:/else/mod/b.txt")));
+        QCOMPARE(list.size(), size_t(added.size()));
+        QCOMPARE(list.find("mod/b.txt")->path, QByteArray("c:/mods/mod/b.txt"));
+
+        list.sort();
+        QCOMPARE(archiveNames(list.records()),
+                 QList<QByteArray>({"mod/ab.txt", "mod/a_b.txt", "mod/b.txt", "mod/sub/a.txt", "mod/sub/z.txt"}));
+        verifyIndex(list);
+        QVERIFY(!list.find("mod/sub"));
+
+        list.clear();
+        QVERIFY(list.empty());
+        QVERIFY(!list.contains("mod/b.txt"));
+        QVERIFY(list.append(record("c:/mods/mod/b.txt")));
+        verifyIndex(list);
     }
 };
 
-QTEST_MAIN(TestLooseFilesIndex)
+QTEST_GUILESS_MAIN(TestLooseFilesIndex)
 #include "test_loosefiles_index.moc"

@@ -1,5 +1,6 @@
 // Name hashing, path records and the archive sort order.
 #include "pathrecord.h"
+#include "records.h"
 
 #include <QtTest>
 
@@ -8,20 +9,14 @@
 
 namespace {
 
-const Crc32Table &table()
-{
-    static const Crc32Table t;
-    return t;
-}
-
 uint32_t hashOf(const char *s, bool dir = false, uint8_t *depth = nullptr)
 {
-    return table().hash(reinterpret_cast<const uint8_t *>(s), uint32_t(strlen(s)), dir, depth);
+    return crcTable().hash(reinterpret_cast<const uint8_t *>(s), uint32_t(strlen(s)), dir, depth);
 }
 
 std::unique_ptr<PathRecord> build(const QByteArray &path, uint8_t prefix)
 {
-    return buildPathRecord(path.constData(), uint16_t(path.size()), prefix, table());
+    return buildPathRecord(path.constData(), uint16_t(path.size()), prefix, crcTable());
 }
 
 // A record whose archive name is the whole path with its first segment as root.
@@ -50,7 +45,7 @@ private slots:
 
 void TestPathRecord::crcTable()
 {
-    const Crc32Table &t = table();
+    const Crc32Table &t = ::crcTable();
     QVERIFY(t.valid);
     QCOMPARE(t.entries[0], 0u);
     QCOMPARE(t.entries[1], 0x77073096u);

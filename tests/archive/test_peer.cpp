@@ -4,10 +4,10 @@
 #include "ba2builder.h"
 #include "ba2format.h"
 #include "files.h"
+#include "progressrecorder.h"
 #include "testdata.h"
 #include "verify.h"
 
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,16 +16,6 @@ namespace {
 QString peer(const QString &rel)
 {
     return testDataPath(QStringLiteral("peer-archives/") + rel);
-}
-
-QStringList filesBelow(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
 }
 
 // Size of a DDS file's header: 148 with the DX10 extension, else 128.
@@ -48,7 +38,7 @@ class PeerTest : public QObject {
         QCOMPARE(a.version, version);
         const VerifyReport report = verifyArchive(a);
         QVERIFY2(report.sound(), qPrintable(report.issues.value(0).reason));
-        HookRecorder rec;
+        ProgressRecorder rec;
         QCOMPARE(a.extractAll(out.path() + "/", rec.hooks()), 1);
     }
 
@@ -149,15 +139,15 @@ private slots:
     void damagedArchives_data()
     {
         QTest::addColumn<QString>("archive");
-        QTest::addColumn<QString>("reason"); // "" when the archive reads
+        QTest::addColumn<QString>("code"); // of the reader's refusal; "" when the archive reads
         QTest::addRow("missing name table") << "fo4_missing_string_table_test/in.ba2"
-                                            << "no name table";
+                                            << "no-name-table";
         QTest::addRow("magic") << "fo4_invalid_test/invalid_magic.ba2"
-                               << "not a BA2 file";
+                               << "bad-magic";
         QTest::addRow("format") << "fo4_invalid_test/invalid_format.ba2"
-                                << "unknown archive type \"BLAH\"";
+                                << "unknown-type";
         QTest::addRow("exhausted") << "fo4_invalid_test/invalid_exhausted.ba2"
-                                   << "truncated: name table";
+                                   << "name-table-truncated";
         QTest::addRow("version 0x101") << "fo4_invalid_test/invalid_version.ba2"
                                        << "";
         QTest::addRow("sentinel") << "fo4_invalid_test/invalid_sentinel.ba2"
@@ -169,14 +159,14 @@ private slots:
     {
         KORVO_REQUIRE_TESTDATA("peer-archives/fo4_invalid_test");
         QFETCH(QString, archive);
-        QFETCH(QString, reason);
+        QFETCH(QString, code);
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         const bool read = a.readArchive(peer(archive), rec.hooks());
         QVERIFY(rec.boxes.isEmpty());
-        if (!reason.isEmpty()) {
+        if (!code.isEmpty()) {
             QVERIFY(!read);
-            QVERIFY2(a.readError.contains(reason), qPrintable(a.readError));
+            QCOMPARE(QString::fromLatin1(readReasonCode(a.readReason)), code);
             return;
         }
         QVERIFY2(read, qPrintable(a.readError));

@@ -2,6 +2,8 @@
 // boxes, chunk records, names, totals, progress, and damaged files.
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "files.h"
+#include "progressrecorder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,11 +23,7 @@ class ReaderTest : public QObject {
 
     QString write(const QByteArray &bytes, const QString &name = QStringLiteral("a.ba2"))
     {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
+        return writeFixture(m_dir, name, bytes);
     }
 
 private slots:
@@ -33,32 +31,37 @@ private slots:
     {
         QTest::addColumn<uint>("version");
         QTest::addColumn<bool>("texture");
-        QTest::addRow("general v1") << 1u << false;
-        QTest::addRow("general v0") << 0u << false;
-        QTest::addRow("general v5") << 5u << false;
-        QTest::addRow("general v2") << 2u << false;
-        QTest::addRow("general v3") << 3u << false;
-        QTest::addRow("texture v1") << 1u << true;
-        QTest::addRow("texture v2") << 2u << true;
-        QTest::addRow("texture v3") << 3u << true;
-        QTest::addRow("texture v8") << 8u << true;
+        QTest::addColumn<uint>("method"); // written for version 3
+        QTest::addRow("general v1") << 1u << false << 3u;
+        QTest::addRow("general v0") << 0u << false << 3u;
+        QTest::addRow("general v5") << 5u << false << 3u;
+        QTest::addRow("general v2") << 2u << false << 3u;
+        QTest::addRow("general v3") << 3u << false << 3u;
+        QTest::addRow("general v3, zlib") << 3u << false << 0u;
+        QTest::addRow("texture v1") << 1u << true << 3u;
+        QTest::addRow("texture v2") << 2u << true << 3u;
+        QTest::addRow("texture v3") << 3u << true << 3u;
+        QTest::addRow("texture v3, zlib") << 3u << true << 0u;
+        QTest::addRow("texture v8") << 8u << true << 3u;
     }
     void entryTableFollowsHeaderOfEachVersion()
     {
         QFETCH(uint, version);
         QFETCH(bool, texture);
+        QFETCH(uint, method);
         Ba2Builder b;
         b.version = version;
         b.texture = texture;
+        b.compressionMethod = method;
         if (texture) {
-            b.addTexture("t/one.dds", 71, 8, 4, 1, {TestChunk{QByteArray(16, 'x'), Codec::Stored, 0, 0, {}, {}, {}}});
+            b.addTexture("t/one.dds", {TestChunk(QByteArray(16, 'x'))}).format(71).dimensions(8, 4);
             b.entries[0].chunks[0].firstMip = 0x0102; // only the low byte is kept
         } else {
             b.addFile("one.txt", "hello");
             b.addFile("two.txt", "world!!");
         }
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY2(a.readArchive(write(b.build()), rec.hooks()), qPrintable(a.readError));
         QVERIFY(a.readError.isEmpty());
         QCOMPARE(a.version, uint32_t(version));
@@ -84,8 +87,8 @@ private slots:
             QCOMPARE(QByteArray(a.entries[1].name), QByteArray("two.txt"));
             QCOMPARE(int(a.entries[1].nameSize), 7);
         }
-        if (version == 3)
-            QCOMPARE(a.compressionMethod, 3u);
+        QCOMPARE(a.compressionMethod, version == 3 ? method : 0u);
+        QCOMPARE(a.usesLz4(), version == 3 && method == 3);
         QVERIFY(rec.boxes.isEmpty());
     }
 
@@ -96,19 +99,19 @@ private slots:
         b.addFile("b", "2");
         b.addFile("c", "3");
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(a.readArchive(write(b.build()), rec.hooks()));
         QCOMPARE(rec.ranges, (QList<QPair<int, int>>{{0, 3}}));
         QCOMPARE(rec.values, (QList<int>{1, 2, 3}));
-        QCOMPARE(rec.events, 3);
+        QCOMPARE(rec.events.count(QStringLiteral("events")), 3);
     }
 
-    // Refusals: each row names the fault, the reason expected in readError,
+    // Refusals: each row names the fault, the code of the reason expected,
     // and the box (if any) with its exact text.
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("boxText");
         QTest::addColumn<QString>("boxInfo");
 
@@ -118,34 +121,34 @@ private slots:
 
         Ba2Builder b = good;
         b.magic = "BTDY";
-        QTest::addRow("magic") << b.build() << "not a BA2 file"
+        QTest::addRow("magic") << b.build() << "bad-magic"
                                << ""
                                << "";
-        QTest::addRow("empty file") << QByteArray() << "not a BA2 file"
+        QTest::addRow("empty file") << QByteArray() << "too-short"
                                     << ""
                                     << "";
-        QTest::addRow("three bytes") << QByteArray("BTD") << "not a BA2 file"
+        QTest::addRow("three bytes") << QByteArray("BTD") << "too-short"
                                      << ""
                                      << "";
         b = good;
         b.typeTag = QByteArray("gnrl");
-        QTest::addRow("lower-case type tag") << b.build() << "unknown archive type \"gnrl\""
+        QTest::addRow("lower-case type tag") << b.build() << "unknown-type"
                                              << ""
                                              << "";
         b = good;
         b.fileCountOverride = 0;
-        QTest::addRow("no files") << b.build() << "holds no files"
+        QTest::addRow("no files") << b.build() << "no-files"
                                   << ""
                                   << "";
         b = good;
         b.version = 3;
-        b.compressionMethod = 0;
-        QTest::addRow("v3 method 0") << b.build() << "unsupported version-3 compression (code 0)"
-                                     << "This is Ver3-BA2 of a kind not yet supported.(code:0)"
-                                     << "Please report to the author.";
         b.compressionMethod = 7;
-        QTest::addRow("v3 method 7") << b.build() << "unsupported version-3 compression (code 7)"
+        QTest::addRow("v3 method 7") << b.build() << "unsupported-compression"
                                      << "This is Ver3-BA2 of a kind not yet supported.(code:7)"
+                                     << "Please report to the author.";
+        b.compressionMethod = 1;
+        QTest::addRow("v3 method 1") << b.build() << "unsupported-compression"
+                                     << "This is Ver3-BA2 of a kind not yet supported.(code:1)"
                                      << "Please report to the author.";
 
         Ba2Builder t;
@@ -153,53 +156,52 @@ private slots:
         QVector<TestChunk> chunks(17);
         for (auto &c : chunks)
             c.data = "abcd";
-        t.addTexture("big.dds", 71, 4, 4, 1, chunks);
-        QTest::addRow("17 chunks") << t.build() << "too many chunks (17, at most 16)"
+        t.addTexture("big.dds", chunks).format(71);
+        QTest::addRow("17 chunks") << t.build() << "too-many-chunks"
                                    << "The maximum number of chunks that Korvo can process is 16."
                                    << "";
         t.entries[0].chunkRecordSize = 16;
         t.entries[0].chunks.resize(2);
-        QTest::addRow("chunk record size 16") << t.build() << "chunk record size 16"
+        QTest::addRow("chunk record size 16") << t.build() << "chunk-record-size"
                                               << ""
                                               << "";
 
-        QTest::addRow("header cut") << truncated(goodBytes, 20) << "truncated: header"
+        QTest::addRow("header cut") << truncated(goodBytes, 20) << "header-truncated"
                                     << ""
                                     << "";
         b = good;
         b.version = 3;
-        QTest::addRow("v3 header cut") << truncated(b.build(), 30) << "truncated: header"
+        QTest::addRow("v3 header cut") << truncated(b.build(), 30) << "header-truncated"
                                        << ""
                                        << "";
-        QTest::addRow("entry table cut") << truncated(goodBytes, 40) << "truncated: entry table"
+        QTest::addRow("entry table cut") << truncated(goodBytes, 40) << "entry-table-truncated"
                                          << ""
                                          << "";
         b = good;
         b.fileCountOverride = 0x7FFFFFFF;
-        QTest::addRow("huge file count") << b.build() << "truncated: entry table"
+        QTest::addRow("huge file count") << b.build() << "entry-table-truncated"
                                          << ""
                                          << "";
         b = good;
         b.nameTableOffsetOverride = 0xCCCCCCCCCCCCCCCCull;
-        QTest::addRow("name table far past the end") << b.build() << "truncated: name table"
+        QTest::addRow("name table far past the end") << b.build() << "name-table-truncated"
                                                      << ""
                                                      << "";
         b.nameTableOffsetOverride = goodBytes.size() - 1;
-        QTest::addRow("name table offset at the last byte") << b.build() << "truncated: name table"
+        QTest::addRow("name table offset at the last byte") << b.build() << "name-table-truncated"
                                                             << ""
                                                             << "";
         b.nameTableOffsetOverride = 0;
-        QTest::addRow("no name table") << b.build() << "no name table"
+        QTest::addRow("no name table") << b.build() << "no-name-table"
                                        << ""
                                        << "";
         b.nameTableOffsetOverride = 30;
-        QTest::addRow("name table inside entry table") << b.build() << "inside the entry table"
+        QTest::addRow("name table inside entry table") << b.build() << "name-table-inside-entry-table"
                                                        << ""
                                                        << "";
-        QTest::addRow("name runs past the table")
-            << truncated(goodBytes, goodBytes.size() - 3) << "name 1 of 1 runs past the end"
-            << ""
-            << "";
+        QTest::addRow("name runs past the table") << truncated(goodBytes, goodBytes.size() - 3) << "name-truncated"
+                                                  << ""
+                                                  << "";
         b = good;
         b.addFile("second", "x");
         b.omitNames = true;
@@ -208,31 +210,31 @@ private slots:
                               "abc",
                               5);
         oneName += QByteArray(1, '\x00'); // one byte where the second length should be
-        QTest::addRow("second name length cut") << oneName << "ends before name 2 of 2"
+        QTest::addRow("second name length cut") << oneName << "name-length-truncated"
                                                 << ""
                                                 << "";
 
         Ba2Builder tc;
         tc.texture = true;
-        tc.addTexture("a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'x'), Codec::Stored, 0, 0, {}, {}, {}}});
-        tc.addTexture("b.dds", 71, 4, 4, 1,
-                      QVector<TestChunk>(16, TestChunk{QByteArray(8, 'x'), Codec::Stored, 0, 0, {}, {}, {}}));
+        tc.addTexture("a.dds", {TestChunk(QByteArray(8, 'x'))}).format(71);
+        tc.addTexture("b.dds", QVector<TestChunk>(16, TestChunk(QByteArray(8, 'x')))).format(71);
         tc.omitNames = true;
         tc.nameTableOffsetOverride = 100;
-        QTest::addRow("chunk records cut") << truncated(tc.build(), 24 + 48 + 24 + 24 * 3) << "truncated: chunk records"
+        QTest::addRow("chunk records cut") << truncated(tc.build(), 24 + 48 + 24 + 24 * 3) << "chunk-records-truncated"
                                            << ""
                                            << "";
     }
     void refusals()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
+        QFETCH(QString, code);
         QFETCH(QString, boxText);
         QFETCH(QString, boxInfo);
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(!a.readArchive(write(bytes), rec.hooks()));
-        QVERIFY2(a.readError.contains(reason), qPrintable(a.readError));
+        QCOMPARE(QString::fromLatin1(readReasonCode(a.readReason)), code);
+        QVERIFY(!a.readError.isEmpty());
         if (boxText.isEmpty()) {
             QVERIFY(rec.boxes.isEmpty());
         } else {
@@ -244,12 +246,73 @@ private slots:
         QVERIFY(!a.file.isOpen());
     }
 
+    // The sentence of a refusal carries the values read from the file.
+    void sentencesCarryTheValuesRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sentence");
+        Ba2Builder good;
+        good.addFile("dir/file.txt", "some bytes");
+        const QByteArray goodBytes = good.build(); // 24 + 36 + 10 + 14 bytes
+
+        Ba2Builder b = good;
+        b.magic = "BTDY";
+        QTest::addRow("magic") << b.build() << "not a BA2 file: bad magic 0x42544459 (\"BTDY\")";
+        b = good;
+        b.typeTag = QByteArray("GN\x01L", 4);
+        QTest::addRow("type tag") << b.build() << "unknown archive type \"GN\\x01L\" (0x474E014C)";
+        QTest::addRow("header") << goodBytes.left(20)
+                                << "truncated: the header ends past the file (24 bytes needed, 20 in the file)";
+        b = good;
+        b.fileCountOverride = 3;
+        QTest::addRow("entry table")
+            << b.build() << "truncated: the entry table ends past the file (132 bytes needed, 84 in the file)";
+        QTest::addRow("name") << goodBytes.left(goodBytes.size() - 3)
+                              << "truncated: name 1 of 1 ends past the name table (12 bytes declared, 9 left)";
+        b = good;
+        b.version = 3;
+        b.compressionMethod = 7;
+        QTest::addRow("compression method")
+            << b.build() << "unsupported version-3 compression method 7 (known: 0 zlib, 3 LZ4)";
+        Ba2Builder t;
+        t.texture = true;
+        t.addTexture("a.dds", QVector<TestChunk>(2, TestChunk("abcd")));
+        t.addTexture("b.dds", QVector<TestChunk>(17, TestChunk("abcd")));
+        QTest::addRow("chunks") << t.build() << "entry 2 has 17 chunks, more than the 16 that can be read";
+    }
+    void sentencesCarryTheValuesRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sentence);
+        Ba2Archive a;
+        QVERIFY(!a.readArchive(write(bytes), ProgressHooks()));
+        QCOMPARE(a.readError, sentence);
+    }
+
+    // Every reason has a code of its own, and its sentence fills in the
+    // values given.
+    void reasonTable()
+    {
+        QSet<QString> codes;
+        for (int r = int(ReadReason::CannotOpen); r <= int(ReadReason::ReadFailed); ++r) {
+            const QString code = QString::fromLatin1(readReasonCode(ReadReason(r)));
+            QVERIFY2(!code.isEmpty(), qPrintable(QString::number(r)));
+            QVERIFY2(!codes.contains(code), qPrintable(code));
+            codes << code;
+        }
+        QCOMPARE(QString::fromLatin1(readReasonCode(ReadReason::None)), QString());
+        // A value holding a placeholder is not expanded again.
+        QCOMPARE(readReasonText(ReadReason::CannotOpen, {QStringLiteral("%1 %2")}),
+                 QStringLiteral("cannot open the file: %1 %2"));
+    }
+
     void missingFileIsRefusedWithoutBox()
     {
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY(!a.readArchive(m_dir.filePath("none.ba2"), rec.hooks()));
-        QVERIFY(a.readError.startsWith("cannot open"));
+        QCOMPARE(a.readReason, ReadReason::CannotOpen);
+        QVERIFY2(a.readError.endsWith(": No such file or directory"), qPrintable(a.readError));
         QCOMPARE(a.fileSize, uint64_t(0));
         QVERIFY(rec.boxes.isEmpty());
     }
@@ -267,18 +330,13 @@ private slots:
         t.texture = true;
         QVector<TestChunk> chunks;
         for (int i = 0; i < 16; ++i)
-            chunks.push_back(TestChunk{QByteArray(4 + i, char('a' + i)),
-                                       i % 2 ? Codec::Zlib : Codec::Stored,
-                                       uint16_t(i),
-                                       uint16_t(i),
-                                       {},
-                                       {},
-                                       {}});
-        t.addTexture("many.dds", 71, 4, 4, 16, chunks).chunkRecordSize = uint16_t(recordSize);
-        t.addTexture("none.dds", 71, 4, 4, 1, {}).chunkRecordSize = 0;
-        t.addTexture("last.dds", 98, 8, 8, 1, {TestChunk{QByteArray(64, 'z'), Codec::Stored, 0, 0, {}, {}, {}}});
+            chunks.push_back(TestChunk(QByteArray(4 + i, char('a' + i)), i % 2 ? Codec::Zlib : Codec::Stored)
+                                 .mips(uint16_t(i), uint16_t(i)));
+        t.addTexture("many.dds", chunks).format(71).mips(16).chunkRecordSize = uint16_t(recordSize);
+        t.addTexture("none.dds").format(71).chunkRecordSize = 0;
+        t.addTexture("last.dds", {TestChunk(QByteArray(64, 'z'))}).format(98).dimensions(8, 8);
         Ba2Archive a;
-        HookRecorder rec;
+        ProgressRecorder rec;
         QVERIFY2(a.readArchive(write(t.build()), rec.hooks()), qPrintable(a.readError));
         QCOMPARE(int(a.entries[0].chunkCount), 16);
         for (int i = 0; i < 16; ++i) {
@@ -357,12 +415,13 @@ private slots:
         Ba2Builder t;
         t.texture = true;
         t.version = 2;
-        t.addTexture("a.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'x'), Codec::Zlib, 0, 0, {}, {}, {}}});
-        t.addTexture("b.dds", 71, 4, 4, 1, {});
+        t.addTexture("a.dds", {TestChunk(QByteArray(8, 'x'), Codec::Zlib)}).format(71);
+        t.addTexture("b.dds").format(71);
         const QByteArray bytes = t.build();
         for (int n = 0; n < bytes.size(); ++n) {
             Ba2Archive a;
             QVERIFY2(!a.readArchive(write(bytes.left(n)), ProgressHooks()), qPrintable(QString::number(n)));
+            QVERIFY(a.readReason != ReadReason::None);
             QVERIFY(!a.readError.isEmpty());
         }
         Ba2Archive whole;

@@ -5,8 +5,9 @@
 // small; and the largest real streams still decode.
 #include "ba2archive.h"
 #include "ba2builder.h"
-#include "ba2format.h"
+#include "ba2records.h"
 #include "extractresult.h"
+#include "files.h"
 #include "verify.h"
 
 #include <QTemporaryDir>
@@ -55,22 +56,19 @@ void operator delete[](void *p, const std::nothrow_t &) noexcept
     std::free(p);
 }
 
+Q_DECLARE_METATYPE(ReadReason)
+
 namespace {
 
-QByteArray header(uint32_t version, const char *type, uint32_t fileCount, uint64_t nameTableOffset)
+QByteArray header(uint32_t version, uint32_t type, uint32_t fileCount, uint64_t nameTableOffset)
 {
-    QByteArray h(ba2::headerSize(version), '\0');
-    auto *b = reinterpret_cast<uint8_t *>(h.data());
-    ba2::writeU32(b, ba2::kMagic);
-    ba2::writeU32(b + 4, version);
-    std::memcpy(b + 8, type, 4);
-    ba2::writeU32(b + 12, fileCount);
-    ba2::writeU64(b + 16, nameTableOffset);
-    if (version >= 2)
-        ba2::writeU64(b + 24, 1);
-    if (version == 3)
-        ba2::writeU32(b + 32, ba2::kCompressionLz4);
-    return h;
+    ba2::Header h;
+    h.version = version;
+    h.archiveType = type;
+    h.fileCount = fileCount;
+    h.nameTableOffset = nameTableOffset;
+    uint8_t bytes[ba2::kMaxHeaderSize];
+    return QByteArray(reinterpret_cast<const char *>(bytes), ba2::writeHeader(h, bytes));
 }
 
 } // namespace
@@ -79,43 +77,39 @@ class ResourceLimitsTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    QString write(const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("limits.ba2"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
-    }
+    QString write(const QByteArray &bytes) { return writeFixture(m_dir, QStringLiteral("limits.ba2"), bytes); }
 
 private slots:
     void declaredTablesLargerThanTheFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<ReadReason>("reason");
         const QByteArray record(36, '\0');
         QTest::addRow("4 billion general entries")
-            << header(1, "GNRL", 0xFFFFFFFFu, 60) + record << "truncated: entry table runs past the end";
+            << header(1, ba2::kTypeGeneral, 0xFFFFFFFFu, 60) + record << ReadReason::EntryTableTruncated;
         QTest::addRow("4 billion texture entries, version 3")
-            << header(3, "DX10", 4000000000u, 60) + record << "truncated: entry table runs past the end";
+            << header(3, ba2::kTypeTexture, 4000000000u, 60) + record << ReadReason::EntryTableTruncated;
         QTest::addRow("name table 1 TiB past the end")
-            << header(1, "GNRL", 1, uint64_t(1) << 40) + record + QByteArray(8, '\0') << "truncated: name table";
+            << header(1, ba2::kTypeGeneral, 1, uint64_t(1) << 40) + record + QByteArray(8, '\0')
+            << ReadReason::NameTableTruncated;
         QTest::addRow("name table offset at the top of the range")
-            << header(2, "GNRL", 1, ~uint64_t(0)) + record + QByteArray(8, '\0') << "truncated: name table";
+            << header(2, ba2::kTypeGeneral, 1, ~uint64_t(0)) + record + QByteArray(8, '\0')
+            << ReadReason::NameTableTruncated;
         // 1000 records fit the file, but not the 2000 bytes their name
         // lengths alone would take.
         QTest::addRow("names of 1000 entries in 100 bytes")
-            << header(1, "GNRL", 1000, 24 + 36000) + QByteArray(36000 + 100, '\0') << "truncated: name table";
+            << header(1, ba2::kTypeGeneral, 1000, 24 + 36000) + QByteArray(36000 + 100, '\0')
+            << ReadReason::NameTableTruncated;
     }
     void declaredTablesLargerThanTheFile()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
+        QFETCH(ReadReason, reason);
         const QString path = write(bytes);
         Ba2Archive a;
         g_largestArray = 0;
         QVERIFY(!a.readArchive(path, ProgressHooks()));
-        QVERIFY2(a.readError.contains(reason), qPrintable(a.readError));
+        QCOMPARE(a.readReason, reason);
         QVERIFY(!a.entries);
         QVERIFY(!a.names);
         // Nothing beyond what the file itself could describe.
@@ -130,42 +124,39 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("reason");
         Ba2Builder zlib;
         zlib.addFile("huge.bin", QByteArray(10, 'z'), Codec::Zlib).unpackedOverride = 0xFFFFFFFFu;
-        QTest::addRow("zlib item of 4 GiB")
-            << zlib.build() << int(extract::kZlibError) << "declares 4294967295 bytes, more than";
+        QTest::addRow("zlib item of 4 GiB") << zlib.build() << int(extract::kZlibError);
         Ba2Builder lz4;
         lz4.version = 3;
         lz4.texture = true;
-        lz4.addTexture("huge.dds", 71, 4, 4, 1,
-                       {TestChunk{QByteArray(64, 'l'), Codec::Lz4, 0, 0, {}, {}, 0xFFFFFF00u}});
-        QTest::addRow("LZ4 chunk of 4 GiB")
-            << lz4.build() << int(extract::kLz4Error) << "declares 4294967040 bytes, more than";
+        lz4.addTexture("huge.dds", {TestChunk(QByteArray(64, 'l'), Codec::Lz4).declaredSize(0xFFFFFF00u)}).format(71);
+        QTest::addRow("LZ4 chunk of 4 GiB") << lz4.build() << int(extract::kLz4Error);
         Ba2Builder stored;
         stored.addFile("huge.bin", QByteArray(10, 's')).unpackedOverride = 0xFFFFFFFFu;
-        QTest::addRow("stored item of 4 GiB") << stored.build() << int(extract::kReadError) << "data outside the file";
+        QTest::addRow("stored item of 4 GiB") << stored.build() << int(extract::kReadError);
     }
     void declaredItemSizesBeyondTheirData()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, code);
-        QFETCH(QString, reason);
         Ba2Archive a;
         QVERIFY2(a.readArchive(write(bytes), ProgressHooks()), qPrintable(a.readError));
-        const Ba2FileEntry &e = a.entries[0];
-        const Ba2Chunk item = a.isTexture ? e.chunks[0] : Ba2Chunk{e.offset, e.packedSize, e.unpackedSize, 0, 0};
-
         Ba2ItemBuffers buffers;
-        const char *data = nullptr;
-        QCOMPARE(a.decodeItem(item.offset, item.packedSize, item.unpackedSize, a.version == 3, buffers, &data), code);
-        QVERIFY(!data);
+        bool delivered = false;
+        const ByteSink sink = [&delivered](const char *, uint64_t) { return delivered = true; };
+        const ItemResult result = a.decodeItem(a.item(0, 0), buffers, sink);
+        QCOMPARE(result.code, code);
+        QVERIFY(!result.detail.isEmpty());
+        QVERIFY(!delivered);
         QVERIFY(!buffers.a && !buffers.b);
         QCOMPARE(buffers.capacity, Ba2ItemBuffers::kInitialCapacity);
 
         const VerifyReport report = verifyArchive(a);
         QCOMPARE(report.issues.size(), 1);
-        QVERIFY2(report.issues[0].reason.contains(reason), qPrintable(report.issues[0].reason));
+        // The verifier reports the decoder's own reason.
+        QCOMPARE(report.issues[0].codes, QVector<int>{code});
+        QVERIFY2(report.issues[0].reason.endsWith(result.detail), qPrintable(report.issues[0].reason));
 
         QTemporaryDir out;
         QCOMPARE(a.extractAll(out.path() + "/", ProgressHooks()), code);
@@ -187,7 +178,7 @@ private slots:
         if (lz4) {
             b.version = 3;
             b.texture = true;
-            b.addTexture("zeros.dds", 61, 4096, 4096, 1, {TestChunk{zeros, Codec::Lz4, 0, 0, {}, {}, {}}});
+            b.addTexture("zeros.dds", {TestChunk(zeros, Codec::Lz4)}).format(61).dimensions(4096, 4096);
         } else {
             b.addFile("zeros.bin", zeros, Codec::Zlib);
         }

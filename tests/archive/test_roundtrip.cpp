@@ -1,48 +1,22 @@
 // Archives written by writeArchive, read back and extracted by Ba2Archive:
 // general files come back byte for byte, textures with their pixel data
 // byte for byte behind the header the extraction rebuilds.
+#include "ddsbuilder.h"
+#include "files.h"
+#include "patterns.h"
+#include "progressrecorder.h"
+#include "records.h"
 #include "test_writer_support.h"
 
 #include "ba2archive.h"
+#include "ddsheader.h"
 #include "ddsimport.h"
 #include "writer.h"
-#if __has_include("ddsheader.h")
-#include "ddsheader.h"
-#define KORVO_HAVE_DDSHEADER 1
-#endif
 
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace wt;
-
-namespace {
-
-const Crc32Table &crcTable()
-{
-    static const Crc32Table t;
-    return t;
-}
-
-// Skips when this build has no reader yet.
-bool readerMissing(const Ba2Archive &a)
-{
-    return a.readError.contains(QLatin1String("not available"));
-}
-
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out.insert(p.mid(folder.size() + 1), readFile(p));
-    }
-    return out;
-}
-
-} // namespace
 
 class TestRoundTrip : public QObject {
     Q_OBJECT
@@ -80,24 +54,21 @@ void TestRoundTrip::general()
     const QMap<QString, QByteArray> files = {
         {"mod/readme.txt", "hello\n"},
         {"mod/empty.bin", QByteArray()},
-        {"mod/meshes/big.nif", pattern(300000, 5, true)},
-        {"mod/meshes/noise.bin", pattern(80000, 6, false)},
-        {"mod/meshes/sub_dir/a_b.txt", pattern(999, 7, true)},
+        {"mod/meshes/big.nif", patternBytes(300000, 5, true)},
+        {"mod/meshes/noise.bin", patternBytes(80000, 6, false)},
+        {"mod/meshes/sub_dir/a_b.txt", patternBytes(999, 7, true)},
         {"mod/z/deep/er/file", "no extension"},
     };
     for (auto it = files.begin(); it != files.end(); ++it)
-        QVERIFY(writeFile(dir.path() + "/src/" + it.key(), it.value()));
-    auto list = listFor(dir.path() + "/src/mod", crcTable());
+        QVERIFY(writeWholeFile(dir.path() + "/src/" + it.key(), it.value()));
+    auto list = sortedLooseList(dir.path() + "/src/mod");
     const QString out = dir.path() + "/out.ba2";
-    Recorder rec;
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()), 1);
 
     Ba2Archive archive;
-    Recorder readRec;
-    const bool read = archive.readArchive(out, readRec.hooks());
-    if (!read && readerMissing(archive))
-        QSKIP("the archive reader is not in this build yet");
-    QVERIFY2(read, qPrintable(archive.readError));
+    ProgressRecorder readRec;
+    QVERIFY2(archive.readArchive(out, readRec.hooks()), qPrintable(archive.readError));
     QCOMPARE(int(archive.version), version);
     QVERIFY(!archive.isTexture);
     QCOMPARE(int(archive.fileCount), files.size());
@@ -105,9 +76,9 @@ void TestRoundTrip::general()
         QCOMPARE(QByteArray(archive.entries[i].name), list[i].archiveName());
 
     QVERIFY(QDir().mkpath(dir.path() + "/x"));
-    Recorder extractRec;
+    ProgressRecorder extractRec;
     QCOMPARE(archive.extractAll(dir.path() + "/x/", extractRec.hooks()), 1);
-    QCOMPARE(filesBelow(dir.path() + "/x"), files);
+    QCOMPARE(fileContentsBelow(dir.path() + "/x"), files);
 }
 
 void TestRoundTrip::texture_data()
@@ -135,29 +106,29 @@ void TestRoundTrip::texture()
         int dataStart;
     };
     const QList<Tex> texs = {
-        {"tex/a_d.dds", makeDds(1024, 1024, 11, "DXT1", 699064), 128},
-        {"tex/armor/b_n.dds", makeDds(512, 256, 10, "DXT5", 174800), 128},
-        {"tex/c.dds", makeDds(128, 128, 1, "DX10", 16384, 0, 98), 148},
-        {"tex/sky.dds", makeDds(64, 64, 7, "DXT5", 6 * 5488, 0xFE00), 128},
+        {"tex/a_d.dds", DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT1").data(patternBytes(699064, 1035)).build(),
+         128},
+        {"tex/armor/b_n.dds",
+         DdsBuilder().size(512, 256).mips(10).fourCC("DXT5").data(patternBytes(174800, 522)).build(), 128},
+        {"tex/c.dds", DdsBuilder().size(128, 128).dx10(98).data(patternBytes(16384, 129)).build(), 148},
+        {"tex/sky.dds",
+         DdsBuilder().size(64, 64).mips(7).fourCC("DXT5").caps2(0xFE00).data(patternBytes(6 * 5488, 71)).build(), 128},
     };
     for (const Tex &t : texs)
-        QVERIFY(writeFile(dir.path() + "/src/" + t.name, t.dds));
-    auto list = listFor(dir.path() + "/src/tex", crcTable());
+        QVERIFY(writeWholeFile(dir.path() + "/src/" + t.name, t.dds));
+    auto list = sortedLooseList(dir.path() + "/src/tex");
     const QString out = dir.path() + "/out.ba2";
-    Recorder rec;
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()), 1);
 
     Ba2Archive archive;
-    Recorder readRec;
-    const bool read = archive.readArchive(out, readRec.hooks());
-    if (!read && readerMissing(archive))
-        QSKIP("the archive reader is not in this build yet");
-    QVERIFY2(read, qPrintable(archive.readError));
+    ProgressRecorder readRec;
+    QVERIFY2(archive.readArchive(out, readRec.hooks()), qPrintable(archive.readError));
     QVERIFY(archive.isTexture);
     QCOMPARE(int(archive.fileCount), texs.size());
 
     QVERIFY(QDir().mkpath(dir.path() + "/x"));
-    Recorder extractRec;
+    ProgressRecorder extractRec;
     QCOMPARE(archive.extractAll(dir.path() + "/x/", extractRec.hooks()), 1);
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         const Ba2FileEntry &e = archive.entries[i];
@@ -167,20 +138,18 @@ void TestRoundTrip::texture()
             if (c.name == name)
                 t = &c;
         QVERIFY(t);
-        const QByteArray extracted = readFile(dir.path() + "/x/" + name);
+        const QByteArray extracted = readWholeFile(dir.path() + "/x/" + name);
         const QByteArray pixels = t->dds.mid(t->dataStart);
         QVERIFY(extracted.size() > pixels.size());
         const int headerSize = extracted.size() - pixels.size();
         QVERIFY(extracted.mid(headerSize) == pixels);
         QCOMPARE(extracted.left(4), QByteArray("DDS "));
         QCOMPARE(int(e.textureFlags & 1), name.endsWith("sky.dds") ? 1 : 0);
-#ifdef KORVO_HAVE_DDSHEADER
         uint8_t image[kDdsHeaderDx10Size];
         prepareDdsHeader(image);
         const int n = buildDdsHeader(e, image);
         QCOMPARE(n, headerSize);
         QCOMPARE(extracted.left(n), QByteArray(reinterpret_cast<const char *>(image), n));
-#endif
     }
 }
 
@@ -214,24 +183,24 @@ void TestRoundTrip::everyAcceptedFormat()
         sources.insert(QStringLiteral("tex/big/f%1.dds").arg(format, 3, 10, QLatin1Char('0')),
                        makeTexture(512, 512, 10, nullptr, format, seed++));
     for (auto it = sources.begin(); it != sources.end(); ++it)
-        QVERIFY(writeFile(dir.path() + "/src/" + it.key(), it.value()));
+        QVERIFY(writeWholeFile(dir.path() + "/src/" + it.key(), it.value()));
 
-    auto list = listFor(dir.path() + "/src/tex", crcTable());
+    auto list = sortedLooseList(dir.path() + "/src/tex");
     const QString first = dir.path() + "/first.ba2";
-    Recorder rec;
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, first, true, 3, 0, 1, rec.hooks()), 1);
     Ba2Archive archive;
-    Recorder readRec;
+    ProgressRecorder readRec;
     QVERIFY2(archive.readArchive(first, readRec.hooks()), qPrintable(archive.readError));
     QCOMPARE(int(archive.fileCount), sources.size());
     QVERIFY(QDir().mkpath(dir.path() + "/x"));
-    Recorder extractRec;
+    ProgressRecorder extractRec;
     QCOMPARE(archive.extractAll(dir.path() + "/x/", extractRec.hooks()), 1);
 
     // Each extracted file has the source's pixel data behind a header that
     // describes the same texture.
     for (auto it = sources.begin(); it != sources.end(); ++it) {
-        const QByteArray extracted = readFile(dir.path() + "/x/" + it.key());
+        const QByteArray extracted = readWholeFile(dir.path() + "/x/" + it.key());
         const DdsImport in = importOf(it.value());
         const DdsImport out = importOf(extracted);
         QVERIFY2(in.chunkCount > 0 && out.chunkCount > 0, qPrintable(it.key() + ": " + in.problem + out.problem));
@@ -245,11 +214,11 @@ void TestRoundTrip::everyAcceptedFormat()
     }
 
     // Packing the extracted files again gives the same entry records.
-    auto again = listFor(dir.path() + "/x/tex", crcTable());
+    auto again = sortedLooseList(dir.path() + "/x/tex");
     const QString second = dir.path() + "/second.ba2";
     QCOMPARE(writeArchive(again, second, true, 3, 0, 1, rec.hooks()), 1);
-    const Archive a = parse(readFile(first));
-    const Archive b = parse(readFile(second));
+    const Archive a = parse(readWholeFile(first));
+    const Archive b = parse(readWholeFile(second));
     QVERIFY(a.ok && b.ok);
     QCOMPARE(b.entries.size(), a.entries.size());
     int multiChunk = 0;

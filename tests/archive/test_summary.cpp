@@ -53,6 +53,7 @@ private slots:
         QFETCH(QString, line3);
         Ba2Archive a;
         a.version = version;
+        a.compressionMethod = 3; // read only for version 3
         a.isTexture = texture;
         a.fileCount = count;
         a.packedTotal = packed;
@@ -60,6 +61,17 @@ private slots:
         QCOMPARE(summaryLine1(a), line1);
         QCOMPARE(summaryLine2(a), line2);
         QCOMPARE(summaryLine3(a), line3);
+    }
+
+    // Version 3 with compression method 0 holds zlib streams.
+    void version3ZlibArchive()
+    {
+        Ba2Archive a;
+        a.version = 3;
+        a.compressionMethod = 0;
+        a.packedTotal = 1;
+        a.unpackedTotal = 4;
+        QCOMPARE(summaryLine3(a), QStringLiteral("Compression: zlib (25.00%)"));
     }
 
     void ratioRoundsThroughSinglePrecision_data()

@@ -2,6 +2,9 @@
 // their reason, nothing written.
 #include "ba2archive.h"
 #include "ba2builder.h"
+#include "extractresult.h"
+#include "files.h"
+#include "sanitizer.h"
 #include "verify.h"
 
 #include <QDir>
@@ -14,9 +17,7 @@ class VerifyTest : public QObject {
 
     VerifyReport verify(const Ba2Builder &b)
     {
-        const QString path = m_dir.filePath("v.ba2");
-        if (!b.writeTo(path))
-            qFatal("cannot write fixture");
+        const QString path = writeFixture(m_dir, "v.ba2", b.build());
         Ba2Archive a;
         if (!a.readArchive(path, ProgressHooks()))
             qFatal("fixture not readable: %s", qPrintable(a.readError));
@@ -37,9 +38,10 @@ private slots:
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
-        t.addTexture("t.dds", 98, 8, 8, 2,
-                     {TestChunk{QByteArray(64, 'x'), Codec::Lz4, 0, 0, {}, {}, {}},
-                      TestChunk{QByteArray(16, 'y'), Codec::Stored, 1, 1, {}, {}, {}}});
+        t.addTexture("t.dds", {TestChunk(QByteArray(64, 'x'), Codec::Lz4), TestChunk(QByteArray(16, 'y')).mips(1, 1)})
+            .format(98)
+            .dimensions(8, 8)
+            .mips(2);
         r = verify(t);
         QVERIFY(r.sound());
         QCOMPARE(r.itemsChecked, uint64_t(2));
@@ -50,50 +52,65 @@ private slots:
     {
         QTest::addColumn<Ba2Builder>("builder");
         QTest::addColumn<int>("index");
+        QTest::addColumn<QVector<int>>("codes");
         QTest::addColumn<QString>("reason");
 
         Ba2Builder g;
         g.addFile("fine.txt", "fine");
         g.addFile("bad.bin", QByteArray(100, 'z'), Codec::Zlib).unpackedOverride = 101;
         g.addFile("also fine.txt", "ok");
-        QTest::addRow("zlib short") << g << 1 << "does not inflate (zlib) to its size of 101 bytes";
+        QTest::addRow("zlib short") << g << 1 << QVector<int>{extract::kZlibError}
+                                    << "does not inflate (zlib) to its size of 101 bytes";
         g.entries[1].unpackedOverride.reset();
         g.entries[1].offsetOverride = 1ull << 40;
-        QTest::addRow("outside the file") << g << 1 << "data outside the file (offset 1099511627776";
+        QTest::addRow("outside the file")
+            << g << 1 << QVector<int>{extract::kReadError}
+            << QStringLiteral("data outside the file (offset 1099511627776, %1 bytes, file size %2)")
+                   .arg(packItem(QByteArray(100, 'z'), Codec::Zlib).size())
+                   .arg(g.build().size());
 
+        // A version 3 archive of method 0 holds zlib streams, whatever else
+        // its items may be.
         Ba2Builder g3;
         g3.version = 3;
+        g3.compressionMethod = 0;
         g3.addFile("stored.txt", "x");
         g3.addFile("packed.txt", "yyyy", Codec::Lz4);
-        QTest::addRow("v3 compressed general") << g3 << 1 << "compressed general entry in a version 3 archive";
+        QTest::addRow("LZ4 item in a v3 zlib archive")
+            << g3 << 1 << QVector<int>{extract::kZlibError} << "does not inflate (zlib) to its size of 4 bytes";
 
         Ba2Builder t;
         t.version = 3;
         t.texture = true;
-        t.addTexture("ok.dds", 71, 4, 4, 1, {TestChunk{QByteArray(8, 'o'), Codec::Lz4, 0, 0, {}, {}, {}}});
-        t.addTexture("lz4.dds", 71, 4, 4, 1,
-                     {TestChunk{QByteArray(8, 'o'), Codec::Stored, 0, 0, {}, {}, {}},
-                      TestChunk{QByteArray(8, 'p'), Codec::Lz4, 0, 0, {}, {}, 7u}});
-        QTest::addRow("lz4 size") << t << 1 << "chunk 2: does not decode (LZ4) to its size of 7 bytes";
+        t.addTexture("ok.dds", {TestChunk(QByteArray(8, 'o'), Codec::Lz4)}).format(71);
+        t.addTexture("lz4.dds",
+                     {TestChunk(QByteArray(8, 'o')), TestChunk(QByteArray(8, 'p'), Codec::Lz4).declaredSize(7u)})
+            .format(71);
+        QTest::addRow("lz4 size") << t << 1 << QVector<int>{extract::kLz4Error}
+                                  << "chunk 2: does not decode (LZ4) to its size of 7 bytes";
         t.entries[1].chunks[1].unpackedOverride.reset();
         t.entries[1].dxgiFormat = 200;
-        QTest::addRow("format") << t << 1 << "texture format 200 cannot be described";
+        QTest::addRow("format") << t << 1 << QVector<int>{extract::kUnsupportedFormat}
+                                << "texture format 200 cannot be described by a DDS header";
 
         Ba2Builder u;
         u.addFile("../up.txt", "x");
-        QTest::addRow("unsafe name") << u << 0 << "name leads outside the output folder";
+        QTest::addRow("unsafe name") << u << 0 << QVector<int>{extract::kUnsafeName}
+                                     << "the name leads outside the output folder";
     }
     void damage()
     {
         QFETCH(Ba2Builder, builder);
         QFETCH(int, index);
+        QFETCH(QVector<int>, codes);
         QFETCH(QString, reason);
         const VerifyReport r = verify(builder);
         QVERIFY(!r.sound());
         QCOMPARE(r.issues.size(), 1);
         QCOMPARE(int(r.issues[0].index), index);
         QCOMPARE(r.issues[0].name, QString::fromLatin1(builder.entries[index].name));
-        QVERIFY2(r.issues[0].reason.contains(reason), qPrintable(r.issues[0].reason));
+        QCOMPARE(r.issues[0].codes, codes);
+        QCOMPARE(r.issues[0].reason, reason);
     }
 
     void mutatedArchivesAgreeWithExtraction();
@@ -111,22 +128,19 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
     Ba2Builder t;
     t.version = 3;
     t.texture = true;
-    t.addTexture("t.dds", 71, 8, 8, 2,
-                 {TestChunk{QByteArray(32, 'x'), Codec::Lz4, 0, 0, {}, {}, {}},
-                  TestChunk{QByteArray(8, 'y'), Codec::Stored, 1, 1, {}, {}, {}}});
+    t.addTexture("t.dds", {TestChunk(QByteArray(32, 'x'), Codec::Lz4), TestChunk(QByteArray(8, 'y')).mips(1, 1)})
+        .format(71)
+        .dimensions(8, 8)
+        .mips(2);
     int read = 0, sound = 0;
     uint32_t x = 12345;
     auto next = [&x] {
         x = x * 1664525u + 1013904223u;
         return x >> 8;
     };
-#if defined(__SANITIZE_ADDRESS__)
     // Each extraction maps two 512 MiB buffers, which the sanitizer
     // shadows page by page; fewer rounds keep the run short.
-    const int rounds = 80;
-#else
-    const int rounds = 600;
-#endif
+    const int rounds = underAddressSanitizer() ? 80 : 600;
     for (const QByteArray &original : {g.build(), t.build()}) {
         for (int round = 0; round < rounds; ++round) {
             QByteArray bytes = original;
@@ -135,9 +149,7 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
                 bytes[int(next() % uint32_t(bytes.size()))] = char(next());
             QTemporaryDir dir;
             const QString path = dir.filePath("m.ba2");
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-            f.close();
+            QVERIFY(writeWholeFile(path, bytes));
             Ba2Archive a;
             if (!a.readArchive(path, ProgressHooks())) {
                 QVERIFY(!a.readError.isEmpty());

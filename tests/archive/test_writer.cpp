@@ -1,10 +1,17 @@
 // The archive writer: header and entry bytes, stored and compressed items,
 // texture chunks, the result codes and boxes, Cancel, and what is left on
 // disk after success and after every kind of failure.
+#include "ddsbuilder.h"
+#include "files.h"
+#include "patterns.h"
+#include "progressrecorder.h"
+#include "records.h"
+#include "sanitizer.h"
 #include "test_writer_support.h"
 #include "testdata.h"
 
 #include "ddsimport.h"
+#include "loosefiles.h"
 #include "savefile.h"
 #include "writer.h"
 #include "writeresult.h"
@@ -23,12 +30,6 @@ using namespace wt;
 
 namespace {
 
-const Crc32Table &crcTable()
-{
-    static const Crc32Table t;
-    return t;
-}
-
 struct Files {
     QString name;
     QByteArray bytes;
@@ -37,9 +38,9 @@ struct Files {
 QList<Files> sampleFiles()
 {
     return {
-        {"mod/readme.txt", QByteArray("hello korvo\n")},  {"mod/empty.bin", QByteArray()},
-        {"mod/meshes/big.nif", pattern(200000, 1, true)}, {"mod/meshes/noise.bin", pattern(70000, 2, false)},
-        {"mod/meshes/sub/tiny.txt", QByteArray("x")},     {"mod/sounds/a_b.wav", pattern(3000, 3, true)},
+        {"mod/readme.txt", QByteArray("hello korvo\n")},       {"mod/empty.bin", QByteArray()},
+        {"mod/meshes/big.nif", patternBytes(200000, 1, true)}, {"mod/meshes/noise.bin", patternBytes(70000, 2, false)},
+        {"mod/meshes/sub/tiny.txt", QByteArray("x")},          {"mod/sounds/a_b.wav", patternBytes(3000, 3, true)},
     };
 }
 
@@ -47,8 +48,8 @@ QList<Files> sampleFiles()
 std::vector<PathRecord> layOut(const QTemporaryDir &dir, const QList<Files> &files)
 {
     for (const Files &f : files)
-        writeFile(dir.path() + "/" + f.name, f.bytes);
-    return listFor(dir.path() + "/mod", crcTable());
+        writeWholeFile(dir.path() + "/" + f.name, f.bytes);
+    return sortedLooseList(dir.path() + "/mod");
 }
 
 // Files a save left beside its archive.
@@ -71,23 +72,6 @@ int inChild(const std::function<int()> &body)
     if (waitpid(pid, &status, 0) != pid)
         return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The address and thread sanitizers map far more than an address-space
-// limit for a test would allow.
-bool underSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
 }
 
 // The process's address space now, from /proc (0 when unknown).
@@ -171,12 +155,13 @@ void TestWriter::headerBytes()
     QFETCH(int, version);
     QFETCH(bool, texture);
     QTemporaryDir dir;
-    const QByteArray content = texture ? makeDds(4, 4, 1, "DXT1", 8) : QByteArray("abc");
+    const QByteArray content =
+        texture ? DdsBuilder().size(4, 4).fourCC("DXT1").data(patternBytes(8, 5)).build() : QByteArray("abc");
     auto list = layOut(dir, {{texture ? "mod/a.dds" : "mod/a.txt", content}});
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, texture, version, 0, 0, rec.hooks()), 1);
-    const QByteArray bytes = readFile(out);
+    const QByteArray bytes = readWholeFile(out);
     const int headerSize = version == 1 ? 24 : version == 2 ? 32 : 36;
     QCOMPARE(bytes.left(4), QByteArray("BTDX"));
     QCOMPARE(int(ba2::readU32(bytes.constData() + 4)), version);
@@ -198,10 +183,10 @@ void TestWriter::storedLayout()
 {
     QTemporaryDir dir;
     auto list = layOut(dir, {{"mod/a.txt", "first"}, {"mod/b.txt", "second!"}, {"mod/c.txt", "3"}});
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, 1, 0, 0, rec.hooks()), 1);
-    const QByteArray bytes = readFile(out);
+    const QByteArray bytes = readWholeFile(out);
     const Archive a = parse(bytes);
     QVERIFY(a.ok);
     QCOMPARE(a.entriesEnd, 24 + 108);
@@ -236,13 +221,14 @@ void TestWriter::storedLayout()
 void TestWriter::bareZlibStreams()
 {
     QTemporaryDir dir;
-    const QList<Files> files = {
-        {"mod/a.txt", pattern(5000, 4, true)}, {"mod/b.txt", "short"}, {"mod/c.bin", pattern(70000, 9, false)}};
+    const QList<Files> files = {{"mod/a.txt", patternBytes(5000, 4, true)},
+                                {"mod/b.txt", "short"},
+                                {"mod/c.bin", patternBytes(70000, 9, false)}};
     auto list = layOut(dir, files);
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, 1, 9, 0, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     for (int i = 0; i < files.size(); ++i) {
         const Item &it = a.entries[i].items[0];
@@ -284,10 +270,10 @@ void TestWriter::generalRoundTrip()
     const QList<Files> files = sampleFiles();
     auto list = layOut(dir, files);
     QCOMPARE(int(list.size()), files.size());
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), files.size());
     const bool stored = version == 3 ? lz4 == 0 : zlib == 0;
@@ -340,18 +326,22 @@ void TestWriter::textureArchive()
         int dataStart, width, height, mips, format, chunks;
     };
     const QList<Tex> texs = {
-        {"mod/textures/a_d.dds", makeDds(1024, 1024, 11, "DXT1", 699064), 128, 1024, 1024, 11, 71, 3},
-        {"mod/textures/b.dds", makeDds(256, 128, 1, "DXT5", 32768, 0, 98), 148, 256, 128, 1, 98, 1},
-        {"mod/c.dds", makeDds(4, 4, 3, "DXT1", 24), 128, 4, 4, 3, 71, 1},
+        {"mod/textures/a_d.dds",
+         DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT1").data(patternBytes(699064, 1035)).build(), 128, 1024,
+         1024, 11, 71, 3},
+        {"mod/textures/b.dds", DdsBuilder().size(256, 128).dx10(98).data(patternBytes(32768, 257)).build(), 148, 256,
+         128, 1, 98, 1},
+        {"mod/c.dds", DdsBuilder().size(4, 4).mips(3).fourCC("DXT1").data(patternBytes(24, 7)).build(), 128, 4, 4, 3,
+         71, 1},
     };
     QList<Files> files;
     for (const Tex &t : texs)
         files << Files{t.name, t.dds};
     auto list = layOut(dir, files);
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.type, ba2::kTypeTexture);
     // The first chunk starts right after the header and all texture entries.
@@ -387,16 +377,16 @@ void TestWriter::cubeMapLikePeerArchive()
     QTemporaryDir dir;
     const QString src = dir.path() + "/blacksky_e.dds";
     QVERIFY(QFile::copy(testDataPath("peer-archives/fo4_cubemap_test/blacksky_e.dds"), src));
-    std::vector<PathRecord> list;
+    LooseFileList list;
     LooseFileRoot root; // a single file: named by its bare name
     QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), 1);
-    Recorder rec;
+    ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeArchive(list.recordsForWriter(), out, true, 1, 1, 0, rec.hooks()), 1);
     QCOMPARE(int(list[0].flags & 1), 1);
 
-    const Archive mine = parse(readFile(out));
-    const Archive peer = parse(readFile(testDataPath("peer-archives/fo4_cubemap_test/in.ba2")));
+    const Archive mine = parse(readWholeFile(out));
+    const Archive peer = parse(readWholeFile(testDataPath("peer-archives/fo4_cubemap_test/in.ba2")));
     QVERIFY(mine.ok);
     QVERIFY(peer.ok);
     const Entry &m = mine.entries[0];
@@ -417,14 +407,14 @@ void TestWriter::cubeMapLikePeerArchive()
     QCOMPARE(m.items[0].lastMip, p.items[0].lastMip);
     const QByteArray faces = decodeEntry(mine, m);
     QCOMPARE(faces, decodeEntry(peer, p));
-    QCOMPARE(faces, readFile(src).mid(128));
+    QCOMPARE(faces, readWholeFile(src).mid(128));
 }
 
 void TestWriter::emptyList()
 {
     QTemporaryDir dir;
     std::vector<PathRecord> list;
-    Recorder rec;
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, dir.path() + "/out.ba2", false, 2, 1, 0, rec.hooks()), -1);
     QVERIFY(rec.events.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
@@ -434,7 +424,7 @@ void TestWriter::cancelBeforeSecondFile()
 {
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
-    Recorder rec;
+    ProgressRecorder rec;
     rec.cancelWhen = [](int value) { return value == 1; };
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 0);
@@ -451,10 +441,10 @@ void TestWriter::saveOverExisting()
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/out.ba2";
-    QVERIFY(writeFile(out, "an older archive"));
-    Recorder rec;
+    QVERIFY(writeWholeFile(out, "an older archive"));
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.entries.size(), sampleFiles().size());
     QVERIFY(leftovers(dir.path()).isEmpty());
@@ -491,25 +481,25 @@ void TestWriter::failureKeepsExisting()
     QFETCH(int, code);
     QFETCH(QString, informative);
     QTemporaryDir dir;
-    const QByteArray good = makeDds(64, 64, 1, "DXT1", 2048);
+    const QByteArray good = DdsBuilder().size(64, 64).fourCC("DXT1").data(patternBytes(2048, 65)).build();
     QList<Files> files = {{"mod/a.dds", good}, {"mod/b.dds", good}, {"mod/c.dds", good}};
     if (kind == "notdds")
         files[1].bytes = "plain text";
     if (kind == "truncated")
         files[1].bytes = good.left(good.size() - 1);
     if (kind == "format")
-        files[1].bytes = makeDds(64, 64, 1, "DXT2", 4096);
+        files[1].bytes = DdsBuilder().size(64, 64).fourCC("DXT2").data(patternBytes(4096, 65)).build();
     auto list = layOut(dir, files);
     if (kind == "vanish")
         QVERIFY(QFile::remove(dir.path() + "/mod/b.dds"));
     const QString out = kind == "nofolder" ? dir.path() + "/missing/out.ba2" : dir.path() + "/out.ba2";
     const QByteArray old = "the archive that was here before";
     if (kind != "nofolder")
-        QVERIFY(writeFile(out, old));
-    Recorder rec;
+        QVERIFY(writeWholeFile(out, old));
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), code);
     if (kind != "nofolder")
-        QCOMPARE(readFile(out), old);
+        QCOMPARE(readWholeFile(out), old);
     QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
@@ -542,28 +532,28 @@ void TestWriter::userFilesNamedLikeTemporariesSurvive()
                                               {".korvo-save-000000.tmp", "mine"},
                                               {".korvo-save-0000000000000000.tmp", "mine too"}};
     for (auto it = theirs.begin(); it != theirs.end(); ++it)
-        QVERIFY(writeFile(dir.path() + "/" + it.key(), it.value()));
+        QVERIFY(writeWholeFile(dir.path() + "/" + it.key(), it.value()));
     const QByteArray old = "older archive";
-    QVERIFY(writeFile(out, old));
+    QVERIFY(writeWholeFile(out, old));
     if (failing)
         QVERIFY(QFile::remove(dir.path() + "/mod/sounds/a_b.wav")); // the last file
     // While the save runs the old archive is untouched.
-    Recorder rec;
+    ProgressRecorder rec;
     QByteArray seenDuringSave;
     rec.cancelWhen = [&](int value) {
         if (value == 2)
-            seenDuringSave = readFile(out);
+            seenDuringSave = readWholeFile(out);
         return false;
     };
     QCOMPARE(writeArchive(list, out, false, 1, 1, 0, rec.hooks()), failing ? -2 : 1);
     QCOMPARE(seenDuringSave, old);
     for (auto it = theirs.begin(); it != theirs.end(); ++it)
-        QCOMPARE(readFile(dir.path() + "/" + it.key()), it.value());
+        QCOMPARE(readWholeFile(dir.path() + "/" + it.key()), it.value());
     QCOMPARE(leftoversIn(dir.path(), QStringList(theirs.keys()) << "out.ba2"), QStringList());
     if (failing) {
-        QCOMPARE(readFile(out), old);
+        QCOMPARE(readWholeFile(out), old);
     } else {
-        const Archive a = parse(readFile(out));
+        const Archive a = parse(readWholeFile(out));
         QVERIFY(a.ok);
         QCOMPARE(int(a.count), sampleFiles().size());
     }
@@ -586,9 +576,9 @@ void TestWriter::destinationWithAnyName()
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/" + name;
-    Recorder rec;
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), sampleFiles().size());
     QCOMPARE(leftoversIn(dir.path(), {name}), QStringList());
@@ -615,16 +605,16 @@ void TestWriter::interleavedSavesIntoOneFolder()
     QList<Files> first = sampleFiles();
     QList<Files> second;
     for (int i = 0; i < 4; ++i)
-        second << Files{QStringLiteral("other/f%1.bin").arg(i), pattern(40000 + i, 50 + uint32_t(i), i % 2 == 0)};
+        second << Files{QStringLiteral("other/f%1.bin").arg(i), patternBytes(40000 + i, 50 + uint32_t(i), i % 2 == 0)};
     for (const Files &f : first + second)
-        QVERIFY(writeFile(dir.path() + "/src/" + f.name, f.bytes));
-    auto listA = listFor(dir.path() + "/src/mod", crcTable());
-    auto listB = listFor(dir.path() + "/src/other", crcTable());
+        QVERIFY(writeWholeFile(dir.path() + "/src/" + f.name, f.bytes));
+    auto listA = sortedLooseList(dir.path() + "/src/mod");
+    auto listB = sortedLooseList(dir.path() + "/src/other");
     const QString outA = dir.path() + "/a.ba2";
     const QString outB = dir.path() + "/b.ba2";
 
-    Recorder recA;
-    Recorder recB;
+    ProgressRecorder recA;
+    ProgressRecorder recB;
     int resultB = -100;
     QStringList namesDuringSave;
     recA.cancelWhen = [&](int value) {
@@ -640,7 +630,7 @@ void TestWriter::interleavedSavesIntoOneFolder()
         QCOMPARE(namesDuringSave, QStringList()); // nothing visible while a save runs
     const QList<QPair<QString, QList<Files>>> saves = {{outA, first}, {outB, second}};
     for (const auto &save : saves) {
-        const Archive a = parse(readFile(save.first));
+        const Archive a = parse(readWholeFile(save.first));
         QVERIFY(a.ok);
         QCOMPARE(a.entries.size(), save.second.size());
         for (const Entry &e : a.entries) {
@@ -662,7 +652,7 @@ void TestWriter::killedSaveLeavesNothing()
         QSKIP("this file system has no unnamed temporary files");
     const QString out = dir.path() + "/out.ba2";
     const QByteArray old = "older archive";
-    QVERIFY(writeFile(out, old));
+    QVERIFY(writeWholeFile(out, old));
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     const int status = inChild([&] {
         ProgressHooks hooks;
@@ -675,7 +665,7 @@ void TestWriter::killedSaveLeavesNothing()
     });
     QCOMPARE(status, -1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
-    QCOMPARE(readFile(out), old);
+    QCOMPARE(readWholeFile(out), old);
 }
 
 void TestWriter::destinationAmongTheFilesLeftOut()
@@ -686,15 +676,15 @@ void TestWriter::destinationAmongTheFilesLeftOut()
     QTemporaryDir dir;
     QList<Files> files = sampleFiles();
     for (const Files &f : files)
-        QVERIFY(writeFile(dir.path() + "/" + f.name, f.bytes));
+        QVERIFY(writeWholeFile(dir.path() + "/" + f.name, f.bytes));
     const QString out = dir.path() + "/mod/out.ba2";
-    auto first = listFor(dir.path() + "/mod", crcTable());
-    Recorder rec;
+    auto first = sortedLooseList(dir.path() + "/mod");
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(first, out, false, 2, 1, 0, rec.hooks()), 1);
-    auto second = listFor(dir.path() + "/mod", crcTable());
+    auto second = sortedLooseList(dir.path() + "/mod");
     QCOMPARE(int(second.size()), files.size() + 1);
     QCOMPARE(writeArchive(second, out, false, 2, 1, 0, rec.hooks()), 1);
-    const Archive a = parse(readFile(out));
+    const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), files.size());
     for (const Entry &e : a.entries)
@@ -725,7 +715,7 @@ void TestWriter::durableReplacement()
         QSKIP("this file system has no unnamed temporary files");
     const QString out = dir.path() + "/out.ba2";
     if (existing)
-        QVERIFY(writeFile(out, "older archive"));
+        QVERIFY(writeWholeFile(out, "older archive"));
     QStringList seen;
     setSaveStepObserver([&seen](const QString &step) { seen << step; });
     ProgressHooks hooks;
@@ -734,7 +724,7 @@ void TestWriter::durableReplacement()
     setSaveStepObserver({});
     QCOMPARE(result, 1);
     QCOMPARE(seen, steps);
-    QVERIFY(parse(readFile(out)).ok);
+    QVERIFY(parse(readWholeFile(out)).ok);
     QCOMPARE(leftovers(dir.path()), QStringList());
     // The archive gets the mode of any new file, not a temporary's 0600.
     struct stat st;
@@ -757,10 +747,10 @@ void TestWriter::replaceFailureReported()
     auto list = layOut(dir, sampleFiles());
     // A non-empty folder where the archive should go cannot be replaced.
     const QString out = dir.path() + "/out.ba2";
-    QVERIFY(writeFile(out + "/keep.txt", "keep"));
-    Recorder rec;
+    QVERIFY(writeWholeFile(out + "/keep.txt", "keep"));
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), writecode::kReplaceError);
-    QCOMPARE(readFile(out + "/keep.txt"), QByteArray("keep"));
+    QCOMPARE(readWholeFile(out + "/keep.txt"), QByteArray("keep"));
     QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
@@ -781,7 +771,7 @@ void TestWriter::fileOf4GiBRefused()
             QSKIP("the file system cannot hold a sparse 4 GiB file");
     }
     const QString out = dir.path() + "/out.ba2";
-    Recorder rec;
+    ProgressRecorder rec;
     QCOMPARE(writeArchive(list, out, false, 2, 0, 0, rec.hooks()), writecode::kFileTooLarge);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftovers(dir.path()).isEmpty());
@@ -802,7 +792,7 @@ void TestWriter::shortWriteInDataCopy()
     auto list = layOut(dir, files);
     const QString out = dir.path() + "/out.ba2";
     const QByteArray old = "older archive";
-    QVERIFY(writeFile(out, old));
+    QVERIFY(writeWholeFile(out, old));
 
     struct rlimit saved;
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -810,13 +800,13 @@ void TestWriter::shortWriteInDataCopy()
     struct rlimit limited = saved;
     limited.rlim_cur = 80000;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    Recorder rec;
+    ProgressRecorder rec;
     const int result = writeArchive(list, out, false, 1, 0, 0, rec.hooks());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(result, writecode::kWriteError);
-    QCOMPARE(readFile(out), old);
+    QCOMPARE(readWholeFile(out), old);
     QVERIFY(leftovers(dir.path()).isEmpty());
     // The folder the archive is made in, and the system's reason.
     QCOMPARE(rec.boxes[0].informativeText,
@@ -846,7 +836,7 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     QFETCH(int, lz4);
     QFETCH(int, bigFile);
     QFETCH(int, code);
-    if (underSanitizer())
+    if (underAddressSanitizer() || underThreadSanitizer())
         QSKIP("an address-space limit cannot be combined with a sanitizer");
     const qint64 inUse = addressSpaceInUse();
     if (inUse == 0)
@@ -855,14 +845,15 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     QList<Files> files;
     for (int i = 0; i < 4; ++i)
         files << Files{QStringLiteral("mod/f%1.%2").arg(i).arg(texture ? "dds" : "bin"),
-                       texture ? makeDds(128, 96, 1, "DXT5", 12288) : pattern(25000, uint32_t(i), true)};
+                       texture ? DdsBuilder().size(128, 96).fourCC("DXT5").data(patternBytes(12288, 129)).build()
+                               : patternBytes(25000, uint32_t(i), true)};
     auto list = layOut(dir, files);
     if (bigFile) {
         QFile big(dir.path() + "/mod/big.bin");
         QVERIFY(big.open(QIODevice::WriteOnly));
         QVERIFY(big.resize(qint64(bigFile) << 20)); // sparse
         big.close();
-        list = listFor(dir.path() + "/mod", crcTable());
+        list = sortedLooseList(dir.path() + "/mod");
     }
     const QString out = dir.path() + "/out.ba2";
     const QString boxFile = dir.path() + "/box.txt";
@@ -880,16 +871,16 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
         QString text;
         hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
         const int r = writeArchive(list, out, texture, version, zlib, lz4, hooks);
-        writeFile(boxFile, text.toUtf8());
+        writeWholeFile(boxFile, text.toUtf8());
         return r + 20;
     });
     if (status == 99)
         QSKIP("the address space is already limited below what the test needs");
     QCOMPARE(status - 20, code);
-    const QString text = QString::fromUtf8(readFile(boxFile));
+    const QString text = QString::fromUtf8(readWholeFile(boxFile));
     if (code == 1) {
         QCOMPARE(text, QString("Complete."));
-        QVERIFY(parse(readFile(out)).ok);
+        QVERIFY(parse(readWholeFile(out)).ok);
     } else {
         QVERIFY2(text.startsWith(QString("Save Archive Error.\n Out of Memory.\nFile: %1/mod/big.bin\nReason: a "
                                          "buffer of ")

@@ -5,20 +5,31 @@
 // a texture whose header changes between the two passes is refused.
 #include "test_writer_support.h"
 
+#include "files.h"
+#include "progressrecorder.h"
+#include "records.h"
 #include "writer.h"
 #include "writeresult.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace wt;
 
 namespace {
 
-const Crc32Table &crcTable()
+// A DDS file: the header (with a DX10 extension naming dx10 when it is not
+// negative) and dataSize bytes of compressible pattern.
+QByteArray makeDds(uint32_t width, uint32_t height, uint32_t mips, const char (&fourCC)[5], int dataSize,
+                   uint32_t caps2 = 0, int dx10 = -1)
 {
-    static const Crc32Table t;
-    return t;
+    DdsBuilder b;
+    b.size(width, height).mips(mips).fourCC(fourCC).caps2(caps2).data(patternBytes(dataSize, width + mips, true));
+    if (dx10 >= 0)
+        b.dx10(uint32_t(dx10));
+    return b.build();
 }
 
 struct Files {
@@ -34,7 +45,8 @@ QList<Files> generalFiles()
     const int sizes[] = {0, 5, 70000, 1 << 20, 1, 20000, 0, 300000, 4096, 600000, 33, 150000};
     for (int i = 0; i < 24; ++i) {
         const int size = sizes[i % 12];
-        files << Files{QStringLiteral("mod/d%1/f%2.bin").arg(i % 3).arg(i), pattern(size, uint32_t(i), i % 4 != 1)};
+        files << Files{QStringLiteral("mod/d%1/f%2.bin").arg(i % 3).arg(i),
+                       patternBytes(size, uint32_t(i), i % 4 != 1)};
     }
     return files;
 }
@@ -65,13 +77,13 @@ QList<Files> textureFiles()
 std::vector<PathRecord> layOut(const QString &root, const QList<Files> &files)
 {
     for (const Files &f : files)
-        writeFile(root + "/" + f.name, f.bytes);
-    return listFor(root + "/mod", crcTable());
+        writeWholeFile(root + "/" + f.name, f.bytes);
+    return sortedLooseList(root + "/mod");
 }
 
 // The hook calls that a user sees, without the keep-alive calls, whose
 // number depends on timing.
-QStringList progressOf(const Recorder &rec)
+QStringList progressOf(const ProgressRecorder &rec)
 {
     QStringList seen = rec.events;
     seen.removeAll(QStringLiteral("events"));
@@ -90,14 +102,16 @@ struct Save {
 // Saves list into folder/out.ba2 (over an older file there) with jobs
 // threads.
 Save save(std::vector<PathRecord> list, const QString &folder, bool texture, int version, int zlib, int lz4, int jobs,
-          Recorder &rec)
+          ProgressRecorder &rec, const std::function<void()> &keepResponsive = {})
 {
     const QString out = folder + "/out.ba2";
     const QByteArray old = "the archive that was here before";
-    writeFile(out, old);
+    writeWholeFile(out, old);
     Save s;
-    s.result = writeArchive(list, out, texture, version, zlib, lz4, rec.hooks(), jobs);
-    s.bytes = readFile(out);
+    ProgressHooks hooks = rec.hooks();
+    hooks.keepResponsive = keepResponsive;
+    s.result = writeArchive(list, out, texture, version, zlib, lz4, hooks, jobs);
+    s.bytes = readWholeFile(out);
     s.oldArchiveKept = s.bytes == old;
     s.progress = progressOf(rec);
     s.boxes = rec.boxes;
@@ -109,7 +123,7 @@ Save save(std::vector<PathRecord> list, const QString &folder, bool texture, int
 Save save(const std::vector<PathRecord> &list, const QString &folder, bool texture, int version, int zlib, int lz4,
           int jobs)
 {
-    Recorder rec;
+    ProgressRecorder rec;
     return save(list, folder, texture, version, zlib, lz4, jobs, rec);
 }
 
@@ -220,7 +234,7 @@ void TestWriterParallel::failingFileInTheMiddle()
     for (const QString &f : vanish)
         QVERIFY(QFile::remove(dir.filePath(f)));
     if (!replace.isEmpty())
-        QVERIFY(writeFile(dir.filePath(replace), replacement));
+        QVERIFY(writeWholeFile(dir.filePath(replace), replacement));
     const int settings[][3] = {{1, 0, 0}, {2, 1, 0}, {3, 0, 1}};
     for (const auto &s : settings) {
         const Save one = save(list, dir.path(), texture, s[0], s[1], s[2], 1);
@@ -259,7 +273,7 @@ void TestWriterParallel::cancelLeavesNothing()
     if (at < 0)
         at = int(list.size()) - 1;
     for (int jobs : {1, 4}) {
-        Recorder rec;
+        ProgressRecorder rec;
         rec.cancelWhen = [at](int value) { return value == at; };
         const Save s = save(list, dir.path(), texture, texture ? 3 : 2, texture ? 0 : 9, texture ? 1 : 0, jobs, rec);
         QCOMPARE(s.result, writecode::kCancelled);
@@ -279,22 +293,24 @@ void TestWriterParallel::cancelWhileWaitingOnWorkers()
     // answers Cancel there.
     QTemporaryDir dir;
     QList<Files> files = generalFiles();
-    files << Files{"mod/d2/zz_last.bin", pattern(8 << 20, 99, true)};
+    files << Files{"mod/d2/zz_last.bin", patternBytes(8 << 20, 99, true)};
     const auto list = layOut(dir.path(), files);
     QVERIFY(list.back().path.endsWith("mod/d2/zz_last.bin"));
-    Recorder rec;
-    int eventsAfterLast = 0;
+    ProgressRecorder rec;
     const int last = int(list.size()) - 1;
-    rec.cancelWhen = [&](int value) {
-        if (value != last)
-            return false;
-        eventsAfterLast = int(rec.events.size() - rec.events.lastIndexOf(QStringLiteral("value %1").arg(last)) - 1);
-        return eventsAfterLast > 0;
-    };
-    const Save s = save(list, dir.path(), false, 2, 9, 0, 4, rec);
+    int keptAliveAfterLast = 0; // keep-alive calls since the last value was set
+    // The first Cancel check after the last value is the one of the file's
+    // own turn; a second one is made only while waiting on the workers.
+    int checksAfterLast = 0;
+    rec.cancelWhen = [&](int value) { return value == last && ++checksAfterLast >= 2; };
+    const Save s = save(list, dir.path(), false, 2, 9, 0, 4, rec, [&] {
+        if (!rec.values.isEmpty() && rec.values.last() == last)
+            ++keptAliveAfterLast;
+    });
     QCOMPARE(s.result, writecode::kCancelled);
-    QVERIFY(eventsAfterLast > 0);
-    QVERIFY(rec.events.mid(rec.events.lastIndexOf(QStringLiteral("value %1").arg(last)) + 1).contains("events"));
+    QCOMPARE(checksAfterLast, 2);
+    QVERIFY(keptAliveAfterLast > 0);
+    QVERIFY(!s.progress.contains("range 0 100"));
     QCOMPARE(s.boxes[0].informativeText, QString("Aborted."));
     QVERIFY(s.oldArchiveKept);
     QVERIFY(s.leftovers.isEmpty());
@@ -325,27 +341,27 @@ void TestWriterParallel::textureChangedBetweenThePasses()
     QTemporaryDir dir;
     auto list = layOut(dir.path(), textureFiles());
     const QString target = dir.filePath("mod/t/big1.dds");
-    const QByteArray original = readFile(target);
+    const QByteArray original = readWholeFile(target);
     for (int jobs : {1, 4}) {
         for (int lz4 : {0, 1}) {
-            QVERIFY(writeFile(target, original));
-            Recorder rec;
+            QVERIFY(writeWholeFile(target, original));
+            ProgressRecorder rec;
             int valuesSeen = 0;
             const auto hooks = rec.hooks();
             ProgressHooks h = hooks;
             h.setValue = [&](int v) {
                 hooks.setValue(v);
                 if (++valuesSeen == 2) // the first file of the second pass
-                    writeFile(target, changed);
+                    writeWholeFile(target, changed);
             };
             const QString out = dir.path() + "/out.ba2";
-            QVERIFY(writeFile(out, "older"));
+            QVERIFY(writeWholeFile(out, "older"));
             const int result = writeArchive(list, out, true, 3, 0, lz4, h, jobs);
             QCOMPARE(result, writecode::kDdsFileError);
             QCOMPARE(rec.boxes.size(), 1);
             QCOMPARE(rec.boxes[0].informativeText,
                      QString("Save Archive Error.\n DDS File Error.\nFile: %1\nReason: %2").arg(target, reason));
-            QCOMPARE(readFile(out), QByteArray("older"));
+            QCOMPARE(readWholeFile(out), QByteArray("older"));
             QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
         }
     }

@@ -1,25 +1,19 @@
 // Test helpers for archives written by writeArchive: a small independent
-// parser of the written bytes, item decoding, DDS fixtures and a recorder
-// of progress hooks.
+// parser of the written bytes, item decoding, what a save leaves in a
+// folder, and textures of every fixed-size DXGI format.
 #pragma once
 
 #include "ba2format.h"
-#include "files.h"
-#include "loosefiles.h"
-#include "pathrecord.h"
-#include "progress.h"
+#include "ddsbuilder.h"
+#include "patterns.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QList>
 #include <QStringList>
 #include <QtEndian>
 
 #include <lz4.h>
-
-#include <functional>
-#include <vector>
 
 namespace wt {
 
@@ -163,53 +157,6 @@ inline QByteArray decodeEntry(const Archive &a, const Entry &e)
     return all;
 }
 
-// Records what the writer does with its hooks.
-struct Recorder {
-    QStringList events;
-    QList<ResultBox> boxes;
-    std::function<bool(int value)> cancelWhen; // asked at every canceled()
-    int lastValue = -1;
-
-    ProgressHooks hooks()
-    {
-        ProgressHooks h;
-        h.setRange = [this](int lo, int hi) { events << QStringLiteral("range %1 %2").arg(lo).arg(hi); };
-        h.setValue = [this](int v) {
-            lastValue = v;
-            events << QStringLiteral("value %1").arg(v);
-        };
-        h.canceled = [this] { return cancelWhen && cancelWhen(lastValue); };
-        h.processEvents = [this] { events << QStringLiteral("events"); };
-        h.close = [this] { events << QStringLiteral("close"); };
-        h.showBox = [this](const ResultBox &b) {
-            events << QStringLiteral("box");
-            boxes << b;
-        };
-        return h;
-    }
-};
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    return writeWholeFile(path, bytes);
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The sorted list for a folder, named from the folder's own name.
-inline std::vector<PathRecord> listFor(const QString &folder, const Crc32Table &table)
-{
-    std::vector<PathRecord> list;
-    LooseFileRoot root;
-    scanLooseFolder(list, folder, false, root, table, {});
-    sortPathRecords(list);
-    return list;
-}
-
 // Files directly in a folder other than the ones named in keep: what a save
 // left behind, whatever it was called.
 inline QStringList leftoversIn(const QString &folder, const QStringList &keep = {})
@@ -218,42 +165,6 @@ inline QStringList leftoversIn(const QString &folder, const QStringList &keep = 
     for (const QString &k : keep)
         found.removeAll(k);
     return found;
-}
-
-inline QByteArray pattern(int size, uint32_t seed, bool compressible)
-{
-    QByteArray b(size, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = compressible ? char("korvo archive "[(x >> 16) % 14]) : char(x >> 24);
-    }
-    return b;
-}
-
-// A legacy DDS header with a FourCC and dataSize bytes of pattern data.
-inline QByteArray makeDds(uint32_t width, uint32_t height, uint32_t mips, const char (&fourCC)[5], int dataSize,
-                          uint32_t caps2 = 0, int dx10Format = -1)
-{
-    const int headerSize = dx10Format >= 0 ? 148 : 128;
-    std::vector<uint8_t> h(size_t(headerSize), 0);
-    ba2::writeU32(h.data(), ba2::kDdsMagic);
-    ba2::writeU32(h.data() + 4, 124);
-    ba2::writeU32(h.data() + 8, 0x1007);
-    ba2::writeU32(h.data() + 12, height);
-    ba2::writeU32(h.data() + 16, width);
-    ba2::writeU32(h.data() + 28, mips);
-    ba2::writeU32(h.data() + 76, 32);
-    ba2::writeU32(h.data() + 80, 4);
-    ba2::writeU32(h.data() + 84, dx10Format >= 0 ? ba2::tag("DX10") : ba2::tag(fourCC));
-    ba2::writeU32(h.data() + 108, 0x1000);
-    ba2::writeU32(h.data() + 112, caps2);
-    if (dx10Format >= 0) {
-        ba2::writeU32(h.data() + 128, uint32_t(dx10Format));
-        ba2::writeU32(h.data() + 132, 3);
-        ba2::writeU32(h.data() + 140, 1);
-    }
-    return QByteArray(reinterpret_cast<const char *>(h.data()), headerSize) + pattern(dataSize, width + mips, true);
 }
 
 // The DXGI formats with a fixed size, as the DXGI documentation gives them:
@@ -372,30 +283,23 @@ inline QList<LegacySpelling> legacySpellings()
 inline QByteArray makeTexture(uint32_t width, uint32_t height, uint32_t mips, const LegacySpelling *legacy,
                               int dx10Format, uint32_t seed)
 {
-    const int dxgi = legacy ? legacy->dxgi : dx10Format;
-    const int headerSize = legacy ? 128 : 148;
-    std::vector<uint8_t> h(size_t(headerSize), 0);
-    ba2::writeU32(h.data(), ba2::kDdsMagic);
-    ba2::writeU32(h.data() + 4, 124);
-    ba2::writeU32(h.data() + 8, 0x1007 | (mips > 1 ? 0x20000 : 0));
-    ba2::writeU32(h.data() + 12, height);
-    ba2::writeU32(h.data() + 16, width);
-    ba2::writeU32(h.data() + 28, mips);
-    ba2::writeU32(h.data() + 76, 32);
+    DdsBuilder dds;
+    dds.size(width, height).mips(mips).caps(mips > 1 ? 0x401008 : 0x1000);
     if (legacy) {
-        const uint32_t pf[] = {legacy->flags, legacy->fourCC, legacy->bits, legacy->r, legacy->g, legacy->b, legacy->a};
-        for (int i = 0; i < 7; ++i)
-            ba2::writeU32(h.data() + 80 + 4 * i, pf[i]);
+        DdsPixelFormat pf;
+        pf.flags = legacy->flags;
+        pf.fourCC = legacy->fourCC;
+        pf.rgbBitCount = legacy->bits;
+        pf.rMask = legacy->r;
+        pf.gMask = legacy->g;
+        pf.bMask = legacy->b;
+        pf.aMask = legacy->a;
+        dds.pixelFormat(pf);
     } else {
-        ba2::writeU32(h.data() + 80, 0x4);
-        ba2::writeU32(h.data() + 84, ba2::tag("DX10"));
-        ba2::writeU32(h.data() + 128, uint32_t(dx10Format));
-        ba2::writeU32(h.data() + 132, 3);
-        ba2::writeU32(h.data() + 140, 1);
+        dds.dx10(uint32_t(dx10Format));
     }
-    ba2::writeU32(h.data() + 108, mips > 1 ? 0x401008 : 0x1000);
-    const uint64_t data = mipChainBytes(sizeOfDxgi(dxgi), width, height, mips);
-    return QByteArray(reinterpret_cast<const char *>(h.data()), headerSize) + pattern(int(data), seed, false);
+    const uint64_t data = mipChainBytes(sizeOfDxgi(legacy ? legacy->dxgi : dx10Format), width, height, mips);
+    return dds.data(patternBytes(int(data), seed, false)).build();
 }
 
 } // namespace wt

@@ -1,27 +1,9 @@
 #include "ba2builder.h"
+#include "ba2records.h"
 
 #include <QFile>
 
 #include <lz4.h>
-
-namespace {
-
-void putU16(QByteArray &b, uint32_t v)
-{
-    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-}
-void putU32(QByteArray &b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-}
-void putU64(QByteArray &b, uint64_t v)
-{
-    putU32(b, uint32_t(v));
-    putU32(b, uint32_t(v >> 32));
-}
-
-} // namespace
 
 QByteArray packItem(const QByteArray &data, Codec codec)
 {
@@ -50,26 +32,42 @@ TestEntry &Ba2Builder::addFile(const QByteArray &name, const QByteArray &data, C
     return entries.last();
 }
 
-TestEntry &Ba2Builder::addTexture(const QByteArray &name, uint8_t dxgiFormat, uint16_t width, uint16_t height,
-                                  uint8_t mipCount, const QVector<TestChunk> &chunks)
+TestEntry &Ba2Builder::addTexture(const QByteArray &name, const QVector<TestChunk> &chunks)
 {
     TestEntry e;
     e.name = name;
-    e.dxgiFormat = dxgiFormat;
-    e.width = width;
-    e.height = height;
-    e.mipCount = mipCount;
     e.chunks = chunks;
     entries.push_back(e);
     return entries.last();
 }
 
+namespace {
+
+template <typename Record, void (*encode)(const Record &, uint8_t *)>
+void append(QByteArray &out, const Record &r, int size)
+{
+    uint8_t bytes[ba2::kMaxHeaderSize];
+    encode(r, bytes);
+    out.append(reinterpret_cast<const char *>(bytes), size);
+}
+
+uint32_t tagOf(const QByteArray &bytes)
+{
+    uint8_t b[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && i < bytes.size(); ++i)
+        b[i] = uint8_t(bytes[i]);
+    return ba2::readU32(b);
+}
+
+} // namespace
+
 QByteArray Ba2Builder::build() const
 {
-    const uint32_t headerSize = version == 2 ? 32 : version == 3 ? 36 : 24;
+    const uint32_t headerSize = uint32_t(ba2::headerSize(version));
     uint64_t tableSize = 0;
     for (const TestEntry &e : entries)
-        tableSize += texture ? 24 + uint64_t(e.chunks.size()) * e.chunkRecordSize : 36;
+        tableSize +=
+            texture ? ba2::kTextureHeadSize + uint64_t(e.chunks.size()) * e.chunkRecordSize : ba2::kGeneralRecordSize;
 
     // Data area first, so the records can name their offsets.
     QByteArray data;
@@ -97,54 +95,62 @@ QByteArray Ba2Builder::build() const
         placed.push_back(items);
     }
 
-    QByteArray out = magic.left(4);
-    putU32(out, version);
-    out += typeTag ? typeTag->left(4) : QByteArray(texture ? "DX10" : "GNRL");
-    putU32(out, fileCountOverride ? *fileCountOverride : uint32_t(entries.size()));
-    const uint64_t namesAt = dataStart + uint64_t(data.size());
-    putU64(out, nameTableOffsetOverride ? *nameTableOffsetOverride : namesAt);
-    if (version == 2 || version == 3)
-        putU64(out, 1);
-    if (version == 3)
-        putU32(out, compressionMethod);
+    ba2::Header header;
+    header.magic = tagOf(magic);
+    header.version = version;
+    header.archiveType = typeTag ? tagOf(*typeTag) : texture ? ba2::kTypeTexture : ba2::kTypeGeneral;
+    header.fileCount = fileCountOverride ? *fileCountOverride : uint32_t(entries.size());
+    header.nameTableOffset = nameTableOffsetOverride ? *nameTableOffsetOverride : dataStart + uint64_t(data.size());
+    header.compressionMethod = compressionMethod;
+    uint8_t headerBytes[ba2::kMaxHeaderSize];
+    QByteArray out(reinterpret_cast<const char *>(headerBytes), ba2::writeHeader(header, headerBytes));
+    // A magic of fewer than four bytes is a shorter file.
+    if (magic.size() < 4)
+        out.remove(magic.size(), 4 - magic.size());
 
     for (int i = 0; i < entries.size(); ++i) {
         const TestEntry &e = entries[i];
-        putU32(out, 0x11111111u * uint32_t(i + 1)); // nameHash: not checked by readers
-        out += QByteArray(texture ? "dds" : "txt").leftJustified(4, '\0');
-        putU32(out, 0x22222222u);
+        ba2::RecordName name;
+        name.nameHash = 0x11111111u * uint32_t(i + 1); // not checked by readers
+        name.extension = tagOf(texture ? "dds" : "txt");
+        name.dirHash = 0x22222222u;
         if (!texture) {
-            putU32(out, 0x00100100u);
-            putU64(out, e.offsetOverride ? *e.offsetOverride : placed[i][0].offset);
-            putU32(out, placed[i][0].packed);
-            putU32(out, e.unpackedOverride ? *e.unpackedOverride : uint32_t(e.data.size()));
-            putU32(out, 0xBAADF00Du);
+            ba2::GeneralRecord r;
+            static_cast<ba2::RecordName &>(r) = name;
+            r.offset = e.offsetOverride ? *e.offsetOverride : placed[i][0].offset;
+            r.packedSize = placed[i][0].packed;
+            r.unpackedSize = e.unpackedOverride ? *e.unpackedOverride : uint32_t(e.data.size());
+            append<ba2::GeneralRecord, ba2::writeGeneralRecord>(out, r, ba2::kGeneralRecordSize);
             continue;
         }
-        out.append(char(0)).append(char(e.chunks.size()));
-        putU16(out, e.chunkRecordSize);
-        putU16(out, e.height);
-        putU16(out, e.width);
-        out.append(char(e.mipCount)).append(char(e.dxgiFormat));
-        putU16(out, e.textureFlags);
+        ba2::TextureRecordHead head;
+        static_cast<ba2::RecordName &>(head) = name;
+        head.chunkCount = uint8_t(e.chunks.size());
+        head.chunkRecordSize = e.chunkRecordSize;
+        head.height = e.height;
+        head.width = e.width;
+        head.mipCount = e.mipCount;
+        head.dxgiFormat = e.dxgiFormat;
+        head.textureFlags = e.textureFlags;
+        append<ba2::TextureRecordHead, ba2::writeTextureRecordHead>(out, head, ba2::kTextureHeadSize);
         for (int c = 0; c < e.chunks.size(); ++c) {
             const TestChunk &ch = e.chunks[c];
+            ba2::ChunkRecord r;
+            r.offset = ch.offsetOverride ? *ch.offsetOverride : placed[i][c].offset;
+            r.packedSize = placed[i][c].packed;
+            r.unpackedSize = ch.unpackedOverride ? *ch.unpackedOverride : uint32_t(ch.data.size());
+            r.firstMip = ch.firstMip;
+            r.lastMip = ch.lastMip;
             QByteArray rec;
-            putU64(rec, ch.offsetOverride ? *ch.offsetOverride : placed[i][c].offset);
-            putU32(rec, placed[i][c].packed);
-            putU32(rec, ch.unpackedOverride ? *ch.unpackedOverride : uint32_t(ch.data.size()));
-            putU16(rec, ch.firstMip);
-            putU16(rec, ch.lastMip);
-            putU32(rec, 0xBAADF00Du);
+            append<ba2::ChunkRecord, ba2::writeChunkRecord>(rec, r, ba2::kChunkRecordSize);
+            // Other record sizes: cut short, or padded with 0x7F.
             out += rec.leftJustified(e.chunkRecordSize, '\x7F', true);
         }
     }
     out += data;
     if (!omitNames) {
-        for (const TestEntry &e : entries) {
-            putU16(out, uint32_t(e.name.size()));
-            out += e.name;
-        }
+        for (const TestEntry &e : entries)
+            ba2::appendNameRecord(out, e.name.constData(), uint16_t(e.name.size()));
     }
     return out;
 }

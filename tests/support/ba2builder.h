@@ -1,6 +1,6 @@
 // A test-only BA2 builder, independent of the archive writer: it lays out
-// header, entry table, data and names byte by byte, and lets a test break
-// any field on purpose.
+// header, entry table, data and names with the record encoders, and lets a
+// test break any field on purpose.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +16,8 @@ enum class Codec { Stored, Zlib, Lz4 };
 // four-byte size prefix), or an LZ4 block.
 QByteArray packItem(const QByteArray &data, Codec codec);
 
+// One texture chunk: its decoded bytes, how it is stored and, through the
+// setters, its mip range and any deliberate damage.
 struct TestChunk {
     QByteArray data; // decoded bytes
     Codec codec = Codec::Stored;
@@ -24,8 +26,39 @@ struct TestChunk {
     std::optional<QByteArray> packedOverride; // stored bytes instead of packItem(data)
     std::optional<uint64_t> offsetOverride;
     std::optional<uint32_t> unpackedOverride;
+
+    TestChunk() = default;
+    explicit TestChunk(const QByteArray &bytes, Codec how = Codec::Stored) : data(bytes), codec(how) {}
+
+    TestChunk &mips(uint16_t first, uint16_t last)
+    {
+        firstMip = first;
+        lastMip = last;
+        return *this;
+    }
+    // The record's unpackedSize instead of the data's size.
+    TestChunk &declaredSize(uint32_t size)
+    {
+        unpackedOverride = size;
+        return *this;
+    }
+    // The record's offset instead of where the bytes are.
+    TestChunk &at(uint64_t offset)
+    {
+        offsetOverride = offset;
+        return *this;
+    }
+    // These bytes in the data area instead of the packed data.
+    TestChunk &packedAs(const QByteArray &bytes)
+    {
+        packedOverride = bytes;
+        return *this;
+    }
 };
 
+// One entry. General entries use data, codec and the overrides; texture
+// entries the texture fields and chunks. The setters return the entry, so
+// that they chain after Ba2Builder::addFile / addTexture.
 struct TestEntry {
     QByteArray name;
     // General entries.
@@ -42,6 +75,48 @@ struct TestEntry {
     uint16_t textureFlags = 0x0800;
     uint16_t chunkRecordSize = 24;
     QVector<TestChunk> chunks;
+
+    TestEntry &declaredSize(uint32_t size)
+    {
+        unpackedOverride = size;
+        return *this;
+    }
+    TestEntry &at(uint64_t offset)
+    {
+        offsetOverride = offset;
+        return *this;
+    }
+    TestEntry &packedAs(const QByteArray &bytes)
+    {
+        packedOverride = bytes;
+        return *this;
+    }
+    TestEntry &format(uint8_t dxgi)
+    {
+        dxgiFormat = dxgi;
+        return *this;
+    }
+    TestEntry &dimensions(uint16_t w, uint16_t h)
+    {
+        width = w;
+        height = h;
+        return *this;
+    }
+    TestEntry &mips(uint8_t count)
+    {
+        mipCount = count;
+        return *this;
+    }
+    TestEntry &flags(uint16_t value)
+    {
+        textureFlags = value;
+        return *this;
+    }
+    TestEntry &recordSize(uint16_t size)
+    {
+        chunkRecordSize = size;
+        return *this;
+    }
 };
 
 struct Ba2Builder {
@@ -58,8 +133,8 @@ struct Ba2Builder {
     bool omitNames = false;
 
     TestEntry &addFile(const QByteArray &name, const QByteArray &data, Codec codec = Codec::Stored);
-    TestEntry &addTexture(const QByteArray &name, uint8_t dxgiFormat, uint16_t width, uint16_t height, uint8_t mipCount,
-                          const QVector<TestChunk> &chunks);
+    // A texture entry: 4 x 4, one mip, BC1 (71) until the setters say otherwise.
+    TestEntry &addTexture(const QByteArray &name, const QVector<TestChunk> &chunks = {});
 
     QByteArray build() const;
     bool writeTo(const QString &path) const;
@@ -69,29 +144,6 @@ struct Ba2Builder {
 
 #include <QList>
 #include <QPair>
-
-// Hooks that record what the engine reports; Cancel is answered true once
-// the value cancelAt has been set (never when it is -1).
-struct HookRecorder {
-    QList<QPair<int, int>> ranges;
-    QList<int> values;
-    int events = 0;
-    int closes = 0;
-    QList<ResultBox> boxes;
-    int cancelAt = -1;
-
-    ProgressHooks hooks()
-    {
-        ProgressHooks h;
-        h.setRange = [this](int lo, int hi) { ranges.append(qMakePair(lo, hi)); };
-        h.setValue = [this](int v) { values.append(v); };
-        h.canceled = [this] { return cancelAt >= 0 && !values.isEmpty() && values.last() == cancelAt; };
-        h.processEvents = [this] { ++events; };
-        h.close = [this] { ++closes; };
-        h.showBox = [this](const ResultBox &b) { boxes.append(b); };
-        return h;
-    }
-};
 
 #include <QMetaType>
 Q_DECLARE_METATYPE(Ba2Builder)

@@ -1,8 +1,28 @@
-// Small file helpers for tests.
+// File helpers for tests: whole files in and out, fixtures in a temporary
+// folder, and the files found below a folder.
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
+class QTemporaryDir;
+
+// The file's bytes; an empty array when it cannot be read.
 QByteArray readWholeFile(const QString &path);
+// Writes the file whole, creating its folders; false when any step fails.
 bool writeWholeFile(const QString &path, const QByteArray &bytes);
+
+// Writes a fixture to dir/name and returns its path. A fixture that cannot
+// be written ends the test run, since nothing after it would mean anything.
+QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
+
+// The names directly in folder, files and folders, hidden ones too, sorted.
+QStringList entriesIn(const QString &folder);
+
+// The files below root (hidden ones too, in every sub-folder), as sorted
+// paths relative to root.
+QStringList filesBelow(const QString &root);
+// The same files with their contents, keyed by relative path.
+QMap<QString, QByteArray> fileContentsBelow(const QString &root);

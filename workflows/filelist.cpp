@@ -1,13 +1,13 @@
-// Loose files: the loose-file route of addPath, the folder scan, the file
-// list and Clear List. Naming, the duplicate test and the walk itself are the
-// shared loose-file core (archive/loosefiles.h); this side adds the progress
-// dialog, the pending events and the list view.
+// The loose-file list of the window: the folder scan, the duplicate test,
+// the sort, the list view of loose files and Clear List. The list type,
+// naming, the refusals and the walk itself are the engine's
+// (archive/loosefiles.h); this side adds the progress dialog, the pending
+// events and the list view.
 #include "loosefiles.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QListWidget>
@@ -49,29 +49,6 @@ const char *indexFormat()
 
 } // namespace
 
-QSet<QByteArray> *looseNameIndex(MainWindow &w)
-{
-    if (size_t(w.m_archiveNames.size()) != w.m_fileList.size())
-        w.m_archiveNames = archiveNameIndex(w.m_fileList);
-    return &w.m_archiveNames;
-}
-
-// A list of many thousand lines is laid out in batches between pending
-// events, so that the window does not stand still for seconds once filled.
-void useBatchedLayout(QListWidget *list)
-{
-    if (list->layoutMode() != QListView::Batched)
-        list->setLayoutMode(QListView::Batched);
-}
-
-void emptyListView(QListWidget *list)
-{
-    list->hide();
-    list->setSortingEnabled(false);
-    list->setEnabled(false);
-    list->clear();
-}
-
 int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *progress)
 {
     if (!QFileInfo(path).isDir()) {
@@ -80,14 +57,9 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
         return addPath(path, 2);
     }
     int filesSeen = 0;
-    LooseFileRoot root;
-    root.rootPrefixLen = m_rootPrefixLen;
-    root.rootName = m_rootName;
     const int r = scanLooseFolder(
-        m_fileList, path, nested, root, m_crcTable, [progress] { return proceedWithScan(progress); }, &m_refusedPaths,
-        looseNameIndex(*this), &filesSeen);
-    m_rootPrefixLen = root.rootPrefixLen;
-    m_rootName = root.rootName;
+        m_fileList, path, nested, m_scanRoot, m_crcTable, [progress] { return proceedWithScan(progress); },
+        &m_refusedPaths, &filesSeen);
     // Every file that comes in, a skipped duplicate too, turns the window
     // away from an archive shown before.
     if (filesSeen > 0)
@@ -95,9 +67,9 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
     return r;
 }
 
-bool MainWindow::containsArchiveName(const QByteArray &name)
+bool MainWindow::containsArchiveName(const QByteArray &name) const
 {
-    return looseNameIndex(*this)->contains(name);
+    return m_fileList.contains(name);
 }
 
 void MainWindow::fillFileList()
@@ -137,13 +109,12 @@ void MainWindow::fillFileList()
 void MainWindow::clearFileList()
 {
     m_fileList.clear(); // the capacity stays for the next load
-    m_archiveNames.clear();
     m_refusedPaths.clear();
 }
 
 void MainWindow::sortFileList()
 {
-    sortPathRecords(m_fileList);
+    m_fileList.sort();
 }
 
 void MainWindow::on_pushButton_ClearList_clicked()

@@ -1,0 +1,18 @@
+// The progress dialog that each long command runs under: the load dialog
+// ("Reading Files..."), "Extract All" and "Create Archive".
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QProgressDialog;
+class QWidget;
+
+// A dialog on the window with the label, the cancel button "Cancel" and a
+// busy bar (range 0 to 0) until the work sets a range; window-modal, at
+// least 400 pixels wide, and with neither a help nor a close button in its
+// title bar, so that Cancel is the only way out. It is not shown: it shows
+// itself once the work has lasted its minimum duration, or the caller shows
+// it.
+std::unique_ptr<QProgressDialog> makeCommandDialog(QWidget *window, const QString &label);

@@ -1,0 +1,58 @@
+// Entry names as extraction writes them: which names it refuses and why,
+// in one check that extraction and verification share, and the test that a
+// path stays inside the output folder.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+class Ba2Archive;
+
+// The verdict on one name: 1, or the extraction code of the refusal
+// (extract::kUnsafeName for a name that leads outside the output folder,
+// extract::kInvalidName for one that cannot be a file there) with the reason.
+struct NameVerdict {
+    int code = 1;
+    QString reason; // "the name is empty", ...
+    bool ok() const { return code == 1; }
+};
+
+class EntryNameCheck {
+public:
+    // Takes in every name of the archive (read, not closed), so that a name
+    // that is also another entry's folder is seen from both sides.
+    explicit EntryNameCheck(const Ba2Archive &archive);
+
+    // The verdict on entry index: refused are empty names, names that lead
+    // outside the folder (absolute, a drive, a ".." part), names that end in
+    // "/" or in a "." part, names that begin with white space (the folder
+    // step trims them, so their folders would be made under another name),
+    // names with a part longer than 255 bytes, and a name that another
+    // entry's name uses as a folder ("x" beside "x/y"), both of the pair.
+    NameVerdict check(uint32_t index) const;
+
+private:
+    const Ba2Archive &m_archive;
+    // Each name, and each folder that a name puts its file in, with the
+    // first entry that has it.
+    std::unordered_map<std::string_view, uint32_t> m_files;
+    std::unordered_map<std::string_view, uint32_t> m_folders;
+};
+
+// True when name (as the archive stores it, "/" separated) stays inside the
+// folder it is extracted to: not absolute, no drive prefix, no ".." part.
+bool isSafeEntryName(const QString &name);
+
+// True when path is folder itself or lies below it; both are canonical
+// paths with "/" separators. A root folder ("/", "C:/") ends in "/" already.
+bool isInsideFolder(const QString &folder, const QString &path);
+
+// True when the deepest existing part of path (the file itself, or the
+// nearest folder above it, down to its first prefixLength characters, the
+// output folder) resolves inside root, the output folder's canonical path.
+// An existing symbolic link that leads elsewhere, or that leads nowhere,
+// fails. Only reads the file system.
+bool staysInside(const QString &root, int prefixLength, const QString &path);

@@ -1,0 +1,227 @@
+// The window during long commands: the progress dialogs they run under,
+// pending events processed while the work runs (also before a dialog has
+// shown itself), and drops refused meanwhile.
+#include "commanddialog.h"
+#include "eventprobe.h"
+#include "test_workflow_support.h"
+
+#include <QPushButton>
+#include <QThread>
+
+using namespace wf;
+
+namespace {
+
+// What a command's progress dialog looked like at one pass of event
+// processing while its work ran.
+struct DialogSight {
+    QString label;
+    QString cancelText;
+    bool visible = false;
+    int maximum = 0;
+    Qt::WindowFlags flags;
+    Qt::WindowModality modality = Qt::NonModal;
+    QString styleSheet;
+    QWidget *parent = nullptr;
+};
+
+constexpr Qt::WindowFlags kForbiddenHints =
+    Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowSystemMenuHint;
+
+} // namespace
+
+class ResponsiveTest : public QObject {
+    Q_OBJECT
+    AppTestEnv env;
+
+    QString root() const { return env.dir->path(); }
+
+    void makeMod()
+    {
+        QVERIFY(writeWholeFile(root() + "/Mod/Meshes/Rock.nif", patternBytes(5000, 1)));
+        QVERIFY(writeWholeFile(root() + "/Mod/readme.txt", patternBytes(300, 2)));
+        QVERIFY(writeWholeFile(root() + "/Mod/Scripts/run.psc", patternBytes(7000, 3)));
+    }
+
+private slots:
+    void init() { env.setUp(); }
+    void cleanup() { env.tearDown(); }
+
+    void commandDialogSetUp()
+    {
+        QWidget window;
+        const auto dialog = makeCommandDialog(&window, QStringLiteral("Extract All"));
+        QCOMPARE(dialog->parentWidget(), &window);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Extract All"));
+        QVERIFY(dialog->findChild<QPushButton *>());
+        QCOMPARE(dialog->findChild<QPushButton *>()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dialog->minimum(), 0);
+        QCOMPARE(dialog->maximum(), 0);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->styleSheet(), QStringLiteral("QLabel{min-width: 400px;}"));
+        // A title bar of its own, without a close or help button: X11
+        // window managers ignore a missing close hint without the first.
+        QVERIFY(dialog->windowFlags().testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(dialog->windowFlags().testFlag(Qt::WindowTitleHint));
+        QCOMPARE(dialog->windowFlags() & kForbiddenHints, Qt::WindowFlags());
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // Each long command runs under its dialog and processes pending events
+    // while its work runs: the load dialog is shown at once, the dialogs of
+    // Create Archive and Extract All only after some seconds, and events
+    // flow before that too.
+    void commandsProcessEventsUnderTheirDialog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("shownAtOnce");
+        QTest::newRow("drop a folder") << "drop"
+                                       << "Reading Files..." << true;
+        QTest::newRow("Create Archive") << "save"
+                                        << "Create Archive" << false;
+        QTest::newRow("Extract All") << "extract"
+                                     << "Extract All" << false;
+    }
+    void commandsProcessEventsUnderTheirDialog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, label);
+        QFETCH(bool, shownAtOnce);
+        makeMod();
+        auto w = startWindow();
+        if (command != "drop") {
+            dropPaths(*w, {root() + "/Mod"});
+            QCOMPARE(w->m_fileList.size(), size_t(3));
+            answerSave(root() + "/mod.ba2");
+        }
+        if (command == "extract") {
+            w->on_pushButton_Archive_clicked();
+            dropPaths(*w, {root() + "/mod.ba2"});
+            QVERIFY(w->m_archiveOpen);
+            answerFolder(root() + "/Out");
+            QVERIFY(QDir().mkpath(root() + "/Out"));
+        }
+        env.boxes.clear();
+
+        std::vector<DialogSight> sights;
+        EventPauseProbe probe;
+        probe.onPass = [&](qint64) {
+            for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
+                if (d->wasCanceled()) // closed: the work is over
+                    continue;
+                auto *cancel = d->findChild<QPushButton *>();
+                sights.push_back({d->labelText(), cancel ? cancel->text() : QString(), d->isVisible(), d->maximum(),
+                                  d->windowFlags(), d->windowModality(), d->styleSheet(), d->parentWidget()});
+            }
+        };
+        probe.start();
+        if (command == "drop")
+            dropPaths(*w, {root() + "/Mod"});
+        else if (command == "save")
+            w->on_pushButton_Archive_clicked();
+        else
+            w->on_pushButton_ExtractAll_clicked();
+        probe.stop();
+
+        QVERIFY(!sights.empty());
+        for (const DialogSight &s : sights) {
+            QCOMPARE(s.label, label);
+            QCOMPARE(s.cancelText, QStringLiteral("Cancel"));
+            QCOMPARE(s.parent, static_cast<QWidget *>(w.get()));
+            QCOMPARE(s.modality, Qt::WindowModal);
+            QCOMPARE(s.styleSheet, QStringLiteral("QLabel{min-width: 400px;}"));
+            QVERIFY(s.flags.testFlag(Qt::CustomizeWindowHint));
+            QCOMPARE(s.flags & kForbiddenHints, Qt::WindowFlags());
+            // The work takes far less than the 4 seconds after which a
+            // dialog shows itself.
+            QCOMPARE(s.visible, shownAtOnce);
+        }
+        if (command != "drop") {
+            // Events were processed inside the engine's work, once it had
+            // set the range to the number of files, not only before it.
+            const bool insideWork =
+                std::any_of(sights.begin(), sights.end(), [](const DialogSight &s) { return s.maximum == 3; });
+            QVERIFY(insideWork);
+        }
+        QCOMPARE(env.boxes.size(), size_t(command == "drop" ? 0 : 1));
+    }
+
+    // Events flow during a save before its dialog blocks the window, so a
+    // drop could arrive in the middle of it: it is refused, and the list the
+    // writer works through stays as it is.
+    void dropsAreRefusedWhileACommandRuns()
+    {
+        makeMod();
+        QVERIFY(writeWholeFile(root() + "/Other/new.txt", "new"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        const QStringList listed = listTexts(*w);
+        env.boxes.clear();
+
+        int drops = 0;
+        bool enterAccepted = true;
+        EventPauseProbe probe;
+        probe.onPass = [&](qint64) {
+            if (drops > 0 || w->findChildren<QProgressDialog *>().isEmpty())
+                return;
+            ++drops;
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(root() + "/Other")});
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            enter.ignore();
+            deliver(*w, enter);
+            enterAccepted = enter.isAccepted();
+            dropPaths(*w, {root() + "/Other"});
+        };
+        answerSave(root() + "/mod.ba2");
+        probe.start();
+        w->on_pushButton_Archive_clicked();
+        probe.stop();
+
+        QCOMPARE(drops, 1);
+        QVERIFY(!enterAccepted);
+        QCOMPARE(boxTexts(env), QStringList({"Save Archive|Complete."}));
+        QCOMPARE(w->m_fileList.size(), size_t(3));
+        QCOMPARE(listTexts(*w), listed);
+
+        // Once the command is over, drops are taken again.
+        dropPaths(*w, {root() + "/Other"});
+        QCOMPARE(w->m_fileList.size(), size_t(4));
+    }
+
+    // The pacer processes pending events at once on its first call, then
+    // whenever its interval has passed; hooksForDialog routes the engine's
+    // keepResponsive calls through it.
+    void pacerProcessesWhenDue()
+    {
+        QObject receiver;
+        int delivered = 0;
+        auto post = [&] {
+            QMetaObject::invokeMethod(
+                &receiver, [&] { ++delivered; }, Qt::QueuedConnection);
+        };
+
+        EventPacer pacer;
+        post();
+        pacer.poll();
+        QCOMPARE(delivered, 1);
+        post();
+        QThread::msleep(kEventIntervalMs + 5);
+        pacer.poll();
+        QCOMPARE(delivered, 2);
+
+        QProgressDialog dialog;
+        const ProgressHooks hooks = hooksForDialog(&dialog);
+        post();
+        hooks.stayResponsive();
+        QCOMPARE(delivered, 3);
+        post();
+        QThread::msleep(kEventIntervalMs + 5);
+        hooks.value(1);
+        QCOMPARE(delivered, 4);
+    }
+};
+
+QTEST_MAIN(ResponsiveTest)
+#include "test_responsive.moc"
