@@ -1,6 +1,7 @@
 #include "writer.h"
 
 #include "ba2format.h"
+#include "ba2records.h"
 #include "ddsimport.h"
 #include "lz4highmem.h"
 #include "savefile.h"
@@ -486,7 +487,6 @@ private:
     int writeBytes(const uint8_t *bytes, uint64_t count);
     void writeBehind(uint64_t end);
     int copyRange(QFile &in, uint64_t from, uint64_t count, const QString &source);
-    void recordPiece(FileWork &work, int c);
     void recordEntry(FileWork &work);
     int writeNameTable();
     int writeTables(uint64_t nameTableOffset);
@@ -788,7 +788,6 @@ int ArchiveWriter::storeFile(FileWork &work)
     for (int c = 0; c < work.pieceCount; ++c) {
         work.pieces[c].plan.offset = offset;
         offset += work.pieces[c].plan.unpackedSize;
-        recordPiece(work, c);
     }
     recordEntry(work);
     return 1;
@@ -960,7 +959,6 @@ int ArchiveWriter::writeFrontPiece()
     const int r = p.packedSize ? writeBytes(p.packed, p.packedSize) : writeBytes(p.source, p.unpackedSize);
     if (r != 1)
         return r;
-    recordPiece(work, work.written);
     m_outputs.give(piece.out);
     if (++work.written == work.pieceCount) {
         recordEntry(work);
@@ -1104,52 +1102,48 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
     return 1;
 }
 
-// The piece's record: a general entry's item, or a chunk record.
-void ArchiveWriter::recordPiece(FileWork &work, int c)
-{
-    const ChunkPlan &p = work.pieces[c].plan;
-    uint8_t *at = nullptr;
-    if (!m_texture) {
-        at = m_tables.data() + work.entryPos;
-        ba2::writeU64(at + 16, p.offset);
-        ba2::writeU32(at + 24, p.packedSize);
-        ba2::writeU32(at + 28, p.unpackedSize);
-        return;
-    }
-    at = m_tables.data() + work.entryPos + ba2::kTextureHeadSize + uint64_t(c) * ba2::kChunkRecordSize;
-    ba2::writeU64(at, p.offset);
-    ba2::writeU32(at + 8, p.packedSize);
-    ba2::writeU32(at + 12, p.unpackedSize);
-    ba2::writeU16(at + 16, p.firstMip);
-    ba2::writeU16(at + 18, p.lastMip);
-    ba2::writeU32(at + 20, ba2::kSentinel);
-}
-
-// The rest of the file's entry, once its pieces are written, and the
-// record's scratch fields. Entries follow each other in list order from
-// the end of the header.
+// The file's entry, once its pieces are written, and the record's scratch
+// fields. Entries follow each other in list order from the end of the
+// header.
 void ArchiveWriter::recordEntry(FileWork &work)
 {
     PathRecord &rec = m_list[work.index];
     uint8_t *e = m_tables.data() + work.entryPos;
-    ba2::writeU32(e, rec.nameHash);
-    ba2::writeU32(e + 4, rec.extension);
-    ba2::writeU32(e + 8, rec.dirHash);
     if (!m_texture) {
-        ba2::writeU32(e + 12, ba2::kFileFlagsWritten);
-        ba2::writeU32(e + 32, ba2::kSentinel);
+        const ChunkPlan &p = work.pieces[0].plan;
+        ba2::GeneralRecord g;
+        g.nameHash = rec.nameHash;
+        g.extension = rec.extension;
+        g.dirHash = rec.dirHash;
+        g.offset = p.offset;
+        g.packedSize = p.packedSize;
+        g.unpackedSize = p.unpackedSize;
+        ba2::writeGeneralRecord(g, e);
         return;
     }
     const DdsImport &dds = work.dds;
     rec.flags = uint8_t((rec.flags & ~ba2::kTextureFlagCubeMap) | (dds.cubeMap ? ba2::kTextureFlagCubeMap : 0));
-    e[12] = 0;
-    e[13] = uint8_t(work.pieceCount);
-    ba2::writeU16(e + 14, ba2::kChunkRecordSize);
-    ba2::writeU16(e + 16, dds.height);
-    ba2::writeU16(e + 18, dds.width);
-    e[20] = dds.mipCount;
-    e[21] = dds.dxgiFormat;
-    ba2::writeU16(e + 22, uint16_t(ba2::kTextureFlagsWritten | (rec.flags & ba2::kTextureFlagCubeMap)));
+    ba2::TextureRecordHead t;
+    t.nameHash = rec.nameHash;
+    t.extension = rec.extension;
+    t.dirHash = rec.dirHash;
+    t.chunkCount = uint8_t(work.pieceCount);
+    t.height = dds.height;
+    t.width = dds.width;
+    t.mipCount = dds.mipCount;
+    t.dxgiFormat = dds.dxgiFormat;
+    t.textureFlags = uint16_t(ba2::kTextureFlagsWritten | (rec.flags & ba2::kTextureFlagCubeMap));
+    ba2::writeTextureRecordHead(t, e);
+    for (int c = 0; c < work.pieceCount; ++c) {
+        const ChunkPlan &p = work.pieces[c].plan;
+        ba2::ChunkRecord chunk;
+        chunk.offset = p.offset;
+        chunk.packedSize = p.packedSize;
+        chunk.unpackedSize = p.unpackedSize;
+        chunk.firstMip = p.firstMip;
+        chunk.lastMip = p.lastMip;
+        ba2::writeChunkRecord(chunk, e + ba2::kTextureHeadSize + c * ba2::kChunkRecordSize);
+    }
     rec.chunkTablePos = work.entryPos + ba2::kTextureHeadSize;
     rec.chunkCount = uint8_t(work.pieceCount);
 }
@@ -1157,36 +1151,33 @@ void ArchiveWriter::recordEntry(FileWork &work)
 int ArchiveWriter::writeNameTable()
 {
     const uint64_t tableSize = m_nameBytes + 2 * m_fileCount;
-    WorkBuffer table;
-    if (!table.allocate(tableSize))
+    QByteArray table;
+    try {
+        if (tableSize > uint64_t(INT_MAX))
+            throw std::bad_alloc();
+        table.reserve(int(tableSize));
+        for (size_t i = 0; i < m_list.size(); ++i) {
+            if (skipped(i))
+                continue;
+            const PathRecord &rec = m_list[i];
+            ba2::appendNameRecord(table, rec.path.constData() + rec.relStart, uint16_t(rec.length - rec.relStart));
+        }
+    } catch (const std::bad_alloc &) {
         return failInFolder(writecode::kOutOfMemory,
                             QStringLiteral("the name table of %1 could not be allocated").arg(bytesText(tableSize)));
-    uint8_t *p = table.data;
-    for (size_t i = 0; i < m_list.size(); ++i) {
-        if (skipped(i))
-            continue;
-        const PathRecord &rec = m_list[i];
-        const int n = rec.length - rec.relStart;
-        ba2::writeU16(p, uint16_t(n));
-        std::copy_n(reinterpret_cast<const uint8_t *>(rec.path.constData()) + rec.relStart, n, p + 2);
-        p += 2 + n;
     }
-    return writeBytes(table.data, tableSize);
+    return writeBytes(reinterpret_cast<const uint8_t *>(table.constData()), uint64_t(table.size()));
 }
 
 // The header and the entry table, into the space kept for them.
 int ArchiveWriter::writeTables(uint64_t nameTableOffset)
 {
-    uint8_t *h = m_tables.data();
-    ba2::writeU32(h, ba2::kMagic);
-    ba2::writeU32(h + 4, uint32_t(m_version));
-    ba2::writeU32(h + 8, m_texture ? ba2::kTypeTexture : ba2::kTypeGeneral);
-    ba2::writeU32(h + 12, uint32_t(m_fileCount));
-    ba2::writeU64(h + 16, nameTableOffset);
-    if (m_version == 2 || m_version == 3)
-        ba2::writeU64(h + 24, 1);
-    if (m_version == 3)
-        ba2::writeU32(h + 32, ba2::kCompressionLz4);
+    ba2::Header h;
+    h.version = uint32_t(m_version);
+    h.archiveType = m_texture ? ba2::kTypeTexture : ba2::kTypeGeneral;
+    h.fileCount = uint32_t(m_fileCount);
+    h.nameTableOffset = nameTableOffset;
+    ba2::writeHeader(h, m_tables.data());
     return writeOut(m_tables.data(), uint64_t(m_tables.size()), 0);
 }
 
