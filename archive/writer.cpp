@@ -210,6 +210,10 @@ private:
 // single grow-only buffer would be.
 class BufferStock {
 public:
+    // Called after each buffer that is freed: giving back a large buffer's
+    // pages takes a while.
+    void setBetween(std::function<void()> between) { m_between = std::move(between); }
+
     void setLimit(uint64_t bytes, bool closeFit)
     {
         m_limit = bytes;
@@ -251,15 +255,13 @@ public:
         trim(0);
     }
 
-    // Frees the kept buffers one by one, calling between() after each:
-    // giving back a large buffer's pages takes a while.
-    void clear(const std::function<void()> &between = {})
+    void clear()
     {
         while (!m_kept.empty()) {
             m_keptBytes -= m_kept.back().capacity;
             m_kept.pop_back();
-            if (between)
-                between();
+            if (m_between)
+                m_between();
         }
     }
 
@@ -270,9 +272,12 @@ private:
         while (!m_kept.empty() && m_lent + m_keptBytes + room > m_limit) {
             m_keptBytes -= m_kept.front().capacity;
             m_kept.erase(m_kept.begin());
+            if (m_between)
+                m_between();
         }
     }
 
+    std::function<void()> m_between; // called after each buffer freed
     std::vector<WorkBuffer> m_kept; // oldest first
     uint64_t m_keptBytes = 0;
     uint64_t m_lent = 0;
@@ -445,6 +450,8 @@ public:
             m_pool(OrderedPool::workersFor(jobs))
     {
         m_maxJobs = size_t(std::max(1, m_pool.workers()) * kJobsPerWorker);
+        m_inputs.setBetween([this] { m_hooks.stayResponsive(); });
+        m_outputs.setBetween([this] { m_hooks.stayResponsive(); });
     }
 
     int run();
@@ -1215,8 +1222,8 @@ int ArchiveWriter::placeArchive()
 
 void ArchiveWriter::releaseBuffers()
 {
-    m_inputs.clear([this] { m_hooks.stayResponsive(); });
-    m_outputs.clear([this] { m_hooks.stayResponsive(); });
+    m_inputs.clear();
+    m_outputs.clear();
     m_block.release();
 }
 
