@@ -41,9 +41,17 @@ constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu; // sizes are 32-bit in the entrie
 // The largest piece handed to zlib in one call: its counts are 32-bit on
 // some systems, and its bound of a larger piece would not fit them.
 constexpr uint64_t kMaxZlibPiece = 0x7E000000;
-// Large files are read, written and copied in blocks of this size, with the
-// keep-alive called between blocks.
+// Large files are read in blocks of kBlockSize, and written and copied in
+// blocks of kWriteBlockSize, with the keep-alive called between blocks.
+// Writes are the smaller: when the disk falls behind, the system holds a
+// writer back in proportion to what it writes in one call.
 constexpr uint64_t kBlockSize = 16u << 20;
+constexpr uint64_t kWriteBlockSize = 2u << 20;
+// A stored file of at least this size is copied by a worker (beside
+// workers), at most this many at a time: the disk and the memory bus set the
+// pace of a copy, so more would only take the processor from this thread.
+constexpr uint64_t kWorkerCopySize = kWriteBlockSize;
+constexpr size_t kCopiesInFlight = 2;
 // The calling thread waits on the workers in slices of this length and
 // calls the keep-alive hook between them.
 constexpr int kWaitSliceMs = 20;
@@ -425,12 +433,90 @@ void compressPiece(const Codec &codec, Piece &piece, MemoryBudget &budget)
     p.packed = piece.out.data;
 }
 
+// What a copy on a worker gave: a read failure concerns the file, a write
+// failure the folder the archive is made in.
+struct CopyResult {
+    int code = 1;
+    QString reason;
+    bool inFolder = false;
+};
+
+#if defined(__linux__)
+// Copies count bytes of the file in from offset from to offset at of the
+// file out: in the kernel where it can, else through a block of its own.
+// Positioned reads and writes only, and nothing else touched, so that it
+// can run on a worker beside other copies into the same archive.
+void copyAt(int out, int in, uint64_t from, uint64_t count, uint64_t at, CopyResult &result)
+{
+    bool kernel = true;
+    std::unique_ptr<uint8_t[]> block;
+    uint64_t done = 0;
+    while (done < count) {
+        const size_t want = size_t(std::min(count - done, kWriteBlockSize));
+        ssize_t n;
+        if (kernel) {
+            loff_t inPos = loff_t(from + done);
+            loff_t outPos = loff_t(at + done);
+            n = copy_file_range(in, &inPos, out, &outPos, want, 0);
+            if (n < 0 && done == 0 && kernelCopyUnavailable(errno)) {
+                kernel = false; // not possible here: copy through memory
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result = {writecode::kWriteError, qt_error_string(errno), true};
+                return;
+            }
+        } else {
+            if (!block)
+                block.reset(new (std::nothrow) uint8_t[kWriteBlockSize]);
+            if (!block) {
+                result = {writecode::kOutOfMemory, bufferFailure(kWriteBlockSize), false};
+                return;
+            }
+            n = pread(in, block.get(), want, off_t(from + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result = {writecode::kReadError, qt_error_string(errno), false};
+                return;
+            }
+            for (ssize_t put = 0; put < n;) {
+                const ssize_t w = pwrite(out, block.get() + put, size_t(n - put), off_t(at + done + uint64_t(put)));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    result = {writecode::kWriteError,
+                              w < 0 ? qt_error_string(errno) : QStringLiteral("nothing could be written"), true};
+                    return;
+                }
+                put += w;
+            }
+        }
+        // End of file before its size: a short read.
+        if (n == 0) {
+            result = {writecode::kReadError,
+                      QStringLiteral("the file ended after %1 of its %2").arg(from + done).arg(bytesText(from + count)),
+                      false};
+            return;
+        }
+        done += uint64_t(n);
+    }
+}
+#endif
+
 // One loose file on its way into the archive: its bytes, its pieces and
 // where its entry goes.
 struct FileWork {
     size_t index = 0;
     QString source;
     WorkBuffer in;
+    // A stored file that a worker copies: the open file and what came of it.
+    std::unique_ptr<QFile> file;
+    CopyResult copy;
+    bool copied = false;
+    uint64_t copyEnd = 0; // where its data ends in the archive
     DdsImport dds; // texture archives
     int pieceCount = 1;
     Piece pieces[kMaxTextureChunks];
@@ -480,7 +566,7 @@ private:
     int openFile(QFile &in, const QString &source, uint64_t &size);
     int readInto(QFile &in, uint8_t *to, uint64_t count, const QString &source);
     int checkPlan(FileWork &work, const uint8_t *header, uint64_t headerBytes, uint64_t size);
-    int storeFile(FileWork &work);
+    int storeFile(std::unique_ptr<FileWork> work);
     int queueFile(std::unique_ptr<FileWork> work);
     int takeBuffer(BufferStock &stock, uint64_t size, WorkBuffer &out, const QString &source);
     void queuePiece(Piece *piece);
@@ -756,7 +842,7 @@ int ArchiveWriter::writeFiles()
         work->entryPos = m_entryPos;
         m_entryPos += m_texture ? uint64_t(ba2::kTextureHeadSize + m_plans[i].chunkCount * ba2::kChunkRecordSize)
                                 : uint64_t(ba2::kGeneralRecordSize);
-        int r = m_codec.stores() ? storeFile(*work) : queueFile(std::move(work));
+        int r = m_codec.stores() ? storeFile(std::move(work)) : queueFile(std::move(work));
         if (r != 1)
             return r;
     }
@@ -764,21 +850,34 @@ int ArchiveWriter::writeFiles()
 }
 
 // A stored archive: the file's bytes go straight from the file to the
-// archive (through the kernel where it can), on this thread.
-int ArchiveWriter::storeFile(FileWork &work)
+// archive (through the kernel where it can). Beside workers a worker copies
+// a large file to its place while this thread goes on with the next files,
+// so that a disk that holds a copy back never holds the window back; small
+// ones are copied here, to their own place, at once.
+int ArchiveWriter::storeFile(std::unique_ptr<FileWork> owned)
 {
-    QFile in(work.source);
+    FileWork &work = *owned;
+    int r;
+    while (m_jobs.size() >= kCopiesInFlight) {
+        if ((r = retireOldest(true)) != 1)
+            return r;
+    }
+    try {
+        work.file = std::make_unique<QFile>(work.source);
+    } catch (const std::bad_alloc &) {
+        return afterDrain(fail(writecode::kOutOfMemory, work.source, QStringLiteral("out of memory")));
+    }
+    QFile &in = *work.file;
     uint64_t size = 0;
-    int r = openFile(in, work.source, size);
-    if (r != 1)
-        return r;
+    if ((r = openFile(in, work.source, size)) != 1)
+        return afterDrain(r);
     uint64_t from = 0;
     uint64_t count = size;
     if (m_texture) {
         uint8_t header[kDdsHeaderReadSize];
         const uint64_t want = std::min<uint64_t>(size, kDdsHeaderReadSize);
         if ((r = readInto(in, header, want, work.source)) != 1 || (r = checkPlan(work, header, want, size)) != 1)
-            return r;
+            return afterDrain(r);
         work.pieceCount = work.dds.chunkCount;
         for (int c = 0; c < work.pieceCount; ++c)
             work.pieces[c].plan = work.dds.chunks[c];
@@ -788,14 +887,37 @@ int ArchiveWriter::storeFile(FileWork &work)
         work.pieces[0].plan.unpackedSize = uint32_t(size);
     }
     // The pieces are back to back in the file and in the archive.
-    const uint64_t start = m_dataOffset;
-    if ((r = copyRange(in, from, count, work.source)) != 1)
-        return r;
-    uint64_t offset = start;
+    uint64_t offset = m_dataOffset;
     for (int c = 0; c < work.pieceCount; ++c) {
         work.pieces[c].plan.offset = offset;
         offset += work.pieces[c].plan.unpackedSize;
     }
+#if defined(__linux__)
+    if (m_pool.workers() > 0 && count >= kWorkerCopySize) {
+        const uint64_t at = m_dataOffset;
+        m_dataOffset += count;
+        work.copied = true;
+        work.copyEnd = m_dataOffset;
+        try {
+            m_flight.push_back(std::move(owned));
+            m_jobs.push_back(1);
+            const int out = m_archive->handle();
+            const int fd = in.handle();
+            CopyResult *result = &work.copy;
+            m_pool.submit([out, fd, from, count, at, result] { copyAt(out, fd, from, count, at, *result); });
+        } catch (const std::bad_alloc &) {
+            stopWorkers();
+            return fail(writecode::kOutOfMemory, work.source, QStringLiteral("the work queue could not grow"));
+        }
+        while (!m_jobs.empty() && m_pool.waitOldest(0)) {
+            if ((r = writeOldest()) != 1)
+                return r;
+        }
+        return 1;
+    }
+#endif
+    if ((r = copyRange(in, from, count, work.source)) != 1)
+        return afterDrain(r);
     recordEntry(work);
     return 1;
 }
@@ -958,6 +1080,16 @@ int ArchiveWriter::writeOldest()
 int ArchiveWriter::writeFrontPiece()
 {
     FileWork &work = *m_flight.front();
+    if (work.copied) {
+        // A worker has put the data in place already.
+        if (work.copy.code != 1)
+            return work.copy.inFolder ? failInFolder(work.copy.code, work.copy.reason)
+                                      : fail(work.copy.code, work.source, work.copy.reason);
+        recordEntry(work);
+        writeBehind(work.copyEnd);
+        m_flight.pop_front();
+        return 1;
+    }
     Piece &piece = work.pieces[work.written];
     if (piece.code != 1)
         return fail(piece.code, work.source, piece.reason);
@@ -1014,7 +1146,7 @@ int ArchiveWriter::writeOut(const uint8_t *bytes, uint64_t count, uint64_t at)
 #endif
     uint64_t done = 0;
     while (done < count) {
-        const uint64_t n = std::min(count - done, kBlockSize);
+        const uint64_t n = std::min(count - done, kWriteBlockSize);
 #if defined(__linux__)
         // Straight into the file, without a copy into Qt's write buffer.
         const ssize_t w = pwrite(m_archive->handle(), bytes + done, size_t(n), off_t(at + done));
@@ -1070,7 +1202,7 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
     loff_t inPos = loff_t(from);
     loff_t outPos = loff_t(m_dataOffset);
     while (done < count) {
-        const size_t want = size_t(std::min(count - done, kBlockSize));
+        const size_t want = size_t(std::min(count - done, kWriteBlockSize));
         const ssize_t n = copy_file_range(in.handle(), &inPos, m_archive->handle(), &outPos, want, 0);
         if (n > 0) {
             done += uint64_t(n);
