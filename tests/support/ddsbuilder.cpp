@@ -72,8 +72,11 @@ DdsBuilder &DdsBuilder::data(const QByteArray &bytes)
 
 QByteArray DdsBuilder::build() const
 {
-    QByteArray out(m_dxgiFormat ? 148 : 128, '\0');
-    auto put = [&out](int at, uint32_t v) { ba2::writeU32(out.data() + at, v); };
+    // The header is laid out in a plain array first: GCC's overflow warning
+    // mistakes writes through a fresh QByteArray's data() for writes into its
+    // bookkeeping.
+    uint8_t header[148] = {};
+    auto put = [&header](int at, uint32_t v) { ba2::writeU32(header + at, v); };
     put(0, ba2::kDdsMagic);
     put(4, 124);
     put(8, m_flags ? *m_flags : 0x1007u | (m_mipCount > 1 ? 0x20000u : 0u));
@@ -96,5 +99,5 @@ QByteArray DdsBuilder::build() const
         put(136, m_miscFlag);
         put(140, 1); // array size
     }
-    return out + m_data;
+    return QByteArray(reinterpret_cast<const char *>(header), m_dxgiFormat ? 148 : 128) + m_data;
 }
