@@ -4,10 +4,12 @@
 #include "dxgiformats.h"
 #include "writeresult.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kHeaderSize = 128;
-constexpr uint32_t kDx10HeaderSize = 148;
+constexpr uint32_t kDx10HeaderSize = kDdsHeaderReadSize;
 constexpr uint32_t kCaps2CubeMap = 0x200;
 constexpr uint32_t kMiscTextureCube = 0x4;
 constexpr int kCubeFaces = 6;
@@ -92,10 +94,42 @@ QString truncatedHeader(uint64_t size, uint32_t headerSize)
 
 } // namespace
 
+bool DdsImport::samePlan(const DdsImport &o) const
+{
+    if (height != o.height || width != o.width || mipCount != o.mipCount || dxgiFormat != o.dxgiFormat ||
+        cubeMap != o.cubeMap || chunkCount != o.chunkCount || dataStart != o.dataStart || dataSize != o.dataSize)
+        return false;
+    for (int c = 0; c < chunkCount; ++c) {
+        const ChunkPlan &a = chunks[c];
+        const ChunkPlan &b = o.chunks[c];
+        if (a.unpackedSize != b.unpackedSize || a.firstMip != b.firstMip || a.lastMip != b.lastMip)
+            return false;
+    }
+    return true;
+}
+
 int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
 {
+    const int r = planDdsTexture(buffer, size, size, out);
+    if (r != 1)
+        return r;
+    const uint8_t *data = buffer + out.dataStart;
+    for (int c = 0; c < out.chunkCount; ++c) {
+        out.chunks[c].source = data;
+        data += out.chunks[c].unpackedSize;
+    }
+    return 1;
+}
+
+int planDdsTexture(const uint8_t *header, uint64_t headerBytes, uint64_t fileSize, DdsImport &out)
+{
     out = DdsImport();
-    if (!buffer || size < 4 || ba2::readU32(buffer) != ba2::kDdsMagic)
+    const uint8_t *buffer = header;
+    const uint64_t size = fileSize;
+    const bool tooShort = !buffer || size < 4;
+    if (!tooShort && headerBytes < std::min<uint64_t>(size, kDdsHeaderReadSize))
+        return refuse(out, writecode::kDdsFileError, QStringLiteral("the header could not be read"));
+    if (tooShort || ba2::readU32(buffer) != ba2::kDdsMagic)
         return refuse(out, writecode::kDdsFileError,
                       QStringLiteral("not a DDS file (it does not begin with \"DDS \")"));
     if (size < kHeaderSize)
@@ -154,11 +188,11 @@ int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
     out.width = uint16_t(width);
     out.mipCount = uint8_t(mips);
     out.dxgiFormat = uint8_t(dxgi);
+    out.dataStart = dataStart;
+    out.dataSize = total;
 
-    const uint8_t *data = buffer + dataStart;
-    auto setChunk = [&out](int c, const uint8_t *src, uint64_t bytes, uint32_t first, uint32_t last) {
+    auto setChunk = [&out](int c, uint64_t bytes, uint32_t first, uint32_t last) {
         ChunkPlan &p = out.chunks[c];
-        p.source = src;
         p.unpackedSize = uint32_t(bytes);
         p.firstMip = uint16_t(first);
         p.lastMip = uint16_t(last);
@@ -167,7 +201,7 @@ int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
     // A cube map keeps all six faces, each with its whole mip chain, in one
     // piece; so does a texture with a single level.
     if (mips == 1 || out.cubeMap) {
-        setChunk(0, data, total, 0, mips - 1);
+        setChunk(0, total, 0, mips - 1);
         out.chunkCount = 1;
         return 1;
     }
@@ -181,8 +215,7 @@ int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
     for (;;) {
         if (area >= kSingleMipChunkArea && c < kMaxTextureChunks - 1) {
             const uint64_t bytes = dxgiLevelSize(format, w, h);
-            setChunk(c, data, bytes, m, m);
-            data += bytes;
+            setChunk(c, bytes, m, m);
             remaining -= bytes;
             if (remaining == 0) {
                 out.chunks[c].lastMip = uint16_t(mips - 1);
@@ -195,7 +228,7 @@ int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
             ++c;
             continue;
         }
-        setChunk(c, data, remaining, m, mips - 1);
+        setChunk(c, remaining, m, mips - 1);
         break;
     }
     out.chunkCount = c + 1;

@@ -24,6 +24,7 @@ struct Options {
     int version = -1;
     int zlib = -1;
     int lz4 = -1;
+    int jobs = 0; // one per core
     QStringList paths;
 };
 
@@ -72,6 +73,8 @@ int parse(const QStringList &args, Options &o)
             ok = parseInt(v, 0, 9, o.zlib);
         else if (a == QLatin1String("--lz4"))
             ok = parseInt(v, 0, 2, o.lz4);
+        else if (a == QLatin1String("--jobs"))
+            ok = parseInt(v, 1, 1024, o.jobs);
         else {
             cliError(QStringLiteral("unknown option %1 (try --help)").arg(a));
             return 2;
@@ -201,7 +204,7 @@ int runCreate(const QStringList &args)
     hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
 
     const int result =
-        writeArchive(list.recordsForWriter(), archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks);
+        writeArchive(list.recordsForWriter(), archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks, o.jobs);
     // Success is the command's output; a failure goes to stderr with the
     // file and the system's reason on lines of their own.
     if (result >= 0) {
