@@ -16,7 +16,13 @@ struct DdsImport {
     bool cubeMap = false; // all six faces are in the one piece
     int chunkCount = 0; // 1..4
     ChunkPlan chunks[4];
+    uint32_t dataStart = 0; // where the pixel data begins in the file: 128, or 148 behind a DX10 extension
+    uint64_t dataSize = 0; // bytes of pixel data taken, the pieces back to back from dataStart
     QString problem; // why the file was refused
+
+    // The same texture record and the same pieces (sizes and mip ranges),
+    // wherever the pieces' bytes are.
+    bool samePlan(const DdsImport &o) const;
 };
 
 // At most this many pieces per texture; a mip level gets a piece of its own
@@ -34,3 +40,13 @@ constexpr uint32_t kSingleMipChunkArea = 512 * 512;
 // such as 24-bit RGB, palettised and video formats), with out.problem
 // saying which. The pieces' source pointers lie in buffer.
 int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out);
+
+// The bytes a header is read from: the DX10 extension ends here.
+constexpr uint32_t kDdsHeaderReadSize = 148;
+
+// The same decision from the start of the file alone: header holds the
+// first headerBytes bytes of a file of fileSize bytes, headerBytes being at
+// least min(fileSize, kDdsHeaderReadSize). The result and the refusals are
+// those of importDdsTexture over the whole file; the pieces' source
+// pointers stay null (their bytes follow each other from out.dataStart).
+int planDdsTexture(const uint8_t *header, uint64_t headerBytes, uint64_t fileSize, DdsImport &out);

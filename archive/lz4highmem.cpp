@@ -1,5 +1,6 @@
 #include "lz4highmem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,8 @@ template <typename Slot> struct SparseTable {
     uint32_t mask = 0;
     int shift = 0;
 
-    bool init(size_t maxEntries)
+    // Cells for maxEntries slots at most half full: a power of two.
+    static size_t capacityFor(size_t maxEntries, int *bitsOut = nullptr)
     {
         size_t cap = 16;
         int bits = 4;
@@ -141,6 +143,15 @@ template <typename Slot> struct SparseTable {
             cap <<= 1;
             ++bits;
         }
+        if (bitsOut)
+            *bitsOut = bits;
+        return cap;
+    }
+
+    bool init(size_t maxEntries)
+    {
+        int bits = 0;
+        const size_t cap = capacityFor(maxEntries, &bits);
         block.reset(new (std::nothrow) ZeroedBlock(cap * sizeof(uint64_t)));
         if (!block || !block->data())
             return false;
@@ -415,6 +426,13 @@ int lz4CompressHighMemoryState(void *state, const char *source, char *dest, int 
     if (sourceSize < kSmallInputLimit)
         return runDense<true>(state, source, dest, sourceSize, destCapacity, limited, acceleration);
     return runDense<false>(state, source, dest, sourceSize, destCapacity, limited, acceleration);
+}
+
+size_t lz4HighMemoryWorkingSize(int sourceSize)
+{
+    if (sourceSize <= kSparseLimit)
+        return SparseTable<uint32_t>::capacityFor(size_t(std::max(sourceSize, 0))) * sizeof(uint64_t);
+    return kLz4HighMemoryStateSize;
 }
 
 int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int destCapacity)

@@ -15,6 +15,12 @@ constexpr size_t kLz4HighMemoryStateSize = (size_t(1) << 30) + 32;
 // not fit, or the working memory cannot be had.
 int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int destCapacity);
 
+// The working memory lz4CompressHighMemory takes for an input of this size:
+// a table sized to the input for inputs up to a few MiB, the whole
+// kLz4HighMemoryStateSize above that. Callers that compress several pieces
+// at once weigh it against the memory they have.
+size_t lz4HighMemoryWorkingSize(int sourceSize);
+
 // The compressor proper, in a caller-supplied state of
 // kLz4HighMemoryStateSize bytes aligned to 8. The state is cleared first.
 // Returns 0 for a null or misaligned state.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 namespace {
 constexpr int kMaxWorkers = 64;
@@ -9,9 +10,15 @@ constexpr int kMaxWorkers = 64;
 
 OrderedPool::OrderedPool(int workers) : m_workers(std::clamp(workers, 0, kMaxWorkers))
 {
-    m_threads.reserve(size_t(m_workers));
-    for (int i = 0; i < m_workers; ++i)
-        m_threads.emplace_back([this] { workerLoop(); });
+    try {
+        m_threads.reserve(size_t(m_workers));
+        for (int i = 0; i < m_workers; ++i)
+            m_threads.emplace_back([this] { workerLoop(); });
+    } catch (const std::exception &) {
+        // No more threads (or no memory for their stacks): work with the
+        // ones that started.
+    }
+    m_workers = int(m_threads.size());
 }
 
 OrderedPool::~OrderedPool()
@@ -83,6 +90,15 @@ bool OrderedPool::waitOldest(int timeoutMs)
         return false;
     m_jobs.pop_front();
     return true;
+}
+
+void OrderedPool::dropQueued()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_waiting.clear();
+    m_jobs.erase(
+        std::remove_if(m_jobs.begin(), m_jobs.end(), [](const std::shared_ptr<Job> &j) { return !j->started; }),
+        m_jobs.end());
 }
 
 void OrderedPool::dropPending()

@@ -23,7 +23,9 @@
 
 class OrderedPool {
 public:
-    // workers 0: run every job on the calling thread.
+    // workers 0: run every job on the calling thread. Where the system
+    // cannot start as many threads as asked, the pool works with those it
+    // could start (none: everything on the caller); workers() tells.
     explicit OrderedPool(int workers);
     ~OrderedPool(); // waits for the jobs that are running; drops queued ones
     OrderedPool(const OrderedPool &) = delete;
@@ -47,6 +49,10 @@ public:
     // ones; nothing is in flight afterwards.
     void dropPending();
 
+    // Forgets every job that has not started yet without waiting: the jobs
+    // already running stay in flight, to be taken back with waitOldest().
+    void dropQueued();
+
     // The number of workers for a requested count: 0 or less means one per
     // core. A count of 1 means no worker at all (everything on the caller).
     static int workersFor(int jobs);
@@ -59,7 +65,7 @@ private:
     };
     void workerLoop();
 
-    const int m_workers;
+    int m_workers;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_queued; // a job was queued, or the pool is closing
@@ -79,6 +85,7 @@ public:
     explicit MemoryBudget(uint64_t bytes) : m_total(bytes ? bytes : 1), m_free(m_total) {}
     uint64_t take(uint64_t bytes); // blocks until the share is free; returns what was taken
     void give(uint64_t taken);
+    uint64_t total() const { return m_total; }
 
 private:
     const uint64_t m_total;

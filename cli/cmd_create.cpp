@@ -24,6 +24,7 @@ struct Options {
     int version = -1;
     int zlib = -1;
     int lz4 = -1;
+    int jobs = 0; // one per core
     QStringList paths;
 };
 
@@ -72,6 +73,8 @@ int parse(const QStringList &args, Options &o)
             ok = parseInt(v, 0, 9, o.zlib);
         else if (a == QLatin1String("--lz4"))
             ok = parseInt(v, 0, 2, o.lz4);
+        else if (a == QLatin1String("--jobs"))
+            ok = parseInt(v, 1, 1024, o.jobs);
         else {
             cliError(QStringLiteral("unknown option %1 (try --help)").arg(a));
             return 2;
@@ -120,15 +123,13 @@ QString describe(const Options &o)
 
 } // namespace
 
-int runCreate(const QStringList &args)
-{
-    Options o;
-    if (const int status = parse(args, o))
-        return status;
+namespace {
 
-    QTextStream err(stderr);
-    const Crc32Table table;
-    LooseFileList list;
+// Scans every path given into list. Files the writer could not open would
+// end the save halfway, so they are looked for now; every path that is
+// missing or left out is printed with its reason. True when all is there.
+bool gatherFiles(const Options &o, const Crc32Table &table, LooseFileList &list)
+{
     RefusedPaths refused;
     QStringList missing;
     for (const QString &given : o.paths) {
@@ -142,7 +143,6 @@ int runCreate(const QStringList &args)
         LooseFileRoot root;
         scanLooseFolder(list, path, false, root, table, {}, &refused);
     }
-    // Files the writer could not open would end the save halfway; find them now.
     for (const PathRecord &rec : list) {
         const QString source = rec.sourceFile();
         const QFileInfo info(source);
@@ -154,7 +154,71 @@ int runCreate(const QStringList &args)
     for (const RefusedPath &r : refused)
         cliError(QStringLiteral("cannot add %1 %2: %3")
                      .arg(r.folder ? QStringLiteral("folder") : QStringLiteral("file"), r.path, r.reason));
-    if (!missing.isEmpty() || !refused.empty()) {
+    return missing.isEmpty() && refused.empty();
+}
+
+// The save's progress as "n/total" on one line of stderr, and its result
+// box kept for the report.
+struct SaveProgress {
+    int total = -1;
+    bool finished = false;
+    int lastShown = -1;
+    ResultBox shown;
+
+    ProgressHooks hooks()
+    {
+        ProgressHooks h;
+        // The first range counts the files; the second one marks the end.
+        h.setRange = [this](int, int hi) {
+            if (total < 0)
+                total = hi;
+            else
+                finished = true;
+        };
+        h.setValue = [this](int v) {
+            if (finished || total <= 0 || v == lastShown)
+                return;
+            lastShown = v;
+            std::fprintf(stderr, "\r%d/%d", v + 1, total);
+            std::fflush(stderr);
+        };
+        h.close = [this] {
+            if (lastShown >= 0)
+                std::fputs("\n", stderr);
+        };
+        h.showBox = [this](const ResultBox &b) { shown = b; };
+        return h;
+    }
+};
+
+// Success is the command's output; a failure goes to stderr with the file
+// and the system's reason on lines of their own.
+int report(int result, const ResultBox &shown)
+{
+    if (result >= 0) {
+        QTextStream(stdout) << shown.text << ": " << shown.informativeText.simplified() << '\n';
+        return result == writecode::kComplete ? 0 : 1;
+    }
+    const QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
+    const QString headline = lines.mid(0, 2).join(QLatin1Char(' ')).simplified();
+    QTextStream err(stderr);
+    err << "korvo-cli: " << shown.text << ": " << headline << '\n';
+    for (int i = 2; i < lines.size(); ++i)
+        err << "  " << lines[i] << '\n';
+    return 1;
+}
+
+} // namespace
+
+int runCreate(const QStringList &args)
+{
+    Options o;
+    if (const int status = parse(args, o))
+        return status;
+
+    const Crc32Table table;
+    LooseFileList list;
+    if (!gatherFiles(o, table, list)) {
         cliError(QStringLiteral("nothing written"));
         return 1;
     }
@@ -162,7 +226,6 @@ int runCreate(const QStringList &args)
         cliError(QStringLiteral("no files found; nothing written"));
         return 1;
     }
-
     chooseDefaults(list.records(), o);
     if (o.version == 3 && o.format == 0) {
         cliError(QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 or 2)"));
@@ -171,47 +234,10 @@ int runCreate(const QStringList &args)
     list.sort();
 
     const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
-    err << "Creating " << archivePath << " (" << describe(o) << ") from " << list.size()
-        << (list.size() == 1 ? " file" : " files") << '\n';
-    err.flush();
-
-    int total = -1;
-    bool finished = false;
-    int lastShown = -1;
-    ProgressHooks hooks;
-    // The first range counts the files; the second one marks the end.
-    hooks.setRange = [&](int, int hi) {
-        if (total < 0)
-            total = hi;
-        else
-            finished = true;
-    };
-    hooks.setValue = [&](int v) {
-        if (finished || total <= 0 || v == lastShown)
-            return;
-        lastShown = v;
-        std::fprintf(stderr, "\r%d/%d", v + 1, total);
-        std::fflush(stderr);
-    };
-    hooks.close = [&] {
-        if (lastShown >= 0)
-            std::fputs("\n", stderr);
-    };
-    ResultBox shown;
-    hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
-
-    const int result =
-        writeArchive(list.recordsForWriter(), archivePath, o.format == 1, o.version, o.zlib, o.lz4, hooks);
-    // Success is the command's output; a failure goes to stderr with the
-    // file and the system's reason on lines of their own.
-    if (result >= 0) {
-        QTextStream(stdout) << shown.text << ": " << shown.informativeText.simplified() << '\n';
-        return result == writecode::kComplete ? 0 : 1;
-    }
-    QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
-    const QString headline = lines.mid(0, 2).join(QLatin1Char(' ')).simplified();
-    err << "korvo-cli: " << shown.text << ": " << headline << '\n';
-    for (int i = 2; i < lines.size(); ++i)
-        err << "  " << lines[i] << '\n';
-    return 1;
+    QTextStream(stderr) << "Creating " << archivePath << " (" << describe(o) << ") from " << list.size()
+                        << (list.size() == 1 ? " file" : " files") << '\n';
+    SaveProgress progress;
+    const int result = writeArchive(list.recordsForWriter(), archivePath, o.format == 1, o.version, o.zlib, o.lz4,
+                                    progress.hooks(), o.jobs);
+    return report(result, progress.shown);
 }

@@ -39,6 +39,7 @@ private slots:
     void chosenSettings_data();
     void chosenSettings();
     void explicitOptions();
+    void jobsGiveTheSameArchive();
     void namesAndOrder();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
@@ -121,6 +122,26 @@ void TestCliCreate::explicitOptions()
     QCOMPARE(a.type, ba2::kTypeTexture);
     QCOMPARE(int(a.version), 2);
     QCOMPARE(a.entries[0].items[0].packed, 0u);
+}
+
+void TestCliCreate::jobsGiveTheSameArchive()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 12; ++i)
+        writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.bin").arg(i),
+                       patternBytes(1000 + 90000 * (i % 4), uint32_t(i), true));
+    QByteArray first;
+    for (const QStringList &jobs : {QStringList{"--jobs", "1"}, QStringList{"--jobs", "3"}, QStringList()}) {
+        const QString out = dir.path() + "/out.ba2";
+        const CliRun r = runCreate(QStringList{"-o", out, "--zlib", "9"} + jobs + QStringList{dir.path() + "/mod"});
+        QCOMPARE(r.exitCode, 0);
+        const QByteArray bytes = readWholeFile(out);
+        QVERIFY(parse(bytes).ok);
+        if (first.isEmpty())
+            first = bytes;
+        QVERIFY2(bytes == first, qPrintable(jobs.join(' ')));
+        QFile::remove(out);
+    }
 }
 
 void TestCliCreate::namesAndOrder()
@@ -234,6 +255,8 @@ void TestCliCreate::usageErrors_data()
     QTest::newRow("bad zlib level") << QStringList{"-o", "x.ba2", "--zlib", "10", "p"};
     QTest::newRow("bad lz4 mode") << QStringList{"-o", "x.ba2", "--lz4", "x", "p"};
     QTest::newRow("bad format") << QStringList{"-o", "x.ba2", "--format", "dds", "p"};
+    QTest::newRow("no jobs") << QStringList{"-o", "x.ba2", "--jobs", "0", "p"};
+    QTest::newRow("jobs not a number") << QStringList{"-o", "x.ba2", "--jobs", "all", "p"};
     QTest::newRow("unknown option") << QStringList{"-o", "x.ba2", "--fast", "1", "p"};
     QTest::newRow("missing value") << QStringList{"-o", "x.ba2", "p", "--zlib"};
 }

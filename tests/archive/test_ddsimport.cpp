@@ -40,6 +40,9 @@ private slots:
     void dataSizes();
     void cubeMaps_data();
     void cubeMaps();
+    void planFromTheHeaderAlone_data();
+    void planFromTheHeaderAlone();
+    void samePlanSeesEveryRecordedValue();
 };
 
 void TestDdsImport::formats_data()
@@ -433,6 +436,75 @@ void TestDdsImport::cubeMaps()
     QCOMPARE(int(t.chunks[0].lastMip), mips - 1);
     // Five faces are not enough.
     QCOMPARE(import(dds.left(dds.size() - faceSize), t), writecode::kDdsFileError);
+}
+
+void TestDdsImport::planFromTheHeaderAlone_data()
+{
+    damagedFiles_data(); // the refusals, each with its reason
+    const auto dxt1 = [](int mips, int data) {
+        return DdsBuilder().size(64, 64).mips(uint32_t(mips)).fourCC("DXT1").data(patternBytes(data, 3)).build();
+    };
+    QTest::newRow("DXT1, 7 levels") << dxt1(7, 2744) << QString();
+    QTest::newRow("DXT1 with bytes after the chain") << dxt1(7, 3000) << QString();
+    QTest::newRow("BC7 behind a DX10 extension")
+        << DdsBuilder().size(1024, 512).mips(11).dx10(98).data(patternBytes(699088, 4)).build() << QString();
+    QTest::newRow("cube map")
+        << DdsBuilder().size(8, 8).fourCC("DXT5").caps2(0xFE00).data(patternBytes(6 * 64, 5)).build() << QString();
+    QTest::newRow("4 x 4 BC1, one level: shorter than a DX10 header") << dxt1(1, 8).left(128 + 8) << QString();
+}
+
+void TestDdsImport::planFromTheHeaderAlone()
+{
+    // The plan made from the first bytes and the file's size is the one the
+    // whole file gives, refusals and their reasons included.
+    QFETCH(QByteArray, dds);
+    DdsImport whole;
+    const int code = import(dds, whole);
+    const QByteArray head = dds.left(int(kDdsHeaderReadSize));
+    DdsImport planned;
+    QCOMPARE(planDdsTexture(reinterpret_cast<const uint8_t *>(head.constData()), uint64_t(head.size()),
+                            uint64_t(dds.size()), planned),
+             code);
+    QCOMPARE(planned.problem, whole.problem);
+    if (code != 1)
+        return;
+    QVERIFY(planned.samePlan(whole));
+    QCOMPARE(planned.dataStart, uint32_t(ba2::readU32(dds.constData() + 84) == ba2::tag("DX10") ? 148 : 128));
+    uint64_t sum = 0;
+    for (int c = 0; c < planned.chunkCount; ++c) {
+        QVERIFY(!planned.chunks[c].source);
+        QCOMPARE(whole.chunks[c].source, reinterpret_cast<const uint8_t *>(dds.constData()) + planned.dataStart + sum);
+        sum += planned.chunks[c].unpackedSize;
+    }
+    QCOMPARE(planned.dataSize, sum);
+}
+
+void TestDdsImport::samePlanSeesEveryRecordedValue()
+{
+    const int chain = 1048576 + 262144 + 87408; // 1024 x 1024 BC3, 11 levels
+    const auto bc3 = [](uint32_t w, uint32_t h, uint32_t mips, int data) {
+        return DdsBuilder().size(w, h).mips(mips).fourCC("DXT5").data(patternBytes(data, 6)).build();
+    };
+    const QByteArray base = bc3(1024, 1024, 11, chain);
+    DdsImport a;
+    QCOMPARE(import(base, a), 1);
+    DdsImport same;
+    QCOMPARE(import(base + QByteArray(10, 'x'), same), 1);
+    QVERIFY(a.samePlan(same)); // trailing bytes are not part of the texture
+    const QList<QPair<const char *, QByteArray>> changed = {
+        {"width", bc3(1024, 512, 11, chain)},
+        {"mip count", bc3(1024, 1024, 10, chain - 16)},
+        {"format", DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT3").data(patternBytes(chain, 6)).build()},
+        {"extension", DdsBuilder().size(1024, 1024).mips(11).dx10(77).data(patternBytes(chain, 6)).build()},
+        {"cube map",
+         DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT5").caps2(0xFE00).data(patternBytes(6 * chain, 6)).build()},
+    };
+    for (const auto &c : changed) {
+        DdsImport b;
+        QVERIFY2(import(c.second, b) == 1, c.first);
+        QVERIFY2(!a.samePlan(b), c.first);
+        QVERIFY2(!b.samePlan(a), c.first);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDdsImport)

@@ -7,7 +7,14 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 class TestWorkPool : public QObject {
     Q_OBJECT
@@ -16,6 +23,8 @@ private slots:
     void resultsComeBackInSubmissionOrder();
     void waitHonoursItsTimeout();
     void droppedJobsNeverRun();
+    void droppingQueuedJobsKeepsTheRunningOnes();
+    void threadsThatCannotStartLeaveTheCallerWorking();
     void noWorkersRunsOnTheCaller();
     void budgetLetsOneLargeJobAtATime();
 };
@@ -100,6 +109,82 @@ void TestWorkPool::droppedJobsNeverRun()
     releaser->wait();
     QCOMPARE(pool.inFlight(), size_t(0));
     QCOMPARE(ran.loadAcquire(), 2); // the two running jobs only
+}
+
+void TestWorkPool::droppingQueuedJobsKeepsTheRunningOnes()
+{
+    OrderedPool pool(2);
+    QAtomicInt release(0);
+    QAtomicInt started(0);
+    QAtomicInt ran(0);
+    for (int i = 0; i < 2; ++i) {
+        pool.submit([&] {
+            started.fetchAndAddOrdered(1);
+            while (!release.loadAcquire())
+                QThread::msleep(1);
+            ran.fetchAndAddOrdered(1);
+        });
+    }
+    for (int i = 0; i < 10; ++i)
+        pool.submit([&ran] { ran.fetchAndAddOrdered(100); });
+    QElapsedTimer wait;
+    wait.start();
+    while (started.loadAcquire() < 2 && wait.elapsed() < 5000)
+        QThread::msleep(1);
+    QCOMPARE(started.loadAcquire(), 2);
+    // Returns at once, with the two running jobs still to be taken back.
+    pool.dropQueued();
+    QCOMPARE(pool.inFlight(), size_t(2));
+    QVERIFY(!pool.waitOldest(10));
+    release.storeRelease(1);
+    QVERIFY(pool.waitOldest(5000));
+    QVERIFY(pool.waitOldest(5000));
+    QCOMPARE(pool.inFlight(), size_t(0));
+    QCOMPARE(ran.loadAcquire(), 2);
+}
+
+void TestWorkPool::threadsThatCannotStartLeaveTheCallerWorking()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("an address-space limit cannot be combined with a sanitizer");
+#elif defined(__linux__)
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        QSKIP("no /proc/self/statm");
+    const qint64 inUse = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+    // In a child: with the address space nearly full only the few thread
+    // stacks the C library keeps from earlier threads can be had, not 64;
+    // the pool must still run every job with the threads it has (or on the
+    // caller).
+    const pid_t pid = fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        struct rlimit limited;
+        getrlimit(RLIMIT_AS, &limited);
+        limited.rlim_cur = rlim_t(inUse + (qint64(2) << 20));
+        if (setrlimit(RLIMIT_AS, &limited) != 0)
+            _exit(98);
+        std::atomic<int> ran{0};
+        {
+            OrderedPool pool(64);
+            if (pool.workers() >= 64)
+                _exit(97);
+            for (int i = 0; i < 3; ++i)
+                pool.submit([&ran] { ++ran; });
+            for (int tries = 0; pool.inFlight() > 0 && tries < 100; ++tries)
+                pool.waitOldest(100);
+        }
+        _exit(ran == 3 ? 0 : 96);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 98)
+        QSKIP("the address space cannot be limited here");
+    QCOMPARE(WEXITSTATUS(status), 0);
+#else
+    QSKIP("needs fork and an address-space limit");
+#endif
 }
 
 void TestWorkPool::noWorkersRunsOnTheCaller()

@@ -836,8 +836,8 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     QFETCH(int, lz4);
     QFETCH(int, bigFile);
     QFETCH(int, code);
-    if (underAddressSanitizer())
-        QSKIP("an address-space limit cannot be combined with the address sanitizer");
+    if (underAddressSanitizer() || underThreadSanitizer())
+        QSKIP("an address-space limit cannot be combined with a sanitizer");
     const qint64 inUse = addressSpaceInUse();
     if (inUse == 0)
         QSKIP("no /proc/self/statm");
