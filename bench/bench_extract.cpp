@@ -22,6 +22,7 @@
 // when measured (written just before), and dirty pages are flushed before
 // each timed run.
 #include "ba2archive.h"
+#include "benchcontent.h"
 #include "ba2records.h"
 #include "summary.h"
 #include "verify.h"
@@ -75,34 +76,6 @@ double mibPerSec(uint64_t bytes, qint64 ns)
     return ns > 0 ? mib(double(bytes)) / (double(ns) / 1e9) : 0.0;
 }
 
-// Mixed content that compresses to about half: text-like runs, repeats from
-// up to 64 KiB back and noise.
-QByteArray content(int size, uint32_t seed)
-{
-    QByteArray b(size, '\0');
-    uint32_t x = seed * 2654435761u + 17;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
-    static const char words[] = "the archive texture mesh sound script quest actor weapon armor ";
-    for (int i = 0; i < size;) {
-        const uint32_t kind = next() % 4;
-        const int run = int(64 + next() % 4096);
-        for (int k = 0; k < run && i < size; ++k, ++i) {
-            if (kind == 0)
-                b[i] = char(next());
-            else if (kind == 1 && i > 70000)
-                b[i] = b[i - 1 - int(next() % 65000)];
-            else
-                b[i] = words[(i + seed) % (sizeof(words) - 1)];
-        }
-    }
-    return b;
-}
-
 QByteArray pack(const QByteArray &data, Kind k)
 {
     if (k == Kind::Stored)
@@ -144,7 +117,7 @@ Layout layout(Kind kind, uint64_t total)
         static const int sizes[] = {4096, 20000, 65536, 300000, 1 << 20, 5 << 20, 16 << 20, 48 << 20};
         for (int v = 0; v < 2; ++v) {
             for (int s : sizes)
-                l.pieces.push_back({content(s, uint32_t(v * 8 + s)), {}});
+                l.pieces.push_back({benchContent(s, uint32_t(v * 8 + s)), {}});
         }
         for (size_t n = 0; l.bytes < total; ++n) {
             const int p = int((n % 8) + 8 * ((n / 8) % 2));
@@ -157,9 +130,9 @@ Layout layout(Kind kind, uint64_t total)
         static const int sides[] = {4096, 2048, 1024, 512, 2048, 1024};
         for (int side : {4096, 2048, 1024, 512}) {
             const int mip0 = side * side;
-            l.pieces.push_back({content(mip0, uint32_t(side)), {}});
-            l.pieces.push_back({content(mip0 / 4, uint32_t(side + 1)), {}});
-            l.pieces.push_back({content(mip0 / 12 + 16, uint32_t(side + 2)), {}});
+            l.pieces.push_back({benchContent(mip0, uint32_t(side)), {}});
+            l.pieces.push_back({benchContent(mip0 / 4, uint32_t(side + 1)), {}});
+            l.pieces.push_back({benchContent(mip0 / 12 + 16, uint32_t(side + 2)), {}});
         }
         for (size_t n = 0; l.bytes < total; ++n) {
             const int side = sides[n % 6];
@@ -271,7 +244,7 @@ bool writeSmallFiles(const QString &path, int count)
 {
     Layout l;
     for (int v = 0; v < 8; ++v)
-        l.pieces.push_back({content(1000 + 900 * v, uint32_t(7000 + v)), {}});
+        l.pieces.push_back({benchContent(1000 + 900 * v, uint32_t(7000 + v)), {}});
     for (Piece &p : l.pieces)
         p.packed = pack(p.data, Kind::Zlib);
     for (int i = 0; i < count; ++i)
