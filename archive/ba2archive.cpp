@@ -8,8 +8,11 @@
 #include "ba2records.h"
 #include "readreason.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
+#include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -47,6 +50,13 @@ void copyRecordName(const ba2::RecordName &r, Ba2FileEntry &e)
     e.dirHash = r.dirHash;
 }
 
+// The name table is read, and its separators turned, in pieces of this
+// size, and its names walked in runs of kNamesPerPause; pending events are
+// processed between them (each takes a few milliseconds), so a small
+// table sees no more than the one call per record.
+constexpr uint64_t kNamePiece = 16u << 20;
+constexpr uint32_t kNamesPerPause = 1u << 16;
+
 int progressValue(uint64_t v)
 {
     return v > uint64_t(INT_MAX) ? INT_MAX : int(v);
@@ -59,6 +69,12 @@ bool readExact(QFile &f, void *into, qint64 n)
 }
 
 } // namespace
+
+void Ba2EntryTableDeleter::operator()(Ba2FileEntry *table) const
+{
+    static_assert(std::is_trivially_destructible<Ba2FileEntry>::value, "entries are freed without a destructor");
+    ::operator delete[](table);
+}
 
 Ba2Archive::Ba2Archive() = default;
 
@@ -73,6 +89,7 @@ bool Ba2Archive::closeArchive()
         names.reset();
         nameTableSize = 0;
     }
+    releaseChunks();
     return true;
 }
 
@@ -82,9 +99,15 @@ bool Ba2Archive::refuse(ReadReason reason, std::initializer_list<QString> values
     readError = readReasonText(reason, values);
     file.close();
     entries.reset();
+    releaseChunks();
     names.reset();
     nameTableSize = 0;
     return false;
+}
+
+void Ba2Archive::releaseChunks()
+{
+    std::vector<Ba2Chunk>().swap(chunks);
 }
 
 bool Ba2Archive::refuseRead()
@@ -100,12 +123,13 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
     readError.clear();
     file.close();
     entries.reset();
+    releaseChunks();
     names.reset();
     nameTableSize = 0;
     packedTotal = 0;
     unpackedTotal = 0;
     isTexture = false;
-    return openFile(path) && readHeader(hooks) && checkTableSizes() && readEntryTable(hooks) && readNameTable();
+    return openFile(path) && readHeader(hooks) && checkTableSizes() && readEntryTable(hooks) && readNameTable(hooks);
 }
 
 bool Ba2Archive::openFile(const QString &path)
@@ -187,8 +211,15 @@ bool Ba2Archive::checkTableSizes()
 
 bool Ba2Archive::readEntryTable(const ProgressHooks &hooks)
 {
-    entries.reset(new (std::nothrow) Ba2FileEntry[fileCount]);
+    // Raw memory: each entry is made when its record is read, so that a
+    // table of millions is not cleared in one step before the first one.
+    entries.reset(
+        static_cast<Ba2FileEntry *>(::operator new[](sizeof(Ba2FileEntry) * size_t(fileCount), std::nothrow)));
     if (!entries)
+        return refuse(ReadReason::EntriesTooLarge, {number(fileCount)});
+    // Most textures have a chunk or a few; the array grows past this as
+    // records ask (each chunk record is in the file, so the file bounds it).
+    if (isTexture && !reserveChunks(fileCount))
         return refuse(ReadReason::EntriesTooLarge, {number(fileCount)});
     hooks.range(0, progressValue(fileCount));
     for (uint32_t i = 0; i < fileCount; ++i) {
@@ -214,7 +245,7 @@ bool Ba2Archive::readGeneralRecord(uint32_t index)
     if (!readExact(file, bytes, ba2::kGeneralRecordSize))
         return refuseRead();
     const ba2::GeneralRecord r = ba2::readGeneralRecord(bytes);
-    Ba2FileEntry &e = entries[index];
+    Ba2FileEntry &e = *new (&entries[index]) Ba2FileEntry();
     copyRecordName(r, e);
     e.fileFlags = r.fileFlags;
     e.offset = r.offset;
@@ -230,7 +261,7 @@ bool Ba2Archive::readTextureRecord(uint32_t index, const ProgressHooks &hooks)
     if (!readExact(file, bytes, ba2::kTextureHeadSize))
         return refuseRead();
     const ba2::TextureRecordHead r = ba2::readTextureRecordHead(bytes);
-    Ba2FileEntry &e = entries[index];
+    Ba2FileEntry &e = *new (&entries[index]) Ba2FileEntry();
     copyRecordName(r, e);
     e.reservedByte = r.reservedByte;
     e.chunkCount = r.chunkCount;
@@ -240,6 +271,7 @@ bool Ba2Archive::readTextureRecord(uint32_t index, const ProgressHooks &hooks)
     e.mipCount = r.mipCount;
     e.dxgiFormat = r.dxgiFormat;
     e.textureFlags = r.textureFlags;
+    e.firstChunk = uint32_t(chunks.size());
     if (e.chunkCount > ba2::kMaxChunks) {
         refuse(ReadReason::TooManyChunks, {number(uint64_t(index) + 1), number(e.chunkCount), number(ba2::kMaxChunks)});
         hooks.box({BoxIcon::Warning,
@@ -261,6 +293,8 @@ bool Ba2Archive::readChunkRecords(uint32_t index)
     const uint64_t end = uint64_t(file.pos()) + uint64_t(e.chunkCount) * e.chunkRecordSize;
     if (end > fileSize)
         return refuse(ReadReason::ChunkRecordsTruncated, {number(uint64_t(index) + 1), number(end), number(fileSize)});
+    if (!reserveChunks(chunks.size() + e.chunkCount))
+        return refuse(ReadReason::EntriesTooLarge, {number(fileCount)});
     for (int c = 0; c < e.chunkCount; ++c) {
         uint8_t bytes[ba2::kChunkRecordSize];
         if (!readExact(file, bytes, ba2::kChunkRecordSize) ||
@@ -268,32 +302,62 @@ bool Ba2Archive::readChunkRecords(uint32_t index)
              !file.seek(file.pos() + (e.chunkRecordSize - ba2::kChunkRecordSize))))
             return refuseRead();
         const ba2::ChunkRecord r = ba2::readChunkRecord(bytes);
-        Ba2Chunk &ch = e.chunks[c];
+        Ba2Chunk ch;
         ch.offset = r.offset;
         ch.packedSize = r.packedSize;
         ch.unpackedSize = r.unpackedSize;
         ch.firstMip = uint8_t(r.firstMip);
         ch.lastMip = uint8_t(r.lastMip);
+        chunks.push_back(ch); // room was reserved
         countItem(ch.packedSize, ch.unpackedSize);
     }
     return true;
 }
 
-bool Ba2Archive::readNameTable()
+bool Ba2Archive::reserveChunks(size_t count)
 {
-    // The name table: read whole, then each name is terminated in place by
-    // zeroing the length field that follows it.
+    if (count <= chunks.capacity())
+        return true;
+    if (count > UINT32_MAX) // firstChunk is a 32-bit index
+        return false;
+    // Doubling keeps the copies few; a record can add at most 16.
+    try {
+        chunks.reserve(std::max(count, chunks.capacity() * 2));
+    } catch (const std::bad_alloc &) {
+        return false;
+    } catch (const std::length_error &) {
+        return false;
+    }
+    return true;
+}
+
+bool Ba2Archive::readNameTable(const ProgressHooks &hooks)
+{
+    // The name table: read whole into one buffer, then each name is
+    // terminated in place by zeroing the length field that follows it.
+    // Pending events are processed between pieces of the work, so that a
+    // table of millions of names keeps the window alive.
     const uint64_t tableSize = fileSize - nameTableOffset;
     names.reset(new (std::nothrow) char[tableSize + 1]);
     if (!names)
         return refuse(ReadReason::NamesTooLarge, {number(tableSize)});
     nameTableSize = tableSize;
-    if (!file.seek(qint64(nameTableOffset)) || !readExact(file, names.get(), qint64(tableSize)))
+    if (!file.seek(qint64(nameTableOffset)))
         return refuseRead();
+    for (uint64_t done = 0; done < tableSize;) {
+        const uint64_t n = std::min(tableSize - done, kNamePiece);
+        if (!readExact(file, names.get() + done, qint64(n)))
+            return refuseRead();
+        done += n;
+        if (done < tableSize)
+            hooks.events();
+    }
     names[tableSize] = 0;
     char *const base = names.get();
     uint64_t p = 0;
     for (uint32_t i = 0; i < fileCount; ++i) {
+        if ((i & (kNamesPerPause - 1)) == kNamesPerPause - 1)
+            hooks.events();
         if (tableSize - p < 2)
             return refuse(ReadReason::NameLengthTruncated,
                           {number(uint64_t(i) + 1), number(fileCount), number(tableSize - p)});
@@ -308,9 +372,10 @@ bool Ba2Archive::readNameTable()
         p += 2 + uint64_t(e.nameSize);
     }
     base[p] = 0;
-    for (uint64_t k = 0; k < tableSize; ++k) {
-        if (base[k] == '\\')
-            base[k] = '/';
+    for (uint64_t from = 0; from < tableSize; from += kNamePiece) {
+        if (from > 0)
+            hooks.events();
+        std::replace(base + from, base + std::min(tableSize, from + kNamePiece), '\\', '/');
     }
     return true;
 }

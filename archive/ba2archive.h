@@ -37,19 +37,26 @@ struct Ba2FileEntry {
     uint32_t packedSize = 0; // 0 = stored
     uint32_t unpackedSize = 0;
 
-    // Texture archives.
+    // Texture archives. The entry's chunks are the chunkCount elements of
+    // Ba2Archive::chunks from firstChunk on.
     uint8_t reservedByte = 0;
-    uint8_t chunkCount = 0; // valid elements of chunks, 0..16
+    uint8_t chunkCount = 0; // 0..16
     uint16_t chunkRecordSize = 0;
     uint16_t height = 0;
     uint16_t width = 0;
     uint8_t mipCount = 0;
     uint8_t dxgiFormat = 0;
     uint16_t textureFlags = 0; // bit 0: cube map
-    Ba2Chunk chunks[16];
+    uint32_t firstChunk = 0;
 
     uint16_t nameSize = 0;
     const char *name = nullptr; // zero-terminated, inside Ba2Archive::names
+};
+
+// Frees an entry table that the reader took as raw memory (its entries are
+// made one by one as their records are read; they need no destructor).
+struct Ba2EntryTableDeleter {
+    void operator()(Ba2FileEntry *table) const;
 };
 
 class Ba2Archive {
@@ -69,14 +76,18 @@ public:
 
     // Writes every entry below outputDir (an existing folder ending in "/").
     // Returns the result code (1 complete, 0 cancelled, negative failures).
-    int extractAll(const QString &outputDir, const ProgressHooks &hooks);
+    // jobs: threads that decode (0: one per core; 1: everything on the
+    // calling thread). The files written, the result and the progress are
+    // the same for every number of jobs.
+    int extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs = 0);
     int extractAll(const QString &outputDir, QProgressDialog *progress); // archive/widgets
 
     // The same run for the entries whose indexes are given (each written
     // once, in archive order; numbers past the last entry are ignored), with
     // the same name checks, result codes and result box. The progress range
     // counts the chosen entries.
-    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks);
+    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks,
+                       int jobs = 0);
     int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
                        QProgressDialog *progress); // archive/widgets
 
@@ -91,7 +102,10 @@ public:
     // every other archive holds zlib streams.
     bool usesLz4() const { return version == 3 && compressionMethod == ba2::kCompressionLz4; }
     bool isTexture = false;
-    std::unique_ptr<Ba2FileEntry[]> entries;
+    std::unique_ptr<Ba2FileEntry[], Ba2EntryTableDeleter> entries;
+    // The chunk records of every texture entry, entry after entry, in file
+    // order: one array for the archive instead of 16 slots in each entry.
+    std::vector<Ba2Chunk> chunks;
     std::unique_ptr<char[]> names; // nameTableSize + 1 bytes
     uint64_t nameTableSize = 0;
     uint64_t packedTotal = 0;
@@ -108,6 +122,9 @@ public:
     QString extractMessage;
     QString extractDetail;
 
+    // Chunk c (from 0, below chunkCount) of texture entry index.
+    const Ba2Chunk &chunk(uint32_t index, int c) const { return chunks[entries[index].firstChunk + size_t(c)]; }
+
     // How an item of this archive with packedSize is stored: packedSize 0 is
     // stored; otherwise as usesLz4() says, general entries and texture
     // chunks alike.
@@ -122,12 +139,10 @@ public:
     // why), -4 read, -5 LZ4, -6 zlib, -10 memory.
     ItemResult decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink);
 
-    // Called after each item of decodeEntry with its number and result; the
-    // walk goes on to the next item while it returns true.
+    // Called after each item of an entry's walk (EntryDecoder) with its
+    // number and result; the walk goes on to the next item while it
+    // returns true.
     using ItemDone = std::function<bool(int k, const ItemResult &result)>;
-    // Decodes the items of entry index, in order, into sink. The one walk
-    // over an entry's items that extraction and verification share.
-    void decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink, const ItemDone &done);
 
 private:
     bool refuse(ReadReason reason, std::initializer_list<QString> values);
@@ -140,6 +155,8 @@ private:
     bool readGeneralRecord(uint32_t index);
     bool readTextureRecord(uint32_t index, const ProgressHooks &hooks);
     bool readChunkRecords(uint32_t index);
-    bool readNameTable();
+    bool readNameTable(const ProgressHooks &hooks);
     void countItem(uint32_t packedSize, uint32_t unpackedSize);
+    bool reserveChunks(size_t count); // room for count chunks; false without memory
+    void releaseChunks();
 };

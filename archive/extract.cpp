@@ -3,6 +3,7 @@
 #include "ba2archive.h"
 #include "ba2format.h"
 #include "ddsheader.h"
+#include "entrydecoder.h"
 #include "entrynames.h"
 #include "extractresult.h"
 
@@ -33,19 +34,10 @@ Ba2Item Ba2Archive::item(uint32_t index, int k) const
 {
     const Ba2FileEntry &e = entries[index];
     if (isTexture) {
-        const Ba2Chunk &ch = e.chunks[k];
+        const Ba2Chunk &ch = chunk(index, k);
         return {ch.offset, ch.packedSize, ch.unpackedSize, codecFor(ch.packedSize)};
     }
     return {e.offset, e.packedSize, e.unpackedSize, codecFor(e.packedSize)};
-}
-
-void Ba2Archive::decodeEntry(uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink, const ItemDone &done)
-{
-    const int count = itemCount(index);
-    for (int k = 0; k < count; ++k) {
-        if (!done(k, decodeItem(item(index, k), buffers, sink)))
-            return;
-    }
 }
 
 ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
@@ -58,12 +50,15 @@ namespace {
 // One run of extractAll: the entries in order, each behind the checks of
 // its name and its place in the output folder; the first failure ends the
 // run and is kept with the text that names its subject and its reason.
+// Workers may decode the items of later entries meanwhile, but files are
+// opened and written only here, in entry order.
 class Extraction {
 public:
     Extraction(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
-               const ProgressHooks &hooks) :
+               const ProgressHooks &hooks, int workers) :
             m_archive(archive),
-            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_names(archive)
+            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_names(archive),
+            m_decoder(archive, &selection, workers, EntryDecoder::Keep::Bytes, hooks)
     {}
 
     int run();
@@ -72,9 +67,9 @@ public:
     QString detail; // what failed where, and why: "a/b.txt: Permission denied"
 
 private:
-    int extractEntry(uint32_t index);
+    int extractEntry(size_t pos);
     int openOutput(const QString &name);
-    int writeItems(uint32_t index, const QString &name);
+    int writeItems(size_t pos, const QString &name);
     int fail(int code, const QString &why)
     {
         detail = why;
@@ -87,9 +82,9 @@ private:
     const ProgressHooks &m_hooks;
     const EntryNameCheck m_names;
     QString m_root; // the output folder's canonical path
-    Ba2ItemBuffers m_buffers;
     uint8_t m_header[kDdsHeaderDx10Size];
     QFile m_out;
+    EntryDecoder m_decoder; // last: takes its jobs back before the rest goes
 };
 
 int Extraction::run()
@@ -102,9 +97,10 @@ int Extraction::run()
     m_archive.file.seek(0);
     for (size_t i = 0; i < count; ++i) {
         m_hooks.value(i > size_t(INT_MAX) ? INT_MAX : int(i));
+        m_hooks.stayResponsive();
         if (m_hooks.wasCanceled())
             return extract::kAborted;
-        const int result = extractEntry(m_selection[i]);
+        const int result = extractEntry(i);
         m_out.close();
         if (result != extract::kComplete)
             return result;
@@ -114,8 +110,9 @@ int Extraction::run()
     return extract::kComplete;
 }
 
-int Extraction::extractEntry(uint32_t index)
+int Extraction::extractEntry(size_t pos)
 {
+    const uint32_t index = m_selection[pos];
     const Ba2FileEntry &e = m_archive.entries[index];
     const QString name = QString::fromUtf8(e.name);
     const NameVerdict verdict = m_names.check(index);
@@ -139,7 +136,7 @@ int Extraction::extractEntry(uint32_t index)
         if (m_out.write(reinterpret_cast<const char *>(m_header), n) != n)
             return fail(extract::kWriteError, name + QStringLiteral(": ") + m_out.errorString());
     }
-    return writeItems(index, name);
+    return writeItems(pos, name);
 }
 
 // Opens the entry's file, truncating one that exists. When that fails,
@@ -175,12 +172,12 @@ int Extraction::openOutput(const QString &name)
 
 // The entry's items, decoded into the file. An item that fails to decode
 // leaves nothing of itself behind: the file is cut back to where it began.
-int Extraction::writeItems(uint32_t index, const QString &name)
+int Extraction::writeItems(size_t pos, const QString &name)
 {
     int result = extract::kComplete;
     qint64 itemStart = m_out.pos();
     const ByteSink sink = [this](const char *data, uint64_t n) { return m_out.write(data, qint64(n)) == qint64(n); };
-    m_archive.decodeEntry(index, m_buffers, sink, [&](int k, const ItemResult &r) {
+    m_decoder.decodeEntry(pos, sink, [&](int k, const ItemResult &r) {
         result = r.code;
         if (r.ok()) {
             itemStart = m_out.pos();
@@ -200,18 +197,18 @@ int Extraction::writeItems(uint32_t index, const QString &name)
 
 } // namespace
 
-int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks)
+int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs)
 {
     std::vector<uint32_t> all;
     if (entries && fileCount > 0) {
         all.resize(fileCount);
         std::iota(all.begin(), all.end(), 0u);
     }
-    return extractEntries(outputDir, all, hooks);
+    return extractEntries(outputDir, all, hooks, jobs);
 }
 
 int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uint32_t> &indexes,
-                               const ProgressHooks &hooks)
+                               const ProgressHooks &hooks, int jobs)
 {
     QString outputDir = outputDirIn;
     if (!outputDir.isEmpty() && !outputDir.endsWith(QLatin1Char('/')))
@@ -231,7 +228,7 @@ int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uin
         std::sort(selection.begin(), selection.end());
         selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
         selection.erase(std::lower_bound(selection.begin(), selection.end(), fileCount), selection.end());
-        Extraction run(*this, outputDir, selection, hooks);
+        Extraction run(*this, outputDir, selection, hooks, OrderedPool::workersFor(jobs));
         result = run.run();
         subject = run.subject;
         detail = run.detail;

@@ -66,6 +66,9 @@ uint64_t maxDecodedSize(uint32_t packedSize, bool lz4);
 
 class QFile;
 
+// Called between the blocks of a long read or decode (progress hooks' keep-alive).
+using BetweenBlocks = std::function<void()>;
+
 // Reads one item from file (fileSize bytes long) and decodes it, handing
 // the decoded bytes to sink block by block; the item's bytes are complete
 // and exact only when the result is 1. A stream that would decode to more
@@ -74,3 +77,55 @@ class QFile;
 // -4 read, -5 LZ4, -6 zlib, -10 memory.
 ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                       const ByteSink &sink);
+
+// What decodeItem finds wrong with an item before it reads any of it: data
+// outside the file, or a decoded size that no stream of the item's packed
+// size can reach. 1 when there is nothing.
+ItemResult checkItem(uint64_t fileSize, const Ba2Item &item);
+
+// The bytes the item takes in the archive: unpackedSize when stored,
+// packedSize otherwise.
+uint64_t storedSize(const Ba2Item &item);
+
+// An item's stored or compressed bytes, read from the archive by the thread
+// that owns the file, so that another thread can decode them. The bytes are
+// read in the same pieces as decodeItem reads them; when a read fails, the
+// pieces before it are kept with what the failed read said, and decoding
+// meets that failure where decodeItem would have met it. So decoding these
+// bytes gives the result, the detail and the output that decodeItem gives.
+struct Ba2ItemBytes {
+    Ba2Item item;
+    const char *data = nullptr; // not owned
+    uint64_t size = 0; // bytes read: all of them unless a read failed
+    ItemResult failure; // the failed read's result
+};
+
+// Reads the bytes of an item that checkItem passed into buffer (room for
+// storedSize(item) bytes) and describes them in into. A result other than
+// 1 (the file cannot be positioned) is decodeItem's result for the item.
+// between is called between pieces.
+ItemResult readItemBytes(QFile &file, const Ba2Item &item, char *buffer, Ba2ItemBytes &into,
+                         const BetweenBlocks &between = BetweenBlocks());
+
+// A handle of the open file for reads at a position, which any thread may
+// make without moving the file's own position (the descriptor on POSIX
+// systems); -1 where there is none, and then only the thread that owns the
+// file reads it, with readItemBytes.
+int positionedReadHandle(QFile &file);
+
+// readItemBytes with reads at positions of handle (positionedReadHandle),
+// from any thread: the same pieces, the same bytes and the same failures.
+void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes &into);
+
+// Decodes bytes read by readItemBytes into sink, block by block through
+// buffers (which only needs room for the decoding window): what decodeItem
+// on the file would give.
+ItemResult decodeItemBytes(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, const ByteSink &sink);
+
+// The bytes that decodeItemBytesInto needs in out for the item.
+uint64_t decodedRoom(const Ba2Item &item);
+
+// Decodes bytes read by readItemBytes straight into out, which holds
+// decodedRoom(item) bytes; on success its first unpackedSize bytes are the
+// item. buffers only lends its zlib state.
+ItemResult decodeItemBytesInto(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, char *out);

@@ -88,10 +88,16 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
     uint8_t *flushed = w;
     uint64_t dropped = 0;
     auto decoded = [&] { return dropped + uint64_t(op - w); };
+    auto passOn = [&] {
+        if (op > flushed && !sink(reinterpret_cast<const char *>(flushed), uint64_t(op - flushed)))
+            return false;
+        flushed = op;
+        return true;
+    };
     // Passes the new bytes on, then keeps only the last kLz4History bytes,
     // more than any offset reaches back.
     auto flush = [&] {
-        if (op > flushed && !sink(reinterpret_cast<const char *>(flushed), uint64_t(op - flushed)))
+        if (!passOn())
             return false;
         if (size_t(op - w) > kLz4History) {
             std::memmove(w, op - kLz4History, kLz4History);
@@ -132,7 +138,9 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
         if (int64_t(length) > int64_t(outputLeft) - kMatchLimit || int64_t(length) > int64_t(inputLeft) - 8) {
             if (length != inputLeft || length != outputLeft)
                 return Lz4BlockResult::Damaged;
-            return copyLiterals(length) && flush() ? Lz4BlockResult::Ok : Lz4BlockResult::SinkFailed;
+            // The last bytes are passed on where they are: a window as large
+            // as the output then holds all of it.
+            return copyLiterals(length) && passOn() ? Lz4BlockResult::Ok : Lz4BlockResult::SinkFailed;
         }
 
         // Far from the ends of input and window, literals are copied in

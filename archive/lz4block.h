@@ -31,6 +31,8 @@ constexpr size_t lz4WindowSize(size_t block)
 
 // Decodes the srcSize bytes at src into exactly decodedSize bytes, handed to
 // sink in order in pieces of at most kLz4History + block bytes; window holds
-// lz4WindowSize(block) bytes. On Damaged, sink may have had a part.
+// lz4WindowSize(block) bytes. On Damaged, sink may have had a part. With a
+// block of at least decodedSize the window is never flushed early: on Ok it
+// holds the whole output from its start, handed to sink once.
 Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedSize, char *window, size_t block,
                               const std::function<bool(const char *data, uint64_t size)> &sink);

@@ -1,25 +1,25 @@
 #include "verify.h"
 #include "ba2format.h"
 #include "ddsheader.h"
+#include "entrydecoder.h"
 #include "entrynames.h"
 #include "extractresult.h"
 
 #include <climits>
 
-VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
+VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks, int jobs)
 {
     VerifyReport report;
     if (!archive.entries || !archive.file.isOpen())
         return report;
-    // Buffers sized to the largest item so far: verification is not bound
-    // to extraction's large start size.
-    Ba2ItemBuffers buffers(0);
+    EntryDecoder decoder(archive, nullptr, OrderedPool::workersFor(jobs), EntryDecoder::Keep::Result, hooks);
     const EntryNameCheck names(archive);
     uint8_t header[kDdsHeaderDx10Size];
     prepareDdsHeader(header);
     hooks.range(0, archive.fileCount > uint32_t(INT_MAX) ? INT_MAX : int(archive.fileCount));
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
+        hooks.stayResponsive();
         const Ba2FileEntry &e = archive.entries[i];
         const QString name = QString::fromUtf8(e.name);
         QStringList reasons;
@@ -35,8 +35,8 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks)
         if (archive.isTexture && buildDdsHeader(e, header) <= 0)
             note(extract::kUnsupportedFormat,
                  QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat));
-        archive.decodeEntry(
-            i, buffers, [](const char *, uint64_t) { return true; },
+        decoder.decodeEntry(
+            i, [](const char *, uint64_t) { return true; },
             [&](int k, const ItemResult &r) {
                 ++report.itemsChecked;
                 if (!r.ok())

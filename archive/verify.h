@@ -22,5 +22,7 @@ struct VerifyReport {
 };
 
 // The archive must have been read successfully. hooks: range(0, fileCount),
-// value(i) before entry i; Cancel is not offered.
-VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks = ProgressHooks());
+// value(i) before entry i; Cancel is not offered. jobs: threads that decode,
+// as for extraction (0: one per core; 1: all on the calling thread); the
+// report is the same for every number.
+VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks = ProgressHooks(), int jobs = 0);

@@ -12,6 +12,7 @@
 //
 // All files are in the page cache when measured (they were just written and
 // read), so the figures compare the writer's own work and the disk's flush.
+#include "benchcontent.h"
 #include "crc32.h"
 #include "loosefiles.h"
 #include "lz4highmem.h"
@@ -38,35 +39,6 @@
 
 namespace {
 
-// Mixed content: runs of text-like bytes, repeats from up to 64 KiB back and
-// noise, so that every compressor has work of the kind real mods give it.
-QByteArray content(int size, uint32_t seed)
-{
-    QByteArray b(size, 0);
-    uint32_t x = seed * 2654435761u + 17;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
-    static const char words[] = "the archive texture mesh sound script quest actor weapon armor ";
-    int i = 0;
-    while (i < size) {
-        const uint32_t kind = next() % 4;
-        const int run = int(64 + next() % 4096);
-        for (int k = 0; k < run && i < size; ++k, ++i) {
-            if (kind == 0)
-                b[i] = char(next());
-            else if (kind == 1 && i > 70000)
-                b[i] = b[i - 1 - int(next() % 65000)];
-            else
-                b[i] = words[(i + seed) % (sizeof(words) - 1)];
-        }
-    }
-    return b;
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -89,7 +61,7 @@ Set generate(const QString &root, qint64 total)
         const QString dir = root + QStringLiteral("/d%1").arg(n % 13);
         QDir().mkpath(dir);
         const QString path = dir + QStringLiteral("/f%1.bin").arg(n);
-        if (!writeFile(path, content(size, uint32_t(n))))
+        if (!writeFile(path, benchContent(size, uint32_t(n))))
             return Set();
         s.files << path;
         s.bytes += size;
@@ -107,7 +79,7 @@ Set generateMany(const QString &root, int count)
         if (n < 350)
             QDir().mkpath(dir);
         const QString path = dir + QStringLiteral("/s%1.txt").arg(n);
-        const QByteArray b = content(1000 + int(uint32_t(n) * 2654435761u % 7000), uint32_t(5000 + n));
+        const QByteArray b = benchContent(1000 + int(uint32_t(n) * 2654435761u % 7000), uint32_t(5000 + n));
         if (!writeFile(path, b))
             return Set();
         s.files << path;
@@ -347,7 +319,7 @@ int main(int argc, char **argv)
     const QString smallFolder = tmp.path() + "/small";
     QDir().mkpath(smallFolder);
     for (int i = 0; i < smallFiles; ++i)
-        writeFile(smallFolder + QStringLiteral("/s%1.bin").arg(i), content(4096, uint32_t(1000 + i)));
+        writeFile(smallFolder + QStringLiteral("/s%1.bin").arg(i), benchContent(4096, uint32_t(1000 + i)));
     for (int jobs : {0, 1}) {
         const Run small1 = createArchive(smallFolder, archive, 3, 0, 1, jobs);
         const Run small2 = createArchive(smallFolder, archive, 3, 0, 2, jobs);

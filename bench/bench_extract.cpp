@@ -1,24 +1,32 @@
-// Extraction throughput and memory, beside the raw rate of the same work.
+// Extraction throughput, memory and pauses, beside the rate of the same
+// work without an archive around it.
 //
-//   bench_extract [--size MIB] [--item MIB] [--entries N]
+//   bench_extract [--size MIB] [--entries N] [--files N] [--runs N] [--dir FOLDER]
 //
-// Generates, in a temporary folder, archives of about --size MiB (default
-// 1024) made of items of --item MiB (default 16): a stored general
-// archive, a zlib general archive (version 1) and an LZ4 texture archive
-// (version 3). Each is extracted, and the rate is printed beside the rate
-// of the same work without an archive around it: copying the stored
-// archive file, inflating / LZ4-decoding the same items in a tight loop.
-// Then an archive of --entries (default 100,000) small entries is opened.
-// Last, crafted archives of less than 1 MiB that declare the most they can
-// (a zlib stream and an LZ4 block that decode to hundreds of MiB, tens of
-// thousands of entries) are verified and extracted, each printed with its
-// peak memory beside the 64 MiB target.
+// Generates archives of about --size MiB (default 1024) of mixed items: a
+// stored and a zlib general archive (version 1) of files from 4 KB to
+// 48 MiB, and an LZ4 texture archive (version 3) of textures with one to
+// three chunks. Each is extracted with one thread (--jobs 1) and with a
+// thread per core, and the rates are printed beside the rate of copying
+// the extracted tree with cp -r and, for zlib, beside one thread inflating
+// the same items in a loop. Every run prints its peak resident memory and
+// the longest time the extraction went without calling the progress hooks'
+// keep-alive (keepResponsive). Then an archive of --files (default 20,000)
+// small files is extracted, verification is timed, an archive of --entries
+// (default 100,000) entries is opened and listed, and crafted archives of
+// less than 1 MiB that declare the most they can are verified and
+// extracted. Each timed figure is the best of --runs (default 3) runs.
 //
-// Every piece of work runs in a child process of its own: ru_maxrss counts
-// what a forked child shares with its parent, so the parent holds no data.
+// Every run is a child process of its own, so that its peak resident
+// memory (ru_maxrss) is its own; archives and trees are in the page cache
+// when measured (written just before), and dirty pages are flushed before
+// each timed run.
 #include "ba2archive.h"
-#include "verify.h"
+#include "benchcontent.h"
 #include "ba2records.h"
+#include "summary.h"
+#include "verify.h"
+#include "workpool.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -32,8 +40,11 @@
 #include <lz4.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -43,6 +54,11 @@ namespace {
 
 enum class Kind { Stored, Zlib, Lz4 };
 
+Kind kindOf(const QString &s)
+{
+    return s == QLatin1String("stored") ? Kind::Stored : s == QLatin1String("zlib") ? Kind::Zlib : Kind::Lz4;
+}
+
 long peakRssKiB()
 {
     rusage ru{};
@@ -50,36 +66,91 @@ long peakRssKiB()
     return ru.ru_maxrss; // KiB on Linux
 }
 
-double mibPerSec(uint64_t bytes, qint64 ns)
+double mib(double bytes)
 {
-    return ns > 0 ? double(bytes) / (1024.0 * 1024.0) / (double(ns) / 1e9) : 0.0;
+    return bytes / 1048576.0;
 }
 
-// Item content that compresses to roughly half: runs of a pseudo-random
-// byte mixed with pseudo-random noise.
-QByteArray makeItem(int size, uint32_t seed)
+double mibPerSec(uint64_t bytes, qint64 ns)
 {
-    QByteArray out(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (int i = 0; i < size;) {
-        x = x * 1664525u + 1013904223u;
-        const int run = 1 + int((x >> 24) & 15);
-        const char c = char(x >> 16);
-        for (int k = 0; k < run && i < size; ++k, ++i)
-            out[i] = (k & 1) ? char(x >> (k & 7)) : c;
-    }
-    return out;
+    return ns > 0 ? mib(double(bytes)) / (double(ns) / 1e9) : 0.0;
 }
 
 QByteArray pack(const QByteArray &data, Kind k)
 {
     if (k == Kind::Stored)
         return data;
-    if (k == Kind::Zlib)
-        return qCompress(data).mid(4);
+    if (k == Kind::Zlib) {
+        QByteArray out(int(compressBound(uLong(data.size()))), '\0');
+        uLongf n = uLongf(out.size());
+        compress2(reinterpret_cast<Bytef *>(out.data()), &n, reinterpret_cast<const Bytef *>(data.constData()),
+                  uLong(data.size()), 1);
+        out.resize(int(n));
+        return out;
+    }
     QByteArray out(LZ4_compressBound(data.size()), '\0');
     out.resize(LZ4_compress_default(data.constData(), out.data(), data.size(), out.size()));
     return out;
+}
+
+// One item of the archives, and how often it recurs: generating and
+// packing only a few distinct items keeps the preparation short, and the
+// decoding work per byte is the same.
+struct Piece {
+    QByteArray data;
+    QByteArray packed;
+};
+
+// The layout of a generated archive: for each entry, the pieces it holds.
+struct Layout {
+    std::vector<Piece> pieces;
+    std::vector<std::vector<int>> entries; // piece indexes; one per general entry, 1-3 per texture
+    uint64_t bytes = 0; // decoded bytes of all entries
+    uint64_t largest = 0; // the largest piece
+};
+
+Layout layout(Kind kind, uint64_t total)
+{
+    Layout l;
+    if (kind != Kind::Lz4) {
+        // General files of mixed sizes, each in two variants.
+        static const int sizes[] = {4096, 20000, 65536, 300000, 1 << 20, 5 << 20, 16 << 20, 48 << 20};
+        for (int v = 0; v < 2; ++v) {
+            for (int s : sizes)
+                l.pieces.push_back({benchContent(s, uint32_t(v * 8 + s)), {}});
+        }
+        for (size_t n = 0; l.bytes < total; ++n) {
+            const int p = int((n % 8) + 8 * ((n / 8) % 2));
+            l.entries.push_back({p});
+            l.bytes += uint64_t(l.pieces[size_t(p)].data.size());
+        }
+    } else {
+        // BC7 textures of 4096, 2048, 1024 and 512 pixels: the largest mip
+        // in a chunk of its own, the next one, then the rest of the chain.
+        static const int sides[] = {4096, 2048, 1024, 512, 2048, 1024};
+        for (int side : {4096, 2048, 1024, 512}) {
+            const int mip0 = side * side;
+            l.pieces.push_back({benchContent(mip0, uint32_t(side)), {}});
+            l.pieces.push_back({benchContent(mip0 / 4, uint32_t(side + 1)), {}});
+            l.pieces.push_back({benchContent(mip0 / 12 + 16, uint32_t(side + 2)), {}});
+        }
+        for (size_t n = 0; l.bytes < total; ++n) {
+            const int side = sides[n % 6];
+            const int first = 3 * (side == 4096 ? 0 : side == 2048 ? 1 : side == 1024 ? 2 : 3);
+            const int chunks = side <= 512 ? 1 : 3;
+            std::vector<int> e;
+            for (int c = 0; c < chunks; ++c) {
+                e.push_back(first + c);
+                l.bytes += uint64_t(l.pieces[size_t(first + c)].data.size());
+            }
+            l.entries.push_back(e);
+        }
+    }
+    for (Piece &p : l.pieces) {
+        p.packed = pack(p.data, kind);
+        l.largest = std::max<uint64_t>(l.largest, uint64_t(p.data.size()));
+    }
+    return l;
 }
 
 template <typename Record, void (*encode)(const Record &, uint8_t *)>
@@ -90,182 +161,239 @@ void append(QByteArray &out, const Record &r, int size)
     out.append(reinterpret_cast<const char *>(bytes), size);
 }
 
-// Writes an archive of count items cycling through the given distinct
-// items. LZ4 archives are version 3 texture archives (one RGBA chunk per
-// entry); the others are version 1 general archives.
-bool writeArchive(const QString &path, Kind kind, const std::vector<QByteArray> &items,
-                  const std::vector<QByteArray> &packed, int count, int side)
+// Writes the archive of a layout. LZ4 archives are version 3 texture
+// archives; the others are version 1 general archives. names: the entries
+// go into folders of 100.
+bool writeArchive(const QString &path, Kind kind, const Layout &l)
 {
     const bool texture = kind == Kind::Lz4;
     const uint32_t version = texture ? 3 : 1;
     const uint64_t headerSize = uint64_t(ba2::headerSize(version));
-    const uint64_t recordSize = texture ? ba2::kTextureHeadSize + ba2::kChunkRecordSize : ba2::kGeneralRecordSize;
+    uint64_t tableSize = 0;
     uint64_t dataSize = 0;
-    for (int i = 0; i < count; ++i)
-        dataSize += uint64_t(packed[size_t(i) % packed.size()].size());
+    for (const std::vector<int> &e : l.entries) {
+        tableSize += texture ? ba2::kTextureHeadSize + ba2::kChunkRecordSize * e.size() : ba2::kGeneralRecordSize;
+        for (int p : e)
+            dataSize += uint64_t(l.pieces[size_t(p)].packed.size());
+    }
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     ba2::Header header;
     header.version = version;
     header.archiveType = texture ? ba2::kTypeTexture : ba2::kTypeGeneral;
-    header.fileCount = uint32_t(count);
-    header.nameTableOffset = headerSize + recordSize * uint64_t(count) + dataSize;
+    header.fileCount = uint32_t(l.entries.size());
+    header.nameTableOffset = headerSize + tableSize + dataSize;
     uint8_t headerBytes[ba2::kMaxHeaderSize];
     QByteArray head(reinterpret_cast<const char *>(headerBytes), ba2::writeHeader(header, headerBytes));
-    uint64_t offset = headerSize + recordSize * uint64_t(count);
-    for (int i = 0; i < count; ++i) {
-        const QByteArray &p = packed[size_t(i) % packed.size()];
-        const uint32_t unpacked = uint32_t(items[size_t(i) % items.size()].size());
-        const uint32_t packedSize = kind == Kind::Stored ? 0 : uint32_t(p.size());
+    uint64_t offset = headerSize + tableSize;
+    for (size_t i = 0; i < l.entries.size(); ++i) {
+        const std::vector<int> &e = l.entries[i];
+        auto packedSize = [&](int p) {
+            return kind == Kind::Stored ? 0u : uint32_t(l.pieces[size_t(p)].packed.size());
+        };
         if (texture) {
             ba2::TextureRecordHead r;
             r.nameHash = uint32_t(i);
             r.extension = ba2::tag("dds\0");
-            r.chunkCount = 1;
-            r.height = uint16_t(side);
-            r.width = uint16_t(side);
-            r.mipCount = 1;
-            r.dxgiFormat = 28;
+            r.chunkCount = uint8_t(e.size());
+            r.height = r.width = 1024;
+            r.mipCount = 11;
+            r.dxgiFormat = 98; // BC7_UNORM
             append<ba2::TextureRecordHead, ba2::writeTextureRecordHead>(head, r, ba2::kTextureHeadSize);
-            ba2::ChunkRecord c;
-            c.offset = offset;
-            c.packedSize = packedSize;
-            c.unpackedSize = unpacked;
-            append<ba2::ChunkRecord, ba2::writeChunkRecord>(head, c, ba2::kChunkRecordSize);
+            for (int p : e) {
+                ba2::ChunkRecord c;
+                c.offset = offset;
+                c.packedSize = packedSize(p);
+                c.unpackedSize = uint32_t(l.pieces[size_t(p)].data.size());
+                append<ba2::ChunkRecord, ba2::writeChunkRecord>(head, c, ba2::kChunkRecordSize);
+                offset += uint64_t(l.pieces[size_t(p)].packed.size());
+            }
         } else {
+            const int p = e[0];
             ba2::GeneralRecord r;
             r.nameHash = uint32_t(i);
             r.extension = ba2::tag("bin\0");
             r.offset = offset;
-            r.packedSize = packedSize;
-            r.unpackedSize = unpacked;
+            r.packedSize = packedSize(p);
+            r.unpackedSize = uint32_t(l.pieces[size_t(p)].data.size());
             append<ba2::GeneralRecord, ba2::writeGeneralRecord>(head, r, ba2::kGeneralRecordSize);
+            offset += uint64_t(l.pieces[size_t(p)].packed.size());
         }
-        offset += uint64_t(p.size());
     }
     if (f.write(head) != head.size())
         return false;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray &p = packed[size_t(i) % packed.size()];
-        if (f.write(p) != p.size())
-            return false;
+    for (const std::vector<int> &e : l.entries) {
+        for (int p : e) {
+            const QByteArray &b = l.pieces[size_t(p)].packed;
+            if (f.write(b) != b.size())
+                return false;
+        }
     }
     QByteArray names;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray n = QByteArray("bench/item") + QByteArray::number(i) + (texture ? ".dds" : ".bin");
+    for (size_t i = 0; i < l.entries.size(); ++i) {
+        const QByteArray n = QByteArray("bench/d") + QByteArray::number(qulonglong(i / 100)) + "/item" +
+                             QByteArray::number(qulonglong(i)) + (texture ? ".dds" : ".bin");
         ba2::appendNameRecord(names, n.constData(), uint16_t(n.size()));
     }
     return f.write(names) == names.size();
 }
 
-// Children print "nanoseconds peakKiB" on stdout.
-void report(qint64 ns)
+// An archive of count small general files (zlib), in folders of 100.
+bool writeSmallFiles(const QString &path, int count)
 {
-    std::printf("%lld %ld\n", static_cast<long long>(ns), peakRssKiB());
+    Layout l;
+    for (int v = 0; v < 8; ++v)
+        l.pieces.push_back({benchContent(1000 + 900 * v, uint32_t(7000 + v)), {}});
+    for (Piece &p : l.pieces)
+        p.packed = pack(p.data, Kind::Zlib);
+    for (int i = 0; i < count; ++i)
+        l.entries.push_back({i % 8});
+    return writeArchive(path, Kind::Zlib, l);
 }
 
-int side(int itemMiB)
+// Children print "nanoseconds peakKiB longestPauseNs result" on stdout.
+void report(qint64 ns, qint64 pauseNs = 0, int result = 1)
 {
-    // Square RGBA textures: side x side x 4 bytes per item.
-    int s = 1;
-    while (uint64_t(s) * 2 * s * 2 * 4 <= uint64_t(itemMiB) << 20 && s < 32768)
-        s *= 2;
-    return s;
+    std::printf("%lld %ld %lld %d\n", static_cast<long long>(ns), peakRssKiB(), static_cast<long long>(pauseNs),
+                result);
 }
 
-void makeItems(Kind kind, int itemSize, std::vector<QByteArray> &items, std::vector<QByteArray> &packed)
-{
-    for (uint32_t s = 0; s < 4; ++s) {
-        items.push_back(makeItem(itemSize, s));
-        packed.push_back(pack(items.back(), kind));
+// Hooks whose keep-alive records the longest time between two calls (and
+// from the start, and to the end).
+struct PauseClock {
+    QElapsedTimer t;
+    qint64 last = 0;
+    qint64 longest = 0;
+    ProgressHooks hooks()
+    {
+        ProgressHooks h;
+        h.keepResponsive = [this] {
+            const qint64 now = t.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        };
+        return h;
     }
-}
+    void start() { t.start(); }
+    void mark() { last = t.nsecsElapsed(); } // the work starts: pauses count from here
+    qint64 finish()
+    {
+        const qint64 now = t.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        return now;
+    }
+};
 
-int childGenerate(Kind kind, const QString &archivePath, int itemMiB, int count)
+int childGenerate(Kind kind, const QString &archivePath, qint64 sizeMiB)
 {
-    std::vector<QByteArray> items, packed;
-    const int sd = side(itemMiB);
-    makeItems(kind, sd * sd * 4, items, packed);
-    return writeArchive(archivePath, kind, items, packed, count, sd) ? 0 : 1;
-}
-
-int childExtract(const QString &archivePath, const QString &outDir)
-{
-    Ba2Archive a;
-    QElapsedTimer t;
-    t.start();
-    if (!a.readArchive(archivePath, ProgressHooks()))
-        return 3;
-    const int code = a.extractAll(outDir, ProgressHooks());
-    report(t.nsecsElapsed());
-    return code == 1 ? 0 : 4;
-}
-
-int childCopy(const QString &from, const QString &to)
-{
-    QElapsedTimer t;
-    t.start();
-    QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const Layout l = layout(kind, uint64_t(sizeMiB) << 20);
+    if (!writeArchive(archivePath, kind, l))
         return 1;
-    std::vector<char> buf(16u << 20);
-    for (;;) {
-        const qint64 n = in.read(buf.data(), qint64(buf.size()));
-        if (n <= 0)
-            break;
-        if (out.write(buf.data(), n) != n)
-            return 1;
-    }
-    out.close();
-    report(t.nsecsElapsed());
+    // The preparing run tells the parent the totals.
+    std::printf("%llu %llu %zu\n", static_cast<unsigned long long>(l.bytes), static_cast<unsigned long long>(l.largest),
+                l.entries.size());
     return 0;
 }
 
-int childDecode(Kind kind, int itemMiB, int count)
+// Opens the archive, then times work(archive, hooks) (which returns 1 for
+// a run that went as it should) and prints its figures.
+int timedRun(const QString &archivePath, const std::function<int(Ba2Archive &, const ProgressHooks &)> &work)
 {
-    std::vector<QByteArray> items, packed;
-    const int sd = side(itemMiB);
-    makeItems(kind, sd * sd * 4, items, packed);
-    const int itemSize = sd * sd * 4;
-    std::vector<char> a(size_t(itemSize) + 4096), b(size_t(itemSize) + 4096);
+    Ba2Archive a;
+    PauseClock clock;
+    clock.start();
+    if (!a.readArchive(archivePath, ProgressHooks()))
+        return 3;
+    clock.mark();
+    const int result = work(a, clock.hooks());
+    const qint64 ns = clock.finish();
+    report(ns, clock.longest, result);
+    return 0;
+}
+
+int childExtract(const QString &archivePath, const QString &outDir, int jobs)
+{
+    int code = 0;
+    const int status = timedRun(archivePath, [&](Ba2Archive &a, const ProgressHooks &hooks) {
+        return code = a.extractAll(outDir, hooks, jobs);
+    });
+    return status != 0 ? status : code == 1 ? 0 : 4;
+}
+
+int childVerify(const QString &archivePath, int jobs)
+{
+    return timedRun(archivePath, [jobs](Ba2Archive &a, const ProgressHooks &hooks) {
+        return verifyArchive(a, hooks, jobs).sound() ? 1 : 0;
+    });
+}
+
+// One thread inflating every zlib item of the layout into a buffer of its
+// size, or LZ4-decoding every LZ4 item, item after item.
+int childDecode(Kind kind, qint64 sizeMiB)
+{
+    const Layout l = layout(kind, uint64_t(sizeMiB) << 20);
+    std::vector<char> out(size_t(l.largest) + 64);
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < count; ++i) {
-        const QByteArray &p = packed[size_t(i) % packed.size()];
-        if (kind == Kind::Zlib) {
-            std::memcpy(a.data() + 4, p.constData(), size_t(p.size()));
-            a[0] = char(itemSize >> 24);
-            a[1] = char(itemSize >> 16);
-            a[2] = char(itemSize >> 8);
-            a[3] = char(itemSize);
-            const QByteArray out = qUncompress(reinterpret_cast<const uchar *>(a.data()), p.size() + 4);
-            if (out.size() != itemSize)
+    for (const std::vector<int> &e : l.entries) {
+        for (int p : e) {
+            const Piece &piece = l.pieces[size_t(p)];
+            if (kind == Kind::Zlib) {
+                uLongf n = uLongf(out.size());
+                if (uncompress(reinterpret_cast<Bytef *>(out.data()), &n,
+                               reinterpret_cast<const Bytef *>(piece.packed.constData()),
+                               uLong(piece.packed.size())) != Z_OK ||
+                    n != uLongf(piece.data.size()))
+                    return 1;
+            } else if (LZ4_decompress_safe(piece.packed.constData(), out.data(), piece.packed.size(),
+                                           int(out.size())) != piece.data.size()) {
                 return 1;
-        } else if (LZ4_decompress_safe(p.constData(), b.data(), p.size(), int(b.size())) != itemSize) {
-            return 1;
+            }
         }
     }
     report(t.nsecsElapsed());
     return 0;
 }
 
-int childOpen(const QString &archivePath, int entryCount)
+// Opens the archive and writes its summary and numbered names, as
+// korvo-cli list does, to /dev/null.
+int childOpen(const QString &archivePath)
 {
-    std::vector<QByteArray> small{QByteArray(16, 'e')};
-    if (!writeArchive(archivePath, Kind::Stored, small, small, entryCount, 2))
-        return 1;
-    Ba2Archive a;
     QElapsedTimer t;
     t.start();
+    Ba2Archive a;
     if (!a.readArchive(archivePath, ProgressHooks()))
         return 1;
+    FILE *out = std::fopen("/dev/null", "w");
+    if (!out)
+        return 1;
+    for (const QString &line : {summaryLine1(a), summaryLine2(a), summaryLine3(a)})
+        std::fprintf(out, "%s\n", line.toUtf8().constData());
+    for (uint32_t i = 0; i < a.fileCount; ++i)
+        std::fprintf(out, "%s\n", entryListLine(i + 1, a.entries[i].name).toUtf8().constData());
+    std::fclose(out);
     report(t.nsecsElapsed());
     return 0;
 }
 
+// An archive of count stored entries of 16 bytes in folders of 100.
+int childWriteMany(const QString &archivePath, int count)
+{
+    Layout l;
+    l.pieces.push_back({QByteArray(16, 'e'), QByteArray(16, 'e')});
+    for (int i = 0; i < count; ++i)
+        l.entries.push_back({0});
+    return writeArchive(archivePath, Kind::Stored, l) ? 0 : 1;
+}
+
+int childSmallFiles(const QString &archivePath, int count)
+{
+    return writeSmallFiles(archivePath, count) ? 0 : 1;
+}
+
 // The crafted archives of less than 1 MiB, by name.
-QByteArray smallArchive(const QString &name)
+QByteArray craftedArchive(const QString &name)
 {
     const auto archive = [](bool texture, uint32_t version, const QByteArray &table, const QByteArray &data,
                             const QByteArray &names, uint32_t count) {
@@ -351,56 +479,99 @@ QByteArray smallArchive(const QString &name)
     return QByteArray();
 }
 
-int childSmall(const QString &name, const QString &archivePath)
+int childCrafted(const QString &name, const QString &archivePath)
 {
-    const QByteArray bytes = smallArchive(name);
+    const QByteArray bytes = craftedArchive(name);
     QFile f(archivePath);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() ? 0 : 1;
 }
 
-int childVerify(const QString &archivePath)
-{
-    Ba2Archive a;
-    QElapsedTimer t;
-    t.start();
-    if (!a.readArchive(archivePath, ProgressHooks()))
-        return 3;
-    const VerifyReport r = verifyArchive(a);
-    report(t.nsecsElapsed());
-    return r.itemsChecked > 0 || !r.sound() ? 0 : 4;
-}
-
 // Extraction of a crafted archive: whatever its result, the run counts.
-int childExtractAny(const QString &archivePath, const QString &outDir)
+int childExtractAny(const QString &archivePath, const QString &outDir, int jobs)
 {
     Ba2Archive a;
     QElapsedTimer t;
     t.start();
     if (!a.readArchive(archivePath, ProgressHooks()))
         return 3;
-    a.extractAll(outDir, ProgressHooks());
-    report(t.nsecsElapsed());
+    const int code = a.extractAll(outDir, ProgressHooks(), jobs);
+    report(t.nsecsElapsed(), 0, code);
     return 0;
 }
 
-// Runs this program with args; returns {nanoseconds, peak KiB} or {-1, 0}.
-std::pair<qint64, long> runChild(const QStringList &args)
+struct Figures {
+    qint64 ns = -1;
+    long peakKiB = 0;
+    qint64 pauseNs = 0;
+    int result = 0;
+    QList<QByteArray> fields; // everything the child printed
+};
+
+// Runs this program with args; ns is -1 when the child failed.
+Figures runChild(const QStringList &args)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), args);
     child.waitForFinished(-1);
-    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+    Figures f;
+    f.fields = child.readAllStandardOutput().trimmed().split(' ');
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return {-1, 0};
-    if (f.size() != 2)
-        return {0, 0};
-    return {f[0].toLongLong(), f[1].toLong()};
+        return f;
+    f.ns = f.fields.value(0).toLongLong();
+    f.peakKiB = f.fields.value(1).toLong();
+    f.pauseNs = f.fields.value(2).toLongLong();
+    f.result = f.fields.value(3).toInt();
+    return f;
 }
 
-Kind kindOf(const QString &s)
+// The best of runs runs (the fastest; its memory and pause are reported
+// with the largest of all runs). before() runs ahead of each.
+Figures best(int runs, const QStringList &args, const std::function<void()> &before)
 {
-    return s == QLatin1String("stored") ? Kind::Stored : s == QLatin1String("zlib") ? Kind::Zlib : Kind::Lz4;
+    Figures b;
+    long peak = 0;
+    qint64 pause = 0;
+    for (int i = 0; i < runs; ++i) {
+        if (before)
+            before();
+        ::sync();
+        const Figures f = runChild(args);
+        if (f.ns < 0)
+            return f;
+        peak = std::max(peak, f.peakKiB);
+        pause = std::max(pause, f.pauseNs);
+        if (b.ns < 0 || f.ns < b.ns)
+            b = f;
+    }
+    b.peakKiB = peak;
+    b.pauseNs = pause;
+    return b;
+}
+
+// Times cp -r of a tree (the best of runs).
+qint64 copyTree(const QString &from, const QString &to, int runs)
+{
+    qint64 bestNs = -1;
+    for (int i = 0; i < runs; ++i) {
+        QDir(to).removeRecursively();
+        ::sync();
+        QElapsedTimer t;
+        t.start();
+        const int status = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to});
+        const qint64 ns = t.nsecsElapsed();
+        if (status != 0)
+            return -1;
+        if (bestNs < 0 || ns < bestNs)
+            bestNs = ns;
+    }
+    QDir(to).removeRecursively();
+    return bestNs;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "NOT met";
 }
 
 } // namespace
@@ -411,132 +582,171 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 2 && args[1].startsWith(QLatin1String("--child-"))) {
         const QString what = args[1];
-        if (what == QLatin1String("--child-generate") && args.size() == 6)
-            return childGenerate(kindOf(args[2]), args[3], args[4].toInt(), args[5].toInt());
-        if (what == QLatin1String("--child-extract") && args.size() == 4)
-            return childExtract(args[2], args[3]);
-        if (what == QLatin1String("--child-copy") && args.size() == 4)
-            return childCopy(args[2], args[3]);
-        if (what == QLatin1String("--child-decode") && args.size() == 5)
-            return childDecode(kindOf(args[2]), args[3].toInt(), args[4].toInt());
-        if (what == QLatin1String("--child-open") && args.size() == 4)
-            return childOpen(args[2], args[3].toInt());
-        if (what == QLatin1String("--child-small") && args.size() == 4)
-            return childSmall(args[2], args[3]);
-        if (what == QLatin1String("--child-verify") && args.size() == 3)
-            return childVerify(args[2]);
-        if (what == QLatin1String("--child-extract-any") && args.size() == 4)
-            return childExtractAny(args[2], args[3]);
+        if (what == QLatin1String("--child-generate") && args.size() == 5)
+            return childGenerate(kindOf(args[2]), args[3], args[4].toLongLong());
+        if (what == QLatin1String("--child-extract") && args.size() == 5)
+            return childExtract(args[2], args[3], args[4].toInt());
+        if (what == QLatin1String("--child-verify") && args.size() == 4)
+            return childVerify(args[2], args[3].toInt());
+        if (what == QLatin1String("--child-decode") && args.size() == 4)
+            return childDecode(kindOf(args[2]), args[3].toLongLong());
+        if (what == QLatin1String("--child-write-many") && args.size() == 4)
+            return childWriteMany(args[2], args[3].toInt());
+        if (what == QLatin1String("--child-small-files") && args.size() == 4)
+            return childSmallFiles(args[2], args[3].toInt());
+        if (what == QLatin1String("--child-open") && args.size() == 3)
+            return childOpen(args[2]);
+        if (what == QLatin1String("--child-crafted") && args.size() == 4)
+            return childCrafted(args[2], args[3]);
+        if (what == QLatin1String("--child-extract-any") && args.size() == 5)
+            return childExtractAny(args[2], args[3], args[4].toInt());
         return 2;
     }
 
-    int sizeMiB = 1024, itemMiB = 16, entryCount = 100000;
+    qint64 sizeMiB = 1024;
+    int entryCount = 100000, fileCount = 20000, runs = 3;
+    QString base;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--size"))
-            sizeMiB = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--item"))
-            itemMiB = args[i + 1].toInt();
+            sizeMiB = args[i + 1].toLongLong();
         else if (args[i] == QLatin1String("--entries"))
             entryCount = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--files"))
+            fileCount = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--dir"))
+            base = args[i + 1];
     }
-    if (sizeMiB <= 0 || itemMiB <= 0 || itemMiB > 1024 || entryCount <= 0) {
-        std::fprintf(stderr, "usage: bench_extract [--size MIB] [--item MIB] [--entries N]\n");
+    if (sizeMiB <= 0 || entryCount <= 0 || fileCount <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_extract [--size MIB] [--entries N] [--files N] [--runs N] [--dir FOLDER]\n");
         return 2;
     }
-    QTemporaryDir dir;
+    QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + "/bench_extract-XXXXXX" : base + "/bench_extract-XXXXXX");
     if (!dir.isValid())
         return 1;
-
-    const int sd = side(itemMiB);
-    const int itemSize = sd * sd * 4;
-    const int count = std::max(1, int((uint64_t(sizeMiB) << 20) / uint64_t(itemSize)));
-    const uint64_t total = uint64_t(itemSize) * uint64_t(count);
-    const double rssLimitMiB = 2.0 * itemSize / 1048576.0 + 64.0;
-    std::printf("archives of %d items of %.1f MiB (%.1f MiB of data each)\n", count, itemSize / 1048576.0,
-                total / 1048576.0);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = OrderedPool::workersFor(0);
+    const int scale = std::min(cores, 8);
+    std::printf("%d cores: %d decoding threads by default; best of %d runs\n", cores, workers, runs);
     std::fflush(stdout);
+
+    const QString archive = dir.filePath(QStringLiteral("bench.ba2"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    const auto freshOut = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+    };
+    const auto extractArgs = [&](const QString &path, int jobs) {
+        return QStringList{QStringLiteral("--child-extract"), path, out + "/", QString::number(jobs)};
+    };
+    const auto line = [](const char *what, int jobs, uint64_t bytes, const Figures &f) {
+        std::printf("  %-8s jobs %-3s %8.1f MiB/s  %6.3f s  peak RSS %6.1f MiB  longest pause %6.1f ms (target <= 100: "
+                    "%s)\n",
+                    what, jobs == 1 ? "1" : "all", mibPerSec(bytes, f.ns), double(f.ns) / 1e9, f.peakKiB / 1024.0,
+                    double(f.pauseNs) / 1e6, verdict(f.pauseNs <= 100000000));
+    };
 
     for (const char *name : {"stored", "zlib", "LZ4"}) {
         const QString kind = QString::fromLatin1(name);
-        const QString archive = dir.filePath(QStringLiteral("bench.ba2"));
-        const QString out = dir.filePath(QStringLiteral("out/"));
-        if (runChild(
-                {QStringLiteral("--child-generate"), kind, archive, QString::number(itemMiB), QString::number(count)})
-                .first < 0) {
+        const Figures gen = runChild({QStringLiteral("--child-generate"), kind, archive, QString::number(sizeMiB)});
+        if (gen.ns < 0) {
             std::fprintf(stderr, "cannot write the %s archive\n", name);
             return 1;
         }
-        // The raw work runs before and after the extraction and the faster
-        // run counts; dirty pages are flushed before each run so that one
-        // run's write-back does not slow the next.
-        const bool stored = kindOf(kind) == Kind::Stored;
-        const char *rawWhat = stored                       ? "file copy"
-                              : kindOf(kind) == Kind::Zlib ? "qUncompress loop"
-                                                           : "LZ4_decompress_safe loop";
-        const double target = stored ? 0.80 : 0.90;
-        auto rawRun = [&]() {
-            ::sync();
-            std::pair<qint64, long> r;
-            if (stored) {
-                r = runChild({QStringLiteral("--child-copy"), archive, dir.filePath(QStringLiteral("copy.ba2"))});
-                QFile::remove(dir.filePath(QStringLiteral("copy.ba2")));
-            } else {
-                r = runChild(
-                    {QStringLiteral("--child-decode"), kind, QString::number(itemMiB), QString::number(count)});
-            }
-            return r;
-        };
-        const std::pair<qint64, long> rawBefore = rawRun();
-        QDir().mkpath(out);
-        ::sync();
-        const std::pair<qint64, long> ex = runChild({QStringLiteral("--child-extract"), archive, out});
+        const uint64_t bytes = gen.fields.value(0).toULongLong();
+        const uint64_t largest = gen.fields.value(1).toULongLong();
+        std::printf("\n%s archive: %llu entries, %.1f MiB decoded, %.1f MiB in the archive, largest piece %.1f MiB\n",
+                    name, gen.fields.value(2).toULongLong(), mib(double(bytes)), mib(double(QFileInfo(archive).size())),
+                    mib(double(largest)));
+        std::fflush(stdout);
+
+        const Figures one = best(runs, extractArgs(archive, 1), freshOut);
+        const Figures all = best(runs, extractArgs(archive, 0), freshOut);
+        const qint64 copyNs = copyTree(out, copy, runs);
         QDir(out).removeRecursively();
-        const std::pair<qint64, long> rawAfter = rawRun();
-        const std::pair<qint64, long> raw =
-            rawBefore.first > 0 && (rawAfter.first <= 0 || rawBefore.first < rawAfter.first) ? rawBefore : rawAfter;
-        QFile::remove(archive);
-        if (ex.first <= 0 || raw.first <= 0) {
+        if (one.ns < 0 || all.ns < 0 || copyNs <= 0) {
             std::fprintf(stderr, "%s run failed\n", name);
             return 1;
         }
-        const double rate = mibPerSec(total, ex.first);
-        const double rawRate = mibPerSec(total, raw.first);
-        const double ratio = rate / rawRate;
-        const double rssMiB = double(ex.second) / 1024.0;
-        std::printf("%-6s extract %7.1f MiB/s   %s %7.1f MiB/s   ratio %5.1f %% (target >= %.0f %%: %s)\n", name, rate,
-                    rawWhat, rawRate, 100.0 * ratio, 100.0 * target, ratio >= target ? "met" : "NOT met");
-        std::printf("       extract peak RSS %.1f MiB (target <= 2 x %.1f + 64 = %.1f MiB: %s)\n", rssMiB,
-                    itemSize / 1048576.0, rssLimitMiB, rssMiB <= rssLimitMiB ? "met" : "NOT met");
+        line("extract", 1, bytes, one);
+        line("extract", 0, bytes, all);
+        const double copyRate = mibPerSec(bytes, copyNs);
+        std::printf("  cp -r of the extracted tree %8.1f MiB/s\n", copyRate);
+        const double rate = mibPerSec(bytes, all.ns);
+        if (kindOf(kind) == Kind::Zlib) {
+            const Figures raw = best(runs, {QStringLiteral("--child-decode"), kind, QString::number(sizeMiB)}, {});
+            const double inflate = mibPerSec(bytes, raw.ns);
+            const double target = std::min(0.7 * scale * inflate, 0.8 * copyRate);
+            std::printf("  one thread inflating the same items %8.1f MiB/s\n", inflate);
+            std::printf("  all cores: %.1f MiB/s against min(0.7 x %d x %.1f, 0.8 x %.1f) = %.1f MiB/s: %.2f of the "
+                        "target (>= 1: %s)\n",
+                        rate, scale, inflate, copyRate, target, rate / target, verdict(rate >= target));
+        } else {
+            std::printf("  all cores: %.2f x the copy rate (target >= 0.80: %s)\n", rate / copyRate,
+                        verdict(rate >= 0.8 * copyRate));
+        }
+        const double memTarget = 64.0 + workers * 2.0 * mib(double(largest));
+        std::printf("  peak RSS with all cores %.1f MiB against 64 + %d x 2 x %.1f = %.1f MiB (%s)\n",
+                    all.peakKiB / 1024.0, workers, mib(double(largest)), memTarget,
+                    verdict(all.peakKiB / 1024.0 <= memTarget));
+        const Figures vOne = best(runs, {QStringLiteral("--child-verify"), archive, QStringLiteral("1")}, {});
+        const Figures vAll = best(runs, {QStringLiteral("--child-verify"), archive, QStringLiteral("0")}, {});
+        line("verify", 1, bytes, vOne);
+        line("verify", 0, bytes, vAll);
         std::fflush(stdout);
     }
 
-    const std::pair<qint64, long> open = runChild(
-        {QStringLiteral("--child-open"), dir.filePath(QStringLiteral("many.ba2")), QString::number(entryCount)});
-    if (open.first <= 0)
+    // Many small files: the cost per file, and the pauses.
+    const QString small = dir.filePath(QStringLiteral("small.ba2"));
+    if (runChild({QStringLiteral("--child-small-files"), small, QString::number(fileCount)}).ns < 0)
         return 1;
-    const double s = double(open.first) / 1e9;
-    std::printf("open %d entries: %.3f s (target < 0.3 s: %s)\n", entryCount, s, s < 0.3 ? "met" : "NOT met");
+    std::printf("\n%d files of 1-7 KB (zlib)\n", fileCount);
+    const Figures smallOne = best(runs, extractArgs(small, 1), freshOut);
+    const Figures smallAll = best(runs, extractArgs(small, 0), freshOut);
+    const qint64 smallCopy = copyTree(out, copy, runs);
+    QDir(out).removeRecursively();
+    QFile::remove(small);
+    if (smallOne.ns < 0 || smallAll.ns < 0)
+        return 1;
+    uint64_t smallBytes = 0;
+    for (int i = 0; i < fileCount; ++i)
+        smallBytes += uint64_t(1000 + 900 * (i % 8));
+    line("extract", 1, smallBytes, smallOne);
+    line("extract", 0, smallBytes, smallAll);
+    std::printf("  cp -r of the extracted tree %6.3f s\n", double(smallCopy) / 1e9);
+
+    const QString many = dir.filePath(QStringLiteral("many.ba2"));
+    if (runChild({QStringLiteral("--child-write-many"), many, QString::number(entryCount)}).ns < 0)
+        return 1;
+    const Figures open = best(runs, {QStringLiteral("--child-open"), many}, {});
+    QFile::remove(many);
+    if (open.ns < 0)
+        return 1;
+    const double s = double(open.ns) / 1e9;
+    std::printf("\nopen and list %d entries: %.3f s (target < 0.05 s: %s), peak RSS %.1f MiB (target < 24 MiB: %s)\n",
+                entryCount, s, verdict(s < 0.05), open.peakKiB / 1024.0, verdict(open.peakKiB < 24 * 1024));
     std::fflush(stdout);
 
+    std::printf("\ncrafted archives of less than 1 MiB, all cores (target < 64 MiB peak RSS)\n");
     for (const char *name : {"zlib-1000MiB", "lz4-250MiB", "40000-textures", "20000-files"}) {
-        const QString archive = dir.filePath(QStringLiteral("small.ba2"));
-        const QString out = dir.filePath(QStringLiteral("small-out/"));
-        if (runChild({QStringLiteral("--child-small"), QString::fromLatin1(name), archive}).first < 0)
+        const QString crafted = dir.filePath(QStringLiteral("crafted.ba2"));
+        if (runChild({QStringLiteral("--child-crafted"), QString::fromLatin1(name), crafted}).ns < 0)
             return 1;
-        const qint64 bytes = QFileInfo(archive).size();
-        const std::pair<qint64, long> v = runChild({QStringLiteral("--child-verify"), archive});
-        QDir().mkpath(out);
-        const std::pair<qint64, long> x = runChild({QStringLiteral("--child-extract-any"), archive, out});
+        const qint64 size = QFileInfo(crafted).size();
+        const Figures v = runChild({QStringLiteral("--child-verify"), crafted, QStringLiteral("0")});
+        freshOut();
+        const Figures x = runChild({QStringLiteral("--child-extract-any"), crafted, out + "/", QStringLiteral("0")});
         QDir(out).removeRecursively();
-        QFile::remove(archive);
-        if (v.first <= 0 || x.first <= 0) {
+        QFile::remove(crafted);
+        if (v.ns < 0 || x.ns < 0) {
             std::fprintf(stderr, "%s run failed\n", name);
             return 1;
         }
-        const double vMiB = double(v.second) / 1024.0, xMiB = double(x.second) / 1024.0;
-        std::printf("%-15s %7lld bytes: verify peak RSS %5.1f MiB, extract %5.1f MiB (target < 64 MiB: %s)\n", name,
-                    static_cast<long long>(bytes), vMiB, xMiB,
-                    bytes < (1 << 20) && vMiB < 64.0 && xMiB < 64.0 ? "met" : "NOT met");
+        const double vMiB = v.peakKiB / 1024.0, xMiB = x.peakKiB / 1024.0;
+        std::printf("  %-15s %7lld bytes: verify peak RSS %5.1f MiB, extract %5.1f MiB (%s)\n", name,
+                    static_cast<long long>(size), vMiB, xMiB, verdict(size < (1 << 20) && vMiB < 64.0 && xMiB < 64.0));
         std::fflush(stdout);
     }
     return 0;

@@ -12,6 +12,33 @@ bool openArchiveForCli(Ba2Archive &archive, const QString &path)
     return false;
 }
 
+bool takeJobsOption(const QStringList &args, int &i, int &jobs, int &status)
+{
+    const QString &a = args[i];
+    QString value;
+    if (a == QLatin1String("--jobs")) {
+        if (i + 1 >= args.size()) {
+            cliError(QStringLiteral("option --jobs needs a value"));
+            status = exitstatus::kUsage;
+            return true;
+        }
+        value = args[++i];
+    } else if (a.startsWith(QLatin1String("--jobs="))) {
+        value = a.mid(7);
+    } else {
+        return false;
+    }
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < 1 || n > 1024) {
+        cliError(QStringLiteral("invalid value '%1' for --jobs").arg(value));
+        status = exitstatus::kUsage;
+        return true;
+    }
+    jobs = n;
+    return true;
+}
+
 void cliOut(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();

@@ -1,8 +1,9 @@
-// korvo-cli extract ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...: the
-// Extract All run, for every entry or for the entries the patterns choose,
-// with a progress line on stderr and the result's text on stdout; a
-// failure's detail (the entry or folder, and the system's reason) follows
-// on stderr.
+// korvo-cli extract [--jobs N] ARCHIVE OUTDIR [PATTERN...] [--exclude
+// PATTERN]...: the Extract All run, for every entry or for the entries the
+// patterns choose, with a progress line on stderr and the result's text on
+// stdout; a failure's detail (the entry or folder, and the system's reason)
+// follows on stderr. --jobs: the threads that decode (one per core when
+// not given); the files and the output are the same for any number.
 #include "cli_archive.h"
 #include "commands.h"
 #include "namepatterns.h"
@@ -12,13 +13,14 @@
 
 namespace {
 
-const char kUsage[] = "usage: korvo-cli extract ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...";
+const char kUsage[] = "usage: korvo-cli extract [--jobs N] ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...";
 
 struct Options {
     QString archive;
     QString outputDir;
     QStringList include;
     QStringList exclude;
+    int jobs = 0; // one per core
 };
 
 // Returns 0 when parsed, otherwise the exit status (after a message).
@@ -28,8 +30,12 @@ int parse(const QStringList &args, Options &o)
     bool optionsDone = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
+        int status = 0;
         if (optionsDone || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
             positional << a;
+        } else if (takeJobsOption(args, i, o.jobs, status)) {
+            if (status)
+                return status;
         } else if (a == QLatin1String("--")) {
             optionsDone = true;
         } else if (a == QLatin1String("--exclude")) {
@@ -111,7 +117,7 @@ int runExtract(const QStringList &args)
 
     int code;
     if (include.empty() && exclude.empty()) {
-        code = archive.extractAll(o.outputDir, progressLine());
+        code = archive.extractAll(o.outputDir, progressLine(), o.jobs);
     } else {
         const std::vector<uint32_t> chosen = selectEntries(archive, include, exclude);
         // An empty choice is most likely a mistyped pattern: say so rather
@@ -120,7 +126,7 @@ int runExtract(const QStringList &args)
             cliError(QStringLiteral("no entry of %1 matches the patterns; nothing extracted").arg(o.archive));
             return exitstatus::kNothingChosen;
         }
-        code = archive.extractEntries(o.outputDir, chosen, progressLine());
+        code = archive.extractEntries(o.outputDir, chosen, progressLine(), o.jobs);
     }
     cliOut(archive.extractMessage);
     if (!archive.extractDetail.isEmpty())

@@ -1,19 +1,31 @@
-// korvo-cli verify ARCHIVE: decodes every item in memory and names each
-// damaged entry and why.
+// korvo-cli verify [--jobs N] ARCHIVE: decodes every item in memory and
+// names each damaged entry and why. --jobs: the threads that decode (one
+// per core when not given); the report is the same for any number.
 #include "cli_archive.h"
 #include "commands.h"
 #include "verify.h"
 
 int runVerify(const QStringList &args)
 {
-    if (args.size() != 1) {
-        cliError(QStringLiteral("usage: korvo-cli verify ARCHIVE"));
+    QStringList positional;
+    int jobs = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        int status = 0;
+        if (takeJobsOption(args, i, jobs, status)) {
+            if (status)
+                return status;
+        } else {
+            positional << args[i];
+        }
+    }
+    if (positional.size() != 1) {
+        cliError(QStringLiteral("usage: korvo-cli verify [--jobs N] ARCHIVE"));
         return 2;
     }
     Ba2Archive archive;
-    if (!openArchiveForCli(archive, args[0]))
+    if (!openArchiveForCli(archive, positional[0]))
         return 1;
-    const VerifyReport report = verifyArchive(archive);
+    const VerifyReport report = verifyArchive(archive, ProgressHooks(), jobs);
     for (const VerifyIssue &issue : report.issues)
         cliOut(QStringLiteral("damaged: %1: %2: %3").arg(issue.index + 1).arg(issue.name, issue.reason));
     if (report.sound()) {

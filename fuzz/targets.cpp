@@ -262,10 +262,14 @@ int fuzzArchive(const uint8_t *data, size_t size)
         FUZZ_CHECK(nameInsideTable(a, e));
         if (a.isTexture) {
             FUZZ_CHECK(e.chunkCount <= ba2::kMaxChunks);
+            // The entry's chunks lie inside the archive's array, right after the previous entry's.
+            FUZZ_CHECK(uint64_t(e.firstChunk) + e.chunkCount <= a.chunks.size());
+            FUZZ_CHECK(e.firstChunk == items);
             for (int c = 0; c < e.chunkCount; ++c) {
-                if (e.chunks[c].packedSize != 0) {
-                    packed += e.chunks[c].packedSize;
-                    unpacked += e.chunks[c].unpackedSize;
+                const Ba2Chunk &ch = a.chunk(i, c);
+                if (ch.packedSize != 0) {
+                    packed += ch.packedSize;
+                    unpacked += ch.unpackedSize;
                 }
             }
             items += e.chunkCount;
@@ -279,8 +283,15 @@ int fuzzArchive(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(a.packedTotal == packed && a.unpackedTotal == unpacked);
 
-    const VerifyReport report = verifyArchive(a);
+    const VerifyReport report = verifyArchive(a, ProgressHooks(), 1);
     FUZZ_CHECK(report.itemsChecked <= items);
+    // Worker threads decode the same: the report does not change.
+    const VerifyReport parallel = verifyArchive(a, ProgressHooks(), 2);
+    FUZZ_CHECK(parallel.itemsChecked == report.itemsChecked && parallel.issues.size() == report.issues.size());
+    for (int k = 0; k < report.issues.size(); ++k) {
+        const VerifyIssue &one = report.issues[k], &two = parallel.issues[k];
+        FUZZ_CHECK(one.index == two.index && one.reason == two.reason && one.codes == two.codes);
+    }
     for (int k = 0; k < report.issues.size(); ++k) {
         FUZZ_CHECK(report.issues[k].index < a.fileCount);
         FUZZ_CHECK(k == 0 || report.issues[k - 1].index < report.issues[k].index);
@@ -292,7 +303,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
     if (a.fileCount > kExtractEntryLimit)
         return 0;
     boxes = 0;
-    const int code = a.extractAll(w.out + QLatin1Char('/'), hooks);
+    const int code = a.extractAll(w.out + QLatin1Char('/'), hooks, 2);
     const bool contained = onlyInsideOut(w);
     // Clear everything but the input, escaped files included, so that the
     // next input starts from the same state.

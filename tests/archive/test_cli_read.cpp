@@ -305,6 +305,47 @@ private slots:
         QCOMPARE(lines[2], QStringLiteral("damaged: 2 of 3 entries"));
     }
 
+    // --jobs sets the threads that decode: any number gives the same output,
+    // the same files and the same report as one thread, a failure included.
+    void jobsChangeNothingButTheThreads_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addRow("sound") << false;
+        QTest::addRow("a damaged entry in the middle") << true;
+    }
+    void jobsChangeNothingButTheThreads()
+    {
+        QFETCH(bool, damaged);
+        Ba2Builder b;
+        for (int i = 0; i < 30; ++i) {
+            TestEntry &e =
+                b.addFile("d" + QByteArray::number(i % 3) + "/f" + QByteArray::number(i),
+                          QByteArray(1000 + 5000 * i, char('a' + i % 26)), i % 4 ? Codec::Zlib : Codec::Stored);
+            if (damaged && i == 14)
+                e.declaredSize(70000); // less than it inflates to
+        }
+        const QString archive = write(b, "jobs.ba2");
+        QList<CliRun> runs;
+        QList<QMap<QString, QByteArray>> trees;
+        const QList<QStringList> options{{"--jobs", "1"}, {"--jobs=4"}, {}};
+        for (const QStringList &jobs : options) {
+            QTemporaryDir out;
+            runs << runKorvoCli(QStringList{"extract"} + jobs + QStringList{archive, out.path()});
+            trees << fileContentsBelow(out.path());
+            runs << runKorvoCli(QStringList{"verify", archive} + jobs);
+        }
+        QCOMPARE(runs[0].exitCode, damaged ? 1 : 0);
+        QCOMPARE(runs[1].exitCode, damaged ? 1 : 0);
+        QCOMPARE(trees[0].size(), damaged ? 15 : 30);
+        for (int k = 2; k < runs.size(); ++k) {
+            QCOMPARE(runs[k].exitCode, runs[k % 2].exitCode);
+            QCOMPARE(runs[k].out, runs[k % 2].out);
+            QCOMPARE(runs[k].err, runs[k % 2].err);
+        }
+        QCOMPARE(trees[1], trees[0]);
+        QCOMPARE(trees[2], trees[0]);
+    }
+
     // --help goes to stdout and succeeds; without a command the same text
     // goes to stderr as a usage error. Both explain the exit statuses.
     void helpAndUsage()
@@ -354,7 +395,7 @@ private slots:
             << QStringList{"list"} << 2 << "usage: korvo-cli list [--long | --json] ARCHIVE";
         QTest::addRow("extract: no folder")
             << QStringList{"extract", notBa2} << 2
-            << "usage: korvo-cli extract ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...";
+            << "usage: korvo-cli extract [--jobs N] ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...";
         QTest::addRow("extract: a range out of order")
             << QStringList{"extract", notBa2, m_dir.path(), "*.dds", "--exclude", "[z-a]*"} << 2
             << "invalid pattern '[z-a]*': the range z-a is out of order";
@@ -366,8 +407,14 @@ private slots:
                                                  << "usage: korvo-cli list [--long | --json] ARCHIVE";
         QTest::addRow("list: unknown option")
             << QStringList{"list", "--wide", notBa2} << 2 << "unknown option --wide (try --help)";
+        QTest::addRow("extract: no job count")
+            << QStringList{"extract", notBa2, m_dir.path(), "--jobs"} << 2 << "option --jobs needs a value";
+        QTest::addRow("extract: no jobs")
+            << QStringList{"extract", "--jobs", "0", notBa2, m_dir.path()} << 2 << "invalid value '0' for --jobs";
+        QTest::addRow("verify: a job count that is not a number")
+            << QStringList{"verify", "--jobs=all", notBa2} << 2 << "invalid value 'all' for --jobs";
         QTest::addRow("verify: two archives")
-            << QStringList{"verify", notBa2, v3} << 2 << "usage: korvo-cli verify ARCHIVE";
+            << QStringList{"verify", notBa2, v3} << 2 << "usage: korvo-cli verify [--jobs N] ARCHIVE";
     }
     void unreadableArchivesAndBadUsage()
     {

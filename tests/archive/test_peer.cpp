@@ -132,7 +132,7 @@ private slots:
         }
         uint64_t total = 0;
         for (int c = 0; c < e.chunkCount; ++c)
-            total += e.chunks[c].unpackedSize;
+            total += a.chunk(0, c).unpackedSize;
         QCOMPARE(total, 6 * face);
     }
 

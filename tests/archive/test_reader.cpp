@@ -71,7 +71,7 @@ private slots:
         const int headerSize = version == 2 ? 32 : version == 3 ? 36 : 24;
         const uint64_t tableSize = texture ? 48 : 72;
         // The first item follows the entry table, wherever the header ends.
-        const uint64_t firstOffset = texture ? a.entries[0].chunks[0].offset : a.entries[0].offset;
+        const uint64_t firstOffset = texture ? a.chunk(0, 0).offset : a.entries[0].offset;
         QCOMPARE(firstOffset, uint64_t(headerSize) + tableSize);
         if (texture) {
             const Ba2FileEntry &e = a.entries[0];
@@ -79,8 +79,8 @@ private slots:
             QCOMPARE(int(e.width), 8);
             QCOMPARE(int(e.height), 4);
             QCOMPARE(int(e.dxgiFormat), 71);
-            QCOMPARE(int(e.chunks[0].unpackedSize), 16);
-            QCOMPARE(int(e.chunks[0].firstMip), 2);
+            QCOMPARE(int(a.chunk(0, 0).unpackedSize), 16);
+            QCOMPARE(int(a.chunk(0, 0).firstMip), 2);
             QCOMPARE(QByteArray(e.name), QByteArray("t/one.dds"));
         } else {
             QCOMPARE(int(a.entries[1].unpackedSize), 7);
@@ -104,6 +104,32 @@ private slots:
         QCOMPARE(rec.ranges, (QList<QPair<int, int>>{{0, 3}}));
         QCOMPARE(rec.values, (QList<int>{1, 2, 3}));
         QCOMPARE(rec.events.count(QStringLiteral("events")), 3);
+    }
+
+    // After the records, a name table of millions of bytes is read, walked
+    // and its separators turned in pieces with pending events processed
+    // between them; the names come out whole.
+    void largeNameTablesKeepProcessingEvents()
+    {
+        Ba2Builder b;
+        const int count = 70000;
+        for (int i = 0; i < count; ++i) {
+            QByteArray name = "d\\" + QByteArray::number(i) + "_";
+            b.addFile(name + QByteArray(250 - name.size(), 'n'), QByteArray());
+        }
+        const QByteArray bytes = b.build();
+        Ba2Archive a;
+        ProgressRecorder rec;
+        QVERIFY2(a.readArchive(write(bytes), rec.hooks()), qPrintable(a.readError));
+        QVERIFY(a.nameTableSize > (16u << 20));
+        QCOMPARE(rec.values.size(), count);
+        // After the last record's own call: reading the table in two pieces,
+        // walking its 70,000 names and turning its separators in two pieces
+        // each pause once.
+        const int afterRecords = rec.events.size() - 1 - rec.events.lastIndexOf(QStringLiteral("value %1").arg(count));
+        QCOMPARE(afterRecords, 1 + 3);
+        QCOMPARE(QByteArray(a.entries[count - 1].name),
+                 "d/" + QByteArray::number(count - 1) + "_" + QByteArray(250 - 8, 'n'));
     }
 
     // Refusals: each row names the fault, the code of the reason expected,
@@ -340,13 +366,13 @@ private slots:
         QVERIFY2(a.readArchive(write(t.build()), rec.hooks()), qPrintable(a.readError));
         QCOMPARE(int(a.entries[0].chunkCount), 16);
         for (int i = 0; i < 16; ++i) {
-            QCOMPARE(int(a.entries[0].chunks[i].unpackedSize), 4 + i);
-            QCOMPARE(int(a.entries[0].chunks[i].lastMip), i);
+            QCOMPARE(int(a.chunk(0, i).unpackedSize), 4 + i);
+            QCOMPARE(int(a.chunk(0, i).lastMip), i);
         }
         // A record with no chunks is followed directly by the next one.
         QCOMPARE(int(a.entries[1].chunkCount), 0);
         QCOMPARE(int(a.entries[2].dxgiFormat), 98);
-        QCOMPARE(int(a.entries[2].chunks[0].unpackedSize), 64);
+        QCOMPARE(int(a.chunk(2, 0).unpackedSize), 64);
         QCOMPARE(QByteArray(a.entries[2].name), QByteArray("last.dds"));
         // Totals: only the compressed chunks count.
         uint64_t packed = 0, unpacked = 0;
@@ -356,6 +382,12 @@ private slots:
         }
         QCOMPARE(a.packedTotal, packed);
         QCOMPARE(a.unpackedTotal, unpacked);
+        // The chunks of all entries lie in one array, entry after entry.
+        QCOMPARE(a.chunks.size(), size_t(17));
+        QCOMPARE(a.entries[2].firstChunk, 16u);
+        QCOMPARE(&a.chunk(2, 0), &a.chunks[16]);
+        QVERIFY(a.closeArchive());
+        QVERIFY(a.chunks.empty());
     }
 
     void namesAndTotals()

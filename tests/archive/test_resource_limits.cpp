@@ -185,7 +185,7 @@ private slots:
         Ba2Archive a;
         QVERIFY2(a.readArchive(write(b.build()), ProgressHooks()), qPrintable(a.readError));
         const Ba2FileEntry &e = a.entries[0];
-        const uint32_t packed = lz4 ? e.chunks[0].packedSize : e.packedSize;
+        const uint32_t packed = lz4 ? a.chunk(0, 0).packedSize : e.packedSize;
         // Close to the codec's limit, so the row tests the bound.
         QVERIFY2(double(zeros.size()) / packed > (lz4 ? 250.0 : 1000.0), qPrintable(QString::number(packed)));
         QVERIFY(maxDecodedSize(packed, lz4) >= uint64_t(zeros.size()));

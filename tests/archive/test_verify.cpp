@@ -162,7 +162,7 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
                 const Ba2FileEntry &e = a.entries[i];
                 small = small && e.unpackedSize < (1u << 20) && e.packedSize < (1u << 20);
                 for (int c = 0; c < e.chunkCount; ++c)
-                    small = small && e.chunks[c].unpackedSize < (1u << 20);
+                    small = small && a.chunk(i, c).unpackedSize < (1u << 20);
             }
             if (!small)
                 continue;
