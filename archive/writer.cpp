@@ -203,6 +203,25 @@ struct WorkBuffer {
         capacity = 0;
         mapped = false;
     }
+    // The same, with between() called after each slice of a large mapped
+    // buffer: giving a gigabyte's pages back to the system takes longer
+    // than the window may stand still.
+    void release(const std::function<void()> &between)
+    {
+#if defined(__linux__)
+        constexpr uint64_t kSlice = 32u << 20;
+        if (mapped && between) {
+            while (capacity > kSlice) {
+                capacity -= kSlice;
+                munmap(data + capacity, size_t(kSlice));
+                between();
+            }
+        }
+#endif
+        release();
+        if (between)
+            between();
+    }
 
 private:
     static constexpr uint64_t kMappedBufferSize = 256u << 10;
@@ -267,9 +286,8 @@ public:
     {
         while (!m_kept.empty()) {
             m_keptBytes -= m_kept.back().capacity;
+            m_kept.back().release(m_between);
             m_kept.pop_back();
-            if (m_between)
-                m_between();
         }
     }
 
@@ -279,9 +297,8 @@ private:
     {
         while (!m_kept.empty() && m_lent + m_keptBytes + room > m_limit) {
             m_keptBytes -= m_kept.front().capacity;
+            m_kept.front().release(m_between);
             m_kept.erase(m_kept.begin());
-            if (m_between)
-                m_between();
         }
     }
 
