@@ -590,6 +590,7 @@ private:
     void submitGroup();
     int retireOldest(bool mayCancel);
     int writeOldest();
+    int writeFinished(); // writes, oldest first, every job that has finished already
     int writeFrontPiece();
     int drain(bool mayCancel);
     void stopWorkers();
@@ -926,11 +927,7 @@ int ArchiveWriter::storeFile(std::unique_ptr<FileWork> owned)
             stopWorkers();
             return fail(writecode::kOutOfMemory, work.source, QStringLiteral("the work queue could not grow"));
         }
-        while (!m_jobs.empty() && m_pool.waitOldest(0)) {
-            if ((r = writeOldest()) != 1)
-                return r;
-        }
-        return 1;
+        return writeFinished();
     }
 #endif
     if ((r = copyRange(in, from, count, work.source)) != 1)
@@ -1012,12 +1009,7 @@ int ArchiveWriter::queueFile(std::unique_ptr<FileWork> owned)
         stopWorkers();
         return fail(writecode::kOutOfMemory, work.source, QStringLiteral("the work queue could not grow"));
     }
-    // Write whatever has finished meanwhile.
-    while (!m_jobs.empty() && m_pool.waitOldest(0)) {
-        if ((r = writeOldest()) != 1)
-            return r;
-    }
-    return 1;
+    return writeFinished();
 }
 
 // A large piece is a job of its own; small ones join the open group. With
@@ -1081,6 +1073,16 @@ int ArchiveWriter::retireOldest(bool mayCancel)
 }
 
 // Writes the pieces of the oldest job, which the pool has just handed back.
+int ArchiveWriter::writeFinished()
+{
+    while (!m_jobs.empty() && m_pool.waitOldest(0)) {
+        const int r = writeOldest();
+        if (r != 1)
+            return r;
+    }
+    return 1;
+}
+
 int ArchiveWriter::writeOldest()
 {
     const size_t pieces = m_jobs.front();
