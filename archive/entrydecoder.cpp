@@ -1,5 +1,6 @@
 #include "entrydecoder.h"
 #include "extractresult.h"
+#include "mappedpages.h"
 
 #include <QtGlobal>
 
@@ -8,10 +9,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 // Work buffers for the workers' decoding (a zlib state; a window where
 // only the result is kept), lent to one job at a time.
@@ -123,28 +120,19 @@ private:
     // Large buffers are mapped straight from the system on Linux, where they
     // can have huge pages and nothing of them is touched before a worker
     // writes the item into them; malloc elsewhere and for small ones.
+    static bool mapped(uint64_t size) { return pagesCanBeMapped() && size >= kHugePage; }
     static char *allocate(uint64_t size)
     {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-        if (size >= kHugePage) {
-            void *p = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                return nullptr;
-            ::madvise(p, size_t(size), MADV_HUGEPAGE); // advice only: without it, small pages
-            return static_cast<char *>(p);
-        }
-#endif
+        if (mapped(size))
+            return static_cast<char *>(mapPages(size_t(size), true));
         return static_cast<char *>(std::malloc(size_t(size)));
     }
     static void deallocate(const Buffer &b)
     {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-        if (b.size >= kHugePage) {
-            ::munmap(b.data, size_t(b.size));
-            return;
-        }
-#endif
-        std::free(b.data);
+        if (mapped(b.size))
+            unmapPages(b.data, size_t(b.size));
+        else
+            std::free(b.data);
     }
     // The smallest spare buffer that holds size bytes, or -1.
     int spareFor(uint64_t size) const

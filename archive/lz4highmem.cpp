@@ -1,4 +1,5 @@
 #include "lz4highmem.h"
+#include "mappedpages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,10 +8,6 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -22,39 +19,25 @@ class ZeroedBlock {
 public:
     explicit ZeroedBlock(size_t size) : m_size(size)
     {
-#if defined(__linux__)
         // Small blocks come from the heap: a mapping per piece would cost
         // more in system calls than clearing them does.
-        if (size < (size_t(2) << 20)) {
+        if (size >= (size_t(2) << 20)) {
+            m_data = mapPages(size, true);
+            m_mapped = m_data != nullptr;
+        }
+        if (!m_data)
             m_data = std::calloc(1, size);
-            return;
-        }
-        void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            madvise(p, size, MADV_HUGEPAGE);
-            m_data = p;
-            m_mapped = true;
-            return;
-        }
-#endif
-        m_data = std::calloc(1, size);
     }
     ~ZeroedBlock()
     {
-#if defined(__linux__)
-        if (m_mapped) {
-            munmap(m_data, m_size);
-            return;
-        }
-#endif
-        std::free(m_data);
+        if (m_mapped)
+            unmapPages(m_data, m_size);
+        else
+            std::free(m_data);
     }
     ZeroedBlock(const ZeroedBlock &) = delete;
     ZeroedBlock &operator=(const ZeroedBlock &) = delete;
-    void *data() const
-    {
-        return m_data;
-    }
+    void *data() const { return m_data; }
 
 private:
     void *m_data = nullptr;

@@ -4,6 +4,7 @@
 #include "ba2records.h"
 #include "ddsimport.h"
 #include "lz4highmem.h"
+#include "mappedpages.h"
 #include "savefile.h"
 #include "workpool.h"
 #include "writeresult.h"
@@ -29,7 +30,6 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #elif defined(_WIN32)
 #include <windows.h>
@@ -176,49 +176,29 @@ struct WorkBuffer {
         release();
         if (size > uint64_t(SIZE_MAX))
             return false;
-#if defined(__linux__)
-        if (size >= kMappedBufferSize) {
-            void *p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
+        if (pagesCanBeMapped() && size >= kMappedBufferSize) {
+            data = static_cast<uint8_t *>(mapPages(size_t(size), false));
+            if (!data)
                 return false;
-            data = static_cast<uint8_t *>(p);
             capacity = size;
             mapped = true;
             return true;
         }
-#endif
         data = new (std::nothrow) uint8_t[size ? size_t(size) : 1];
         capacity = data ? size : 0;
         return data != nullptr;
     }
-    void release()
+    // With between, a large mapped buffer goes back in slices with
+    // between() called after each (and once at the end).
+    void release(const std::function<void()> &between = {})
     {
-#if defined(__linux__)
         if (mapped)
-            munmap(data, size_t(capacity));
+            unmapPages(data, size_t(capacity), between);
         else
-#endif
             delete[] data;
         data = nullptr;
         capacity = 0;
         mapped = false;
-    }
-    // The same, with between() called after each slice of a large mapped
-    // buffer: giving a gigabyte's pages back to the system takes longer
-    // than the window may stand still.
-    void release(const std::function<void()> &between)
-    {
-#if defined(__linux__)
-        constexpr uint64_t kSlice = 32u << 20;
-        if (mapped && between) {
-            while (capacity > kSlice) {
-                capacity -= kSlice;
-                munmap(data + capacity, size_t(kSlice));
-                between();
-            }
-        }
-#endif
-        release();
         if (between)
             between();
     }
@@ -568,10 +548,6 @@ private:
     int failWrite(const QFile &f);
 #endif
     int afterDrain(int code);
-    QString sourceOf(const PathRecord &rec) const
-    {
-        return rec.sourcePath.isEmpty() ? QString::fromLocal8Bit(rec.path) : rec.sourcePath;
-    }
     bool skipped(size_t index) const
     {
         return !m_skipped.empty() && m_skipped[index];
@@ -741,7 +717,7 @@ int ArchiveWriter::findDestinationInList()
             m_skipped.assign(m_list.size(), false);
             for (size_t i = 0; i < m_list.size(); ++i) {
                 m_hooks.stayResponsive();
-                if (FileIdentity::ofPath(sourceOf(m_list[i])) == destination)
+                if (FileIdentity::ofPath(m_list[i].sourceFile()) == destination)
                     m_skipped[i] = true;
             }
         }
@@ -767,7 +743,7 @@ int ArchiveWriter::planTextures()
             return writecode::kCancelled;
         if (skipped(i))
             continue;
-        const QString source = sourceOf(m_list[i]);
+        const QString source = m_list[i].sourceFile();
         QFile in(source);
         uint64_t size = 0;
         int r = openFile(in, source, size);
@@ -852,9 +828,9 @@ int ArchiveWriter::writeFiles()
         std::unique_ptr<FileWork> work;
         try {
             work = std::make_unique<FileWork>();
-            work->source = sourceOf(rec);
+            work->source = rec.sourceFile();
         } catch (const std::bad_alloc &) {
-            return afterDrain(fail(writecode::kOutOfMemory, sourceOf(rec), QStringLiteral("out of memory")));
+            return afterDrain(fail(writecode::kOutOfMemory, rec.sourceFile(), QStringLiteral("out of memory")));
         }
         work->index = i;
         work->entryPos = m_entryPos;
