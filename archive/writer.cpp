@@ -443,7 +443,10 @@ struct CopyResult {
 // file out: in the kernel where it can, else through a block of its own.
 // Positioned reads and writes only, and nothing else touched, so that it
 // can run on a worker beside other copies into the same archive.
-void copyAt(int out, int in, uint64_t from, uint64_t count, uint64_t at, CopyResult &result)
+// afterBlock, when given, is called with the end of what has been copied
+// after each block of at most kWriteBlockSize.
+void copyAt(int out, int in, uint64_t from, uint64_t count, uint64_t at, CopyResult &result,
+            const std::function<void(uint64_t copiedTo)> &afterBlock = {})
 {
     bool kernel = true;
     std::unique_ptr<uint8_t[]> block;
@@ -499,6 +502,8 @@ void copyAt(int out, int in, uint64_t from, uint64_t count, uint64_t at, CopyRes
             return;
         }
         done += uint64_t(n);
+        if (afterBlock)
+            afterBlock(at + done);
     }
 }
 #endif
@@ -1191,35 +1196,19 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
 {
     if (count == 0)
         return 1;
-    uint64_t done = 0;
 #if defined(__linux__)
-    // From file to file in the kernel, without passing through memory here.
-    loff_t inPos = loff_t(from);
-    loff_t outPos = loff_t(m_dataOffset);
-    while (done < count) {
-        const size_t want = size_t(std::min(count - done, kWriteBlockSize));
-        const ssize_t n = copy_file_range(in.handle(), &inPos, m_archive->handle(), &outPos, want, 0);
-        if (n > 0) {
-            done += uint64_t(n);
-            writeBehind(uint64_t(outPos));
-            m_hooks.stayResponsive();
-            continue;
-        }
-        if (n < 0 && done == 0 && kernelCopyUnavailable(errno))
-            break; // not possible here: copy through memory
-        // End of file before its size: a short read; otherwise the write
-        // failed.
-        if (n == 0)
-            return fail(
-                writecode::kReadError, source,
-                QStringLiteral("the file ended after %1 of its %2").arg(from + done).arg(bytesText(from + count)));
-        return failInFolder(writecode::kWriteError, qt_error_string(errno));
-    }
-    if (done == count) {
-        m_dataOffset += count;
-        return 1;
-    }
-#endif
+    // From file to file in the kernel where it can, as a worker's copy does.
+    CopyResult copied;
+    copyAt(m_archive->handle(), in.handle(), from, count, m_dataOffset, copied, [this](uint64_t copiedTo) {
+        writeBehind(copiedTo);
+        m_hooks.stayResponsive();
+    });
+    if (copied.code != 1)
+        return copied.inFolder ? failInFolder(copied.code, copied.reason) : fail(copied.code, source, copied.reason);
+    m_dataOffset += count;
+    return 1;
+#else
+    uint64_t done = 0;
     if (!m_block.data && !m_block.allocate(kBlockSize))
         return fail(writecode::kOutOfMemory, source, bufferFailure(kBlockSize));
     if (!in.seek(qint64(from)))
@@ -1234,6 +1223,7 @@ int ArchiveWriter::copyRange(QFile &in, uint64_t from, uint64_t count, const QSt
         done += n;
     }
     return 1;
+#endif
 }
 
 // The file's entry, once its pieces are written, and the record's scratch
