@@ -7,10 +7,10 @@
 // operations (workflows/) write it.
 #pragma once
 
-#include "ba2archive.h"
-#include "crc32.h"
-#include "loosefiles.h"
-#include "pathrecord.h"
+#include "read/ba2archive.h"
+#include "format/crc32.h"
+#include "write/loosefiles.h"
+#include "write/pathrecord.h"
 
 #include <QMainWindow>
 #include <QString>

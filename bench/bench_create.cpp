@@ -13,12 +13,12 @@
 // All files are in the page cache when measured (they were just written and
 // read), so the figures compare the writer's own work and the disk's flush.
 #include "benchcontent.h"
-#include "crc32.h"
-#include "loosefiles.h"
-#include "lz4highmem.h"
-#include "pathrecord.h"
-#include "workpool.h"
-#include "writer.h"
+#include "format/crc32.h"
+#include "write/loosefiles.h"
+#include "codec/lz4highmem.h"
+#include "write/pathrecord.h"
+#include "system/workpool.h"
+#include "write/writer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -21,12 +21,12 @@
 // memory (ru_maxrss) is its own; archives and trees are in the page cache
 // when measured (written just before), and dirty pages are flushed before
 // each timed run.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "benchcontent.h"
-#include "ba2records.h"
-#include "summary.h"
-#include "verify.h"
-#include "workpool.h"
+#include "format/ba2records.h"
+#include "read/summary.h"
+#include "read/verify.h"
+#include "system/workpool.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

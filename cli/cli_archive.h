@@ -1,7 +1,7 @@
 // Opening an archive for the read commands of korvo-cli.
 #pragma once
 
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 
 #include <QString>
 

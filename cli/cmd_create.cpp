@@ -3,12 +3,12 @@
 // assistance would choose for options left out.
 #include "commands.h"
 
-#include "archivesettings.h"
-#include "crc32.h"
-#include "loosefiles.h"
-#include "pathrecord.h"
-#include "writer.h"
-#include "writeresult.h"
+#include "write/archivesettings.h"
+#include "format/crc32.h"
+#include "write/loosefiles.h"
+#include "write/pathrecord.h"
+#include "write/writer.h"
+#include "format/writeresult.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // not given); the files and the output are the same for any number.
 #include "cli_archive.h"
 #include "commands.h"
-#include "namepatterns.h"
+#include "read/namepatterns.h"
 
 #include <cstdio>
 #include <memory>

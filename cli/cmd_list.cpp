@@ -3,8 +3,8 @@
 // --json gives all of it as one JSON document.
 #include "cli_archive.h"
 #include "commands.h"
-#include "dxgiformats.h"
-#include "summary.h"
+#include "format/dxgiformats.h"
+#include "read/summary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

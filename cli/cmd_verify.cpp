@@ -3,7 +3,7 @@
 // per core when not given); the report is the same for any number.
 #include "cli_archive.h"
 #include "commands.h"
-#include "verify.h"
+#include "read/verify.h"
 
 int runVerify(const QStringList &args)
 {

@@ -4,14 +4,14 @@
 // listed with each target.
 #include "targets.h"
 
-#include "ba2archive.h"
-#include "ba2format.h"
-#include "ddsheader.h"
-#include "ddsimport.h"
-#include "extractresult.h"
-#include "lz4highmem.h"
-#include "verify.h"
-#include "writeresult.h"
+#include "read/ba2archive.h"
+#include "format/ba2format.h"
+#include "format/ddsheader.h"
+#include "write/ddsimport.h"
+#include "format/extractresult.h"
+#include "codec/lz4highmem.h"
+#include "read/verify.h"
+#include "format/writeresult.h"
 
 #include <QDir>
 #include <QDirIterator>

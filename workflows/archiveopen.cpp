@@ -1,9 +1,9 @@
 // Opening an archive: the steps of addPath common to every mode, the archive
 // route, and the list of the archive's entries.
-#include "loosefiles.h"
+#include "write/loosefiles.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
-#include "summary.h"
+#include "read/summary.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
 

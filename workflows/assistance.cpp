@@ -1,7 +1,7 @@
 // Create-archive assistance: the settings the engine proposes for the listed
 // files (archivesettings.h), applied to the window when assisting, and the
 // status-bar line that explains them.
-#include "archivesettings.h"
+#include "write/archivesettings.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 

@@ -1,7 +1,7 @@
 // Extract Selected: the context menu of an open archive's entry list, and
 // the entries its selected rows stand for.
 #include "mainwindow.h"
-#include "summary.h"
+#include "read/summary.h"
 #include "ui_mainwindow.h"
 
 #include <QListWidget>

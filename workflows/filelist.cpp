@@ -3,7 +3,7 @@
 // naming, the refusals and the walk itself are the engine's
 // (archive/loosefiles.h); this side adds the progress dialog, the pending
 // events and the list view.
-#include "loosefiles.h"
+#include "write/loosefiles.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"

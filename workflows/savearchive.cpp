@@ -5,7 +5,7 @@
 #include "mainwindow.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
-#include "writer.h"
+#include "write/writer.h"
 
 #include <QComboBox>
 #include <QListWidget>

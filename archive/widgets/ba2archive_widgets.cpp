@@ -1,6 +1,6 @@
 // The reader and the extraction as the window calls them: with the status-bar
 // progress bar and the extraction's progress dialog.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "qtprogress.h"
 
 bool Ba2Archive::readArchive(const QString &path, QProgressBar *progress)

@@ -1,6 +1,6 @@
 // The archive writer as the Save command calls it: under its progress dialog.
 #include "qtprogress.h"
-#include "writer.h"
+#include "write/writer.h"
 
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, QProgressDialog *progress)

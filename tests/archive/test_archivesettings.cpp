@@ -1,6 +1,6 @@
 // The settings proposed for a list of loose files: the four cases, the kinds
 // counted for the message, and extensions that only look like a kind.
-#include "archivesettings.h"
+#include "write/archivesettings.h"
 
 #include <QtTest>
 

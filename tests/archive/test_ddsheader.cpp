@@ -1,7 +1,7 @@
 // The DDS header rebuilt in front of a texture entry's pixel data.
-#include "ba2format.h"
-#include "ddsheader.h"
-#include "dxgiformats.h"
+#include "format/ba2format.h"
+#include "format/ddsheader.h"
+#include "format/dxgiformats.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // DDS import: pixel formats, data sizes, chunk plans, cube maps and the
 // refusal of files that are damaged or do not fit a texture record.
-#include "ba2format.h"
+#include "format/ba2format.h"
 #include "ddsbuilder.h"
-#include "ddsimport.h"
+#include "write/ddsimport.h"
 #include "patterns.h"
 #include "test_writer_support.h"
-#include "writeresult.h"
+#include "format/writeresult.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // Extraction: decoded contents, DDS headers, result codes and boxes,
 // cancel, folders, and entry names that would leave the output folder.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "ddsheader.h"
-#include "extractresult.h"
+#include "format/ddsheader.h"
+#include "format/extractresult.h"
 #include "files.h"
 #include "progressrecorder.h"
-#include "verify.h"
+#include "read/verify.h"
 
 #include <QDir>
 #include <QTemporaryDir>

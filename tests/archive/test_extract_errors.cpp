@@ -1,8 +1,8 @@
 // Extraction failures name what failed and why: the entry (or the folder)
 // and the system's reason, below the code's own text.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "extractresult.h"
+#include "format/extractresult.h"
 #include "files.h"
 #include "unprivileged.h"
 

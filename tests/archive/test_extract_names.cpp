@@ -2,13 +2,13 @@
 // at them with the reason before it writes anything of them, and the
 // verifier names the same entries with the same reasons. And the inside-
 // the-folder test for output folders that are a root ("/", "C:/").
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "entrynames.h"
-#include "extractresult.h"
+#include "read/entrynames.h"
+#include "format/extractresult.h"
 #include "files.h"
 #include "progressrecorder.h"
-#include "verify.h"
+#include "read/verify.h"
 
 #include <QDir>
 #include <QTemporaryDir>

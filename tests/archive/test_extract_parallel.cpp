@@ -3,14 +3,14 @@
 // every version, kind and compression; the same files left behind by a
 // failure in the middle and by Cancel; item bytes read ahead decode as
 // reading them from the file does, read failures included.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "ddsheader.h"
-#include "extractresult.h"
+#include "format/ddsheader.h"
+#include "format/extractresult.h"
 #include "files.h"
-#include "itemdecode.h"
+#include "codec/itemdecode.h"
 #include "progressrecorder.h"
-#include "verify.h"
+#include "read/verify.h"
 
 #include <QDir>
 #include <QTemporaryDir>

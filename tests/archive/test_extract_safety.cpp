@@ -3,12 +3,12 @@
 // "/"), and chains of symbolic links inside the output folder that lead out
 // of it, relative ones included. The plain "/"-separated names and single
 // links are covered with the other extraction failures (test_extract).
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "entrynames.h"
-#include "extractresult.h"
+#include "read/entrynames.h"
+#include "format/extractresult.h"
 #include "files.h"
-#include "verify.h"
+#include "read/verify.h"
 
 #include <QDir>
 #include <QTemporaryDir>

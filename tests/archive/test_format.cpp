@@ -2,7 +2,7 @@
 // and the record codecs against bytes laid out by hand from docs/format.md:
 // the reader, the tests' archive builder and the benchmarks all go through
 // those codecs, so only a master copy can show a field in the wrong place.
-#include "ba2records.h"
+#include "format/ba2records.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // Decoding items in bounded memory: the windowed LZ4 block decoder against
 // the LZ4 library's own, zlib streams that stop at their declared size, and
 // items of several blocks through the archive's decodeItem.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "extractresult.h"
+#include "format/extractresult.h"
 #include "files.h"
-#include "lz4block.h"
+#include "codec/lz4block.h"
 #include "sanitizer.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // duplicates, hidden entries, single files, Cancel, and every file or folder
 // that cannot be added, reported with its reason wherever it sorts.
 #include "files.h"
-#include "loosefiles.h"
+#include "write/loosefiles.h"
 #include "records.h"
 #include "unprivileged.h"
 

@@ -1,7 +1,7 @@
 // The loose-file list's name index agrees with its records through every
 // change the list allows: appends, a refused second record of a name, the
 // sort that moves every record, and clearing.
-#include "loosefiles.h"
+#include "write/loosefiles.h"
 #include "records.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 // The high-memory LZ4 compressor against reference blocks, and its
 // limited-output mode.
-#include "lz4highmem.h"
+#include "codec/lz4highmem.h"
 #include "testdata.h"
 #include "files.h"
 

@@ -1,9 +1,9 @@
 // Wildcard patterns over entry names, and the choice of entries they make.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "extractresult.h"
+#include "format/extractresult.h"
 #include "files.h"
-#include "namepatterns.h"
+#include "read/namepatterns.h"
 #include "progressrecorder.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // Name hashing, path records and the archive sort order.
-#include "pathrecord.h"
+#include "write/pathrecord.h"
 #include "records.h"
 
 #include <QtTest>

@@ -1,12 +1,12 @@
 // Archives written by another BA2 tool: they read, verify and extract to
 // their sources.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "ba2format.h"
+#include "format/ba2format.h"
 #include "files.h"
 #include "progressrecorder.h"
 #include "testdata.h"
-#include "verify.h"
+#include "read/verify.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // The reader: header layouts by version, refusals with their reasons and
 // boxes, chunk records, names, totals, progress, and damaged files.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
 #include "files.h"
 #include "progressrecorder.h"

@@ -3,12 +3,12 @@
 // the end, items that claim gigabytes. Small crafted files, each refused
 // with a clear reason while the largest array the reader asks for stays
 // small; and the largest real streams still decode.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "ba2records.h"
-#include "extractresult.h"
+#include "format/ba2records.h"
+#include "format/extractresult.h"
 #include "files.h"
-#include "verify.h"
+#include "read/verify.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -8,10 +8,10 @@
 #include "records.h"
 #include "test_writer_support.h"
 
-#include "ba2archive.h"
-#include "ddsheader.h"
-#include "ddsimport.h"
-#include "writer.h"
+#include "read/ba2archive.h"
+#include "format/ddsheader.h"
+#include "write/ddsimport.h"
+#include "write/writer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The three summary lines and the entry list lines.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "summary.h"
+#include "read/summary.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

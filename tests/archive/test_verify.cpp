@@ -1,11 +1,11 @@
 // The verifier: every item decoded in memory, damaged entries named with
 // their reason, nothing written.
-#include "ba2archive.h"
+#include "read/ba2archive.h"
 #include "ba2builder.h"
-#include "extractresult.h"
+#include "format/extractresult.h"
 #include "files.h"
 #include "sanitizer.h"
-#include "verify.h"
+#include "read/verify.h"
 
 #include <QDir>
 #include <QTemporaryDir>

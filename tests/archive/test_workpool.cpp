@@ -1,7 +1,7 @@
 // The ordered work pool: jobs come back in the order they were handed out,
 // whatever order they finish in; a wait never outlasts its time-out; queued
 // jobs can be dropped; without workers everything runs on the caller.
-#include "workpool.h"
+#include "system/workpool.h"
 
 #include <QAtomicInt>
 #include <QThread>

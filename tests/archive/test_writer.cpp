@@ -10,11 +10,11 @@
 #include "test_writer_support.h"
 #include "testdata.h"
 
-#include "ddsimport.h"
-#include "loosefiles.h"
-#include "savefile.h"
-#include "writer.h"
-#include "writeresult.h"
+#include "write/ddsimport.h"
+#include "write/loosefiles.h"
+#include "system/savefile.h"
+#include "write/writer.h"
+#include "format/writeresult.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

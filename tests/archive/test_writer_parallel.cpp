@@ -8,8 +8,8 @@
 #include "files.h"
 #include "progressrecorder.h"
 #include "records.h"
-#include "writer.h"
-#include "writeresult.h"
+#include "write/writer.h"
+#include "format/writeresult.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

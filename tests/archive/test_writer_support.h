@@ -3,7 +3,7 @@
 // folder, and textures of every fixed-size DXGI format.
 #pragma once
 
-#include "ba2format.h"
+#include "format/ba2format.h"
 #include "ddsbuilder.h"
 #include "patterns.h"
 

@@ -1,5 +1,5 @@
 #include "ba2builder.h"
-#include "ba2records.h"
+#include "format/ba2records.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "ddsbuilder.h"
 
-#include "ba2format.h"
+#include "format/ba2format.h"
 
 DdsPixelFormat fourCCFormat(const char (&tag)[5])
 {

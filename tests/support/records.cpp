@@ -1,6 +1,6 @@
 #include "records.h"
 
-#include "loosefiles.h"
+#include "write/loosefiles.h"
 
 const Crc32Table &crcTable()
 {

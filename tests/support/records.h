@@ -1,8 +1,8 @@
 // Helpers for tests over loose-file lists and name hashes.
 #pragma once
 
-#include "crc32.h"
-#include "pathrecord.h"
+#include "format/crc32.h"
+#include "write/pathrecord.h"
 
 #include <QByteArray>
 #include <QList>

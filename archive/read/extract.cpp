@@ -1,0 +1,241 @@
+// Extraction: every entry of a read archive written below an output folder,
+// texture entries behind a rebuilt DDS header.
+#include "read/ba2archive.h"
+#include "format/ba2format.h"
+#include "format/ddsheader.h"
+#include "read/entrydecoder.h"
+#include "read/entrynames.h"
+#include "format/extractresult.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+#include <vector>
+
+ItemCodec Ba2Archive::codecFor(uint32_t packedSize) const
+{
+    if (packedSize == 0)
+        return ItemCodec::Stored;
+    return usesLz4() ? ItemCodec::Lz4 : ItemCodec::Zlib;
+}
+
+int Ba2Archive::itemCount(uint32_t index) const
+{
+    const Ba2FileEntry &e = entries[index];
+    if (isTexture)
+        return e.chunkCount;
+    return e.packedSize != 0 || e.unpackedSize != 0 ? 1 : 0;
+}
+
+Ba2Item Ba2Archive::item(uint32_t index, int k) const
+{
+    const Ba2FileEntry &e = entries[index];
+    if (isTexture) {
+        const Ba2Chunk &ch = chunk(index, k);
+        return {ch.offset, ch.packedSize, ch.unpackedSize, codecFor(ch.packedSize)};
+    }
+    return {e.offset, e.packedSize, e.unpackedSize, codecFor(e.packedSize)};
+}
+
+ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
+{
+    return ::decodeItem(file, fileSize, item, buffers, sink);
+}
+
+namespace {
+
+// One run of extractAll: the entries in order, each behind the checks of
+// its name and its place in the output folder; the first failure ends the
+// run and is kept with the text that names its subject and its reason.
+// Workers may decode the items of later entries meanwhile, but files are
+// opened and written only here, in entry order.
+class Extraction {
+public:
+    Extraction(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
+               const ProgressHooks &hooks, int workers) :
+            m_archive(archive),
+            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_names(archive),
+            m_decoder(archive, &selection, workers, EntryDecoder::Keep::Bytes, hooks)
+    {}
+
+    int run();
+
+    QString subject; // the entry name of kUnsafeName / kInvalidName, the format of kUnsupportedFormat
+    QString detail; // what failed where, and why: "a/b.txt: Permission denied"
+
+private:
+    int extractEntry(size_t pos);
+    int openOutput(const QString &name);
+    int writeItems(size_t pos, const QString &name);
+    int fail(int code, const QString &why)
+    {
+        detail = why;
+        return code;
+    }
+
+    Ba2Archive &m_archive;
+    const QString m_outputDir; // ends in "/"
+    const std::vector<uint32_t> &m_selection; // the entries to write, in archive order
+    const ProgressHooks &m_hooks;
+    const EntryNameCheck m_names;
+    QString m_root; // the output folder's canonical path
+    uint8_t m_header[kDdsHeaderDx10Size];
+    QFile m_out;
+    EntryDecoder m_decoder; // last: takes its jobs back before the rest goes
+};
+
+int Extraction::run()
+{
+    m_root = QFileInfo(m_outputDir).canonicalFilePath();
+    if (m_archive.isTexture)
+        prepareDdsHeader(m_header);
+    const size_t count = m_selection.size();
+    m_hooks.range(0, count > size_t(INT_MAX) ? INT_MAX : int(count));
+    m_archive.file.seek(0);
+    for (size_t i = 0; i < count; ++i) {
+        m_hooks.value(i > size_t(INT_MAX) ? INT_MAX : int(i));
+        m_hooks.stayResponsive();
+        if (m_hooks.wasCanceled())
+            return extract::kAborted;
+        const int result = extractEntry(i);
+        m_out.close();
+        if (result != extract::kComplete)
+            return result;
+    }
+    m_hooks.range(0, 100);
+    m_hooks.value(100);
+    return extract::kComplete;
+}
+
+int Extraction::extractEntry(size_t pos)
+{
+    const uint32_t index = m_selection[pos];
+    const Ba2FileEntry &e = m_archive.entries[index];
+    const QString name = QString::fromUtf8(e.name);
+    const NameVerdict verdict = m_names.check(index);
+    if (!verdict.ok()) {
+        subject = name;
+        return fail(verdict.code, verdict.reason);
+    }
+    if (!staysInside(m_root, m_outputDir.size(), m_outputDir + name)) {
+        subject = name;
+        return fail(extract::kUnsafeName, QStringLiteral("a symbolic link in the output folder leads outside it"));
+    }
+    const int opened = openOutput(name);
+    if (opened != extract::kComplete)
+        return opened;
+    if (m_archive.isTexture) {
+        const int n = buildDdsHeader(e, m_header);
+        if (n <= 0) {
+            subject = QString::number(e.dxgiFormat);
+            return fail(extract::kUnsupportedFormat, name);
+        }
+        if (m_out.write(reinterpret_cast<const char *>(m_header), n) != n)
+            return fail(extract::kWriteError, name + QStringLiteral(": ") + m_out.errorString());
+    }
+    return writeItems(pos, name);
+}
+
+// Opens the entry's file, truncating one that exists. When that fails,
+// makes the folders of the (trimmed) name one level at a time and tries
+// once more; a folder that cannot be made is the reason given then.
+int Extraction::openOutput(const QString &name)
+{
+    // Unbuffered, so that a short write shows up at the write.
+    const auto mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    m_out.setFileName(m_outputDir + name);
+    if (m_out.open(mode))
+        return extract::kComplete;
+    const QString trimmed = name.trimmed();
+    const int slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return fail(extract::kOpenError, name + QStringLiteral(": ") + m_out.errorString());
+    QString folderFailure;
+    QString p = m_outputDir;
+    const QStringList parts = trimmed.left(slash).split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        p += part;
+        if (!QFileInfo(p).isDir() && !QDir().mkdir(p) && folderFailure.isEmpty()) {
+            // Right after the call, errno (GetLastError on Windows) is mkdir's.
+            folderFailure = QStringLiteral("folder %1: %2").arg(p.mid(m_outputDir.size()), qt_error_string(-1));
+        }
+        p += QLatin1Char('/');
+    }
+    if (m_out.open(mode))
+        return extract::kComplete;
+    return fail(extract::kOpenError,
+                folderFailure.isEmpty() ? name + QStringLiteral(": ") + m_out.errorString() : folderFailure);
+}
+
+// The entry's items, decoded into the file. An item that fails to decode
+// leaves nothing of itself behind: the file is cut back to where it began.
+int Extraction::writeItems(size_t pos, const QString &name)
+{
+    int result = extract::kComplete;
+    qint64 itemStart = m_out.pos();
+    const ByteSink sink = [this](const char *data, uint64_t n) { return m_out.write(data, qint64(n)) == qint64(n); };
+    m_decoder.decodeEntry(pos, sink, [&](int k, const ItemResult &r) {
+        result = r.code;
+        if (r.ok()) {
+            itemStart = m_out.pos();
+            return true;
+        }
+        const QString where = m_archive.isTexture ? name + QStringLiteral(", chunk %1").arg(k + 1) : name;
+        if (r.code == extract::kWriteError) {
+            detail = where + QStringLiteral(": ") + m_out.errorString();
+        } else {
+            m_out.resize(itemStart);
+            detail = where + QStringLiteral(": ") + r.detail;
+        }
+        return false;
+    });
+    return result;
+}
+
+} // namespace
+
+int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs)
+{
+    std::vector<uint32_t> all;
+    if (entries && fileCount > 0) {
+        all.resize(fileCount);
+        std::iota(all.begin(), all.end(), 0u);
+    }
+    return extractEntries(outputDir, all, hooks, jobs);
+}
+
+int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uint32_t> &indexes,
+                               const ProgressHooks &hooks, int jobs)
+{
+    QString outputDir = outputDirIn;
+    if (!outputDir.isEmpty() && !outputDir.endsWith(QLatin1Char('/')))
+        outputDir += QLatin1Char('/');
+    int result;
+    QString subject;
+    QString detail;
+    if (!entries || !file.isOpen()) {
+        result = extract::kNoArchive;
+    } else if (outputDirIn.isEmpty() || !QFileInfo(outputDir).isDir()) {
+        result = extract::kNoOutputFolder;
+        detail = outputDirIn + (QFileInfo::exists(outputDirIn) ? QStringLiteral(": not a folder")
+                                                               : QStringLiteral(": does not exist"));
+    } else {
+        // Each chosen entry once, in archive order; numbers past the end name no entry.
+        std::vector<uint32_t> selection(indexes);
+        std::sort(selection.begin(), selection.end());
+        selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+        selection.erase(std::lower_bound(selection.begin(), selection.end(), fileCount), selection.end());
+        Extraction run(*this, outputDir, selection, hooks, OrderedPool::workersFor(jobs));
+        result = run.run();
+        subject = run.subject;
+        detail = run.detail;
+    }
+    extractMessage = extractResultText(result, subject);
+    extractDetail = result == extract::kComplete || result == extract::kAborted ? QString() : detail;
+    hooks.done();
+    hooks.box(extractResultBox(result, subject, extractDetail));
+    return result;
+}

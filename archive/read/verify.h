@@ -1,0 +1,28 @@
+// Checks a read archive without writing anything: every item is read and
+// decoded in memory and compared with its declared size, and every entry
+// is checked for what extraction would refuse.
+#pragma once
+
+#include "read/ba2archive.h"
+
+#include <QString>
+#include <QVector>
+
+struct VerifyIssue {
+    uint32_t index = 0; // entry index, from 0
+    QString name; // the entry's name, decoded as UTF-8
+    QString reason; // one line: "chunk 2: data outside the file", ...
+    QVector<int> codes; // the extraction code of each problem in reason, in order
+};
+
+struct VerifyReport {
+    QVector<VerifyIssue> issues; // damaged entries, in archive order
+    uint64_t itemsChecked = 0; // items read and decoded
+    bool sound() const { return issues.isEmpty(); }
+};
+
+// The archive must have been read successfully. hooks: range(0, fileCount),
+// value(i) before entry i; Cancel is not offered. jobs: threads that decode,
+// as for extraction (0: one per core; 1: all on the calling thread); the
+// report is the same for every number.
+VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks = ProgressHooks(), int jobs = 0);

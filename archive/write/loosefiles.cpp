@@ -1,0 +1,240 @@
+#include "write/loosefiles.h"
+
+#include "system/folderlisting.h"
+#include "system/savefile.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxPathBytes = 255; // every offset in a record is one byte wide
+
+bool proceed(const std::function<bool()> &beforeEntry)
+{
+    return !beforeEntry || beforeEntry();
+}
+
+const char kBackslashReason[] = "a backslash, which archives read as a folder separator";
+const char kSpecialReason[] = "a pipe, socket or device, not a file";
+
+void refuse(RefusedPaths *refused, const QString &path, const QString &reason, bool folder = false)
+{
+    if (refused)
+        refused->push_back({path, reason, folder});
+}
+
+// Why no record can be built for a lower-cased path.
+QString unbuildableReason(const QByteArray &lower)
+{
+    if (lower.size() > kMaxPathBytes)
+        return QStringLiteral("a full path over 255 bytes");
+    if (lower.lastIndexOf('/') <= 0)
+        return QStringLiteral("no folder in its path");
+    return QStringLiteral("no archive name can be made from its path");
+}
+
+// Whether two paths lead to one file (the same folder dropped twice, or
+// reached once through a link).
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+// What one top-level scan carries through its sub-folders.
+struct Scan {
+    LooseFileList &list;
+    LooseFileRoot &root;
+    const Crc32Table &table;
+    const std::function<bool()> &beforeEntry;
+    RefusedPaths *refused;
+    int *filesSeen;
+    std::vector<FileIdentity> open; // the folders being scanned, from the top one down
+};
+
+void countFile(Scan &scan)
+{
+    if (scan.filesSeen)
+        ++*scan.filesSeen;
+}
+
+// The entries of a folder that its listing leaves out: names that do not
+// decode, and entries that are neither file nor folder. False when the
+// folder cannot be read at all.
+bool refuseUnlisted(Scan &scan, const QString &folder)
+{
+    const FolderCheck check = checkFolder(folder);
+    if (!check.readable) {
+        refuse(scan.refused, folder, QStringLiteral("cannot be read: ") + check.error, true);
+        return false;
+    }
+    for (const UnlistedEntry &e : check.unlisted) {
+        if (!e.folder)
+            countFile(scan);
+        QString reason;
+        switch (e.kind) {
+        case UnlistedEntry::Undecodable:
+            reason = QStringLiteral("a name that is not valid in the file system's encoding");
+            break;
+        case UnlistedEntry::Special:
+            reason = QLatin1String(kSpecialReason);
+            break;
+        case UnlistedEntry::DanglingLink:
+            reason = QStringLiteral("a link to something that does not exist");
+            break;
+        }
+        refuse(scan.refused, folder + QLatin1Char('/') + QFile::decodeName(e.name), reason, e.folder);
+    }
+    return true;
+}
+
+int scanFolder(Scan &scan, const QString &path, bool nested)
+{
+    if (!proceed(scan.beforeEntry))
+        return loosecode::kCancelled;
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        countFile(scan);
+        return addLooseFile(scan.list, info, scan.root, scan.table, scan.refused);
+    }
+    // A folder named by the caller may be spelt with a trailing "/", "//",
+    // "/." or "/..": it is named from its clean path, and listed through it
+    // so that its files' paths begin the same way.
+    const QDir dir(nested ? path : QDir::cleanPath(path));
+    const QString folder = dir.path();
+    const FileIdentity identity = FileIdentity::ofPath(folder);
+    if (std::find(scan.open.begin(), scan.open.end(), identity) != scan.open.end()) {
+        refuse(scan.refused, folder, QStringLiteral("a link to a folder that contains it"), true);
+        return loosecode::kAdded;
+    }
+    if (!refuseUnlisted(scan, folder) || dir.isEmpty())
+        return loosecode::kAdded;
+    if (!nested && scan.root.rootName.isEmpty()) {
+        // Measured on the lower-cased path, which the names are cut from: a
+        // letter may take fewer bytes in lower case (the Kelvin sign).
+        const QString lower = folder.toLower();
+        const int p = lower.lastIndexOf(QLatin1Char('/'));
+        scan.root.rootPrefixLen = uint8_t(lower.left(p + 1).toLocal8Bit().size());
+        scan.root.rootName = lower.mid(p + 1);
+        if (scan.root.rootName.contains(QLatin1Char('\\'))) {
+            refuse(scan.refused, folder, QLatin1String(kBackslashReason), true);
+            return loosecode::kAdded;
+        }
+    }
+    scan.open.push_back(identity);
+    int r = loosecode::kAdded;
+    const QFileInfoList entries = dir.entryInfoList();
+    for (const QFileInfo &entry : entries) {
+        if (!proceed(scan.beforeEntry)) {
+            r = loosecode::kCancelled;
+            break;
+        }
+        if (!entry.isDir()) {
+            // A refused file is reported and the scan goes on.
+            countFile(scan);
+            addLooseFile(scan.list, entry, scan.root, scan.table, scan.refused);
+            continue;
+        }
+        if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
+            continue;
+        if (entry.fileName().contains(QLatin1Char('\\'))) {
+            // Its files' names would all hold it: the folder is reported once.
+            refuse(scan.refused, entry.filePath(), QLatin1String(kBackslashReason), true);
+            continue;
+        }
+        if (scanFolder(scan, entry.filePath(), true) == loosecode::kCancelled) {
+            r = loosecode::kCancelled;
+            break;
+        }
+    }
+    scan.open.pop_back();
+    return r;
+}
+
+} // namespace
+
+const PathRecord *LooseFileList::find(const QByteArray &archiveName) const
+{
+    const auto it = m_index.constFind(archiveName);
+    return it == m_index.constEnd() ? nullptr : &m_records[*it];
+}
+
+bool LooseFileList::append(PathRecord rec)
+{
+    QByteArray name = rec.archiveName();
+    if (m_index.contains(name))
+        return false;
+    m_index.insert(std::move(name), m_records.size());
+    m_records.push_back(std::move(rec));
+    return true;
+}
+
+void LooseFileList::sort()
+{
+    sortPathRecords(m_records);
+    for (size_t i = 0; i < m_records.size(); ++i)
+        m_index[m_records[i].archiveName()] = i;
+}
+
+void LooseFileList::clear()
+{
+    m_records.clear();
+    m_index.clear();
+}
+
+QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen)
+{
+    if (rootPrefixLen == 0)
+        return lowerPath.mid(lowerPath.lastIndexOf('/') + 1);
+    return lowerPath.mid(rootPrefixLen);
+}
+
+int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
+                 RefusedPaths *refused)
+{
+    const QString path = file.filePath();
+    if (path.isEmpty()) {
+        refuse(refused, path, QStringLiteral("no path"));
+        return loosecode::kNotAdded;
+    }
+    if (file.exists() && !file.isFile()) {
+        refuse(refused, path, QLatin1String(kSpecialReason));
+        return loosecode::kNotAdded;
+    }
+    const QByteArray lower = path.toLower().toLocal8Bit();
+    const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);
+    if (name.contains('\\')) {
+        refuse(refused, path, QLatin1String(kBackslashReason));
+        return loosecode::kNotAdded;
+    }
+    if (const PathRecord *kept = list.find(name)) {
+        const QString keptFile = kept->sourceFile();
+        if (!sameFile(keptFile, path))
+            refuse(refused, path, QStringLiteral("the same archive name as ") + keptFile);
+        return loosecode::kAdded;
+    }
+    std::unique_ptr<PathRecord> rec;
+    if (lower.size() <= kMaxPathBytes)
+        rec = buildPathRecord(lower.constData(), uint16_t(lower.size()), root.rootPrefixLen, table);
+    if (!rec) {
+        refuse(refused, path, unbuildableReason(lower));
+        return loosecode::kNotAdded;
+    }
+    // The record keeps the lower-cased path; the file is opened by its real
+    // name, which a case-sensitive file system needs.
+    if (QString::fromLocal8Bit(lower) != path)
+        rec->sourcePath = path;
+    list.append(std::move(*rec));
+    return loosecode::kAdded;
+}
+
+int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
+                    const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen)
+{
+    Scan scan{list, root, table, beforeEntry, refused, filesSeen, {}};
+    return scanFolder(scan, path, nested);
+}

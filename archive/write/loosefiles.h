@@ -1,0 +1,111 @@
+// Loose files to archive: the list they go into, their naming, the duplicate
+// test and the folder scan, without any user interface, so that the window
+// and korvo-cli share them.
+//
+// A file's archive name is its path, lower-cased and in the local 8-bit
+// encoding, without the first rootPrefixLen bytes: the path of the folder
+// that holds the scanned folder, up to and including its last '/'. So every
+// name begins with the scanned folder's own name (scanning c:/mods/mymod
+// names mymod/readme.txt and mymod/textures/rock.dds). With rootPrefixLen 0
+// a file is named by its bare file name.
+//
+// The order of events follows the window's loader: beforeEntry is called
+// when a scan starts and before every entry of a folder; the GUI processes
+// events in it and answers whether Cancel was pressed. The root is set by a
+// scan that is not nested, and only while root.rootName is empty, so a
+// caller that wants every folder named from itself resets the root first.
+#pragma once
+
+#include "format/crc32.h"
+#include "write/pathrecord.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The records of the loose files to archive, each archive name at most once,
+// with an index of the names that only the list itself changes, so that it
+// always agrees with the records.
+class LooseFileList {
+public:
+    size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+    const PathRecord &operator[](size_t i) const { return m_records[i]; }
+    std::vector<PathRecord>::const_iterator begin() const { return m_records.begin(); }
+    std::vector<PathRecord>::const_iterator end() const { return m_records.end(); }
+    const std::vector<PathRecord> &records() const { return m_records; }
+    // The records for the writer, which sets their scratch fields (chunk
+    // table position, chunk count, cube-map flag). Nothing may add, remove,
+    // reorder or rename records through it.
+    std::vector<PathRecord> &recordsForWriter() { return m_records; }
+
+    // The record of this archive name, or null.
+    const PathRecord *find(const QByteArray &archiveName) const;
+    bool contains(const QByteArray &archiveName) const { return find(archiveName) != nullptr; }
+    // Appends rec unless a record of the same archive name is there; returns
+    // whether it was appended.
+    bool append(PathRecord rec);
+    // Sorts the records into archive order (pathRecordLess).
+    void sort();
+    // Empties the list; its capacity stays for the next load.
+    void clear();
+
+private:
+    std::vector<PathRecord> m_records;
+    QHash<QByteArray, size_t> m_index; // archive name -> position in m_records
+};
+
+struct LooseFileRoot {
+    uint8_t rootPrefixLen = 0; // leading path bytes that are not part of the archive name
+    QString rootName; // lower-cased name of the scanned root folder; "" = not set
+};
+
+// A file or folder that could not be added, and why.
+struct RefusedPath {
+    QString path; // as given or found on disk; "" when no path was given
+    QString reason;
+    bool folder = false;
+};
+using RefusedPaths = std::vector<RefusedPath>;
+
+namespace loosecode {
+constexpr int kAdded = 1; // added, or skipped as a duplicate
+constexpr int kCancelled = 0;
+constexpr int kNotAdded = -2; // the file was refused
+} // namespace loosecode
+
+// The archive name of a lower-cased path in the local 8-bit encoding.
+QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
+
+// Adds the file (as found on disk, '/' separators) to list. A file whose
+// archive name is taken already is skipped: silently when it is the file
+// that holds the name, as one refused with the other file's path when it is
+// another file. Returns kAdded, or kNotAdded when the file cannot be
+// archived: it is not a file (a pipe, socket or device), its archive name
+// holds a backslash (which readers take for a folder separator), or no
+// record can be built for it (no '/', a full path over 255 bytes, a file
+// name that begins inside the root prefix). Every refusal is appended to
+// refused, with its reason, when given.
+int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
+                 RefusedPaths *refused = nullptr);
+
+// Adds path: a single file, or a folder with all its sub-folders (entries in
+// QDir's default order: by name ignoring case, no hidden entries). A folder
+// is named the same however it is spelt ("mod", "mod/", "x/../mod"). Returns
+// kCancelled as soon as beforeEntry answers false, and for a single file the
+// result of addLooseFile; a folder scan visits every entry and returns
+// kAdded, whatever it had to refuse. Refused, with their reasons, are: files
+// as in addLooseFile, a folder that cannot be read, an entry whose name the
+// file system's encoding cannot decode, an entry that is neither file nor
+// folder, a folder whose name holds a backslash, and a link to a folder
+// that is being scanned already (one that contains the link), which is not
+// followed as that would never end.
+// filesSeen, when given, counts every file the scan met: added, skipped or
+// refused.
+int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
+                    const std::function<bool()> &beforeEntry, RefusedPaths *refused = nullptr,
+                    int *filesSeen = nullptr);
