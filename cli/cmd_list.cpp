@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "format/dxgiformats.h"
 #include "read/summary.h"
+#include "format/entrynametext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,7 +79,7 @@ QJsonObject entryObject(const Ba2Archive &archive, uint32_t index)
     const EntrySizes sizes = entrySizes(archive, index);
     QJsonObject o{
         {QStringLiteral("index"), qint64(index) + 1},
-        {QStringLiteral("name"), QString::fromUtf8(e.name)},
+        {QStringLiteral("name"), entryNameText(e.name)},
         {QStringLiteral("unpackedSize"), qint64(sizes.unpacked)},
         {QStringLiteral("packedSize"), qint64(sizes.packed)},
     };

@@ -1,6 +1,7 @@
 #include "read/entrynames.h"
 #include "read/ba2archive.h"
 #include "format/extractresult.h"
+#include "format/entrynametext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ EntryNameCheck::EntryNameCheck(const Ba2Archive &archive) : m_archive(archive)
 NameVerdict EntryNameCheck::check(uint32_t index) const
 {
     const std::string_view bytes = nameOf(m_archive.entries[index]);
-    const QString name = QString::fromUtf8(bytes.data(), int(bytes.size()));
+    const QString name = entryNameText(bytes.data(), int(bytes.size()));
     const auto invalid = [](const QString &reason) { return NameVerdict{extract::kInvalidName, reason}; };
     if (name.isEmpty())
         return invalid(QStringLiteral("the name is empty"));
@@ -60,13 +61,13 @@ NameVerdict EntryNameCheck::check(uint32_t index) const
     if (folder != m_folders.end())
         return invalid(QStringLiteral("entry %1 (%2) uses the name as a folder")
                            .arg(uint64_t(folder->second) + 1)
-                           .arg(QString::fromUtf8(m_archive.entries[folder->second].name)));
+                           .arg(entryNameText(m_archive.entries[folder->second].name)));
     for (size_t slash = bytes.find('/'); slash != std::string_view::npos; slash = bytes.find('/', slash + 1)) {
         const auto file = m_files.find(bytes.substr(0, slash));
         if (slash > 0 && file != m_files.end())
             return invalid(QStringLiteral("entry %1 (%2) is a file where the name has a folder")
                                .arg(uint64_t(file->second) + 1)
-                               .arg(QString::fromUtf8(m_archive.entries[file->second].name)));
+                               .arg(entryNameText(m_archive.entries[file->second].name)));
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "read/entrydecoder.h"
 #include "read/entrynames.h"
 #include "format/extractresult.h"
+#include "format/entrynametext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,7 +115,7 @@ int Extraction::extractEntry(size_t pos)
 {
     const uint32_t index = m_selection[pos];
     const Ba2FileEntry &e = m_archive.entries[index];
-    const QString name = QString::fromUtf8(e.name);
+    const QString name = entryNameText(e.name);
     const NameVerdict verdict = m_names.check(index);
     if (!verdict.ok()) {
         subject = name;

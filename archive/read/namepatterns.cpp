@@ -1,6 +1,7 @@
 #include "read/namepatterns.h"
 
 #include "read/ba2archive.h"
+#include "format/entrynametext.h"
 
 #include <QVector>
 
@@ -130,7 +131,7 @@ std::vector<uint32_t> selectEntries(const Ba2Archive &archive, const NamePattern
         return chosen;
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         const char *stored = archive.entries[i].name;
-        const QString name = QString::fromUtf8(stored ? stored : "");
+        const QString name = entryNameText(stored);
         if ((include.empty() || matchesNamePattern(name, include)) && !matchesNamePattern(name, exclude))
             chosen.push_back(i);
     }

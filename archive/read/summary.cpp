@@ -1,4 +1,5 @@
 #include "read/summary.h"
+#include "format/entrynametext.h"
 
 #include <limits>
 
@@ -48,5 +49,5 @@ QString summaryLine3(const Ba2Archive &archive)
 
 QString entryListLine(quint32 index1, const char *name)
 {
-    return QString::asprintf(indexFormat(), index1) + QString::fromUtf8(name);
+    return QString::asprintf(indexFormat(), index1) + entryNameText(name);
 }

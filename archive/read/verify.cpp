@@ -4,6 +4,7 @@
 #include "read/entrydecoder.h"
 #include "read/entrynames.h"
 #include "format/extractresult.h"
+#include "format/entrynametext.h"
 
 #include <climits>
 
@@ -21,7 +22,7 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks, int 
         hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
         hooks.stayResponsive();
         const Ba2FileEntry &e = archive.entries[i];
-        const QString name = QString::fromUtf8(e.name);
+        const QString name = entryNameText(e.name);
         QStringList reasons;
         QVector<int> codes;
         auto note = [&](int code, const QString &reason) {
