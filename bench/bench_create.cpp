@@ -8,7 +8,10 @@
 // files adds the same pause figure, and LZ4 mode 2 is weighed against mode 1
 // on small files.
 //
-//   bench_create [--size MIB] [--dir FOLDER] [--small-files N] [--many-files N]
+//   bench_create [--size MIB] [--dir FOLDER] [--small-files N] [--many-files N] [--only NAME]
+//
+// --only runs the parts whose name holds NAME: "stored", "zlib level 1",
+// "zlib level 9", "LZ4 mode 1", "LZ4 mode 2", "many files", "small files".
 //
 // All files are in the page cache when measured (they were just written and
 // read), so the figures compare the writer's own work and the disk's flush.
@@ -220,6 +223,7 @@ int main(int argc, char **argv)
     int smallFiles = 5000;
     int manyFiles = 20000;
     QString base;
+    QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--size"))
@@ -230,6 +234,8 @@ int main(int argc, char **argv)
             smallFiles = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--many-files"))
             manyFiles = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
     }
     QTemporaryDir tmp(base.isEmpty() ? QDir::tempPath() + "/bench_create-XXXXXX" : base + "/bench_create-XXXXXX");
     if (!tmp.isValid()) {
@@ -272,6 +278,8 @@ int main(int argc, char **argv)
             mib(r.peak), workers, mib(s.largest), mib(memoryTarget), double(r.peak) / double(memoryTarget));
     };
 
+    auto wanted = [&only](const char *part) { return only.isEmpty() || QString::fromLatin1(part).contains(only); };
+    if (wanted("stored")) {
     const Run stored = createArchive(folder, archive, 2, 0, 0, 0);
     const Run storedOne = createArchive(folder, archive, 2, 0, 0, 1);
     report("stored", 0, stored);
@@ -279,6 +287,7 @@ int main(int argc, char **argv)
     std::printf("    time %.2f x the plain copy, %.2f x the copy with fsync (target <= 1.25)\n",
                 double(stored.ns) / double(copyNs), double(stored.ns) / double(copySyncNs));
     memoryLine(stored);
+    }
 
     struct Mode {
         const char *name;
@@ -287,6 +296,8 @@ int main(int argc, char **argv)
     const Mode modes[] = {
         {"zlib level 1", 2, 1, 0}, {"zlib level 9", 2, 9, 0}, {"LZ4 mode 1", 3, 0, 1}, {"LZ4 mode 2", 3, 0, 2}};
     for (const Mode &m : modes) {
+        if (!wanted(m.name))
+            continue;
         const qint64 rawNs = rawCompress(s, m.version, m.zlib, m.lz4);
         const Run all = createArchive(folder, archive, m.version, m.zlib, m.lz4, 0);
         const Run one = createArchive(folder, archive, m.version, m.zlib, m.lz4, 1);
@@ -304,6 +315,7 @@ int main(int argc, char **argv)
 
     // Many small files: the per-file cost, and how often the window is
     // kept alive.
+    if (wanted("many files")) {
     const QString manyFolder = tmp.path() + "/many";
     const Set many = generateMany(manyFolder, manyFiles);
     plainCopy(many, tmp.path() + "/warm", false);
@@ -316,7 +328,10 @@ int main(int argc, char **argv)
         }
     }
 
+    }
+
     // Many small files: the per-piece cost of the high-memory mode.
+    if (wanted("small files")) {
     const QString smallFolder = tmp.path() + "/small";
     QDir().mkpath(smallFolder);
     for (int i = 0; i < smallFiles; ++i)
@@ -328,6 +343,7 @@ int main(int argc, char **argv)
                     "%.2fx (target <= 3x)",
                     smallFiles, jobs == 1 ? "1" : "all", double(small1.ns) / 1e9, small1.result,
                     double(small2.ns) / 1e9, small2.result, double(small2.ns) / double(small1.ns));
+    }
     }
     std::printf("\n");
     return 0;

@@ -8,10 +8,10 @@
 #include <new>
 
 ReadStage::ReadStage(const WritePlan &plan, const std::vector<PathRecord> &list, const Codec &codec, bool texture,
-                     SaveControl &control, FlightLimit &flight, WorkQueue<BatchPtr> &toCompress,
-                     OrderedQueue<BatchPtr> &toWrite) :
+                     SaveControl &control, FlightLimit &flight, BatchBuffers &buffers,
+                     WorkQueue<BatchPtr> &toCompress, OrderedQueue<BatchPtr> &toWrite) :
         m_plan(plan),
-        m_list(list), m_codec(codec), m_texture(texture), m_control(control), m_flight(flight),
+        m_list(list), m_codec(codec), m_texture(texture), m_control(control), m_flight(flight), m_buffers(buffers),
         m_toCompress(toCompress), m_toWrite(toWrite)
 {
 }
@@ -125,7 +125,7 @@ BatchPtr ReadStage::read(size_t seq)
         readCopied(*b, pb);
     } else {
         uint64_t used = 0;
-        if (!allocate(*b, b->in, pb.bytes, pb.first))
+        if (!allocate(*b, m_buffers.inputs, b->in, pb.bytes, pb.first))
             return b;
         for (size_t i = 0; i < pb.count; ++i)
             if (!readFile(*b, i, used))
@@ -137,7 +137,7 @@ BatchPtr ReadStage::read(size_t seq)
                 if (m_codec.compresses(work.pieces[c].unpackedSize, work.store))
                     outputs += m_codec.outputNeed(work.pieces[c].unpackedSize);
         if (outputs > 0)
-            allocate(*b, b->out, outputs, pb.first);
+            allocate(*b, m_buffers.outputs, b->out, outputs, pb.first);
     }
     if (m_control.stop.load())
         return nullptr;
@@ -222,7 +222,7 @@ bool ReadStage::readFile(Batch &b, size_t index, uint64_t &used)
     if (!openFile(b, work, in, source))
         return false;
     const uint64_t want = readSizeOf(work);
-    if (used + want > b.in.capacity && !allocate(b, b.in, std::max(used + want, b.in.capacity * 2), work.file, used))
+    if (used + want > b.in.capacity && !allocate(b, m_buffers.inputs, b.in, std::max(used + want, b.in.capacity * 2), work.file, used))
         return false;
     uint64_t got = 0;
     const SourceFile::Read r = in.readAt(b.in.data + used, want, 0, got, &m_control.stop);
@@ -275,12 +275,13 @@ void ReadStage::layPieces(Batch &b)
 // When memory runs short, the batches before this one are written out and
 // their memory given back before trying again: the batch then has the
 // memory a save of one batch at a time would give it.
-bool ReadStage::allocate(Batch &b, WorkBuffer &buffer, uint64_t size, size_t file, uint64_t keep)
+bool ReadStage::allocate(Batch &b, SharedBufferStock &stock, WorkBuffer &buffer, uint64_t size, size_t file,
+                         uint64_t keep)
 {
     WorkBuffer fresh;
-    bool ok = fresh.allocate(size);
+    bool ok = stock.take(size, fresh);
     if (!ok && m_flight.waitOldest(b.seq))
-        ok = fresh.allocate(size);
+        ok = stock.take(size, fresh);
     if (!ok) {
         if (!m_control.stop.load())
             b.fail(writecode::kOutOfMemory, file, m_list[m_plan.files[file].record].sourceFile(),
@@ -289,6 +290,7 @@ bool ReadStage::allocate(Batch &b, WorkBuffer &buffer, uint64_t size, size_t fil
     }
     if (keep > 0)
         std::memcpy(fresh.data, buffer.data, size_t(keep));
+    stock.give(buffer);
     buffer = std::move(fresh);
     return true;
 }

@@ -28,7 +28,7 @@ class SaveControl;
 class ReadStage {
 public:
     ReadStage(const WritePlan &plan, const std::vector<PathRecord> &list, const Codec &codec, bool texture,
-              SaveControl &control, FlightLimit &flight, WorkQueue<BatchPtr> &toCompress,
+              SaveControl &control, FlightLimit &flight, BatchBuffers &buffers, WorkQueue<BatchPtr> &toCompress,
               OrderedQueue<BatchPtr> &toWrite);
 
     // Bytes a batch holds in flight: its files and, when compressed, their
@@ -50,7 +50,8 @@ private:
     bool checkTexture(Batch &b, FileWork &work, const uint8_t *header, uint64_t headerBytes, const QString &source);
     uint64_t readSizeOf(const FileWork &work) const;
     void layPieces(Batch &b);
-    bool allocate(Batch &b, WorkBuffer &buffer, uint64_t size, size_t file, uint64_t keep = 0);
+    bool allocate(Batch &b, SharedBufferStock &stock, WorkBuffer &buffer, uint64_t size, size_t file,
+                  uint64_t keep = 0);
     bool needsCompressing(const Batch &b) const;
     void passOn(BatchPtr b);
 
@@ -60,6 +61,7 @@ private:
     const bool m_texture;
     SaveControl &m_control;
     FlightLimit &m_flight;
+    BatchBuffers &m_buffers;
     WorkQueue<BatchPtr> &m_toCompress;
     OrderedQueue<BatchPtr> &m_toWrite;
 

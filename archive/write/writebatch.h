@@ -9,6 +9,7 @@
 #include "write/chunkplan.h"
 #include "write/ddsimport.h"
 #include "format/writeresult.h"
+#include "system/sharedbuffers.h"
 #include "system/sourcefile.h"
 #include "system/workbuffers.h"
 
@@ -53,3 +54,18 @@ struct Batch {
 };
 
 using BatchPtr = std::unique_ptr<Batch>;
+
+// The buffers batches are made of, kept from batch to batch by the write
+// stage and taken again by the read stage. Inputs and outputs are kept
+// apart, so that an output (touched only as far as the packed bytes go)
+// never serves as an input (touched all over).
+struct BatchBuffers {
+    SharedBufferStock inputs;
+    SharedBufferStock outputs;
+
+    void setLimit(uint64_t bytes)
+    {
+        inputs.setLimit(bytes);
+        outputs.setLimit(bytes);
+    }
+};

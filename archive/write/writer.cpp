@@ -67,6 +67,7 @@ private:
     PlanStage m_planStage;
     PlaceStage m_place;
     std::unique_ptr<FlightLimit> m_flight;
+    BatchBuffers m_buffers;
     std::unique_ptr<WorkQueue<BatchPtr>> m_toCompress;
     std::unique_ptr<OrderedQueue<BatchPtr>> m_toWrite;
     std::unique_ptr<WriteStage> m_write;
@@ -175,10 +176,10 @@ int SaveConductor::runPlan()
         if (r == 1) {
             try {
                 m_write = std::make_unique<WriteStage>(m_planStage.plan(), m_list, m_options, m_control, *m_flight,
-                                                       *m_toWrite, m_place);
+                                                       m_buffers, *m_toWrite, m_place);
                 m_compress = std::make_unique<CompressStage>(m_codec, m_control, *m_toCompress, *m_toWrite);
                 m_read = std::make_unique<ReadStage>(m_planStage.plan(), m_list, m_codec, m_options.textureFormat,
-                                                     m_control, *m_flight, *m_toCompress, *m_toWrite);
+                                                     m_control, *m_flight, m_buffers, *m_toCompress, *m_toWrite);
             } catch (const std::bad_alloc &) {
                 detail.reason = QStringLiteral("out of memory");
                 r = writecode::kOutOfMemory;
@@ -212,7 +213,9 @@ int SaveConductor::startStages()
     uint64_t largest = 0;
     for (const PlannedBatch &b : plan.batches)
         largest = std::max(largest, m_read->creditOf(b));
-    m_flight->raise(kFlightFloor + uint64_t(m_workers + 2) * largest);
+    const uint64_t budget = kFlightFloor + uint64_t(m_workers + 2) * largest;
+    m_flight->raise(budget);
+    m_buffers.setLimit(budget);
     WriteDetail detail;
     detail.reason = QStringLiteral("no thread could be started");
     if (!m_write->start())

@@ -18,10 +18,11 @@ constexpr uint64_t kWriteBehind = 8u << 20;
 } // namespace
 
 WriteStage::WriteStage(const WritePlan &plan, std::vector<PathRecord> &list, const WriteOptions &options,
-                       SaveControl &control, FlightLimit &flight, OrderedQueue<BatchPtr> &input, PlaceStage &place) :
+                       SaveControl &control, FlightLimit &flight, BatchBuffers &buffers, OrderedQueue<BatchPtr> &input,
+                       PlaceStage &place) :
         m_plan(plan),
         m_list(list), m_options(options), m_codec{options.version, options.zlibLevel, options.lz4Mode},
-        m_control(control), m_flight(flight), m_input(input), m_place(place)
+        m_control(control), m_flight(flight), m_buffers(buffers), m_input(input), m_place(place)
 {
 }
 
@@ -100,6 +101,8 @@ void WriteStage::run()
     // What is left after a stop is dropped here, not on the conductor.
     m_input.close();
     m_input.clear();
+    m_buffers.inputs.clear();
+    m_buffers.outputs.clear();
 }
 
 int WriteStage::writeData()
@@ -116,11 +119,15 @@ int WriteStage::writeData()
             return r;
         recordEntries(*b);
         const size_t next = m_plan.files[b->files.back().file].record + 1;
-        b.reset(); // its memory goes back before the next batch enters
+        m_buffers.inputs.give(b->in);
+        m_buffers.outputs.give(b->out);
+        b.reset();
         m_flight.leave();
         m_control.advance(next);
     }
     m_currentRecord = m_list.size(); // the tables and the placement come after every file
+    m_buffers.inputs.clear();
+    m_buffers.outputs.clear();
     return 1;
 }
 

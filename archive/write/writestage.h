@@ -29,7 +29,8 @@ class SaveControl;
 class WriteStage {
 public:
     WriteStage(const WritePlan &plan, std::vector<PathRecord> &list, const WriteOptions &options,
-               SaveControl &control, FlightLimit &flight, OrderedQueue<BatchPtr> &input, PlaceStage &place);
+               SaveControl &control, FlightLimit &flight, BatchBuffers &buffers, OrderedQueue<BatchPtr> &input,
+               PlaceStage &place);
 
     // Takes the memory of the header and the entry table, once the plan is
     // laid out. Returns 1, or the failure with detail.
@@ -58,6 +59,7 @@ private:
     const Codec m_codec;
     SaveControl &m_control;
     FlightLimit &m_flight;
+    BatchBuffers &m_buffers;
     OrderedQueue<BatchPtr> &m_input;
     PlaceStage &m_place;
 
