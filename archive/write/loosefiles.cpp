@@ -163,11 +163,41 @@ const PathRecord *LooseFileList::find(const QByteArray &archiveName) const
     return it == m_index.constEnd() ? nullptr : &m_records[*it];
 }
 
+const PathRecord *LooseFileList::folderClash(const QByteArray &archiveName, bool *asFolder) const
+{
+    const auto below = m_folders.constFind(archiveName);
+    if (below != m_folders.constEnd()) {
+        if (asFolder)
+            *asFolder = true;
+        return &m_records[*below];
+    }
+    // Each folder of the name, looked up without a copy of its bytes.
+    for (int slash = archiveName.indexOf('/'); slash > 0; slash = archiveName.indexOf('/', slash + 1)) {
+        const auto file = m_index.constFind(QByteArray::fromRawData(archiveName.constData(), slash));
+        if (file != m_index.constEnd()) {
+            if (asFolder)
+                *asFolder = false;
+            return &m_records[*file];
+        }
+    }
+    return nullptr;
+}
+
+void LooseFileList::indexFolders(const QByteArray &archiveName, size_t position)
+{
+    for (int slash = archiveName.indexOf('/'); slash > 0; slash = archiveName.indexOf('/', slash + 1)) {
+        const QByteArray folder = QByteArray::fromRawData(archiveName.constData(), slash);
+        if (!m_folders.contains(folder))
+            m_folders.insert(archiveName.left(slash), position);
+    }
+}
+
 bool LooseFileList::append(PathRecord rec)
 {
     QByteArray name = rec.archiveName();
-    if (m_index.contains(name))
+    if (m_index.contains(name) || folderClash(name))
         return false;
+    indexFolders(name, m_records.size());
     m_index.insert(std::move(name), m_records.size());
     m_records.push_back(std::move(rec));
     return true;
@@ -176,14 +206,19 @@ bool LooseFileList::append(PathRecord rec)
 void LooseFileList::sort()
 {
     sortPathRecords(m_records);
-    for (size_t i = 0; i < m_records.size(); ++i)
-        m_index[m_records[i].archiveName()] = i;
+    m_folders.clear();
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const QByteArray name = m_records[i].archiveName();
+        indexFolders(name, i);
+        m_index[name] = i;
+    }
 }
 
 void LooseFileList::clear()
 {
     m_records.clear();
     m_index.clear();
+    m_folders.clear();
 }
 
 QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen)
@@ -216,6 +251,14 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
         if (!sameFile(keptFile, path))
             refuse(refused, path, QStringLiteral("the same archive name as ") + keptFile);
         return loosecode::kAdded;
+    }
+    bool asFolder = false;
+    if (const PathRecord *kept = list.folderClash(name, &asFolder)) {
+        refuse(refused, path,
+               (asFolder ? QStringLiteral("the archive name of the folder that holds ")
+                         : QStringLiteral("a folder in its archive name is the file ")) +
+                   kept->sourceFile());
+        return loosecode::kNotAdded;
     }
     std::unique_ptr<PathRecord> rec;
     if (lower.size() <= kMaxPathBytes)

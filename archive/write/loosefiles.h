@@ -27,9 +27,10 @@
 #include <functional>
 #include <vector>
 
-// The records of the loose files to archive, each archive name at most once,
-// with an index of the names that only the list itself changes, so that it
-// always agrees with the records.
+// The records of the loose files to archive, each archive name at most once
+// and never both as a file and as a folder (the two could not be extracted
+// side by side), with an index of the names and one of the folders that only
+// the list itself changes, so that they always agree with the records.
 class LooseFileList {
 public:
     size_t size() const { return m_records.size(); }
@@ -46,8 +47,13 @@ public:
     // The record of this archive name, or null.
     const PathRecord *find(const QByteArray &archiveName) const;
     bool contains(const QByteArray &archiveName) const { return find(archiveName) != nullptr; }
-    // Appends rec unless a record of the same archive name is there; returns
-    // whether it was appended.
+    // A record that archiveName cannot stand beside: one whose folders
+    // include archiveName (asFolder true: archiveName is the name of a
+    // folder of that record), or one named like a folder of archiveName
+    // (asFolder false). Null when there is none.
+    const PathRecord *folderClash(const QByteArray &archiveName, bool *asFolder = nullptr) const;
+    // Appends rec unless a record of the same archive name is there or a
+    // folder clash stands in its way; returns whether it was appended.
     bool append(PathRecord rec);
     // Sorts the records into archive order (pathRecordLess).
     void sort();
@@ -55,8 +61,11 @@ public:
     void clear();
 
 private:
+    void indexFolders(const QByteArray &archiveName, size_t position);
+
     std::vector<PathRecord> m_records;
     QHash<QByteArray, size_t> m_index; // archive name -> position in m_records
+    QHash<QByteArray, size_t> m_folders; // folder of archive names -> position of a record below it
 };
 
 struct LooseFileRoot {
@@ -86,10 +95,12 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 // that holds the name, as one refused with the other file's path when it is
 // another file. Returns kAdded, or kNotAdded when the file cannot be
 // archived: it is not a file (a pipe, socket or device), its archive name
-// holds a backslash (which readers take for a folder separator), or no
-// record can be built for it (no '/', a full path over 255 bytes, a file
-// name that begins inside the root prefix). Every refusal is appended to
-// refused, with its reason, when given.
+// holds a backslash (which readers take for a folder separator), its
+// archive name is a folder of a file in the list or has such a file's name
+// as one of its folders (refused with that file's path), or no record can
+// be built for it (no '/', a full path over 255 bytes, a file name that
+// begins inside the root prefix). Every refusal is appended to refused,
+// with its reason, when given.
 int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
                  RefusedPaths *refused = nullptr);
 

@@ -91,6 +91,9 @@ private slots:
     void rescanAddsNothing();
     void sameArchiveName_data();
     void sameArchiveName();
+    void fileAndFolderOfOneName_data();
+    void fileAndFolderOfOneName();
+    void fileAndFolderInOneFolder();
     void hiddenOrEmptyFolder();
     void singleFileBareName();
     void rootSetOnlyOnce();
@@ -220,6 +223,88 @@ void TestLooseFiles::sameArchiveName()
         expected << d + parts[0] + " | the same archive name as " + d + parts[1];
     }
     QCOMPARE(refusals(got), expected);
+}
+
+void TestLooseFiles::fileAndFolderOfOneName_data()
+{
+    // Files below the test folder; the folders "one/mod" and "two/mod" are
+    // scanned in this order, each from its own root. An archive cannot hold
+    // a file and a folder of one name: the later one is refused with the
+    // path of the file that stands in its way.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused"); // "<file> <kind> <file kept>", "f" folder of, "d" file as a folder
+    QTest::newRow("a folder where a file is")
+        << QStringList{"one/mod/Foo", "two/mod/foo/bar.txt"} << QList<QByteArray>{"mod/foo"}
+        << QStringList{"two/mod/foo/bar.txt d one/mod/Foo"};
+    QTest::newRow("a file where a folder is")
+        << QStringList{"one/mod/foo/bar.txt", "two/mod/FOO"} << QList<QByteArray>{"mod/foo/bar.txt"}
+        << QStringList{"two/mod/FOO f one/mod/foo/bar.txt"};
+    QTest::newRow("a file where a folder is, deeper")
+        << QStringList{"one/mod/a/b/c.txt", "two/mod/a/b"} << QList<QByteArray>{"mod/a/b/c.txt"}
+        << QStringList{"two/mod/a/b f one/mod/a/b/c.txt"};
+    QTest::newRow("a file named like a folder two levels up")
+        << QStringList{"one/mod/a", "two/mod/a/b/c.txt", "two/mod/a/b/d.txt"} << QList<QByteArray>{"mod/a"}
+        << QStringList{"two/mod/a/b/c.txt d one/mod/a", "two/mod/a/b/d.txt d one/mod/a"};
+    QTest::newRow("names that only begin alike")
+        << QStringList{"one/mod/foo", "two/mod/foobar/x.txt", "two/mod/foo.txt", "two/mod/fo/y.txt"}
+        << QList<QByteArray>{"mod/foo", "mod/foo.txt", "mod/fo/y.txt", "mod/foobar/x.txt"} << QStringList{};
+}
+
+void TestLooseFiles::fileAndFolderOfOneName()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    for (const QString &f : files)
+        QVERIFY(writeWholeFile(d + f, f.toUtf8()));
+    LooseFileList list;
+    RefusedPaths got;
+    for (const QString &folder : QStringList{"one/mod", "two/mod"}) {
+        LooseFileRoot root;
+        QCOMPARE(scanLooseFolder(list, d + folder, false, root, crcTable(), {}, &got), 1);
+    }
+    list.sort();
+    QCOMPARE(::archiveNames(list.records()), names);
+    QStringList expected;
+    for (const QString &r : refused) {
+        const QStringList parts = r.split(' ');
+        expected << d + parts[0] + " | " +
+                        (parts[1] == "f" ? "the archive name of the folder that holds "
+                                         : "a folder in its archive name is the file ") +
+                        d + parts[2];
+    }
+    QCOMPARE(refusals(got), expected);
+    // The folder index follows the sort: the clash is still found.
+    for (const QString &r : refused) {
+        const QByteArray name = r.section(' ', 0, 0).section('/', 1).toLower().toUtf8();
+        QVERIFY2(list.folderClash(name), name.constData());
+    }
+}
+
+void TestLooseFiles::fileAndFolderInOneFolder()
+{
+    // "FOO" beside "foo/bar.txt" in one folder of a file system that tells
+    // case apart: whichever the listing gives first is kept.
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/mod";
+    QVERIFY(writeWholeFile(mod + "/FOO", "file"));
+    QVERIFY(writeWholeFile(mod + "/foo/bar.txt", "in the folder"));
+    QVERIFY(writeWholeFile(mod + "/other.txt", "x"));
+    if (!QFileInfo(mod + "/FOO").isFile())
+        QSKIP("this file system ignores case");
+    const ScanResult r = scan(mod);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.refused.size(), 1);
+    if (r.names.contains("mod/foo")) {
+        QCOMPARE(r.names, QList<QByteArray>({"mod/foo", "mod/other.txt"}));
+        QCOMPARE(r.refused[0], mod + "/foo/bar.txt | a folder in its archive name is the file " + mod + "/FOO");
+    } else {
+        QCOMPARE(r.names, QList<QByteArray>({"mod/other.txt", "mod/foo/bar.txt"}));
+        QCOMPARE(r.refused[0], mod + "/FOO | the archive name of the folder that holds " + mod + "/foo/bar.txt");
+    }
 }
 
 void TestLooseFiles::hiddenOrEmptyFolder()
