@@ -53,8 +53,22 @@ struct Scan {
     const std::function<bool()> &beforeEntry;
     RefusedPaths *refused;
     int *filesSeen;
+    const LooseScanOptions &options;
+    bool fixedRoot = false; // the caller has set the root: no folder sets it
     std::vector<FileIdentity> open; // the folders being scanned, from the top one down
 };
+
+// The listing of a scanned folder: QDir's default filter and order, with
+// hidden entries when the options ask for them.
+QDir::Filters listingFilters(const Scan &scan)
+{
+    return QDir::AllEntries | (scan.options.includeHidden ? QDir::Hidden : QDir::Filters());
+}
+
+bool isEmptyFolder(const Scan &scan, const QDir &dir)
+{
+    return dir.isEmpty(listingFilters(scan) | QDir::NoDotAndDotDot);
+}
 
 void countFile(Scan &scan)
 {
@@ -67,7 +81,7 @@ void countFile(Scan &scan)
 // folder cannot be read at all.
 bool refuseUnlisted(Scan &scan, const QString &folder)
 {
-    const FolderCheck check = checkFolder(folder);
+    const FolderCheck check = checkFolder(folder, scan.options.includeHidden);
     if (!check.readable) {
         refuse(scan.refused, folder, QStringLiteral("cannot be read: ") + check.error, true);
         return false;
@@ -111,9 +125,9 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         refuse(scan.refused, folder, QStringLiteral("a link to a folder that contains it"), true);
         return loosecode::kAdded;
     }
-    if (!refuseUnlisted(scan, folder) || dir.isEmpty())
+    if (!refuseUnlisted(scan, folder) || isEmptyFolder(scan, dir))
         return loosecode::kAdded;
-    if (!nested && scan.root.rootName.isEmpty()) {
+    if (!nested && !scan.fixedRoot && scan.root.rootName.isEmpty()) {
         // Measured on the lower-cased path, which the names are cut from: a
         // letter may take fewer bytes in lower case (the Kelvin sign).
         const QString lower = folder.toLower();
@@ -127,7 +141,7 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
     }
     scan.open.push_back(identity);
     int r = loosecode::kAdded;
-    const QFileInfoList entries = dir.entryInfoList();
+    const QFileInfoList entries = dir.entryInfoList(listingFilters(scan), QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         if (!proceed(scan.beforeEntry)) {
             r = loosecode::kCancelled;
@@ -276,8 +290,38 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
 }
 
 int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
-                    const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen)
+                    const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen,
+                    const LooseScanOptions &options)
 {
-    Scan scan{list, root, table, beforeEntry, refused, filesSeen, {}};
+    Scan scan{list, root, table, beforeEntry, refused, filesSeen, options, false, {}};
     return scanFolder(scan, path, nested);
+}
+
+int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
+                      const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen,
+                      const LooseScanOptions &options)
+{
+    const QDir rootDir(QDir::cleanPath(QDir(rootFolder).absolutePath()));
+    const QString rootPath = rootDir.path();
+    const QString target = QDir::cleanPath(rootDir.absoluteFilePath(path));
+    const QFileInfo info(target);
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    // Measured on the lower-cased path, which the names are cut from.
+    const int prefixBytes = prefix.toLower().toLocal8Bit().size();
+    QString problem;
+    if (!QFileInfo(rootPath).isDir())
+        problem = QStringLiteral("its root folder is not a folder: ") + rootPath;
+    else if (target != rootPath && !target.startsWith(prefix))
+        problem = QStringLiteral("outside the root folder ") + rootPath;
+    else if (!info.exists())
+        problem = QStringLiteral("no such file or folder");
+    else if (prefixBytes > kMaxPathBytes)
+        problem = QStringLiteral("a full path over 255 bytes");
+    if (!problem.isEmpty()) {
+        refuse(refused, path, problem, info.isDir());
+        return loosecode::kNotAdded;
+    }
+    LooseFileRoot root{uint8_t(prefixBytes), rootDir.dirName().toLower()};
+    Scan scan{list, root, table, beforeEntry, refused, filesSeen, options, true, {}};
+    return scanFolder(scan, target, false);
 }

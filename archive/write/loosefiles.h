@@ -104,19 +104,42 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
                  RefusedPaths *refused = nullptr);
 
+// How a folder scan lists its folders.
+struct LooseScanOptions {
+    // Hidden files and folders (a leading '.', or the hidden attribute) are
+    // archived like any other; false leaves them out, as the window does.
+    bool includeHidden = false;
+};
+
 // Adds path: a single file, or a folder with all its sub-folders (entries in
-// QDir's default order: by name ignoring case, no hidden entries). A folder
-// is named the same however it is spelt ("mod", "mod/", "x/../mod"). Returns
-// kCancelled as soon as beforeEntry answers false, and for a single file the
-// result of addLooseFile; a folder scan visits every entry and returns
-// kAdded, whatever it had to refuse. Refused, with their reasons, are: files
-// as in addLooseFile, a folder that cannot be read, an entry whose name the
-// file system's encoding cannot decode, an entry that is neither file nor
-// folder, a folder whose name holds a backslash, and a link to a folder
-// that is being scanned already (one that contains the link), which is not
-// followed as that would never end.
+// QDir's default order: by name ignoring case, no hidden entries unless
+// options.includeHidden). A folder is named the same however it is spelt
+// ("mod", "mod/", "x/../mod"). Returns kCancelled as soon as beforeEntry
+// answers false, and for a single file the result of addLooseFile; a folder
+// scan visits every entry and returns kAdded, whatever it had to refuse.
+// Refused, with their reasons, are: files as in addLooseFile, a folder that
+// cannot be read, an entry whose name the file system's encoding cannot
+// decode, an entry that is neither file nor folder, a folder whose name
+// holds a backslash, and a link to a folder that is being scanned already
+// (one that contains the link), which is not followed as that would never
+// end.
 // filesSeen, when given, counts every file the scan met: added, skipped or
 // refused.
 int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
-                    const std::function<bool()> &beforeEntry, RefusedPaths *refused = nullptr,
-                    int *filesSeen = nullptr);
+                    const std::function<bool()> &beforeEntry, RefusedPaths *refused = nullptr, int *filesSeen = nullptr,
+                    const LooseScanOptions &options = {});
+
+// Adds path, a file or a folder with all its sub-folders, naming every file
+// by its path relative to rootFolder, lower-cased: rootFolder/Meshes/A.nif
+// becomes meshes/a.nif, whether path is "Meshes", "Meshes/A.nif" or "." (all
+// of rootFolder) or the same spelt from the current folder or in full. A
+// relative path is taken from rootFolder (a relative rootFolder from the
+// current folder). Refused, and not scanned, are a path outside rootFolder
+// once "." and ".." are resolved (links are not followed for this test, so
+// a link inside rootFolder is archived under its own name), a path that
+// does not exist, a rootFolder that is not a folder, and a rootFolder whose
+// path is over 255 bytes (no file below it could be named). Returns
+// kNotAdded for those, otherwise as scanLooseFolder.
+int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
+                      const std::function<bool()> &beforeEntry = {}, RefusedPaths *refused = nullptr,
+                      int *filesSeen = nullptr, const LooseScanOptions &options = {});
