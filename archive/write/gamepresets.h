@@ -17,9 +17,7 @@
 // Versions 7 and 8 have the layout of version 1; only releases of Fallout 4
 // from the later updates on load them, so fo4 stays on version 1, which
 // every release loads. zlib is used at its default level (6), LZ4 with the
-// library's default compressor. Every preset stores the kinds of files that
-// do not work compressed (sounds, Flash movies, compiled scripts, strings)
-// and stores files of the same content once.
+// library's default compressor.
 #pragma once
 
 #include <QString>
@@ -48,8 +46,9 @@ struct GamePreset {
     const char *title = ""; // "Fallout 4"
     PresetArchive general;
     PresetArchive textures;
-    bool shareData = true; // files of the same content stored once
-    bool storeIncompressible = true; // sounds, movies, scripts and strings stored
+    // Not yet: the writer refuses both for now.
+    bool shareData = false; // files of the same content stored once
+    bool storeIncompressible = false; // sounds, movies, scripts and strings stored
 
     // "NAME - Main.ba2", "NAME - Textures.ba2".
     QString generalName(const QString &name) const;

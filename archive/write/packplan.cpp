@@ -6,17 +6,14 @@
 #include "write/loosefiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 
 namespace {
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu; // sizes are 32-bit in the entries
-constexpr int kMaxRootPrefix = 255; // the record keeps it in one byte
 
 bool proceed(const std::function<bool()> &beforeEntry)
 {
@@ -64,48 +61,21 @@ bool resolveFolders(Planner &p)
     return true;
 }
 
-// Every file below the mod folder, named relative to it.
+// Every file below the mod folder, named relative to it. Hidden files are
+// files like any other here: only the kinds of packrules.h are left out.
 bool scanModFolder(Planner &p)
 {
-    LooseFileRoot root;
-    const QByteArray prefix = (p.plan.modFolder.toLower() + QLatin1Char('/')).toLocal8Bit();
-    if (prefix.size() > kMaxRootPrefix) {
-        p.problem(p.plan.modFolder, QStringLiteral("a path over %1 bytes; move the folder higher up").arg(kMaxRootPrefix - 1));
-        return false;
-    }
-    root.rootPrefixLen = uint8_t(prefix.size());
-    root.rootName = QFileInfo(p.plan.modFolder).fileName().toLower();
-    if (root.rootName.isEmpty())
-        root.rootName = QStringLiteral("/"); // the root folder: any name keeps the root set here
-    const int r = scanLooseFolder(p.scanned, p.plan.modFolder, false, root, p.table, p.beforeEntry, &p.refused);
+    LooseScanOptions options;
+    options.includeHidden = true;
+    const int r = addLooseBelowRoot(p.scanned, p.plan.modFolder, QStringLiteral("."), p.table, p.beforeEntry,
+                                    &p.refused, nullptr, options);
     if (r == loosecode::kCancelled) {
         p.plan.cancelled = true;
         return false;
     }
     for (const RefusedPath &refused : p.refused)
         p.problem(p.relative(refused.path), refused.reason);
-    return true;
-}
-
-// The files the scan did not see: hidden ones, and those in hidden folders,
-// which no folder scan of Korvo takes. They are left out, but not silently.
-void findHiddenFiles(Planner &p)
-{
-    QSet<QString> seen;
-    for (const PathRecord &rec : p.scanned)
-        seen.insert(rec.sourceFile());
-    for (const RefusedPath &r : p.refused)
-        seen.insert(r.path);
-    QDirIterator it(p.plan.modFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (seen.contains(path))
-            continue;
-        const QString name = p.relative(path);
-        const bool desktop = isDesktopFile(QFile::encodeName(name.toLower()));
-        p.plan.leftOut.push_back({name, desktop ? LeftOutKind::DesktopFile : LeftOutKind::Hidden});
-    }
+    return r != loosecode::kNotAdded;
 }
 
 bool compilePatterns(Planner &p)
@@ -259,7 +229,6 @@ PackPlan planPack(const PackRequest &request, const Crc32Table &table, const std
     Planner p{request, table, beforeEntry, plan, {}, {}, {}, {}, {}, {}};
     if (!resolveFolders(p) || !compilePatterns(p) || !scanModFolder(p))
         return plan;
-    findHiddenFiles(p);
     sortIntoArchives(p);
     std::sort(plan.leftOut.begin(), plan.leftOut.end(),
               [](const LeftOutFile &a, const LeftOutFile &b) { return a.name < b.name; });

@@ -3,8 +3,8 @@
 // out and why. Nothing is written while planning; a plan with problems is
 // one that must not be written at all.
 //
-// Every file below the mod folder is named relative to it (meshes/…,
-// textures/…). Files of the kinds a game never loads from an archive and
+// Every file below the mod folder, hidden ones too, is named relative to it
+// (meshes/…, textures/…). Files of the kinds a game never loads from an archive and
 // the desktop's own files are left out (packrules.h), as are those the
 // patterns leave out; every .dds under textures/ goes into the texture
 // archive, every other file into the general one. Every file is checked

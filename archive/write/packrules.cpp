@@ -38,9 +38,6 @@ QString leftOutKindName(LeftOutKind kind, bool plural)
     case LeftOutKind::DesktopFile:
         one = "desktop file", many = "desktop files";
         break;
-    case LeftOutKind::Hidden:
-        one = "hidden file", many = "hidden files";
-        break;
     case LeftOutKind::Excluded:
         one = many = "excluded";
         break;

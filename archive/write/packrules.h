@@ -15,13 +15,12 @@ enum class LeftOutKind {
     Archive, // .ba2
     ScriptSource, // .psc: only the compiled .pex is loaded
     DesktopFile, // Thumbs.db, desktop.ini, .DS_Store
-    Hidden, // a hidden file, or one in a hidden folder, which no folder scan takes
     Excluded, // matched an --exclude pattern
     NotIncluded, // matched none of the --include patterns
 };
 
-// "plugin", "archive", "script source", "desktop file", "hidden file",
-// "excluded", "not included"; with plural set "plugins", ... (the last two
+// "plugin", "archive", "script source", "desktop file", "excluded",
+// "not included"; with plural set "plugins", ... (the last two
 // do not change).
 QString leftOutKindName(LeftOutKind kind, bool plural = false);
 

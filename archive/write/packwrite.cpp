@@ -3,7 +3,6 @@
 #include "system/filemove.h"
 #include "write/writer.h"
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -25,6 +24,27 @@ QString grouped(uint64_t n)
     return QString::asprintf(groupedFormat(), static_cast<unsigned long long>(n));
 }
 
+QString counted(uint64_t n, const char *one, const char *many)
+{
+    return grouped(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+// "NAME - Main.ba2: 14 files, 61,234 bytes; 1 file shares data with
+// another; 10 stored by their kind"
+QString writtenLine(const WrittenArchive &a)
+{
+    const WriteSummary &s = a.summary;
+    QString line = QStringLiteral("%1: %2, %3")
+                       .arg(a.fileName, counted(s.filesWritten, "file", "files"),
+                            counted(s.archiveBytes, "byte", "bytes"));
+    if (s.filesSharingData)
+        line += QStringLiteral("; %1 data with another")
+                    .arg(counted(s.filesSharingData, "file shares", "files share"));
+    if (s.filesStoredByKind)
+        line += QStringLiteral("; %1 stored by their kind").arg(grouped(s.filesStoredByKind));
+    return line;
+}
+
 // The writer's hooks for one archive of the pack: its values count on from
 // the files of the archives before it, its end marker and its box stay
 // here, and Cancel and the keep-alive are the pack's.
@@ -44,30 +64,49 @@ ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore, ResultBox 
     return h;
 }
 
+WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jobs)
+{
+    WriteOptions o;
+    o.textureFormat = a.texture;
+    o.version = a.version;
+    o.zlibLevel = a.zlibLevel;
+    o.lz4Mode = a.lz4Mode;
+    o.jobs = jobs;
+    o.shareData = preset.shareData;
+    o.storeIncompressible = preset.storeIncompressible;
+    return o;
+}
+
+// Every archive into the staging folder; their summaries are kept in
+// outcome.written, which lists them once they are in place.
 int writeStaged(PackPlan &plan, const QString &staging, const ProgressHooks &hooks, int jobs,
-                PackOutcome &outcome)
+                PackOutcome &outcome, std::vector<WriteSummary> &summaries)
 {
     int filesBefore = 0;
     for (PackedArchive &a : plan.archives) {
         ResultBox box;
-        const PresetArchive &s = a.settings;
-        const int r = writeArchive(a.records, staging + QLatin1Char('/') + a.fileName, s.texture, s.version,
-                                   s.zlibLevel, s.lz4Mode, partOfPack(hooks, filesBefore, box), jobs);
+        WriteSummary summary;
+        const int r = writeArchive(a.records, staging + QLatin1Char('/') + a.fileName,
+                                   optionsFor(*plan.preset, a.settings, jobs), partOfPack(hooks, filesBefore, box),
+                                   &summary);
         if (r != writecode::kComplete) {
             outcome.archive = a.fileName;
             if (r < 0)
                 outcome.writerText = box.informativeText;
             return r;
         }
+        summaries.push_back(summary);
         filesBefore += int(a.records.size());
     }
     return writecode::kComplete;
 }
 
 // Every staged archive over its destination, then the folder to the disk.
-int placeAll(const PackPlan &plan, const QString &staging, PackOutcome &outcome)
+int placeAll(const PackPlan &plan, const QString &staging, const std::vector<WriteSummary> &summaries,
+             PackOutcome &outcome)
 {
-    for (const PackedArchive &a : plan.archives) {
+    for (size_t i = 0; i < plan.archives.size(); ++i) {
+        const PackedArchive &a = plan.archives[i];
         QString error;
         if (!moveReplacing(staging + QLatin1Char('/') + a.fileName, a.path, &error)) {
             outcome.archive = a.fileName;
@@ -77,7 +116,7 @@ int placeAll(const PackPlan &plan, const QString &staging, PackOutcome &outcome)
                 outcome.detail.reason += QStringLiteral(" (the archives before it are in place)");
             return writecode::kReplaceError;
         }
-        outcome.written.push_back({a.fileName, a.path, a.records.size(), uint64_t(QFileInfo(a.path).size())});
+        outcome.written.push_back({a.fileName, a.path, summaries[i]});
     }
     QString error;
     if (!syncFolderEntries(plan.outDir, &error)) {
@@ -93,17 +132,19 @@ int pack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outc
 {
     hooks.range(0, int(plan.fileCount()));
     hooks.value(0);
-    // Hidden, so that no scan of the folder takes it while it exists.
+    // Hidden, so that the window's scans pass it by; an archive a killed pack
+    // left in it is an archive the next pack leaves out.
     QTemporaryDir staging(plan.outDir + QStringLiteral("/.korvo-pack-XXXXXX"));
     if (!staging.isValid()) {
         outcome.detail.folder = plan.outDir;
         outcome.detail.reason = QStringLiteral("no folder for the new archives: ") + staging.errorString();
         return writecode::kOpenError;
     }
-    int r = writeStaged(plan, staging.path(), hooks, jobs, outcome);
+    std::vector<WriteSummary> summaries;
+    int r = writeStaged(plan, staging.path(), hooks, jobs, outcome, summaries);
     if (r != writecode::kComplete)
         return r;
-    if ((r = placeAll(plan, staging.path(), outcome)) != writecode::kComplete)
+    if ((r = placeAll(plan, staging.path(), summaries, outcome)) != writecode::kComplete)
         return r;
     hooks.range(0, 100);
     hooks.value(100);
@@ -129,9 +170,7 @@ ResultBox packResultBox(const PackOutcome &outcome)
     if (outcome.code == writecode::kComplete) {
         box.informativeText = QStringLiteral("Complete.");
         for (const WrittenArchive &a : outcome.written)
-            box.informativeText += QStringLiteral("\n%1: %2 file%3, %4 bytes")
-                                       .arg(a.fileName, grouped(a.files), a.files == 1 ? QString() : QStringLiteral("s"),
-                                            grouped(a.size));
+            box.informativeText += QLatin1Char('\n') + writtenLine(a);
         return box;
     }
     if (outcome.code == writecode::kCancelled) {

@@ -11,6 +11,7 @@
 #include "format/writeresult.h"
 #include "progress.h"
 #include "write/packplan.h"
+#include "write/writeoptions.h"
 
 #include <QString>
 
@@ -20,8 +21,7 @@
 struct WrittenArchive {
     QString fileName;
     QString path;
-    size_t files = 0;
-    uint64_t size = 0; // bytes of the archive file
+    WriteSummary summary; // the writer's account of its save
 };
 
 struct PackOutcome {
@@ -33,7 +33,7 @@ struct PackOutcome {
 };
 
 // Writes every archive of plan (which must be writable()) with its preset's
-// settings. jobs as for writeArchive. The progress counts the files of all
+// settings. jobs as in WriteOptions. The progress counts the files of all
 // archives; Cancel is seen between files; the result box ("Pack for Game")
 // is shown through hooks at the end. Returns outcome.code.
 int writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome);

@@ -150,7 +150,8 @@ void TestPack::sameBytesEveryRunAndIntoTheModFolder()
     const QString mainPath = mod.folder + "/MyMod - Main.ba2";
     const QString texturesPath = mod.folder + "/MyMod - Textures.ba2";
     QCOMPARE(outcome.written[0].path, mainPath);
-    QCOMPARE(outcome.written[0].size, uint64_t(QFileInfo(mainPath).size()));
+    QCOMPARE(outcome.written[0].summary.archiveBytes, uint64_t(QFileInfo(mainPath).size()));
+    QCOMPARE(outcome.written[0].summary.filesWritten, uint64_t(mod.main.size()));
     const QByteArray main = readWholeFile(mainPath);
     const QByteArray textures = readWholeFile(texturesPath);
 

@@ -57,7 +57,7 @@ private slots:
     void defaultName_data();
     void defaultName();
     void patterns();
-    void hiddenFilesAreCounted();
+    void hiddenFilesArePacked();
     void planInWords();
     void cancel();
 };
@@ -95,7 +95,7 @@ void TestPackPlan::places()
     QFETCH(QByteArray, name);
     QFETCH(int, place);
     QFETCH(QString, kind);
-    LeftOutKind k = LeftOutKind::Hidden;
+    LeftOutKind k = LeftOutKind::Excluded;
     QCOMPARE(int(packPlaceFor(name, &k)), place);
     if (!kind.isEmpty())
         QCOMPARE(leftOutKindName(k), kind);
@@ -255,7 +255,9 @@ void TestPackPlan::patterns()
     QCOMPARE(int(plan.problems.size()), 1);
 }
 
-void TestPackPlan::hiddenFilesAreCounted()
+// Hidden files are packed like any other: only the listed kinds are left
+// out, so nothing leaves silently.
+void TestPackPlan::hiddenFilesArePacked()
 {
     QTemporaryDir dir;
     const QString mod = dir.path() + "/mod";
@@ -265,11 +267,10 @@ void TestPackPlan::hiddenFilesAreCounted()
     QVERIFY(writeWholeFile(mod + "/textures/sub/.DS_Store", "ds"));
     const PackPlan plan = planFor(mod);
     QVERIFY2(plan.writable(), qPrintable(problemLines(plan).join('\n')));
-    const QMap<QString, QString> expected{{".git/config", "hidden file"},
-                                          {"meshes/.a.nif.swp", "hidden file"},
-                                          {"textures/sub/.DS_Store", "desktop file"}};
-    QCOMPARE(leftOutOf(plan), expected);
+    QCOMPARE(leftOutOf(plan), (QMap<QString, QString>{{"textures/sub/.DS_Store", "desktop file"}}));
     QCOMPARE(int(plan.archives.size()), 1);
+    QCOMPARE(keysOf(namesOf(plan.archives[0])),
+             (QList<QByteArray>{".git/config", "meshes/.a.nif.swp", "meshes/a.nif"}));
 }
 
 void TestPackPlan::planInWords()
