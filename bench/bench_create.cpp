@@ -17,6 +17,7 @@
 #include "write/loosefiles.h"
 #include "codec/lz4highmem.h"
 #include "write/pathrecord.h"
+#include "system/cpucount.h"
 #include "system/workpool.h"
 #include "write/writer.h"
 
@@ -237,7 +238,7 @@ int main(int argc, char **argv)
     }
     const QString folder = tmp.path() + "/data";
     const QString archive = tmp.path() + "/out.ba2";
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = usableCpuCount(); // the CPUs this process may use
     const int workers = OrderedPool::workersFor(0);
     const int scale = std::min(cores, 8);
     std::printf("%d cores: %d compressing threads by default\n", cores, workers);

@@ -26,6 +26,7 @@
 #include "format/ba2records.h"
 #include "read/summary.h"
 #include "read/verify.h"
+#include "system/cpucount.h"
 #include "system/workpool.h"
 
 #include <QByteArray>
@@ -625,7 +626,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + "/bench_extract-XXXXXX" : base + "/bench_extract-XXXXXX");
     if (!dir.isValid())
         return 1;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = usableCpuCount(); // the CPUs this process may use
     const int workers = OrderedPool::workersFor(0);
     const int scale = std::min(cores, 8);
     std::printf("%d cores: %d decoding threads by default; best of %d runs\n", cores, workers, runs);
