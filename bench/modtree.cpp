@@ -77,10 +77,10 @@ class Words {
 public:
     explicit Words(uint64_t seed)
     {
-        static const char *const syllables[] = {"ka", "ro", "vel", "tor", "mi", "an", "dra", "sun", "el", "gor",
-                                                "ith", "ba", "quen", "lo", "mar", "ny", "os", "pe", "ri", "sha",
-                                                "th", "ul", "va", "wen", "xa", "yor", "ze", "cal", "dun", "fen",
-                                                "har", "jo", "kel", "lin", "mor", "nar", "or", "pul", "rak", "sel"};
+        static const char *const syllables[] = {"ka",  "ro", "vel",  "tor", "mi",  "an",  "dra", "sun", "el",  "gor",
+                                                "ith", "ba", "quen", "lo",  "mar", "ny",  "os",  "pe",  "ri",  "sha",
+                                                "th",  "ul", "va",   "wen", "xa",  "yor", "ze",  "cal", "dun", "fen",
+                                                "har", "jo", "kel",  "lin", "mor", "nar", "or",  "pul", "rak", "sel"};
         constexpr int kSyllables = int(sizeof syllables / sizeof *syllables);
         Random r(seed);
         QSet<QByteArray> seen;
@@ -128,8 +128,8 @@ private:
 // triangle shapes (vertex grids with quantised noise, strips of triangles).
 QByteArray meshFile(int size, Random &r, const Words &w)
 {
-    static const char *const types[] = {"SceneNode", "TriShape", "ShaderProperty", "AlphaProperty",
-                                        "StringExtraData", "SkinInstance", "SkinData", "CollisionObject"};
+    static const char *const types[] = {"SceneNode",       "TriShape",     "ShaderProperty", "AlphaProperty",
+                                        "StringExtraData", "SkinInstance", "SkinData",       "CollisionObject"};
     QByteArray b("Mesh File Format, Version 20.2.0.7\n");
     put32(b, 0x14020007);
     put8(b, 1);
@@ -180,7 +180,8 @@ QByteArray meshFile(int size, Random &r, const Words &w)
         for (int y = 0; y + 1 < rows; ++y) {
             for (int x = 0; x + 1 < columns; ++x) {
                 const uint32_t i = uint32_t(y * columns + x);
-                for (uint32_t v : {i, i + 1, i + uint32_t(columns), i + 1, i + uint32_t(columns) + 1, i + uint32_t(columns)})
+                for (uint32_t v :
+                     {i, i + 1, i + uint32_t(columns), i + 1, i + uint32_t(columns) + 1, i + uint32_t(columns)})
                     put16(b, v);
             }
         }
@@ -604,7 +605,7 @@ QByteArray voiceFile(int size, Random &r)
 
 enum class Kind { Mesh, Script, Movie, Xml, Text, Json, Strings, LongStrings, Material, Voice };
 
-const char *const kCategories[] = {"Armor",     "Weapons", "Clothes", "Furniture", "Architecture", "Effects",
+const char *const kCategories[] = {"Armor",     "Weapons",   "Clothes", "Furniture", "Architecture", "Effects",
                                    "Creatures", "Landscape", "Props",   "Interiors", "Vehicles",     "Decals"};
 constexpr int kCategoryCount = int(sizeof kCategories / sizeof *kCategories);
 const char *const kLanguages[] = {"en", "fr", "de", "es", "it", "pl", "ru", "ja"};
@@ -652,16 +653,26 @@ public:
     QByteArray small(Kind kind, int size, const QByteArray &folder = QByteArray())
     {
         switch (kind) {
-        case Kind::Mesh: return meshFile(size, m_random, m_words);
-        case Kind::Script: return scriptFile(size, m_random, m_words);
-        case Kind::Movie: return movieFile(size, m_random);
-        case Kind::Xml: return xmlFile(size, m_random, m_words);
-        case Kind::Text: return textFile(size, m_random, m_words);
-        case Kind::Json: return jsonFile(size, m_random, m_words);
-        case Kind::Strings: return stringsFile(size, m_random, m_words, false);
-        case Kind::LongStrings: return stringsFile(size, m_random, m_words, true);
-        case Kind::Material: return materialFile(size, m_random, m_words, folder);
-        case Kind::Voice: return voiceFile(size, m_random);
+        case Kind::Mesh:
+            return meshFile(size, m_random, m_words);
+        case Kind::Script:
+            return scriptFile(size, m_random, m_words);
+        case Kind::Movie:
+            return movieFile(size, m_random);
+        case Kind::Xml:
+            return xmlFile(size, m_random, m_words);
+        case Kind::Text:
+            return textFile(size, m_random, m_words);
+        case Kind::Json:
+            return jsonFile(size, m_random, m_words);
+        case Kind::Strings:
+            return stringsFile(size, m_random, m_words, false);
+        case Kind::LongStrings:
+            return stringsFile(size, m_random, m_words, true);
+        case Kind::Material:
+            return materialFile(size, m_random, m_words, folder);
+        case Kind::Voice:
+            return voiceFile(size, m_random);
         }
         return QByteArray();
     }
@@ -746,8 +757,7 @@ GeneratedTree writeModTree(const QString &folder, uint32_t seed, double scale)
     const int scripts = scaled(480, scale);
     for (int i = 0; i < scripts; ++i) {
         static const char *const fragments[] = {"Quests", "Terminals", "Scenes", "Packages"};
-        const QByteArray dir = i % 4 == 0 ? "scripts/" + mod + "/Fragments/" + fragments[r.below(4)]
-                                          : "scripts/" + mod;
+        const QByteArray dir = i % 4 == 0 ? "scripts/" + mod + "/Fragments/" + fragments[r.below(4)] : "scripts/" + mod;
         t.write(dir + "/" + w.name(r) + QByteArray::number(++serial) + ".pex", t.small(Kind::Script, smallSize()));
     }
     const int movies = scaled(70, scale);
@@ -811,8 +821,8 @@ GeneratedTree writeSmallFileTree(const QString &folder, int count, uint32_t seed
             path = "materials/" + m.name + "/" + kCategories[c] + "/" + sub + "/" + leaf + ".bgsm";
         } else if (pick < 70) {
             kind = Kind::Script;
-            path = "scripts/" + m.name + (r.chance(0.3) ? QByteArray("/Fragments/Quests") : QByteArray()) + "/" +
-                   leaf + ".pex";
+            path = "scripts/" + m.name + (r.chance(0.3) ? QByteArray("/Fragments/Quests") : QByteArray()) + "/" + leaf +
+                   ".pex";
         } else if (pick < 82) {
             kind = Kind::Voice;
             path = "sound/voice/" + m.name + ".esp/" + m.voices[r.below(6)] + "/" +

@@ -33,6 +33,16 @@ struct GeneratedTree {
     qint64 textureBytes = 0; // of the DDS files
     qint64 largest = 0; // the largest file
     bool ok = false; // every folder and file was written
+
+    // The top folders' full paths, sorted: scanned one after the other
+    // into one list, they give archive names such as "meshes/...".
+    QStringList topFolderPaths() const
+    {
+        QStringList paths;
+        for (const QString &top : topFolders)
+            paths << folder + '/' + top;
+        return paths;
+    }
 };
 
 // One mod: scale 1 gives 2,000 small files, 48 textures and 14 sounds
