@@ -302,7 +302,7 @@ bool compareJobs(const ArchiveJob &job, const Set &s, double target, const char 
                               : "",
                     r->result);
     const double speedUp = all.ns > 0 ? double(one.ns) / double(all.ns) : 0.0;
-    std::printf("  all cores %.2f x the speed of --jobs 1 (target >= %s = %.2f: %s)\n", speedUp, targetText, target,
+    std::printf("  all cores %.2f x the speed of --jobs 1 (target >= %s%.2f: %s)\n", speedUp, targetText, target,
                 verdict(speedUp >= target));
     const double raw = mibPerSecond(s.bytes, rawNs);
     std::printf("  one thread compressing the same files alone %.1f MiB/s: --jobs 1 at %.2f x it, all cores at %.2f x "
@@ -335,7 +335,7 @@ bool modSet(const QString &work, double scale, int cores, int workers, int runs)
                 mib(all.largest), double(t.elapsed()) / 1000.0);
     plainCopy(all, work + "/warm", false);
     const double target = 0.7 * std::min(cores, 8);
-    const QString targetText = QStringLiteral("0.7 x min(%1, 8)").arg(cores);
+    const QString targetText = QStringLiteral("0.7 x min(%1, 8) = ").arg(cores);
     const QString archive = work + "/mod.ba2";
     bool ok = true;
     const QStringList folders = tree.topFolderPaths();
@@ -369,7 +369,7 @@ bool modSmallSet(const QString &work, int workers, int runs)
     const QStringList folders = tree.topFolderPaths();
     for (const ArchiveJob &job : {ArchiveJob{"general archive, version 1, zlib level 1", folders, false, 1, 1, 0},
                                   ArchiveJob{"general archive, version 1, zlib level 9", folders, false, 1, 9, 0}})
-        ok = compareJobs(job, all, 3.0, "3", workers, runs, archive) && ok;
+        ok = compareJobs(job, all, 3.0, "", workers, runs, archive) && ok;
     QDir(tree.folder).removeRecursively();
     return ok;
 }
