@@ -43,6 +43,7 @@ private slots:
     void namesAndOrder();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
+    void fileAndFolderOfOneNameRefused();
     void usageErrors_data();
     void usageErrors();
 };
@@ -194,6 +195,9 @@ void TestCliCreate::failuresWriteNothing_data()
         << "backslash"
         << "cannot add file <dir>/mod/a\\b.txt: a backslash, which archives read as a folder separator"
         << "";
+    QTest::newRow("a name Windows cannot hold") << "windows"
+                                                << "cannot add file <dir>/mod/con.txt: a name Windows cannot hold"
+                                                << "";
     QTest::newRow("a pipe") << "pipe"
                             << "cannot add file <dir>/mod/pipe: a pipe, socket or device, not a file"
                             << "";
@@ -220,6 +224,8 @@ void TestCliCreate::failuresWriteNothing()
         writeWholeFile(dir.path() + "/mod/a\\b.txt", "b");
     if (kind == "twin")
         writeWholeFile(dir.path() + "/mod/A.txt", "A");
+    if (kind == "windows")
+        writeWholeFile(dir.path() + "/mod/con.txt", "device");
 #ifdef Q_OS_UNIX
     if (kind == "pipe")
         QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/mod/pipe").constData(), 0644) == 0);
@@ -244,6 +250,23 @@ void TestCliCreate::failuresWriteNothing()
         QVERIFY(r.err.contains(longFile));
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftoversIn(dir.path()).isEmpty());
+}
+
+void TestCliCreate::fileAndFolderOfOneNameRefused()
+{
+    // Two source folders give "mod/foo" as a file and as a folder: an
+    // archive of both could not be extracted, so nothing is written.
+    QTemporaryDir dir;
+    writeWholeFile(dir.path() + "/one/mod/Foo", "file");
+    writeWholeFile(dir.path() + "/two/mod/foo/bar.txt", "in the folder");
+    const QString out = dir.path() + "/out.ba2";
+    const CliRun r = runCreate({"-o", out, dir.path() + "/one/mod", dir.path() + "/two/mod"});
+    QCOMPARE(r.exitCode, 1);
+    const QString expected = QStringLiteral("cannot add file %1/two/mod/foo/bar.txt: a folder in its archive name is "
+                                            "the file %1/one/mod/Foo")
+                                 .arg(dir.path());
+    QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 void TestCliCreate::usageErrors_data()
