@@ -9,7 +9,9 @@ PlaceStage::PlaceStage(const QString &archivePath) :
 
 int PlaceStage::create(WriteDetail &detail)
 {
-    if (m_temp.create(m_folder))
+    // Beside the file a symbolic link at the destination leads to, where the
+    // finished file can be moved over it.
+    if (m_temp.createFor(m_archivePath))
         return 1;
     detail.folder = m_folder;
     detail.reason = m_temp.errorString();

@@ -26,17 +26,19 @@ bool ReadStage::isCopied(const PlannedBatch &pb) const
     return m_codec.stores() || f.store;
 }
 
-uint64_t ReadStage::creditOf(const PlannedBatch &pb) const
+uint64_t ReadStage::inputOf(const PlannedBatch &pb) const
 {
-    if (isCopied(pb))
+    return isCopied(pb) ? 0 : pb.bytes;
+}
+
+uint64_t ReadStage::outputOf(const PlannedBatch &pb) const
+{
+    if (isCopied(pb) || m_codec.stores())
         return 0;
-    bool compressed = !m_codec.stores();
-    if (compressed) {
-        compressed = false;
-        for (size_t i = 0; i < pb.count && !compressed; ++i)
-            compressed = !m_plan.files[pb.first + i].store;
-    }
-    return pb.bytes + (compressed ? m_codec.outputNeed(pb.bytes) : 0);
+    for (size_t i = 0; i < pb.count; ++i)
+        if (!m_plan.files[pb.first + i].store)
+            return m_codec.outputNeed(pb.bytes);
+    return 0;
 }
 
 int ReadStage::start(int readers)

@@ -31,9 +31,11 @@ public:
               SaveControl &control, FlightLimit &flight, BatchBuffers &buffers, WorkQueue<BatchPtr> &toCompress,
               OrderedQueue<BatchPtr> &toWrite);
 
-    // Bytes a batch holds in flight: its files and, when compressed, their
-    // packed form's room.
-    uint64_t creditOf(const PlannedBatch &batch) const;
+    // Bytes a batch holds in flight: its files (inputOf) and, when
+    // compressed, their packed form's room (outputOf).
+    uint64_t creditOf(const PlannedBatch &batch) const { return inputOf(batch) + outputOf(batch); }
+    uint64_t inputOf(const PlannedBatch &batch) const;
+    uint64_t outputOf(const PlannedBatch &batch) const;
 
     // Starts up to readers threads; returns how many started.
     int start(int readers);

@@ -62,10 +62,4 @@ using BatchPtr = std::unique_ptr<Batch>;
 struct BatchBuffers {
     SharedBufferStock inputs;
     SharedBufferStock outputs;
-
-    void setLimit(uint64_t bytes)
-    {
-        inputs.setLimit(bytes);
-        outputs.setLimit(bytes);
-    }
 };

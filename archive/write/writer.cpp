@@ -33,10 +33,11 @@ namespace {
 // The calling thread waits on the stages in slices of this length and
 // calls the keep-alive hook between them.
 constexpr int kWaitSliceMs = 20;
-// What may be in flight: this much memory beyond one batch per worker (and
-// two more, one being read and one being written) of the largest batch, and
-// so many batches per thread.
-constexpr uint64_t kFlightFloor = 64u << 20;
+// What may be in flight: this much memory beyond a batch as large as the
+// largest for every worker (and at least for three, one being read, one
+// compressed and one written), and so many batches per thread.
+constexpr uint64_t kFlightFloor = 8u << 20;
+constexpr int kMinBatchesOfLargest = 3;
 constexpr size_t kBatchesPerThread = 4;
 constexpr size_t kMaxBatchesInFlight = 128;
 constexpr int kMaxReaders = 4;
@@ -123,7 +124,7 @@ int SaveConductor::run()
     m_readers = std::clamp((m_workers + 1) / 2, 1, kMaxReaders);
     const size_t window = std::min(kMaxBatchesInFlight, kBatchesPerThread * size_t(m_workers + m_readers));
     try {
-        m_flight = std::make_unique<FlightLimit>(kFlightFloor, window);
+        m_flight = std::make_unique<FlightLimit>(0, window);
         m_toCompress = std::make_unique<WorkQueue<BatchPtr>>(window);
         m_toWrite = std::make_unique<OrderedQueue<BatchPtr>>(window);
     } catch (const std::bad_alloc &) {
@@ -210,12 +211,16 @@ int SaveConductor::runPlan()
 int SaveConductor::startStages()
 {
     const WritePlan &plan = m_planStage.plan();
-    uint64_t largest = 0;
-    for (const PlannedBatch &b : plan.batches)
-        largest = std::max(largest, m_read->creditOf(b));
-    const uint64_t budget = kFlightFloor + uint64_t(m_workers + 2) * largest;
-    m_flight->raise(budget);
-    m_buffers.setLimit(budget);
+    uint64_t largestIn = 0;
+    uint64_t largestOut = 0;
+    for (const PlannedBatch &b : plan.batches) {
+        largestIn = std::max(largestIn, m_read->inputOf(b));
+        largestOut = std::max(largestOut, m_read->outputOf(b));
+    }
+    const uint64_t batches = uint64_t(std::max(m_workers, kMinBatchesOfLargest));
+    m_buffers.inputs.setLimit(kFlightFloor / 2 + batches * largestIn);
+    m_buffers.outputs.setLimit(kFlightFloor / 2 + batches * largestOut);
+    m_flight->raise(kFlightFloor + batches * (largestIn + largestOut));
     WriteDetail detail;
     detail.reason = QStringLiteral("no thread could be started");
     if (!m_write->start())
