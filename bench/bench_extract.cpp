@@ -1,7 +1,7 @@
 // Extraction throughput, memory and pauses, beside the rate of the same
 // work without an archive around it.
 //
-//   bench_extract [--size MIB] [--entries N] [--files N] [--runs N] [--dir FOLDER]
+//   bench_extract [--size MIB] [--entries N] [--files N] [--runs N] [--dir FOLDER] [--only small]
 //
 // Generates archives of about --size MiB (default 1024) of mixed items: a
 // stored and a zlib general archive (version 1) of files from 4 KB to
@@ -12,7 +12,8 @@
 // the same items in a loop. Every run prints its peak resident memory and
 // the longest time the extraction went without calling the progress hooks'
 // keep-alive (keepResponsive). Then an archive of --files (default 20,000)
-// small files is extracted, verification is timed, an archive of --entries
+// small files is extracted, into an empty folder and again over the files
+// of the first run (--only small: these alone), an archive of --entries
 // (default 100,000) entries is opened and listed, and crafted archives of
 // less than 1 MiB that declare the most they can are verified and
 // extracted. Each timed figure is the best of --runs (default 3) runs.
@@ -607,6 +608,7 @@ int main(int argc, char **argv)
     qint64 sizeMiB = 1024;
     int entryCount = 100000, fileCount = 20000, runs = 3;
     QString base;
+    QString only; // "small": the small files alone
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--size"))
             sizeMiB = args[i + 1].toLongLong();
@@ -618,9 +620,13 @@ int main(int argc, char **argv)
             runs = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--dir"))
             base = args[i + 1];
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
     }
-    if (sizeMiB <= 0 || entryCount <= 0 || fileCount <= 0 || runs <= 0) {
-        std::fprintf(stderr, "usage: bench_extract [--size MIB] [--entries N] [--files N] [--runs N] [--dir FOLDER]\n");
+    if (sizeMiB <= 0 || entryCount <= 0 || fileCount <= 0 || runs <= 0 ||
+        !(only.isEmpty() || only == QLatin1String("small"))) {
+        std::fprintf(stderr, "usage: bench_extract [--size MIB] [--entries N] [--files N] [--runs N] [--dir FOLDER] "
+                             "[--only small]\n");
         return 2;
     }
     QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + "/bench_extract-XXXXXX" : base + "/bench_extract-XXXXXX");
@@ -650,6 +656,8 @@ int main(int argc, char **argv)
     };
 
     for (const char *name : {"stored", "zlib", "LZ4"}) {
+        if (!only.isEmpty())
+            break;
         const QString kind = QString::fromLatin1(name);
         const Figures gen = runChild({QStringLiteral("--child-generate"), kind, archive, QString::number(sizeMiB)});
         if (gen.ns < 0) {
@@ -706,17 +714,24 @@ int main(int argc, char **argv)
     std::printf("\n%d files of 1-7 KB (zlib)\n", fileCount);
     const Figures smallOne = best(runs, extractArgs(small, 1), freshOut);
     const Figures smallAll = best(runs, extractArgs(small, 0), freshOut);
+    // Again into the folder that holds the tree: every file is replaced.
+    const Figures againOne = best(runs, extractArgs(small, 1), {});
+    const Figures againAll = best(runs, extractArgs(small, 0), {});
     const qint64 smallCopy = copyTree(out, copy, runs);
     QDir(out).removeRecursively();
     QFile::remove(small);
-    if (smallOne.ns < 0 || smallAll.ns < 0)
+    if (smallOne.ns < 0 || smallAll.ns < 0 || againOne.ns < 0 || againAll.ns < 0)
         return 1;
     uint64_t smallBytes = 0;
     for (int i = 0; i < fileCount; ++i)
         smallBytes += uint64_t(1000 + 900 * (i % 8));
     line("extract", 1, smallBytes, smallOne);
     line("extract", 0, smallBytes, smallAll);
+    line("replace", 1, smallBytes, againOne);
+    line("replace", 0, smallBytes, againAll);
     std::printf("  cp -r of the extracted tree %6.3f s\n", double(smallCopy) / 1e9);
+    if (!only.isEmpty())
+        return 0;
 
     const QString many = dir.filePath(QStringLiteral("many.ba2"));
     if (runChild({QStringLiteral("--child-write-many"), many, QString::number(entryCount)}).ns < 0)
