@@ -8,6 +8,8 @@
 #include "format/extractresult.h"
 #include "format/entrynametext.h"
 #include "read/chosenentries.h"
+#include "read/outputclashes.h"
+#include "system/foldercase.h"
 #include "system/pathstate.h"
 #include "system/pendingfile.h"
 
@@ -248,6 +250,26 @@ int Extraction::writeItems(size_t pos, const QString &name)
     return result;
 }
 
+// Entries that would be written to one path refuse the whole run before
+// anything is written: each is listed as a failure, naming the other.
+// Names that differ only in letter case clash where the output folder
+// ignores case, which is only asked when there are such names.
+bool refuseClashes(const Ba2Archive &archive, const std::vector<uint32_t> &selection, const QString &outputDir,
+                   ExtractReport &report)
+{
+    std::vector<OutputClash> clashes = findOutputClashes(archive, selection, true);
+    if (clashes.empty())
+        return false;
+    if (!folderIgnoresCase(outputDir))
+        clashes = findOutputClashes(archive, selection, false);
+    for (const OutputClash &c : clashes) {
+        const QString name = entryNameText(archive.entries[c.index].name);
+        report.failures.push_back({c.index, extract::kInvalidName, extractResultText(extract::kInvalidName, name),
+                                   outputClashReason(c.other)});
+    }
+    return !clashes.empty();
+}
+
 } // namespace
 
 int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs)
@@ -292,6 +314,11 @@ int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uin
         result = extract::kNoOutputFolder;
         detail = outputDirIn + (QFileInfo::exists(outputDirIn) ? QStringLiteral(": not a folder")
                                                                : QStringLiteral(": does not exist"));
+    } else if (refuseClashes(*this, selection, outputDir, extractReport)) {
+        const ExtractFailure &first = extractReport.failures.front();
+        result = first.code;
+        subject = entryNameText(entries[first.index].name);
+        detail = first.detail;
     } else {
         Extraction run(*this, outputDir, selection, hooks, options);
         result = run.run(extractReport);

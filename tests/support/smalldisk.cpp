@@ -27,7 +27,7 @@ bool writeTo(const char *path, const QByteArray &text)
 
 // In the child: a mount namespace of its own (inside a user namespace of its
 // own unless it runs as the superuser), then the tmpfs. "" or why not.
-QByteArray mountSmallDisk(const QByteArray &folder, qint64 bytes)
+QByteArray mountSmallDisk(const QByteArray &folder, qint64 bytes, const QByteArray &more)
 {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
@@ -43,7 +43,7 @@ QByteArray mountSmallDisk(const QByteArray &folder, qint64 bytes)
     }
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return QByteArray("cannot make the mounts private: ") + QByteArray(std::strerror(errno));
-    const QByteArray options = "size=" + QByteArray::number(bytes);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + (more.isEmpty() ? QByteArray() : "," + more);
     if (::mount("korvo-test", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
         return QByteArray("cannot mount a tmpfs: ") + QByteArray(std::strerror(errno));
     return QByteArray();
@@ -52,7 +52,8 @@ QByteArray mountSmallDisk(const QByteArray &folder, qint64 bytes)
 } // namespace
 #endif
 
-ChildRun runOnSmallDisk(const QString &folder, qint64 bytes, const std::function<QByteArray()> &body)
+ChildRun runOnSmallDisk(const QString &folder, qint64 bytes, const std::function<QByteArray()> &body,
+                        const QByteArray &options)
 {
     ChildRun run;
 #ifdef Q_OS_LINUX
@@ -68,7 +69,7 @@ ChildRun runOnSmallDisk(const QString &folder, qint64 bytes, const std::function
     }
     if (child == 0) {
         ::close(fds[0]);
-        const QByteArray why = mountSmallDisk(path, bytes);
+        const QByteArray why = mountSmallDisk(path, bytes, options);
         const QByteArray out = why.isEmpty() ? body() : why;
         const bool sent = ::write(fds[1], out.constData(), size_t(out.size())) == out.size();
         ::_exit(!why.isEmpty() ? kNoSmallDisk : sent ? 0 : 4);
@@ -85,6 +86,7 @@ ChildRun runOnSmallDisk(const QString &folder, qint64 bytes, const std::function
     Q_UNUSED(folder);
     Q_UNUSED(bytes);
     Q_UNUSED(body);
+    Q_UNUSED(options);
     run.status = kNoSmallDisk;
     run.output = "needs Linux mount namespaces";
 #endif

@@ -17,5 +17,7 @@ constexpr int kNoSmallDisk = 5; // ChildRun::status when no file system could be
 
 // Mounts a tmpfs of bytes bytes (whole pages) on folder (an existing, empty
 // folder) in a forked child, and runs body there. The mount goes with the
-// child: afterwards folder is empty again for the test.
-ChildRun runOnSmallDisk(const QString &folder, qint64 bytes, const std::function<QByteArray()> &body);
+// child: afterwards folder is empty again for the test. options: more
+// mount options of tmpfs ("casefold").
+ChildRun runOnSmallDisk(const QString &folder, qint64 bytes, const std::function<QByteArray()> &body,
+                        const QByteArray &options = QByteArray());
