@@ -182,7 +182,7 @@ void TestCliCreate::failuresWriteNothing_data()
                                   << "";
     QTest::newRow("texture format with a text file")
         << "texture"
-        << "Save Archive: Save Archive Error. DDS File Error.\n  File: <dir>/mod/"
+        << "korvo-cli: a texture archive holds DDS files only, and 1 of the files is not: <dir>/mod/a.txt\n"
         << "";
     QTest::newRow("empty folder") << "empty"
                                   << "no files found"

@@ -66,23 +66,29 @@ private slots:
         const QString archive = write(b, "x.ba2");
         const QString out = m_dir.filePath("out");
         QVERIFY(QDir().mkpath(out));
+        // Outside a terminal: the result, and no progress.
         CliRun o = runKorvoCli({"extract", archive, out});
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
-        QVERIFY(o.err.contains("2/2 (100%)"));
+        QCOMPARE(o.err, QString());
         QCOMPARE(readWholeFile(out + "/a/one.txt"), QByteArray("one"));
         QCOMPARE(readWholeFile(out + "/two.txt"), QByteArray(300, 't'));
 
-        o = runKorvoCli({"extract", archive, m_dir.filePath("missing")});
+        // Failures, their headline too, go to stderr.
+        const QString notAFolder = m_dir.filePath("a file");
+        QVERIFY(writeWholeFile(notAFolder, "x"));
+        o = runKorvoCli({"extract", archive, notAFolder});
         QCOMPARE(o.exitCode, 1);
-        QCOMPARE(o.out, QStringLiteral("Output Folder Not Found.\n"));
-        QCOMPARE(o.err, QStringLiteral("korvo-cli: %1: does not exist\n").arg(m_dir.filePath("missing")));
+        QCOMPARE(o.out, QString());
+        QCOMPARE(o.err,
+                 QStringLiteral("korvo-cli: Output Folder Not Found.\nkorvo-cli: %1: not a folder\n").arg(notAFolder));
 
         // The failure's detail ends stderr: the entry, and why.
         b.entries[1].unpackedOverride = 299;
         o = runKorvoCli({"extract", write(b, "bad.ba2"), out});
         QCOMPARE(o.exitCode, 1);
-        QCOMPARE(o.out, QStringLiteral("Decompress(zlib) Error.\n"));
+        QCOMPARE(o.out, QString());
+        QVERIFY2(o.err.startsWith("korvo-cli: Decompress(zlib) Error.\n"), qPrintable(o.err));
         QVERIFY2(o.err.endsWith("\nkorvo-cli: two.txt: does not inflate (zlib) to its size of 299 bytes\n"),
                  qPrintable(o.err));
     }
@@ -115,7 +121,7 @@ private slots:
         const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + patterns);
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
-        QVERIFY2(o.err.endsWith(QStringLiteral("%1/%1 (100%)\n").arg(files.size())), qPrintable(o.err));
+        QCOMPARE(o.err, QString());
         QCOMPARE(filesBelow(out.path()), files);
         for (const QString &file : files)
             QCOMPARE(readWholeFile(out.filePath(file)), QFileInfo(file).baseName().toLower().toUtf8());
@@ -180,7 +186,10 @@ private slots:
         QVERIFY(QFile::link(dir.filePath("elsewhere"), out + "/link"));
         const CliRun o = runKorvoCli(QStringList{"extract", archive, out} + patterns);
         QCOMPARE(o.exitCode, status);
-        QCOMPARE(o.out, result + "\n");
+        if (status == 0)
+            QCOMPARE(o.out, result + "\n");
+        else
+            QVERIFY2(o.out.isEmpty() && o.err.startsWith("korvo-cli: " + result + "\n"), qPrintable(o.err));
         QCOMPARE(filesBelow(out), files);
         QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
         QCOMPARE(filesBelow(dir.filePath("above")), files.replaceInStrings(QRegularExpression("^"), "out/"));
@@ -256,11 +265,16 @@ private slots:
         QCOMPARE(root["fileCount"].toInt(), 2);
         QCOMPARE(root["compression"].toString(), QStringLiteral("LZ4"));
         QCOMPARE(root["compressionMethod"].toInt(), 3);
-        QCOMPARE(root["packedTotal"].toInt(), packed);
-        QCOMPARE(root["unpackedTotal"].toInt(), 300);
+        // The sums of every entry's sizes, stored items too.
+        QCOMPARE(root["packedTotal"].toInt(), packed + 2 + 2);
+        QCOMPARE(root["unpackedTotal"].toInt(), 300 + 2 + 2);
         const QJsonArray entries = root["entries"].toArray();
         QCOMPARE(entries.size(), 2);
-        const QJsonObject a = entries[0].toObject();
+        QJsonObject a = entries[0].toObject();
+        // The size of the file extract writes: its DDS header and the data.
+        QTemporaryDir out;
+        QCOMPARE(runKorvoCli({"extract", path, out.path(), "tex/a.dds"}).exitCode, 0);
+        QCOMPARE(a.take("extractedSize").toInt(), int(QFileInfo(out.filePath("Tex/A.dds")).size()));
         QCOMPARE(a, (QJsonObject{{"index", 1},
                                  {"name", "Tex/A.dds"},
                                  {"unpackedSize", 302},
@@ -273,6 +287,7 @@ private slots:
                                  {"chunks", 2}}));
         QCOMPARE(entries[1].toObject()["index"].toInt(), 2);
         QVERIFY(entries[1].toObject()["format"].isNull());
+        QVERIFY(entries[1].toObject()["extractedSize"].isNull()); // extraction refuses its format
 
         Ba2Builder g;
         g.addFile("x.txt", "x");
@@ -405,7 +420,7 @@ private slots:
             << QStringList{"extract", notBa2, m_dir.path(), "-x"} << 2 << "unknown option -x (try --help)";
         QTest::addRow("list: --long and --json")
             << QStringList{"list", "--long", "--json", notBa2} << 2
-            << "--long and --json do not go together; usage: korvo-cli list [OPTION...] ARCHIVE";
+            << "choose one of --long, --json and --names; usage: korvo-cli list [OPTION...] ARCHIVE";
         QTest::addRow("list: unknown option")
             << QStringList{"list", "--wide", notBa2} << 2 << "unknown option --wide (try --help)";
         QTest::addRow("extract: no job count")
