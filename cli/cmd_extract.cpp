@@ -78,7 +78,8 @@ bool makeOutputFolder(const QString &path)
     QString p;
     for (int i = 0; i < parts.size(); ++i) {
         p += (i ? QStringLiteral("/") : QString()) + parts[i];
-        if (p.isEmpty() || QFileInfo(p).isDir())
+        // A file in the way is met by the next folder's mkdir, which says so.
+        if (p.isEmpty() || QFileInfo(p).isDir() || (i + 1 < parts.size() && QFileInfo::exists(p)))
             continue;
         if (!QDir().mkdir(p)) {
             // Right after the call, errno is mkdir's.

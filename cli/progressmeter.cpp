@@ -19,6 +19,20 @@ QString percentText(uint64_t part, uint64_t whole)
     return QStringLiteral("%1 %").arg(double(part) * 100.0 / double(whole), 0, 'f', 1);
 }
 
+QString progressLineText(const QString &noun, uint64_t steps, uint64_t totalSteps, uint64_t bytes,
+                         uint64_t totalBytes, double seconds)
+{
+    QString s = QStringLiteral("%1/%2 %3").arg(groupedText(steps), groupedText(totalSteps), noun);
+    s += QStringLiteral("  %1/%2").arg(sizeText(bytes), sizeText(totalBytes));
+    if (seconds >= kSettleSeconds && bytes > 0) {
+        const double rate = double(bytes) / seconds;
+        s += QStringLiteral("  %1/s").arg(sizeText(uint64_t(rate)));
+        if (totalBytes > bytes)
+            s += QStringLiteral("  %1 left").arg(durationText(double(totalBytes - bytes) / rate));
+    }
+    return s;
+}
+
 ProgressMeter::ProgressMeter(bool shown, const QString &noun) : m_shown(shown), m_noun(noun)
 {
     m_started.start();
@@ -35,20 +49,6 @@ double ProgressMeter::elapsedSeconds() const
     return double(m_started.nsecsElapsed()) / 1e9;
 }
 
-QString ProgressMeter::line(uint64_t steps, uint64_t bytes) const
-{
-    QString s = QStringLiteral("%1/%2 %3").arg(groupedText(steps), groupedText(m_totalSteps), m_noun);
-    s += QStringLiteral("  %1/%2").arg(sizeText(bytes), sizeText(m_totalBytes));
-    const double seconds = elapsedSeconds();
-    if (seconds >= kSettleSeconds && bytes > 0) {
-        const double rate = double(bytes) / seconds;
-        s += QStringLiteral("  %1/s").arg(sizeText(uint64_t(rate)));
-        if (m_totalBytes > bytes)
-            s += QStringLiteral("  %1 left").arg(durationText(double(m_totalBytes - bytes) / rate));
-    }
-    return s;
-}
-
 void ProgressMeter::update(uint64_t steps, uint64_t bytes, bool force)
 {
     if (!m_shown)
@@ -57,7 +57,7 @@ void ProgressMeter::update(uint64_t steps, uint64_t bytes, bool force)
     if (!force && m_drawnAt >= 0 && now - m_drawnAt < kRedrawMs)
         return;
     m_drawnAt = now;
-    QString s = line(steps, bytes);
+    QString s = progressLineText(m_noun, steps, m_totalSteps, bytes, m_totalBytes, elapsedSeconds());
     // A line that wraps could not be redrawn in place.
     const int columns = terminalColumns(StandardStream::Error);
     if (columns > 1 && s.size() >= columns)

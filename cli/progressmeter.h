@@ -29,8 +29,6 @@ public:
     double elapsedSeconds() const;
 
 private:
-    QString line(uint64_t steps, uint64_t bytes) const;
-
     const bool m_shown;
     const QString m_noun;
     uint64_t m_totalSteps = 0;
@@ -38,6 +36,12 @@ private:
     QElapsedTimer m_started;
     qint64 m_drawnAt = -1;
 };
+
+// The status line after seconds of a run: "1,234/4,211 files  512.0
+// MiB/1.2 GiB", then the rate and the time left once half a second has
+// passed and bytes are done.
+QString progressLineText(const QString &noun, uint64_t steps, uint64_t totalSteps, uint64_t bytes,
+                         uint64_t totalBytes, double seconds);
 
 // "62.1 %": part of whole as a percentage, "" when whole is 0.
 QString percentText(uint64_t part, uint64_t whole);

@@ -4,11 +4,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
-#include <QThread>
 
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
@@ -95,6 +95,8 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup)
     if (!setup.workingDir.isEmpty())
         p.setWorkingDirectory(setup.workingDir);
     p.fileSizeLimit = setup.fileSizeLimit;
+    if (!setup.outputFile.isEmpty())
+        p.setStandardOutputFile(setup.outputFile);
     int master = -1;
     int slave = -1;
 #ifdef Q_OS_UNIX

@@ -21,6 +21,7 @@ CliRun runKorvoCli(const QStringList &args, const QString &workingDir = QString(
 struct CliRunSetup {
     QString workingDir; // the test's own when empty
     QByteArray input; // standard input, closed after it
+    QString outputFile; // standard output into this file (/dev/full) instead of a pipe
     // Standard error on a pseudo-terminal of 100 columns (err then holds
     // what the terminal showed, "\r\n" read back as "\n"); standard output
     // stays a pipe.
