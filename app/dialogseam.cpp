@@ -1,6 +1,7 @@
 #include "dialogseam.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -26,6 +27,7 @@ DialogSeam qtDialogs()
     seam.aboutQt = [](QWidget *parent, const QString &title) { QMessageBox::aboutQt(parent, title); };
     seam.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     seam.exitProcess = [](int status) { std::exit(status); };
+    seam.execDialog = [](QDialog *dialog) { return dialog->exec(); };
     return seam;
 }
 

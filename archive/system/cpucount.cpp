@@ -72,8 +72,8 @@ CgroupMount findMount(const QByteArray &mountInfo, bool v2)
         const QList<QByteArray> after = line.mid(dash + 3).split(' ');
         if (before.size() < 5 || after.size() < 3)
             continue;
-        const bool match = v2 ? after[0] == "cgroup2"
-                              : after[0] == "cgroup" && after[2].split(',').contains(QByteArray("cpu"));
+        const bool match =
+            v2 ? after[0] == "cgroup2" : after[0] == "cgroup" && after[2].split(',').contains(QByteArray("cpu"));
         if (!match)
             continue;
         m.root = unescapeMountField(before[3]);
@@ -153,16 +153,17 @@ std::vector<CgroupCpuFolder> cgroupCpuFolders(const QByteArray &procSelfCgroup, 
 int cgroupCpuLimit()
 {
 #if defined(__linux__)
-    const std::vector<CgroupCpuFolder> folders = cgroupCpuFolders(
-        readSmallFile(QStringLiteral("/proc/self/cgroup")), [] {
+    const std::vector<CgroupCpuFolder> folders =
+        cgroupCpuFolders(readSmallFile(QStringLiteral("/proc/self/cgroup")), [] {
             QFile f(QStringLiteral("/proc/self/mountinfo"));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }());
     int limit = 0;
     for (const CgroupCpuFolder &folder : folders) {
-        const int cpus = folder.v2 ? cpusFromCpuMax(readSmallFile(folder.path + QStringLiteral("/cpu.max")))
-                                   : cpusFromCfsQuota(readSmallFile(folder.path + QStringLiteral("/cpu.cfs_quota_us")),
-                                                      readSmallFile(folder.path + QStringLiteral("/cpu.cfs_period_us")));
+        const int cpus = folder.v2
+                             ? cpusFromCpuMax(readSmallFile(folder.path + QStringLiteral("/cpu.max")))
+                             : cpusFromCfsQuota(readSmallFile(folder.path + QStringLiteral("/cpu.cfs_quota_us")),
+                                                readSmallFile(folder.path + QStringLiteral("/cpu.cfs_period_us")));
         if (cpus > 0)
             limit = limit > 0 ? std::min(limit, cpus) : cpus;
     }

@@ -1,5 +1,6 @@
 #include "write/loosefiles.h"
 
+#include "format/windowsnames.h"
 #include "system/folderlisting.h"
 #include "system/savefile.h"
 
@@ -17,7 +18,18 @@ bool proceed(const std::function<bool()> &beforeEntry)
 }
 
 const char kBackslashReason[] = "a backslash, which archives read as a folder separator";
+const char kWindowsReason[] = "a name Windows cannot hold";
 const char kSpecialReason[] = "a pipe, socket or device, not a file";
+
+// Why an archive name, or one part of it, cannot be archived; "" when it can.
+QString nameProblem(const QString &name)
+{
+    if (name.contains(QLatin1Char('\\')))
+        return QLatin1String(kBackslashReason);
+    if (!windowsCanHoldName(name))
+        return QLatin1String(kWindowsReason);
+    return QString();
+}
 
 void refuse(RefusedPaths *refused, const QString &path, const QString &reason, bool folder = false)
 {
@@ -134,8 +146,9 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         const int p = lower.lastIndexOf(QLatin1Char('/'));
         scan.root.rootPrefixLen = uint8_t(lower.left(p + 1).toLocal8Bit().size());
         scan.root.rootName = lower.mid(p + 1);
-        if (scan.root.rootName.contains(QLatin1Char('\\'))) {
-            refuse(scan.refused, folder, QLatin1String(kBackslashReason), true);
+        const QString problem = nameProblem(scan.root.rootName);
+        if (!problem.isEmpty()) {
+            refuse(scan.refused, folder, problem, true);
             return loosecode::kAdded;
         }
     }
@@ -155,9 +168,10 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         }
         if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
             continue;
-        if (entry.fileName().contains(QLatin1Char('\\'))) {
+        const QString problem = nameProblem(entry.fileName());
+        if (!problem.isEmpty()) {
             // Its files' names would all hold it: the folder is reported once.
-            refuse(scan.refused, entry.filePath(), QLatin1String(kBackslashReason), true);
+            refuse(scan.refused, entry.filePath(), problem, true);
             continue;
         }
         if (scanFolder(scan, entry.filePath(), true) == loosecode::kCancelled) {
@@ -256,8 +270,9 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
     }
     const QByteArray lower = path.toLower().toLocal8Bit();
     const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);
-    if (name.contains('\\')) {
-        refuse(refused, path, QLatin1String(kBackslashReason));
+    const QString problem = nameProblem(QString::fromLocal8Bit(name));
+    if (!problem.isEmpty()) {
+        refuse(refused, path, problem);
         return loosecode::kNotAdded;
     }
     if (const PathRecord *kept = list.find(name)) {

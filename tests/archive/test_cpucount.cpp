@@ -62,9 +62,9 @@ void TestCpuCount::quotaFolders_data()
 
     const QByteArray v2Only = "22 1 0:21 / /proc rw,relatime shared:12 - proc proc rw\n"
                               "30 25 0:26 / /sys/fs/cgroup rw,nosuid,nodev shared:9 - cgroup2 cgroup2 rw,nsdelegate\n";
-    QTest::addRow("v2, nested group")
-        << QByteArray("0::/user.slice/app.scope\n") << v2Only
-        << QStringList{"v2 /sys/fs/cgroup/user.slice/app.scope", "v2 /sys/fs/cgroup/user.slice", "v2 /sys/fs/cgroup"};
+    QTest::addRow("v2, nested group") << QByteArray("0::/user.slice/app.scope\n") << v2Only
+                                      << QStringList{"v2 /sys/fs/cgroup/user.slice/app.scope",
+                                                     "v2 /sys/fs/cgroup/user.slice", "v2 /sys/fs/cgroup"};
     QTest::addRow("v2, root group") << QByteArray("0::/\n") << v2Only << QStringList{"v2 /sys/fs/cgroup"};
 
     // Both hierarchies at once; the v1 cpu controller mounted with cpuacct,
@@ -74,15 +74,14 @@ void TestCpuCount::quotaFolders_data()
         "35 32 0:32 / /sys/fs/cgroup/cpuset rw,relatime - cgroup cgroup rw,cpuset\n"
         "42 32 0:39 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
     QTest::addRow("hybrid")
-        << QByteArray("9:name=systemd:/\n4:cpuset:/docker/abc\n2:cpu,cpuacct:/docker/abc/worker\n0::/svc\n")
-        << hybrid
+        << QByteArray("9:name=systemd:/\n4:cpuset:/docker/abc\n2:cpu,cpuacct:/docker/abc/worker\n0::/svc\n") << hybrid
         << QStringList{"v1 /sys/fs/cgroup/cpu,cpuacct/worker", "v1 /sys/fs/cgroup/cpu,cpuacct",
                        "v2 /sys/fs/cgroup/unified/svc", "v2 /sys/fs/cgroup/unified"};
     QTest::addRow("group outside the mounted root")
         << QByteArray("2:cpu,cpuacct:/docker/abcdef\n") << hybrid << QStringList{};
-    QTest::addRow("escaped mount point")
-        << QByteArray("0::/a\n") << QByteArray("30 25 0:26 / /mnt/cg\\040root rw - cgroup2 none rw\n")
-        << QStringList{"v2 /mnt/cg root/a", "v2 /mnt/cg root"};
+    QTest::addRow("escaped mount point") << QByteArray("0::/a\n")
+                                         << QByteArray("30 25 0:26 / /mnt/cg\\040root rw - cgroup2 none rw\n")
+                                         << QStringList{"v2 /mnt/cg root/a", "v2 /mnt/cg root"};
     QTest::addRow("no cgroup mounted") << QByteArray("0::/a\n") << QByteArray(v2Only).left(v2Only.indexOf('\n') + 1)
                                        << QStringList{};
     QTest::addRow("malformed lines") << QByteArray("garbage\n0:/a\n::\n") << v2Only << QStringList{};
