@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // An archive of five general entries in three folders, names in mixed case;
@@ -298,6 +301,143 @@ private slots:
         QVERIFY(!general.contains("compressionMethod"));
         QCOMPARE(general["entries"].toArray()[0].toObject(),
                  (QJsonObject{{"index", 1}, {"name", "x.txt"}, {"unpackedSize", 1}, {"packedSize", 1}}));
+    }
+
+    // The totals are the sums of every entry's sizes, for a stored archive
+    // too (where no item is compressed).
+    void listJsonTotalsOfAStoredArchive()
+    {
+        Ba2Builder g;
+        g.addFile("a.txt", QByteArray(1000, 'a'));
+        g.addFile("b/c.bin", QByteArray(2345, 'c'));
+        const CliRun r = runKorvoCli({"list", "--json", write(g, "stored.ba2")});
+        QCOMPARE(r.exitCode, 0);
+        const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(root["compression"].toString(), QStringLiteral("none"));
+        QCOMPARE(root["unpackedTotal"].toInt(), 3345);
+        QCOMPARE(root["packedTotal"].toInt(), 3345);
+    }
+
+    // --names: the names alone, one a line, as extract and patterns take them.
+    void listNames()
+    {
+        const CliRun r = runKorvoCli({"list", "--names", write(fiveEntries(), "five.ba2")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QStringLiteral("meshes/a.nif\nTextures/Armor/iron.DDS\ntextures/armor/notes.txt\n"
+                                       "textures/sky.dds\nreadme.txt\n"));
+    }
+
+    // Names that are not valid UTF-8 (Latin-1, as Windows tools write them)
+    // read as Windows-1252 wherever a name becomes text or a path: listed, in
+    // JSON, extracted and matched, so two of them stay two.
+    void namesThatAreNotUtf8()
+    {
+        Ba2Builder b;
+        b.addFile("caf\xE9.txt", "e acute"); // Latin-1
+        b.addFile("caf\xE8.txt", "e grave");
+        b.addFile("\xC3\xA9t\xC3\xA9.txt", "utf-8");
+        b.addFile("\x80uro.txt", "euro"); // Windows-1252's euro sign
+        b.addFile("\xEF\xBB\xBF" "bom.txt", "bom"); // UTF-8 behind a byte-order mark
+        const QString archive = write(b, "latin1.ba2");
+        const QStringList names{QString::fromUtf8("caf\xC3\xA9.txt"), QString::fromUtf8("caf\xC3\xA8.txt"),
+                                QString::fromUtf8("\xC3\xA9t\xC3\xA9.txt"), QString::fromUtf8("\xE2\x82\xACuro.txt")};
+        CliRun r = runKorvoCli({"list", archive});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split('\n').mid(3, 4);
+        QCOMPARE(lines, (QStringList{"1: " + names[0], "2: " + names[1], "3: " + names[2], "4: " + names[3]}));
+
+        const QJsonArray entries = QJsonDocument::fromJson(runKorvoCli({"list", "--json", archive}).out.toUtf8())
+                                       .object()["entries"]
+                                       .toArray();
+        QCOMPARE(entries.size(), 5);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(entries[i].toObject()["name"].toString(), names[i]);
+
+        // Extracted under the names list gives, each with its own data.
+        QTemporaryDir out;
+        r = runKorvoCli({"extract", archive, out.path()});
+        QCOMPARE(r.exitCode, 0);
+        const QMap<QString, QByteArray> files = fileContentsBelow(out.path());
+        QCOMPARE(files.value(names[0]), QByteArray("e acute"));
+        QCOMPARE(files.value(names[1]), QByteArray("e grave"));
+        QCOMPARE(files.value(names[3]), QByteArray("euro"));
+        QStringList listed = runKorvoCli({"list", "--names", archive}).out.split('\n', Qt::SkipEmptyParts);
+        listed.sort();
+        QCOMPARE(listed, files.keys());
+
+        // Patterns match the names as they read.
+        QTemporaryDir some;
+        r = runKorvoCli({"extract", archive, some.path(), names[0], QStringLiteral("*uro.txt")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(filesBelow(some.path()), (QStringList{names[0], names[3]}));
+        QTemporaryDir both;
+        r = runKorvoCli({"extract", archive, both.path(), "caf?.txt"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(filesBelow(both.path()), (QStringList{names[1], names[0]}));
+    }
+
+    // A failed write to standard output is an error, named with the
+    // system's reason, however much was written.
+    void writeErrorsOnStandardOutput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addRow("list") << QStringList{"list", "ARCHIVE"};
+        QTest::addRow("list of more than one buffer") << QStringList{"list", "LARGE"};
+        QTest::addRow("list --json") << QStringList{"list", "--json", "ARCHIVE"};
+        QTest::addRow("list --names") << QStringList{"list", "--names", "LARGE"};
+        QTest::addRow("list --long") << QStringList{"list", "-l", "ARCHIVE"};
+        QTest::addRow("verify") << QStringList{"verify", "ARCHIVE"};
+        QTest::addRow("extract") << QStringList{"extract", "ARCHIVE", "OUT"};
+        QTest::addRow("--help") << QStringList{"--help"};
+    }
+    void writeErrorsOnStandardOutput()
+    {
+        QFETCH(QStringList, args);
+        if (!QFileInfo::exists("/dev/full"))
+            QSKIP("this system has no /dev/full");
+        Ba2Builder large;
+        for (int i = 0; i < 5000; ++i)
+            large.addFile("folder/a name of some length " + QByteArray::number(i), "x");
+        QTemporaryDir out;
+        args.replaceInStrings("LARGE", write(large, "large.ba2"));
+        args.replaceInStrings("ARCHIVE", write(fiveEntries(), "five.ba2"));
+        args.replaceInStrings("OUT", out.path());
+        CliRunSetup setup;
+        setup.outputFile = "/dev/full";
+        const CliRun r = runKorvoCli(args, setup);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("korvo-cli: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    }
+
+    // An archive is read by seeking, so a pipe, standard input or a folder
+    // is refused in one plain line, and no warning of Qt's own comes along.
+    void archivesMustBeRegularFiles_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("a pipe") << QStringList{"list", "/dev/stdin"}
+                                << "cannot read /dev/stdin: the archive must be a regular file, not a pipe or a "
+                                   "device [not-a-file]";
+        QTest::addRow("standard input")
+            << QStringList{"verify", "-"}
+            << "cannot read -: the archive must be a regular file, not standard input [not-a-file]";
+        QTest::addRow("a folder") << QStringList{"extract", ".", "out"}
+                                  << "cannot read .: the archive must be a regular file, not a folder [not-a-file]";
+    }
+    void archivesMustBeRegularFiles()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        CliRunSetup setup;
+        setup.workingDir = dir.path();
+        setup.input = fiveEntries().build();
+        const CliRun r = runKorvoCli(args, setup);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, "korvo-cli: " + error + "\n");
+        QVERIFY(entriesIn(dir.path()).isEmpty());
     }
 
     void verifyNamesDamagedEntries()

@@ -10,6 +10,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -160,7 +161,9 @@ CliRun interruptWhenOutputBlocks(const QStringList &args, int signal, const QStr
     ::close(pipeFds[1]);
     QByteArray out;
     if (started) {
-        const int capacity = ::fcntl(pipeFds[0], F_GETPIPE_SZ);
+        // A write of a line that no longer fits waits whole, so the pipe
+        // counts as full with less than a line of room left.
+        const int capacity = ::fcntl(pipeFds[0], F_GETPIPE_SZ) - PIPE_BUF;
         const QDeadlineTimer deadline(kTimeoutMs);
         int queued = 0;
         while (!deadline.hasExpired() && p.state() == QProcess::Running &&
