@@ -58,9 +58,9 @@ private slots:
         Ba2Builder damaged;
         damaged.addFile("fine.txt", "fine");
         damaged.addFile("a/b.bin", QByteArray(300, 'b'), Codec::Zlib).declaredSize(299);
-        QTest::addRow("a damaged item")
-            << damaged
-            << QStringList{"Decompress(zlib) Error.", "a/b.bin: does not inflate (zlib) to its size of 299 bytes"};
+        QTest::addRow("a damaged item") << damaged
+                                        << QStringList{"Decompress(zlib) Error.",
+                                                       "a/b.bin: does not inflate (zlib) to its size of 299 bytes"};
         Ba2Builder outside;
         outside.addFile("..\\evil.txt", "evil");
         QTest::addRow("a name that leads outside")
@@ -132,14 +132,13 @@ private slots:
         QTest::addColumn<QByteArray>("older"); // what the file older than the archive holds afterwards
         QTest::addColumn<QByteArray>("newer"); // and the one newer than the archive
         QTest::addColumn<QString>("out");
-        QTest::addRow("replaced") << QStringList() << QByteArray("archived") << QByteArray("archived")
-                                  << "Complete.\n";
+        QTest::addRow("replaced") << QStringList() << QByteArray("archived") << QByteArray("archived") << "Complete.\n";
         QTest::addRow("--skip-existing") << QStringList{"--skip-existing"} << QByteArray("on disk")
                                          << QByteArray("on disk") << "Complete.\nkept 2 existing files\n";
         QTest::addRow("-k") << QStringList{"-k"} << QByteArray("on disk") << QByteArray("on disk")
                             << "Complete.\nkept 2 existing files\n";
-        QTest::addRow("--keep-newer") << QStringList{"--keep-newer"} << QByteArray("archived")
-                                      << QByteArray("on disk") << "Complete.\nkept 1 existing file\n";
+        QTest::addRow("--keep-newer") << QStringList{"--keep-newer"} << QByteArray("archived") << QByteArray("on disk")
+                                      << "Complete.\nkept 1 existing file\n";
     }
     void existingFiles()
     {
@@ -188,10 +187,11 @@ private slots:
             << false << QStringList{"e0.txt"}
             << QStringList{"Decompress(zlib) Error.", "e1.bin: does not inflate (zlib) to its size of 299 bytes",
                            "stopped after 1 of 5 entries; --keep-going extracts every sound one"};
-        QTest::addRow("--keep-going")
-            << true << QStringList{"e0.txt", "e2.txt", "e4.txt"}
-            << QStringList{"Decompress(zlib) Error.", "e1.bin: does not inflate (zlib) to its size of 299 bytes",
-                           "../e3.txt: the name leads outside the output folder", "2 of 5 entries failed"};
+        QTest::addRow("--keep-going") << true << QStringList{"e0.txt", "e2.txt", "e4.txt"}
+                                      << QStringList{"Decompress(zlib) Error.",
+                                                     "e1.bin: does not inflate (zlib) to its size of 299 bytes",
+                                                     "../e3.txt: the name leads outside the output folder",
+                                                     "2 of 5 entries failed"};
     }
     void keepGoing()
     {
@@ -336,7 +336,8 @@ private slots:
         }
         const QString archive = write(b, "many.ba2");
         QTemporaryDir dir;
-        const CliRun r = interruptWhenOutputBlocks({"extract", "-v", "--jobs", "2", archive, "out"}, signal, dir.path());
+        const CliRun r =
+            interruptWhenOutputBlocks({"extract", "-v", "--jobs", "2", archive, "out"}, signal, dir.path());
         QCOMPARE(r.exitCode, status);
         QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
         const QMap<QString, QByteArray> written = fileContentsBelow(dir.filePath("out"));
