@@ -6,6 +6,7 @@
 #include "cli.h"
 #include "files.h"
 #include "patterns.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -307,6 +308,32 @@ private slots:
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.contains(QStringLiteral("korvo-cli: big.bin: %1\n").arg(systemText(EFBIG))), qPrintable(r.err));
         QVERIFY2(!r.err.contains("Unknown error"), qPrintable(r.err));
+    }
+
+    // On a full disk: the reason tar gives, with one job and with several.
+    void aFullDiskIsNamed_data() { theSystemsReasonReachesTheMessage_data(); }
+    void aFullDiskIsNamed()
+    {
+        QFETCH(QString, jobs);
+        Ba2Builder b;
+        b.addFile("small.txt", "small");
+        b.addFile("big.bin", patternBytes(1 << 20, 5), Codec::Zlib);
+        const QString archive = write(b, "full.ba2");
+        QTemporaryDir dir;
+        const QString disk = dir.filePath("disk");
+        QVERIFY(QDir().mkpath(disk));
+        const ChildRun child = runOnSmallDisk(disk, 256 << 10, [&] {
+            const CliRun r = runKorvoCliWithoutQt({"extract", "--jobs", jobs, archive, disk + "/out"}, dir.path());
+            return QByteArray::number(r.exitCode) + "\n" + r.out.toUtf8() + "\n" + r.err.toUtf8();
+        });
+        if (child.status == kNoSmallDisk)
+            QSKIP(child.output.constData());
+        QVERIFY2(child.status == 0, child.output.constData());
+        const QList<QByteArray> parts = child.output.split('\n');
+        QCOMPARE(parts[0], QByteArray("1"));
+        QCOMPARE(parts[1], QByteArray()); // nothing on stdout
+        QVERIFY2(child.output.contains(QStringLiteral("\nkorvo-cli: big.bin: %1\n").arg(systemText(ENOSPC)).toUtf8()),
+                 child.output.constData());
     }
 
     // Ctrl-C and SIGTERM, here while the program waits to write a name of
