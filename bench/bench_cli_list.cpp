@@ -61,7 +61,8 @@ QByteArray buildArchive(int entries)
         QByteArray name = "meshes/armor/set" + QByteArray::number(i / 1000).rightJustified(3, '0') + "/piece_" +
                           QByteArray::number(i).rightJustified(5, '0') + ".nif";
         if (i % 100 == 7)
-            name.replace("piece", "pi\xE9" "ce"); // Latin-1 e-acute
+            name.replace("piece", "pi\xE9"
+                                  "ce"); // Latin-1 e-acute
         QByteArray len;
         len.append(char(name.size() & 0xFF)).append(char(name.size() >> 8));
         names += len + name;

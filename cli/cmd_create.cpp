@@ -97,7 +97,6 @@ QString describe(const Options &o)
     return s;
 }
 
-
 // The paths of --files-from, added to those given (in the local encoding of
 // file names). False after a message when the list cannot be read.
 bool readListedPaths(const CliInvocation &call, QStringList &paths)
@@ -299,7 +298,8 @@ const CliCommand kCreateCommand{
     "window's create-archive assistance would choose for those left out. The\n"
     "archive replaces one of that name only once it is complete.\n",
     {
-        {"output", 'o', "ARCHIVE", "the archive to write (required; not \"-\": an archive cannot go to standard output)"},
+        {"output", 'o', "ARCHIVE",
+         "the archive to write (required; not \"-\": an archive cannot go to standard output)"},
         {"root", 'C', "DIR",
          "name every file by its path below DIR, folders kept (a PATH is taken from DIR; \".\" is all of it)"},
         {"include", 0, "PATTERN", "archive only the files whose name PATTERN matches (may be given more than once)",
@@ -314,8 +314,9 @@ const CliCommand kCreateCommand{
         {"version", 0, "1|2|3",
          "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield, textures only, LZ4); default: 3 "
          "for textures, 2 otherwise"},
-        {"zlib", 0, "0-9", "zlib level for versions 1 and 2: 0 stores the files, 9 packs them hardest (default 1, "
-                           "or 0 when sounds, Flash movies or compiled scripts are among them)"},
+        {"zlib", 0, "0-9",
+         "zlib level for versions 1 and 2: 0 stores the files, 9 packs them hardest (default 1, "
+         "or 0 when sounds, Flash movies or compiled scripts are among them)"},
         {"lz4", 0, "0|1|2",
          "LZ4 for version 3: 0 stores the files, 1 is LZ4's own compressor (16 KiB table; the default), 2 the same "
          "with a 1 GiB table: smaller output, slower, 1 GiB of memory per piece"},

@@ -199,9 +199,8 @@ int runExtract(const CliInvocation &call)
     if (!call.quiet()) {
         cliOut(archive.extractMessage);
         if (r.skipped > 0)
-            cliOut(QStringLiteral("kept %1 existing %2").arg(groupedText(r.skipped),
-                                                             r.skipped == 1 ? QStringLiteral("file")
-                                                                            : QStringLiteral("files")));
+            cliOut(QStringLiteral("kept %1 existing %2")
+                       .arg(groupedText(r.skipped), r.skipped == 1 ? QStringLiteral("file") : QStringLiteral("files")));
     }
     meter.finish(QStringLiteral("%1 files, %2 extracted in %3 (stored as %4, %5)")
                      .arg(groupedText(r.written), sizeText(steps.totalBytes()), durationText(meter.elapsedSeconds()),
@@ -224,10 +223,10 @@ const CliCommand kExtractCommand{
     "the list names, less those an --exclude PATTERN matches. Existing files are\n"
     "replaced unless --skip-existing or --keep-newer says otherwise.\n",
     {
-        {"directory", 'C', "OUTDIR", "the output folder, given as an option; every operand after ARCHIVE is then a "
-                                     "PATTERN"},
-        {"exclude", 0, "PATTERN", "leave out the entries PATTERN matches (may be given more than once)",
-         "a pattern"},
+        {"directory", 'C', "OUTDIR",
+         "the output folder, given as an option; every operand after ARCHIVE is then a "
+         "PATTERN"},
+        {"exclude", 0, "PATTERN", "leave out the entries PATTERN matches (may be given more than once)", "a pattern"},
         {"files-from", 'T', "FILE",
          "also extract the entries FILE names, one a line, as list --names prints them (\"-\": standard "
          "input); whole names, not patterns"},

@@ -27,8 +27,8 @@ public:
     // names are whole entry names as list prints them (letter case and
     // "\" for "/" aside), from a list that was given when namesGiven, even
     // an empty one. False for an invalid pattern, with *error saying which.
-    bool prepare(const QStringList &patterns, const QStringList &excludes, const QStringList &names,
-                 bool namesGiven, QString *error);
+    bool prepare(const QStringList &patterns, const QStringList &excludes, const QStringList &names, bool namesGiven,
+                 QString *error);
 
     // Whether the user chose entries at all, rather than the whole archive.
     bool chooses() const { return m_chooses; }

@@ -19,8 +19,8 @@ QString percentText(uint64_t part, uint64_t whole)
     return QStringLiteral("%1 %").arg(double(part) * 100.0 / double(whole), 0, 'f', 1);
 }
 
-QString progressLineText(const QString &noun, uint64_t steps, uint64_t totalSteps, uint64_t bytes,
-                         uint64_t totalBytes, double seconds)
+QString progressLineText(const QString &noun, uint64_t steps, uint64_t totalSteps, uint64_t bytes, uint64_t totalBytes,
+                         double seconds)
 {
     QString s = QStringLiteral("%1/%2 %3").arg(groupedText(steps), groupedText(totalSteps), noun);
     s += QStringLiteral("  %1/%2").arg(sizeText(bytes), sizeText(totalBytes));

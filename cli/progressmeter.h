@@ -40,8 +40,8 @@ private:
 // The status line after seconds of a run: "1,234/4,211 files  512.0
 // MiB/1.2 GiB", then the rate and the time left once half a second has
 // passed and bytes are done.
-QString progressLineText(const QString &noun, uint64_t steps, uint64_t totalSteps, uint64_t bytes,
-                         uint64_t totalBytes, double seconds);
+QString progressLineText(const QString &noun, uint64_t steps, uint64_t totalSteps, uint64_t bytes, uint64_t totalBytes,
+                         double seconds);
 
 // "62.1 %": part of whole as a percentage, "" when whole is 0.
 QString percentText(uint64_t part, uint64_t whole);

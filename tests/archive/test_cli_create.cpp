@@ -369,9 +369,8 @@ void TestCliCreate::namesBelowARoot_data()
                                                     "textures/d.txt"};
     QTest::addRow("two folders") << QStringList{"-C", "MyMod", "meshes", "scripts"}
                                  << QList<QByteArray>{"meshes/a.nif", "meshes/sub/b.nif", "scripts/c.pex"};
-    QTest::addRow("a file keeps its folders")
-        << QStringList{"--root", "MyMod", "meshes/sub/b.nif", "readme.txt"}
-        << QList<QByteArray>{"meshes/sub/b.nif", "readme.txt"};
+    QTest::addRow("a file keeps its folders") << QStringList{"--root", "MyMod", "meshes/sub/b.nif", "readme.txt"}
+                                              << QList<QByteArray>{"meshes/sub/b.nif", "readme.txt"};
     QTest::addRow("a path in full") << QStringList{"--root=MyMod", "<dir>/MyMod/textures"}
                                     << QList<QByteArray>{"textures/d.txt"};
     QTest::addRow("without a root: the folder's own name")
@@ -444,9 +443,8 @@ void TestCliCreate::filesFromAList_data()
     QTest::addRow("find -print0 | create -C . --null -T -")
         << QStringList{"-C", ".", "--null", "--files-from=-"} << QByteArray("./meshes/sub/b.nif\0./readme.txt\0", 32)
         << two;
-    QTest::addRow("a list file beside a path")
-        << QStringList{"-C", ".", "-T", "../list.txt", "scripts"} << QByteArray()
-        << QList<QByteArray>{"meshes/a.nif", "scripts/c.pex"};
+    QTest::addRow("a list file beside a path") << QStringList{"-C", ".", "-T", "../list.txt", "scripts"} << QByteArray()
+                                               << QList<QByteArray>{"meshes/a.nif", "scripts/c.pex"};
 }
 
 void TestCliCreate::filesFromAList()
@@ -487,8 +485,7 @@ void TestCliCreate::theArchiveItselfIsLeftOut()
 void TestCliCreate::textureFormatNamesTheOtherFiles()
 {
     QTemporaryDir dir;
-    writeWholeFile(dir.path() + "/mod/a.dds",
-                   DdsBuilder().size(4, 4).fourCC("DXT1").data(patternBytes(8, 1)).build());
+    writeWholeFile(dir.path() + "/mod/a.dds", DdsBuilder().size(4, 4).fourCC("DXT1").data(patternBytes(8, 1)).build());
     for (int i = 1; i <= 7; ++i)
         writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i), "not a texture");
     const QString out = dir.path() + "/out.ba2";

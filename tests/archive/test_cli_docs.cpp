@@ -156,8 +156,8 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         QTest::addRow("a command") << QStringList{"ex"} << QStringList{"extract"};
         QTest::addRow("help's command") << QStringList{"help", "ve"} << QStringList{"verify"};
-        QTest::addRow("an option's start") << QStringList{"extract", "--keep"}
-                                           << QStringList{"--keep-going", "--keep-newer"};
+        QTest::addRow("an option's start")
+            << QStringList{"extract", "--keep"} << QStringList{"--keep-going", "--keep-newer"};
         QTest::addRow("a choice") << QStringList{"create", "--format", ""} << QStringList{"general", "texture"};
         QTest::addRow("a choice after =") << QStringList{"create", "--format", "=", "t"} << QStringList{"texture"};
         QTest::addRow("LZ4 modes") << QStringList{"create", "--lz4", ""} << QStringList{"0", "1", "2"};

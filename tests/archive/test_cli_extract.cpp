@@ -6,6 +6,7 @@
 #include "cli.h"
 #include "files.h"
 #include "patterns.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,9 +59,9 @@ private slots:
         Ba2Builder damaged;
         damaged.addFile("fine.txt", "fine");
         damaged.addFile("a/b.bin", QByteArray(300, 'b'), Codec::Zlib).declaredSize(299);
-        QTest::addRow("a damaged item")
-            << damaged
-            << QStringList{"Decompress(zlib) Error.", "a/b.bin: does not inflate (zlib) to its size of 299 bytes"};
+        QTest::addRow("a damaged item") << damaged
+                                        << QStringList{"Decompress(zlib) Error.",
+                                                       "a/b.bin: does not inflate (zlib) to its size of 299 bytes"};
         Ba2Builder outside;
         outside.addFile("..\\evil.txt", "evil");
         QTest::addRow("a name that leads outside")
@@ -132,14 +133,13 @@ private slots:
         QTest::addColumn<QByteArray>("older"); // what the file older than the archive holds afterwards
         QTest::addColumn<QByteArray>("newer"); // and the one newer than the archive
         QTest::addColumn<QString>("out");
-        QTest::addRow("replaced") << QStringList() << QByteArray("archived") << QByteArray("archived")
-                                  << "Complete.\n";
+        QTest::addRow("replaced") << QStringList() << QByteArray("archived") << QByteArray("archived") << "Complete.\n";
         QTest::addRow("--skip-existing") << QStringList{"--skip-existing"} << QByteArray("on disk")
                                          << QByteArray("on disk") << "Complete.\nkept 2 existing files\n";
         QTest::addRow("-k") << QStringList{"-k"} << QByteArray("on disk") << QByteArray("on disk")
                             << "Complete.\nkept 2 existing files\n";
-        QTest::addRow("--keep-newer") << QStringList{"--keep-newer"} << QByteArray("archived")
-                                      << QByteArray("on disk") << "Complete.\nkept 1 existing file\n";
+        QTest::addRow("--keep-newer") << QStringList{"--keep-newer"} << QByteArray("archived") << QByteArray("on disk")
+                                      << "Complete.\nkept 1 existing file\n";
     }
     void existingFiles()
     {
@@ -188,10 +188,11 @@ private slots:
             << false << QStringList{"e0.txt"}
             << QStringList{"Decompress(zlib) Error.", "e1.bin: does not inflate (zlib) to its size of 299 bytes",
                            "stopped after 1 of 5 entries; --keep-going extracts every sound one"};
-        QTest::addRow("--keep-going")
-            << true << QStringList{"e0.txt", "e2.txt", "e4.txt"}
-            << QStringList{"Decompress(zlib) Error.", "e1.bin: does not inflate (zlib) to its size of 299 bytes",
-                           "../e3.txt: the name leads outside the output folder", "2 of 5 entries failed"};
+        QTest::addRow("--keep-going") << true << QStringList{"e0.txt", "e2.txt", "e4.txt"}
+                                      << QStringList{"Decompress(zlib) Error.",
+                                                     "e1.bin: does not inflate (zlib) to its size of 299 bytes",
+                                                     "../e3.txt: the name leads outside the output folder",
+                                                     "2 of 5 entries failed"};
     }
     void keepGoing()
     {
@@ -309,6 +310,32 @@ private slots:
         QVERIFY2(!r.err.contains("Unknown error"), qPrintable(r.err));
     }
 
+    // On a full disk: the reason tar gives, with one job and with several.
+    void aFullDiskIsNamed_data() { theSystemsReasonReachesTheMessage_data(); }
+    void aFullDiskIsNamed()
+    {
+        QFETCH(QString, jobs);
+        Ba2Builder b;
+        b.addFile("small.txt", "small");
+        b.addFile("big.bin", patternBytes(1 << 20, 5), Codec::Zlib);
+        const QString archive = write(b, "full.ba2");
+        QTemporaryDir dir;
+        const QString disk = dir.filePath("disk");
+        QVERIFY(QDir().mkpath(disk));
+        const ChildRun child = runOnSmallDisk(disk, 256 << 10, [&] {
+            const CliRun r = runKorvoCliWithoutQt({"extract", "--jobs", jobs, archive, disk + "/out"}, dir.path());
+            return QByteArray::number(r.exitCode) + "\n" + r.out.toUtf8() + "\n" + r.err.toUtf8();
+        });
+        if (child.status == kNoSmallDisk)
+            QSKIP(child.output.constData());
+        QVERIFY2(child.status == 0, child.output.constData());
+        const QList<QByteArray> parts = child.output.split('\n');
+        QCOMPARE(parts[0], QByteArray("1"));
+        QCOMPARE(parts[1], QByteArray()); // nothing on stdout
+        QVERIFY2(child.output.contains(QStringLiteral("\nkorvo-cli: big.bin: %1\n").arg(systemText(ENOSPC)).toUtf8()),
+                 child.output.constData());
+    }
+
     // Ctrl-C and SIGTERM, here while the program waits to write a name of
     // --verbose into a pipe nobody reads, stop the run: every file written
     // is whole, no other file is there, "interrupted" ends stderr and the
@@ -336,7 +363,8 @@ private slots:
         }
         const QString archive = write(b, "many.ba2");
         QTemporaryDir dir;
-        const CliRun r = interruptWhenOutputBlocks({"extract", "-v", "--jobs", "2", archive, "out"}, signal, dir.path());
+        const CliRun r =
+            interruptWhenOutputBlocks({"extract", "-v", "--jobs", "2", archive, "out"}, signal, dir.path());
         QCOMPARE(r.exitCode, status);
         QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
         const QMap<QString, QByteArray> written = fileContentsBelow(dir.filePath("out"));

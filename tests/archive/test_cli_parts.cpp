@@ -61,8 +61,7 @@ private slots:
         QTest::addRow("a switch with =") << QStringList{"-v", "--quiet="} << "error: option --quiet takes no value";
         QTest::addRow("missing value, its own words")
             << QStringList{"--exclude"} << "error: option --exclude needs a pattern";
-        QTest::addRow("missing value of a short option")
-            << QStringList{"a", "-vj"} << "error: option -j needs a value";
+        QTest::addRow("missing value of a short option") << QStringList{"a", "-vj"} << "error: option -j needs a value";
         QTest::addRow("no prefixes of long options")
             << QStringList{"--verb"} << "error: unknown option --verb (try --help)";
     }
@@ -77,9 +76,9 @@ private slots:
     // which the archive summary uses.
     void groupedLikeAsprintf()
     {
-        for (const uint64_t n : {uint64_t(0), uint64_t(7), uint64_t(999), uint64_t(1000), uint64_t(65536),
-                                 uint64_t(999999), uint64_t(1000000), uint64_t(1234567890123),
-                                 std::numeric_limits<uint64_t>::max()}) {
+        for (const uint64_t n :
+             {uint64_t(0), uint64_t(7), uint64_t(999), uint64_t(1000), uint64_t(65536), uint64_t(999999),
+              uint64_t(1000000), uint64_t(1234567890123), std::numeric_limits<uint64_t>::max()}) {
             const QString expected = QString::asprintf(groupedFormat(), static_cast<unsigned long long>(n));
             QCOMPARE(groupedText(n), expected);
             QByteArray b("x");
@@ -109,7 +108,8 @@ private slots:
         QTest::addColumn<QString>("line");
         const quint64 mib = 1 << 20;
         QTest::addRow("at the start") << 0.1 << 10 * mib << "1,234/4,211 files  10.0 MiB/100.0 MiB";
-        QTest::addRow("under way") << 2.0 << 40 * mib << "1,234/4,211 files  40.0 MiB/100.0 MiB  20.0 MiB/s  3.0 s left";
+        QTest::addRow("under way") << 2.0 << 40 * mib
+                                   << "1,234/4,211 files  40.0 MiB/100.0 MiB  20.0 MiB/s  3.0 s left";
         QTest::addRow("all bytes done") << 4.0 << 100 * mib << "1,234/4,211 files  100.0 MiB/100.0 MiB  25.0 MiB/s";
     }
     void progressLine()

@@ -338,7 +338,9 @@ private slots:
         b.addFile("caf\xE8.txt", "e grave");
         b.addFile("\xC3\xA9t\xC3\xA9.txt", "utf-8");
         b.addFile("\x80uro.txt", "euro"); // Windows-1252's euro sign
-        b.addFile("\xEF\xBB\xBF" "bom.txt", "bom"); // UTF-8 behind a byte-order mark
+        b.addFile("\xEF\xBB\xBF"
+                  "bom.txt",
+                  "bom"); // UTF-8 behind a byte-order mark
         const QString archive = write(b, "latin1.ba2");
         const QStringList names{QString::fromUtf8("caf\xC3\xA9.txt"), QString::fromUtf8("caf\xC3\xA8.txt"),
                                 QString::fromUtf8("\xC3\xA9t\xC3\xA9.txt"), QString::fromUtf8("\xE2\x82\xACuro.txt")};
@@ -407,7 +409,8 @@ private slots:
         setup.outputFile = "/dev/full";
         const CliRun r = runKorvoCli(args, setup);
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("korvo-cli: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        QCOMPARE(r.err,
+                 QStringLiteral("korvo-cli: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
     }
 
     // An archive is read by seeking, so a pipe, standard input or a folder
@@ -570,9 +573,8 @@ private slots:
             << QStringList{"extract", "--jobs", "0", notBa2, m_dir.path()} << 2 << "invalid value '0' for --jobs";
         QTest::addRow("verify: a job count that is not a number")
             << QStringList{"verify", "--jobs=all", notBa2} << 2 << "invalid value 'all' for --jobs";
-        QTest::addRow("verify: two archives")
-            << QStringList{"verify", notBa2, v3} << 2
-            << "one archive at a time; usage: korvo-cli verify [OPTION...] ARCHIVE";
+        QTest::addRow("verify: two archives") << QStringList{"verify", notBa2, v3} << 2
+                                              << "one archive at a time; usage: korvo-cli verify [OPTION...] ARCHIVE";
     }
     void unreadableArchivesAndBadUsage()
     {

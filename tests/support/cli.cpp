@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -13,10 +15,14 @@
 #include <climits>
 #include <fcntl.h>
 #include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+
+extern char **environ;
 
 namespace {
 
@@ -186,4 +192,43 @@ CliRun interruptWhenOutputBlocks(const QStringList &args, int signal, const QStr
     Q_UNUSED(workingDir);
     return CliRun();
 #endif
+}
+
+CliRun runKorvoCliWithoutQt(const QStringList &args, const QString &scratchFolder)
+{
+    CliRun r;
+#ifdef Q_OS_UNIX
+    QList<QByteArray> bytes{QFile::encodeName(korvoCliPath())};
+    for (const QString &a : args)
+        bytes << QFile::encodeName(a);
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray outFile = QFile::encodeName(scratchFolder + QStringLiteral("/korvo-cli.out"));
+    const QByteArray errFile = QFile::encodeName(scratchFolder + QStringLiteral("/korvo-cli.err"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+        return r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    QFile out(QFile::decodeName(outFile));
+    QFile err(QFile::decodeName(errFile));
+    if (out.open(QIODevice::ReadOnly))
+        r.out = QString::fromUtf8(out.readAll());
+    if (err.open(QIODevice::ReadOnly))
+        r.err = QString::fromUtf8(err.readAll());
+    out.remove();
+    err.remove();
+#else
+    Q_UNUSED(args);
+    Q_UNUSED(scratchFolder);
+#endif
+    return r;
 }

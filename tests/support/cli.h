@@ -44,3 +44,8 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup);
 // out. A program that finishes before its output fills the pipe is a run
 // like any other (the test then sees it was never interrupted).
 CliRun interruptWhenOutputBlocks(const QStringList &args, int signal, const QString &workingDir);
+
+// The same run without QProcess, for a child process that the test forked
+// (where Qt's process machinery must not be used): standard output and
+// error are read from files, the exit status is the program's. POSIX only.
+CliRun runKorvoCliWithoutQt(const QStringList &args, const QString &scratchFolder);
