@@ -2,6 +2,7 @@
 #include "system/mappedpages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -133,15 +134,20 @@ template <typename Slot> struct SparseTable {
 
     bool init(size_t maxEntries)
     {
-        int bits = 0;
-        const size_t cap = capacityFor(maxEntries, &bits);
-        block.reset(new (std::nothrow) ZeroedBlock(cap * sizeof(uint64_t)));
+        block.reset(new (std::nothrow) ZeroedBlock(capacityFor(maxEntries) * sizeof(uint64_t)));
         if (!block || !block->data())
             return false;
-        cells = static_cast<uint64_t *>(block->data());
+        attach(block->data(), maxEntries);
+        return true;
+    }
+    // Over zeroed memory of capacityFor(maxEntries) cells that is not its own.
+    void attach(void *zeroed, size_t maxEntries)
+    {
+        int bits = 0;
+        const size_t cap = capacityFor(maxEntries, &bits);
+        cells = static_cast<uint64_t *>(zeroed);
         mask = uint32_t(cap - 1);
         shift = 32 - bits;
-        return true;
     }
     size_t home(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }
     uint32_t get(uint32_t h) const
@@ -209,9 +215,13 @@ inline unsigned countEqual(const uint8_t *a, const uint8_t *b, const uint8_t *aL
 // The block compressor over a table that reads 0 for every slot at the start.
 // limited: destCapacity is below the worst-case bound, so every write is
 // checked against it.
+// A stop request is looked at each time the input position passes another
+// kStopCheckBytes: a gigabyte takes seconds in this mode.
+constexpr uint32_t kStopCheckBytes = 1u << 20;
+
 template <bool small, typename Table>
 int compressBlock(Table &table, const uint8_t *src, uint8_t *dst, int sourceSize, int destCapacity, bool limited,
-                  int acceleration)
+                  int acceleration, const std::atomic<bool> *stop = nullptr)
 {
     auto hashAt = [src](uint32_t pos) { return small ? hashSmall(src + pos) : hashLarge(src + pos); };
 
@@ -226,10 +236,17 @@ int compressBlock(Table &table, const uint8_t *src, uint8_t *dst, int sourceSize
         table.put(hashAt(0), 0);
         uint32_t ip = 1;
         uint32_t forwardH = hashAt(1);
+        uint32_t nextStopCheck = kStopCheckBytes;
 
         for (;;) {
             uint32_t match = 0;
             uint8_t *token;
+
+            if (stop && ip >= nextStopCheck) {
+                if (stop->load(std::memory_order_relaxed))
+                    return 0;
+                nextStopCheck = ip + kStopCheckBytes;
+            }
 
             // Find a match.
             {
@@ -365,7 +382,7 @@ int preamble(char *dest, int sourceSize, int destCapacity, bool &limited)
 
 template <bool small>
 int runDense(void *state, const char *source, char *dest, int sourceSize, int destCapacity, bool limited,
-             int acceleration)
+             int acceleration, const std::atomic<bool> *stop = nullptr)
 {
     auto *tail = reinterpret_cast<StateTail *>(static_cast<char *>(state) + kTableBytes);
     tail->tableType = small ? kTableTypeU16 : kTableTypeU32;
@@ -374,19 +391,26 @@ int runDense(void *state, const char *source, char *dest, int sourceSize, int de
     using Slot = typename std::conditional<small, uint16_t, uint32_t>::type;
     DenseTable<Slot> table{static_cast<Slot *>(state)};
     return compressBlock<small>(table, reinterpret_cast<const uint8_t *>(source), reinterpret_cast<uint8_t *>(dest),
-                                sourceSize, destCapacity, limited, acceleration);
+                                sourceSize, destCapacity, limited, acceleration, stop);
 }
 
+// In zeroed (when given: memory of the caller's that reads as zero), else
+// in a table of its own; ok false when that could not be had.
 template <bool small>
-int runSparse(const char *source, char *dest, int sourceSize, int destCapacity, bool limited, bool &ok)
+int runSparse(const char *source, char *dest, int sourceSize, int destCapacity, bool limited, bool &ok,
+              const std::atomic<bool> *stop, void *zeroed = nullptr)
 {
     using Slot = typename std::conditional<small, uint16_t, uint32_t>::type;
     SparseTable<Slot> table;
-    ok = table.init(size_t(sourceSize));
+    ok = true;
+    if (zeroed)
+        table.attach(zeroed, size_t(sourceSize));
+    else
+        ok = table.init(size_t(sourceSize));
     if (!ok)
         return 0;
     return compressBlock<small>(table, reinterpret_cast<const uint8_t *>(source), reinterpret_cast<uint8_t *>(dest),
-                                sourceSize, destCapacity, limited, 1);
+                                sourceSize, destCapacity, limited, 1, stop);
 }
 
 // Up to this input size the slots are kept in a table sized to the input;
@@ -418,7 +442,25 @@ size_t lz4HighMemoryWorkingSize(int sourceSize)
     return kLz4HighMemoryStateSize;
 }
 
-int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int destCapacity)
+int lz4CompressHighMemoryIn(void *work, size_t workSize, const char *source, char *dest, int sourceSize,
+                            int destCapacity, const std::atomic<bool> *stop)
+{
+    if (!work || (reinterpret_cast<uintptr_t>(work) & 7) != 0 || workSize < lz4HighMemoryWorkingSize(sourceSize))
+        return 0;
+    bool limited = false;
+    const int early = preamble(dest, sourceSize, destCapacity, limited);
+    if (early >= 0)
+        return early;
+    bool ok = true;
+    if (sourceSize <= kSparseLimit)
+        return sourceSize < kSmallInputLimit
+                   ? runSparse<true>(source, dest, sourceSize, destCapacity, limited, ok, stop, work)
+                   : runSparse<false>(source, dest, sourceSize, destCapacity, limited, ok, stop, work);
+    return runDense<false>(work, source, dest, sourceSize, destCapacity, limited, 1, stop);
+}
+
+int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int destCapacity,
+                          const std::atomic<bool> *stop)
 {
     bool limited = false;
     const int early = preamble(dest, sourceSize, destCapacity, limited);
@@ -427,8 +469,8 @@ int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int de
     if (sourceSize <= kSparseLimit) {
         bool ok = false;
         const int n = sourceSize < kSmallInputLimit
-                          ? runSparse<true>(source, dest, sourceSize, destCapacity, limited, ok)
-                          : runSparse<false>(source, dest, sourceSize, destCapacity, limited, ok);
+                          ? runSparse<true>(source, dest, sourceSize, destCapacity, limited, ok, stop)
+                          : runSparse<false>(source, dest, sourceSize, destCapacity, limited, ok, stop);
         if (ok)
             return n;
     }
@@ -437,6 +479,6 @@ int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int de
     if (!state.data())
         return 0;
     return sourceSize < kSmallInputLimit
-               ? runDense<true>(state.data(), source, dest, sourceSize, destCapacity, limited, 1)
-               : runDense<false>(state.data(), source, dest, sourceSize, destCapacity, limited, 1);
+               ? runDense<true>(state.data(), source, dest, sourceSize, destCapacity, limited, 1, stop)
+               : runDense<false>(state.data(), source, dest, sourceSize, destCapacity, limited, 1, stop);
 }

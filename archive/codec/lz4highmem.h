@@ -5,6 +5,7 @@
 // output is a plain LZ4 block that any LZ4 block decoder reads.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // Size of the working state: the 2^30-byte table plus a 32-byte tail.
@@ -12,8 +13,18 @@ constexpr size_t kLz4HighMemoryStateSize = (size_t(1) << 30) + 32;
 
 // Compresses sourceSize bytes into dest (at most destCapacity bytes).
 // Returns the block size, or 0 when the input is too large, the output does
-// not fit, or the working memory cannot be had.
-int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int destCapacity);
+// not fit, the working memory cannot be had, or stop (when given) was set:
+// it is looked at after every MiB of input.
+int lz4CompressHighMemory(const char *source, char *dest, int sourceSize, int destCapacity,
+                          const std::atomic<bool> *stop = nullptr);
+
+// The same in memory of the caller's that reads as zero: work, aligned to 8,
+// of workSize bytes, at least lz4HighMemoryWorkingSize(sourceSize) (0 is
+// returned otherwise). The compressor writes into the first
+// lz4HighMemoryWorkingSize(sourceSize) bytes of it; the caller makes them
+// read as zero again before the next call.
+int lz4CompressHighMemoryIn(void *work, size_t workSize, const char *source, char *dest, int sourceSize,
+                            int destCapacity, const std::atomic<bool> *stop = nullptr);
 
 // The working memory lz4CompressHighMemory takes for an input of this size:
 // a table sized to the input for inputs up to a few MiB, the whole

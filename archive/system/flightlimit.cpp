@@ -4,11 +4,11 @@
 
 FlightLimit::FlightLimit(uint64_t bytes, size_t items) : m_budget(bytes), m_window(std::max<size_t>(items, 1)) {}
 
-void FlightLimit::raise(uint64_t bytes)
+void FlightLimit::setBudget(uint64_t bytes)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_budget = std::max(m_budget, bytes);
+        m_budget = bytes;
     }
     m_left.notify_all();
 }

@@ -16,8 +16,9 @@ class FlightLimit {
 public:
     FlightLimit(uint64_t bytes, size_t items);
 
-    // Raises the byte budget to bytes (it never shrinks).
-    void raise(uint64_t bytes);
+    // Sets the byte budget: items that have entered stay; a smaller budget
+    // holds the next ones back until enough have left.
+    void setBudget(uint64_t bytes);
 
     // Item number seq (0, 1, 2... in turn) enters with need bytes, waiting
     // for room. False once stopped.

@@ -21,3 +21,28 @@ void *mapPages(size_t size, bool hugePages);
 // 32 MiB with between() called after each: returning a gigabyte's pages
 // takes longer than a window may stand still.
 void unmapPages(void *pages, size_t size, const std::function<void()> &between = {});
+
+// Memory that reads as zero and is made to read as zero again after use,
+// for a working state used over and over: mapped pages given back to the
+// system after each use (the next use faults in fresh zero pages), or, where
+// pages cannot be mapped, heap memory cleared.
+class ZeroedPages {
+public:
+    ZeroedPages() = default;
+    ~ZeroedPages() { release(); }
+    ZeroedPages(const ZeroedPages &) = delete;
+    ZeroedPages &operator=(const ZeroedPages &) = delete;
+
+    // False when the memory cannot be had.
+    bool allocate(size_t size);
+    void release();
+    void *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    // The first used bytes read as zero again.
+    void rezero(size_t used);
+
+private:
+    void *m_data = nullptr;
+    size_t m_size = 0;
+    bool m_mapped = false;
+};

@@ -51,6 +51,11 @@ void SharedBufferStock::give(WorkBuffer &b)
     std::vector<WorkBuffer> freed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (b.data == m_reserveData) {
+            m_reserve = std::move(b);
+            m_reserveData = nullptr;
+            return;
+        }
         m_lent -= std::min(m_lent, b.capacity);
         try {
             m_kept.push_back(std::move(b));
@@ -84,4 +89,30 @@ void SharedBufferStock::clear(const std::function<void()> &between)
     }
     for (WorkBuffer &b : kept)
         b.release(between);
+    WorkBuffer reserve;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        reserve = std::move(m_reserve);
+    }
+    reserve.release(between);
+}
+
+bool SharedBufferStock::keepReserve(uint64_t size)
+{
+    WorkBuffer b;
+    if (!b.allocate(size))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reserve = std::move(b);
+    return true;
+}
+
+bool SharedBufferStock::takeReserve(uint64_t size, WorkBuffer &out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_reserve.data || m_reserve.capacity < size)
+        return false;
+    m_reserveData = m_reserve.data;
+    out = std::move(m_reserve);
+    return true;
 }

@@ -27,10 +27,21 @@ public:
     // large one.
     void clear(const std::function<void()> &between = {});
 
+    // A buffer of size bytes kept apart, outside the limit, taken before
+    // the threads that use the stock start: the last resort of a request
+    // that finds no memory otherwise. False when it cannot be had.
+    bool keepReserve(uint64_t size);
+    // Hands the reserve out for a request of up to its size; false when it
+    // is out already, or too small. It comes back through give().
+    bool takeReserve(uint64_t size, WorkBuffer &out);
+
 private:
     std::mutex m_mutex;
     std::vector<WorkBuffer> m_kept; // oldest first
     uint64_t m_keptBytes = 0;
     uint64_t m_lent = 0;
     uint64_t m_limit = 0;
+    WorkBuffer m_reserve;
+    const uint8_t *m_reserveData = nullptr; // while handed out
+
 };

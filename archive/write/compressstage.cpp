@@ -2,20 +2,22 @@
 
 #include "write/savecontrol.h"
 
-CompressStage::CompressStage(const Codec &codec, SaveControl &control, WorkQueue<BatchPtr> &input,
+CompressStage::CompressStage(const Codec &codec, int workers, SaveControl &control, WorkQueue<BatchPtr> &input,
                              OrderedQueue<BatchPtr> &output) :
         m_codec(codec),
-        m_control(control), m_input(input), m_output(output), m_compressor(codec, control.stop)
+        m_control(control), m_input(input), m_output(output),
+        m_compressor(codec, control.stop, workers)
 {
 }
 
 int CompressStage::start(int workers)
 {
-    m_workers = workers;
+    m_workers += workers;
     m_control.addThreads(workers);
     const int started = m_threads.start(workers, [this](int) { loop(); });
-    m_workers -= workers - started;
     m_control.addThreads(started - workers);
+    if (m_workers.fetch_sub(workers - started) == workers - started)
+        m_input.clear(); // none is left to
     return started;
 }
 

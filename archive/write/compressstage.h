@@ -18,10 +18,12 @@ class SaveControl;
 
 class CompressStage {
 public:
-    CompressStage(const Codec &codec, SaveControl &control, WorkQueue<BatchPtr> &input, OrderedQueue<BatchPtr> &output);
+    CompressStage(const Codec &codec, int workers, SaveControl &control, WorkQueue<BatchPtr> &input,
+                  OrderedQueue<BatchPtr> &output);
 
-    // Starts up to workers threads; returns how many started.
+    // Starts up to workers more threads; returns how many started.
     int start(int workers);
+    PieceCompressor &compressor() { return m_compressor; }
     void join() { m_threads.join(); }
 
 private:

@@ -24,8 +24,9 @@ uint64_t Codec::outputNeed(uint64_t pieceSize) const
     return pieceSize > kMaxSourceFileSize ? 0 : uint64_t(compressBound(uLong(pieceSize)));
 }
 
-PieceCompressor::PieceCompressor(const Codec &codec, const std::atomic<bool> &stop) :
-        m_codec(codec), m_stop(stop), m_states(std::max<uint64_t>(physicalMemory() / 2, kLz4HighMemoryStateSize))
+PieceCompressor::PieceCompressor(const Codec &codec, const std::atomic<bool> &stop, int threads) :
+        m_codec(codec), m_stop(stop), m_states(std::max<uint64_t>(physicalMemory() / 2, kLz4HighMemoryStateSize)),
+        m_gate(threads)
 {
 }
 
@@ -101,27 +102,17 @@ int PieceCompressor::deflateInBlocks(const ChunkPlan &piece, uint8_t *out, uint6
     return 1;
 }
 
-// The high-memory compressor's working state is taken from the budget
-// first; a piece that failed beside others is tried once more holding the
-// whole budget, which is how it runs in a one-thread save.
 int PieceCompressor::lz4Piece(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason)
 {
-    const int n = int(piece.unpackedSize);
     const int cap = capacity > uint64_t(INT_MAX) ? INT_MAX : int(capacity);
-    const char *src = reinterpret_cast<const char *>(piece.source);
-    char *dst = reinterpret_cast<char *>(out);
     int packed = 0;
     if (m_codec.lz4Mode == 2) {
-        uint64_t taken = m_states.take(lz4HighMemoryWorkingSize(n));
-        packed = lz4CompressHighMemory(src, dst, n, cap);
-        m_states.give(taken);
-        if (packed <= 0 && taken < m_states.total()) {
-            taken = m_states.take(m_states.total());
-            packed = lz4CompressHighMemory(src, dst, n, cap);
-            m_states.give(taken);
-        }
+        const int r = highMemory(piece, out, cap, packed);
+        if (r != 1)
+            return r;
     } else {
-        packed = LZ4_compress_default(src, dst, n, cap);
+        packed = LZ4_compress_default(reinterpret_cast<const char *>(piece.source), reinterpret_cast<char *>(out),
+                                      int(piece.unpackedSize), cap);
     }
     if (packed <= 0) {
         reason = m_codec.lz4Mode == 2 ? QStringLiteral("the compressor failed (it needs 1 GiB of memory per piece)")
@@ -130,5 +121,65 @@ int PieceCompressor::lz4Piece(ChunkPlan &piece, uint8_t *out, uint64_t capacity,
     }
     piece.packedSize = uint32_t(packed);
     piece.packed = out;
+    return 1;
+}
+
+// The high-memory compressor, its working state taken from the budget and
+// a place at the gate. A piece that finds no memory for its state beside
+// the others lets fewer hold one at once and tries again when it may; one
+// that fails with no other state held has failed (packed 0).
+int PieceCompressor::highMemory(const ChunkPlan &piece, uint8_t *out, int capacity, int &packed)
+{
+    const int n = int(piece.unpackedSize);
+    for (;;) {
+        if (!m_gate.enter(m_stop))
+            return writecode::kCancelled;
+        const uint64_t taken = m_states.take(lz4HighMemoryWorkingSize(n));
+        packed = lz4CompressHighMemory(reinterpret_cast<const char *>(piece.source), reinterpret_cast<char *>(out), n,
+                                       capacity, &m_stop);
+        m_states.give(taken);
+        m_gate.leave();
+        if (packed > 0)
+            return 1;
+        if (m_stop.load())
+            return writecode::kCancelled;
+        if (!m_gate.fewer())
+            return inReserve(piece, out, capacity, packed);
+        if (m_onFewer)
+            m_onFewer(m_gate.limit());
+    }
+}
+
+bool PieceCompressor::withoutStates(const std::function<bool()> &work)
+{
+    m_gate.toOne();
+    if (m_onFewer)
+        m_onFewer(1);
+    if (!m_gate.enterAlone(m_stop))
+        return false;
+    const bool done = work();
+    m_gate.leave();
+    return done;
+}
+
+bool PieceCompressor::keepReserve(uint64_t largestPiece)
+{
+    if (largestPiece > uint64_t(LZ4_MAX_INPUT_SIZE))
+        return false;
+    return m_reserve.allocate(lz4HighMemoryWorkingSize(int(largestPiece)));
+}
+
+// The last resort of a piece that failed alone: the state kept from the
+// start of the save, one piece at a time.
+int PieceCompressor::inReserve(const ChunkPlan &piece, uint8_t *out, int capacity, int &packed)
+{
+    std::lock_guard<std::mutex> lock(m_reserveMutex);
+    const int n = int(piece.unpackedSize);
+    packed = lz4CompressHighMemoryIn(m_reserve.data(), m_reserve.size(), reinterpret_cast<const char *>(piece.source),
+                                     reinterpret_cast<char *>(out), n, capacity, &m_stop);
+    if (m_reserve.data())
+        m_reserve.rezero(lz4HighMemoryWorkingSize(n));
+    if (packed <= 0 && m_stop.load())
+        return writecode::kCancelled;
     return 1;
 }

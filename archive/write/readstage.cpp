@@ -41,15 +41,28 @@ uint64_t ReadStage::outputOf(const PlannedBatch &pb) const
     return 0;
 }
 
+void ReadStage::keepReserves()
+{
+    uint64_t in = 0;
+    uint64_t out = 0;
+    for (const PlannedBatch &b : m_plan.batches) {
+        in = std::max(in, inputOf(b));
+        out = std::max(out, outputOf(b));
+    }
+    if (in > 0)
+        m_buffers.inputs.keepReserve(in);
+    if (out > 0)
+        m_buffers.outputs.keepReserve(out);
+}
+
 int ReadStage::start(int readers)
 {
-    m_readers = readers;
+    m_readers += readers;
     m_control.addThreads(readers);
     const int started = m_threads.start(readers, [this](int) { loop(); });
-    m_readers -= readers - started;
     m_control.addThreads(started - readers);
-    if (started == 0)
-        m_toCompress.finish();
+    if (m_readers.fetch_sub(readers - started) == readers - started)
+        m_toCompress.finish(); // no reader is left to say so
     return started;
 }
 
@@ -276,7 +289,9 @@ void ReadStage::layPieces(Batch &b)
 // A buffer of size bytes, keeping the first keep bytes of what buffer held.
 // When memory runs short, the batches before this one are written out and
 // their memory given back before trying again: the batch then has the
-// memory a save of one batch at a time would give it.
+// memory a save of one batch at a time would give it; then while no
+// high-memory compressor state is held (from then on one at a time); and
+// last the stock's reserve, taken before the save's threads started.
 bool ReadStage::allocate(Batch &b, SharedBufferStock &stock, WorkBuffer &buffer, uint64_t size, size_t file,
                          uint64_t keep)
 {
@@ -284,6 +299,10 @@ bool ReadStage::allocate(Batch &b, SharedBufferStock &stock, WorkBuffer &buffer,
     bool ok = stock.take(size, fresh);
     if (!ok && m_flight.waitOldest(b.seq))
         ok = stock.take(size, fresh);
+    if (!ok && m_compressor)
+        ok = m_compressor->withoutStates([&] { return stock.take(size, fresh); });
+    if (!ok)
+        ok = stock.takeReserve(size, fresh);
     if (!ok) {
         if (!m_control.stop.load())
             b.fail(writecode::kOutOfMemory, file, m_list[m_plan.files[file].record].sourceFile(),

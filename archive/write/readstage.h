@@ -37,7 +37,16 @@ public:
     uint64_t inputOf(const PlannedBatch &batch) const;
     uint64_t outputOf(const PlannedBatch &batch) const;
 
-    // Starts up to readers threads; returns how many started.
+    // Takes the buffers' reserves (sharedbuffers.h) for the largest batch:
+    // before the save's threads start, so that the memory they come to hold
+    // cannot leave the oldest batch without room.
+    void keepReserves();
+
+    // Where the high-memory compressor's states are held, for a buffer that
+    // cannot be had beside them (none: no such states).
+    void setCompressor(PieceCompressor *compressor) { m_compressor = compressor; }
+
+    // Starts up to readers more threads; returns how many started.
     int start(int readers);
     void join() { m_threads.join(); }
 
@@ -67,6 +76,7 @@ private:
     WorkQueue<BatchPtr> &m_toCompress;
     OrderedQueue<BatchPtr> &m_toWrite;
 
+    PieceCompressor *m_compressor = nullptr;
     std::mutex m_dispense; // batches are taken, and enter the flight, in order
     size_t m_next = 0;
     std::atomic<int> m_readers{0};

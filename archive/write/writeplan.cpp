@@ -127,3 +127,20 @@ void PlanStage::cutBatches()
     if (open.count > 0)
         m_plan.batches.push_back(open);
 }
+
+uint64_t largestCompressedPiece(const WritePlan &plan, bool texture)
+{
+    uint64_t largest = 0;
+    for (size_t i = 0; i < plan.files.size(); ++i) {
+        if (plan.files[i].store)
+            continue;
+        if (!texture) {
+            largest = std::max(largest, plan.files[i].size);
+            continue;
+        }
+        const DdsImport &dds = plan.textures[i];
+        for (int c = 0; c < dds.chunkCount; ++c)
+            largest = std::max<uint64_t>(largest, dds.chunks[c].unpackedSize);
+    }
+    return largest;
+}

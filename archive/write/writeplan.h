@@ -45,6 +45,10 @@ struct WritePlan {
     uint64_t nameTableSize = 0;
 };
 
+// The largest piece the plan holds that is compressed (a general file, or a
+// texture's chunk): what one working state of a compressor must take.
+uint64_t largestCompressedPiece(const WritePlan &plan, bool texture);
+
 class PlanStage {
 public:
     PlanStage(const std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,

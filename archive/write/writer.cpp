@@ -178,7 +178,8 @@ int SaveConductor::runPlan()
             try {
                 m_write = std::make_unique<WriteStage>(m_planStage.plan(), m_list, m_options, m_control, *m_flight,
                                                        m_buffers, *m_toWrite, m_place);
-                m_compress = std::make_unique<CompressStage>(m_codec, m_control, *m_toCompress, *m_toWrite);
+                m_compress =
+                    std::make_unique<CompressStage>(m_codec, m_workers, m_control, *m_toCompress, *m_toWrite);
                 m_read = std::make_unique<ReadStage>(m_planStage.plan(), m_list, m_codec, m_options.textureFormat,
                                                      m_control, *m_flight, m_buffers, *m_toCompress, *m_toWrite);
             } catch (const std::bad_alloc &) {
@@ -188,6 +189,15 @@ int SaveConductor::runPlan()
         }
         if (r == 1)
             r = m_write->prepare(detail);
+        // Taken before the stage threads start, and so before the memory
+        // they come to hold.
+        if (r == 1)
+            m_read->keepReserves();
+        if (r == 1 && m_codec.version == 3 && m_codec.lz4Mode == 2) {
+            m_compress->compressor().keepReserve(
+                largestCompressedPiece(m_planStage.plan(), m_options.textureFormat));
+            m_read->setCompressor(&m_compress->compressor());
+        }
         if (r != 1 && detail.reason.isEmpty() && detail.folder.isEmpty())
             detail = m_planStage.detail();
     };
@@ -220,16 +230,24 @@ int SaveConductor::startStages()
     const uint64_t batches = uint64_t(std::max(m_workers, kMinBatchesOfLargest));
     m_buffers.inputs.setLimit(kFlightFloor / 2 + batches * largestIn);
     m_buffers.outputs.setLimit(kFlightFloor / 2 + batches * largestOut);
-    m_flight->raise(kFlightFloor + batches * (largestIn + largestOut));
+    m_flight->setBudget(kFlightFloor + batches * (largestIn + largestOut));
+    // When memory runs short for the high-memory compressor's states, fewer
+    // batches are read ahead too: as many as for that many workers.
+    FlightLimit *flight = m_flight.get();
+    const uint64_t largest = largestIn + largestOut;
+    m_compress->compressor().setOnFewerStates([flight, largest](int states) {
+        flight->setBudget(kFlightFloor + uint64_t(std::max(states, kMinBatchesOfLargest)) * largest);
+    });
+    // One thread of each first, so that the system's room for threads goes
+    // to a whole pipeline before any stage gets more.
     WriteDetail detail;
     detail.reason = QStringLiteral("no thread could be started");
-    if (!m_write->start())
-        return failed(writecode::kOutOfMemory, detail);
     const bool compresses = !m_codec.stores();
-    if (compresses && m_compress->start(m_workers) == 0)
+    if (!m_write->start() || (compresses && m_compress->start(1) == 0) || m_read->start(1) == 0)
         return failed(writecode::kOutOfMemory, detail);
-    if (m_read->start(m_readers) == 0)
-        return failed(writecode::kOutOfMemory, detail);
+    if (compresses)
+        m_compress->start(m_workers - 1);
+    m_read->start(m_readers - 1);
     return 1;
 }
 

@@ -1,0 +1,268 @@
+// The writer at the edges of what it is given: a source file that grows
+// while it is read fails the save as a shrinking one does; the high-memory
+// LZ4 compressor under an address-space limit with several jobs falls back
+// to fewer working states instead of failing; and Cancel during a long
+// compression ends it at the next block, with nothing left behind.
+#include "files.h"
+#include "patterns.h"
+#include "progressrecorder.h"
+#include "records.h"
+#include "sanitizer.h"
+#include "test_writer_support.h"
+
+#include "codec/lz4highmem.h"
+#include "format/writeresult.h"
+#include "write/piececompressor.h"
+#include "write/writer.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace wt;
+
+namespace {
+
+// Runs body in a child process and returns its exit status (-1: killed by a
+// signal, -2: no child). The child ends with _exit.
+int inChild(const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -2;
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The process's address space now, from /proc (0 when unknown).
+qint64 addressSpaceInUse()
+{
+    QFile status("/proc/self/statm");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    return status.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// Appends to a file, a little at a time, from a thread of its own until it
+// is destroyed.
+class Grower {
+public:
+    explicit Grower(const QString &path) : m_path(path)
+    {
+        m_thread = std::thread([this] {
+            QFile f(m_path);
+            if (!f.open(QIODevice::Append))
+                return;
+            const QByteArray more(512, 'g');
+            while (!m_done.load()) {
+                f.write(more);
+                f.flush();
+                ++m_appends;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
+    }
+    ~Grower()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    int appends() const { return m_appends.load(); }
+
+private:
+    QString m_path;
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_appends{0};
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestWriterLimits : public QObject {
+    Q_OBJECT
+private slots:
+    // First, while the process has made no heaps for many threads yet.
+    void highMemoryLz4UnderAnAddressSpaceLimit();
+    void fileGrowingWhileReadIsRefused_data();
+    void fileGrowingWhileReadIsRefused();
+    void compressorStopsAtTheNextBlock_data();
+    void compressorStopsAtTheNextBlock();
+    void cancelDuringALongCompression();
+};
+
+void TestWriterLimits::fileGrowingWhileReadIsRefused_data()
+{
+    QTest::addColumn<int>("zlib");
+    QTest::addColumn<int>("jobs");
+    // Read into memory and compressed; copied from file to file when stored.
+    QTest::addRow("compressed, one job") << 1 << 1;
+    QTest::addRow("compressed, four jobs") << 1 << 4;
+    QTest::addRow("stored, one job") << 0 << 1;
+    QTest::addRow("stored, four jobs") << 0 << 4;
+}
+
+void TestWriterLimits::fileGrowingWhileReadIsRefused()
+{
+    QFETCH(int, zlib);
+    QFETCH(int, jobs);
+    QTemporaryDir dir;
+    QVERIFY(writeWholeFile(dir.filePath("mod/a.txt"), "a small file"));
+    const QString growing = dir.filePath("mod/log.bin");
+    QVERIFY(writeWholeFile(growing, patternBytes(16 << 20, 7, true)));
+    QVERIFY(writeWholeFile(dir.filePath("mod/z.txt"), "after it"));
+    auto list = sortedLooseList(dir.filePath("mod"));
+    const QString out = dir.filePath("out.ba2");
+    QVERIFY(writeWholeFile(out, "older archive"));
+    ProgressRecorder rec;
+    int result = 0;
+    {
+        Grower grower(growing);
+        while (grower.appends() == 0)
+            std::this_thread::yield();
+        result = writeArchive(list, out, false, 2, zlib, 0, rec.hooks(), jobs);
+    }
+    QCOMPARE(result, writecode::kReadError);
+    const QString text = rec.boxes.value(0).informativeText;
+    const QRegularExpression reason(
+        QStringLiteral("^Save Archive Error.\n File Read Error.\nFile: %1\nReason: read (\\d+) of its (\\d+) bytes$")
+            .arg(QRegularExpression::escape(growing)));
+    const QRegularExpressionMatch m = reason.match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    QVERIFY(m.captured(1).toLongLong() < m.captured(2).toLongLong());
+    QCOMPARE(readWholeFile(out), QByteArray("older archive"));
+    QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
+}
+
+void TestWriterLimits::highMemoryLz4UnderAnAddressSpaceLimit()
+{
+    // Pieces of 3 MiB: the high-memory compressor's state for each is 64
+    // MiB. The limit leaves room for the process, the threads (and the
+    // heaps the system makes for them), the batches in flight and a state
+    // or two, not for one per job; a save of one job runs in it.
+    if (underAddressSanitizer() || underThreadSanitizer())
+        QSKIP("an address-space limit cannot be combined with a sanitizer");
+    QTemporaryDir dir;
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(writeWholeFile(dir.filePath(QStringLiteral("mod/f%1.bin").arg(i, 2, 10, QLatin1Char('0'))),
+                               patternBytes(3 << 20, uint32_t(40 + i), i % 3 != 0)));
+    auto list = sortedLooseList(dir.filePath("mod"));
+    const QString reference = dir.filePath("reference.ba2");
+    QCOMPARE(writeArchive(list, reference, false, 3, 0, 2, ProgressHooks(), 1), 1);
+    const qint64 inUse = addressSpaceInUse();
+    if (inUse == 0)
+        QSKIP("no /proc/self/statm");
+    for (int jobs : {1, 8}) {
+        const QString out = dir.filePath(QStringLiteral("out%1.ba2").arg(jobs));
+        const QString boxFile = dir.filePath("box.txt");
+        const int status = inChild([&] {
+            struct rlimit limited;
+            getrlimit(RLIMIT_AS, &limited);
+            const rlim_t want = rlim_t(inUse + (qint64(400) << 20));
+            if (limited.rlim_max != RLIM_INFINITY && limited.rlim_max < want)
+                return 99;
+            limited.rlim_cur = want;
+            if (setrlimit(RLIMIT_AS, &limited) != 0)
+                return 98;
+            ProgressHooks hooks;
+            QString text;
+            hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
+            const int r = writeArchive(list, out, false, 3, 0, 2, hooks, jobs);
+            writeWholeFile(boxFile, text.toUtf8());
+            return r + 20;
+        });
+        if (status == 99)
+            QSKIP("the address space is already limited below what the test needs");
+        QVERIFY2(status - 20 == 1, qPrintable(QStringLiteral("%1 jobs: %2").arg(jobs).arg(
+                                                  QString::fromUtf8(readWholeFile(boxFile)))));
+        QCOMPARE(readWholeFile(boxFile), QByteArray("Complete."));
+        QVERIFY(readWholeFile(out) == readWholeFile(reference));
+    }
+}
+
+void TestWriterLimits::compressorStopsAtTheNextBlock_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("zlib");
+    QTest::addColumn<int>("lz4");
+    QTest::addColumn<int>("size"); // MiB
+    QTest::addRow("zlib 9") << 2 << 9 << 0 << 16;
+    QTest::addRow("LZ4 high-memory") << 3 << 0 << 2 << 6;
+}
+
+void TestWriterLimits::compressorStopsAtTheNextBlock()
+{
+    // A piece far larger than one block, the stop set while it is being
+    // compressed: the compressor gives up instead of finishing it. Without
+    // the stop the same piece compresses to a stream that decodes to it.
+    QFETCH(int, version);
+    QFETCH(int, zlib);
+    QFETCH(int, lz4);
+    QFETCH(int, size);
+    const Codec codec{version, zlib, lz4};
+    const QByteArray data = patternBytes(size << 20, 11, true);
+    ChunkPlan piece;
+    piece.source = reinterpret_cast<const uint8_t *>(data.constData());
+    piece.unpackedSize = uint32_t(data.size());
+    QByteArray out(int(codec.outputNeed(piece.unpackedSize)), 0);
+    auto *dst = reinterpret_cast<uint8_t *>(out.data());
+
+    std::atomic<bool> stop{false};
+    PieceCompressor compressor(codec, stop);
+    QString reason;
+    int result = -100;
+    std::thread worker([&] { result = compressor.compress(piece, dst, uint64_t(out.size()), reason); });
+    stop = true;
+    worker.join();
+    QCOMPARE(result, writecode::kCancelled);
+
+    std::atomic<bool> go{false};
+    PieceCompressor whole(codec, go);
+    QCOMPARE(whole.compress(piece, dst, uint64_t(out.size()), reason), 1);
+    Archive a;
+    a.version = uint32_t(version);
+    a.bytes = out.left(int(piece.packedSize));
+    Item it;
+    it.packed = piece.packedSize;
+    it.unpacked = piece.unpackedSize;
+    QVERIFY(decodeItem(a, it) == data);
+}
+
+void TestWriterLimits::cancelDuringALongCompression()
+{
+    // One large file that takes its thread a second or more to compress at
+    // zlib's slowest level: Cancel, pressed once the save has been waiting
+    // on it a little, ends the save with "Aborted.", the old archive kept
+    // and nothing else left; and the save ends within a slice or two of
+    // its keep-alive instead of the dozens the rest of the piece would take.
+    QTemporaryDir dir;
+    QVERIFY(writeWholeFile(dir.filePath("mod/big.bin"), patternBytes(32 << 20, 5, true)));
+    auto list = sortedLooseList(dir.filePath("mod"));
+    const QString out = dir.filePath("out.ba2");
+    QVERIFY(writeWholeFile(out, "older archive"));
+    ProgressRecorder rec;
+    int waits = 0;
+    bool cancelled = false;
+    int keptAliveAfterCancel = 0;
+    rec.cancelWhen = [&](int value) { return cancelled = cancelled || (value == 0 && ++waits > 3); };
+    ProgressHooks hooks = rec.hooks();
+    hooks.keepResponsive = [&] { keptAliveAfterCancel += cancelled ? 1 : 0; };
+    QCOMPARE(writeArchive(list, out, false, 2, 9, 0, hooks, 2), writecode::kCancelled);
+    QCOMPARE(rec.boxes.value(0).informativeText, QString("Aborted."));
+    QCOMPARE(readWholeFile(out), QByteArray("older archive"));
+    QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
+    QVERIFY2(keptAliveAfterCancel <= 25, qPrintable(QString::number(keptAliveAfterCancel)));
+}
+
+QTEST_GUILESS_MAIN(TestWriterLimits)
+#include "test_writer_limits.moc"
