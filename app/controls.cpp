@@ -95,6 +95,9 @@ void MainWindow::refreshControls()
 
     ui->checkBox_assist->setChecked(m_createAssistance != 0);
 
+    if (m_selectEntriesAction)
+        m_selectEntriesAction->setEnabled(m_extractEnabled && listShowsArchive());
+
     // An archive that could not be read leaves the list view as it was:
     // Clear List stays available to empty it.
     const bool unreadArchiveOverList = m_sourceKind == 1 && !m_archiveOpen && ui->listWidget_Files->count() > 0;

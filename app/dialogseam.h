@@ -12,6 +12,7 @@
 #include <functional>
 
 class QWidget;
+struct EntryPatterns;
 
 struct DialogSeam {
     std::function<QString(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>
@@ -23,6 +24,9 @@ struct DialogSeam {
     // Qt's about box: title and rich text.
     std::function<void(QWidget *parent, const QString &title, const QString &text)> about;
     std::function<void(QWidget *parent, const QString &title)> aboutQt;
+    // The Select Entries dialog: true when Select was pressed, with the
+    // patterns typed (it starts with those given).
+    std::function<bool(QWidget *parent, EntryPatterns &patterns)> askEntryPatterns;
     // Opens a web page in the desktop's browser; true when one opened.
     std::function<bool(const QUrl &url)> openUrl;
     // Ends the process at once with the given status; does not return.

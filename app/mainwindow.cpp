@@ -1,5 +1,6 @@
 // Construction, start-up and release of the main window.
 #include "mainwindow.h"
+#include "previewwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -52,6 +53,8 @@ void MainWindow::init()
 {
     ui->setupUi(this);
     assignShortcuts(*ui);
+    setUpEntrySelection();
+    setUpPreview();
     m_iniPath = QStringLiteral("Korvo.ini");
     loadSettings();
     refreshControls();
@@ -62,6 +65,8 @@ void MainWindow::init()
 
 void MainWindow::releaseState()
 {
+    if (m_preview)
+        m_preview->close(); // it remembers its geometry and lets go of what it shows
     if (m_archiveOpen) {
         m_archiveOpen = false;
         m_archive->closeArchive();
