@@ -25,7 +25,9 @@ DialogSeam qtDialogs()
         QMessageBox::about(parent, title, text);
     };
     seam.aboutQt = [](QWidget *parent, const QString &title) { QMessageBox::aboutQt(parent, title); };
-    seam.askEntryPatterns = [](QWidget *parent, EntryPatterns &patterns) { return ::askEntryPatterns(parent, patterns); };
+    seam.askEntryPatterns = [](QWidget *parent, EntryPatterns &patterns) {
+        return ::askEntryPatterns(parent, patterns);
+    };
     seam.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     seam.exitProcess = [](int status) { std::exit(status); };
     return seam;

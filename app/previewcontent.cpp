@@ -110,7 +110,8 @@ PreviewItem textureItem(PreviewItem item, const TextureFacts &facts, QByteArray 
 PreviewItem contentItem(PreviewItem item, const QString &name, uint64_t size, const QByteArray &start,
                         const PreviewRules &rules, const std::function<bool(QByteArray &, QString &)> &more)
 {
-    const bool text = hasTextExtension(name) || looksLikeUtf8Text(start.left(rules.sniffBytes));
+    const QByteArray sniffed = start.left(rules.sniffBytes);
+    const bool text = hasTextExtension(name) || looksLikeUtf8Text(sniffed, size > uint64_t(sniffed.size()));
     if (!text) {
         item.kind = PreviewKind::Hex;
         item.bytes = start.left(int(std::min<uint64_t>(rules.hexBytes, uint64_t(start.size()))));
@@ -127,7 +128,7 @@ PreviewItem contentItem(PreviewItem item, const QString &name, uint64_t size, co
     if (uint64_t(bytes.size()) > rules.textBytes)
         bytes.truncate(int(rules.textBytes));
     item.kind = PreviewKind::Text;
-    item.text = decodeText(bytes);
+    item.text = decodeText(bytes, size > uint64_t(bytes.size()));
     if (size > uint64_t(bytes.size()))
         item.note = cutNote(uint64_t(bytes.size()), size);
     return item;
@@ -158,7 +159,7 @@ bool hasTextExtension(const QString &name)
                        [&](const char *ext) { return lower.endsWith(QLatin1String(ext)); });
 }
 
-bool looksLikeUtf8Text(const QByteArray &bytes)
+bool looksLikeUtf8Text(const QByteArray &bytes, bool cut)
 {
     for (const char ch : bytes) {
         const auto c = uint8_t(ch);
@@ -167,14 +168,14 @@ bool looksLikeUtf8Text(const QByteArray &bytes)
         if (c == 0x7F)
             return false;
     }
-    return isValidUtf8(bytes.constData(), bytes.size() - cutCharacter(bytes));
+    return isValidUtf8(bytes.constData(), bytes.size() - (cut ? cutCharacter(bytes) : 0));
 }
 
-QString decodeText(const QByteArray &bytes)
+QString decodeText(const QByteArray &bytes, bool cut)
 {
     if (QTextCodec *bom = QTextCodec::codecForUtfText(bytes, nullptr))
         return bom->toUnicode(bytes);
-    const int whole = bytes.size() - cutCharacter(bytes);
+    const int whole = bytes.size() - (cut ? cutCharacter(bytes) : 0);
     if (isValidUtf8(bytes.constData(), whole))
         return QString::fromUtf8(bytes.constData(), whole);
     if (QTextCodec *cp1252 = QTextCodec::codecForName("Windows-1252"))
@@ -203,7 +204,7 @@ QString hexDump(const QByteArray &bytes)
                 out += QStringLiteral("   ");
             }
         }
-        out += QLatin1Char('|') + ascii + QStringLiteral("|\n");
+        out += QStringLiteral(" |") + ascii + QStringLiteral("|\n");
     }
     return out;
 }

@@ -58,15 +58,15 @@ QString textureFormatName(uint32_t dxgiFormat);
 // the dot).
 bool hasTextExtension(const QString &name);
 
-// True when bytes (the first bytes of a content, cut anywhere) are UTF-8
-// text: valid UTF-8, where a character cut at the end counts, with no
-// control characters other than tab, line and page breaks.
-bool looksLikeUtf8Text(const QByteArray &bytes);
+// True when bytes are UTF-8 text: valid UTF-8 with no control characters
+// other than tab, line and page breaks. cut: the bytes are the first of a
+// longer content, so a character cut at their end counts.
+bool looksLikeUtf8Text(const QByteArray &bytes, bool cut);
 
 // The bytes as text: by their byte-order mark when they have one of UTF-16
-// or UTF-32, as UTF-8 when they are valid UTF-8 (a character cut at the end
-// is left out), and byte by byte as Windows-1252 otherwise.
-QString decodeText(const QByteArray &bytes);
+// or UTF-32, as UTF-8 when they are valid UTF-8 (when cut, a character cut
+// at the end is left out), and byte by byte as Windows-1252 otherwise.
+QString decodeText(const QByteArray &bytes, bool cut);
 
 // Sixteen bytes a line: the offset, the bytes in hexadecimal (a space after
 // the eighth), and the printable ASCII ones between bars.

@@ -92,23 +92,33 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     face->setObjectName(QStringLiteral("previewFace"));
     face->addItems({QStringLiteral("+X"), QStringLiteral("\u2212X"), QStringLiteral("+Y"), QStringLiteral("\u2212Y"),
                     QStringLiteral("+Z"), QStringLiteral("\u2212Z")});
+    // The boxes may be narrower than their longest item, so that the window
+    // can be made small.
+    for (QComboBox *box : {mipLevel, channels, face}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(box == face ? 3 : 8);
+    }
     fit = new QPushButton(QStringLiteral("Fit"), texturePage);
     fit->setObjectName(QStringLiteral("previewFit"));
     actualSize = new QPushButton(QStringLiteral("100 %"), texturePage);
     actualSize->setObjectName(QStringLiteral("previewActualSize"));
     zoom = new QLabel(texturePage);
     zoom->setObjectName(QStringLiteral("previewZoom"));
+    // Two rows, so that the window can be narrow: the image shown, then how.
     controls->addWidget(new QLabel(QStringLiteral("Mip level"), texturePage));
     controls->addWidget(mipLevel);
-    controls->addWidget(new QLabel(QStringLiteral("Channels"), texturePage));
-    controls->addWidget(channels);
     controls->addWidget(new QLabel(QStringLiteral("Face"), texturePage));
     controls->addWidget(face);
-    controls->addWidget(fit);
-    controls->addWidget(actualSize);
-    controls->addWidget(zoom);
     controls->addStretch(1);
+    auto *how = new QHBoxLayout;
+    how->addWidget(new QLabel(QStringLiteral("Channels"), texturePage));
+    how->addWidget(channels);
+    how->addWidget(fit);
+    how->addWidget(actualSize);
+    how->addWidget(zoom);
+    how->addStretch(1);
     textureLayout->addLayout(controls);
+    textureLayout->addLayout(how);
     pages->addWidget(texturePage);
 
     text = readOnlyText(pages);
@@ -122,7 +132,6 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addWidget(pages, 1);
 
     m_request.setSingleShot(true);
-    m_request.setInterval(0);
     connect(&m_request, &QTimer::timeout, this, &PreviewWindow::wantsContent);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, SLOT(close()));
 }
@@ -135,9 +144,10 @@ PreviewRules PreviewWindow::rules() const
     return r;
 }
 
-void PreviewWindow::requestContent()
+void PreviewWindow::requestContent(int delayMs)
 {
-    m_request.start();
+    if (!m_request.isActive())
+        m_request.start(delayMs);
 }
 
 void PreviewWindow::showItem(PreviewItem item)
@@ -186,16 +196,16 @@ void PreviewWindow::makeView()
     view = new TextureView(texturePage);
     view->setObjectName(QStringLiteral("previewTextureView"));
     texturePage->layout()->addWidget(view);
-    connect(mipLevel, QOverload<int>::of(&QComboBox::activated), view, &TextureView::setLevel);
-    connect(face, QOverload<int>::of(&QComboBox::activated), view, &TextureView::setFace);
-    connect(channels, QOverload<int>::of(&QComboBox::activated), view,
+    connect(mipLevel, QOverload<int>::of(&QComboBox::currentIndexChanged), view, &TextureView::setLevel);
+    connect(face, QOverload<int>::of(&QComboBox::currentIndexChanged), view, &TextureView::setFace);
+    connect(channels, QOverload<int>::of(&QComboBox::currentIndexChanged), view,
             [this](int i) { view->setChannels(TextureView::Channels(i)); });
     connect(fit, &QPushButton::clicked, view, &TextureView::fit);
     connect(actualSize, &QPushButton::clicked, view, &TextureView::actualSize);
     connect(view, &TextureView::zoomChanged, this, &PreviewWindow::updateZoomText);
     connect(view, &TextureView::uploadFailed, this,
             [this](const QString &why) { showMessage(QStringLiteral("Preview needs OpenGL: %1").arg(why)); });
-    connect(view, &TextureView::imageLost, this, &PreviewWindow::requestContent);
+    connect(view, &TextureView::imageLost, this, [this] { requestContent(); });
 }
 
 void PreviewWindow::showTexture(PreviewItem item)
@@ -229,9 +239,6 @@ void PreviewWindow::closeEvent(QCloseEvent *event)
 {
     emit closing(saveGeometry());
     // Nothing is held while nothing is shown.
-    if (view)
-        view->clearImage();
-    text->clear();
-    hex->clear();
+    showNothing(QString());
     QWidget::closeEvent(event);
 }

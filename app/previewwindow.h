@@ -33,9 +33,9 @@ public:
     // A line that stands for nothing to show.
     void showNothing(const QString &why);
 
-    // Asks for the content anew (wantsContent), once for any number of
-    // requests made before the event loop next runs.
-    void requestContent();
+    // Asks for the content anew (wantsContent) once the event loop has run
+    // for delayMs, once for any number of requests made meanwhile.
+    void requestContent(int delayMs = 0);
 
     // The parts, for the window's own use and for tests.
     QLabel *info = nullptr;

@@ -98,6 +98,9 @@ TextureView::TextureView(QWidget *parent) : QOpenGLWidget(parent)
 TextureView::~TextureView()
 {
     releaseGl();
+    // The base class destroys the context after this object is gone.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 void TextureView::setImage(TextureImage image)

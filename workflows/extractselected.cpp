@@ -17,7 +17,7 @@ namespace {
 // only when its text is the line of the entry of its number.
 bool isEntryRow(const Ba2Archive &archive, const QListWidget &list, int row)
 {
-    if (row < 0 || quint32(row) >= archive.fileCount)
+    if (row < 0 || quint32(row) >= archive.fileCount || row >= list.count())
         return false;
     const char *name = archive.entries[row].name;
     return list.item(row)->text() == entryListLine(quint32(row) + 1, name ? name : "");
@@ -64,10 +64,10 @@ void MainWindow::on_listWidget_Files_customContextMenuRequested(const QPoint &po
         return;
     QListWidget *list = ui->listWidget_Files;
     const QModelIndexList rows = list->selectionModel()->selectedIndexes();
-    const bool anyEntry = !m_unshownSelection.empty() ||
-                          std::any_of(rows.begin(), rows.end(), [this, list](const QModelIndex &index) {
-                              return isEntryRow(*m_archive, *list, index.row());
-                          });
+    const bool anyEntry =
+        !m_unshownSelection.empty() || std::any_of(rows.begin(), rows.end(), [this, list](const QModelIndex &index) {
+            return isEntryRow(*m_archive, *list, index.row());
+        });
     QMenu menu(this);
     QAction *extract = menu.addAction(QStringLiteral("Extract Selected\u2026"));
     extract->setEnabled(anyEntry);

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kBusyRetryMs = 200;
+
 // Enter, Return and Space on the list open the preview of its current row.
 class PreviewKeys : public QObject {
 public:
@@ -89,9 +91,14 @@ bool MainWindow::openPreview(int row)
 
 void MainWindow::showPreviewOfRow(int row)
 {
-    // A running command owns the archive file's position.
-    if (!m_preview || m_busy)
+    if (!m_preview)
         return;
+    // A running command owns the archive file's position: the row is read
+    // once it is done.
+    if (m_busy) {
+        m_preview->requestContent(kBusyRetryMs);
+        return;
+    }
     const int entry = entryAtRow(row);
     if (entry >= 0) {
         m_preview->showItem(previewArchiveEntry(*m_archive, uint32_t(entry), m_preview->rules()));
