@@ -195,7 +195,8 @@ void PreviewWindow::makeView()
 {
     view = new TextureView(texturePage);
     view->setObjectName(QStringLiteral("previewTextureView"));
-    texturePage->layout()->addWidget(view);
+    // The view takes the page's height; the rows of controls keep theirs.
+    static_cast<QVBoxLayout *>(texturePage->layout())->addWidget(view, 1);
     connect(mipLevel, QOverload<int>::of(&QComboBox::currentIndexChanged), view, &TextureView::setLevel);
     connect(face, QOverload<int>::of(&QComboBox::currentIndexChanged), view, &TextureView::setFace);
     connect(channels, QOverload<int>::of(&QComboBox::currentIndexChanged), view,

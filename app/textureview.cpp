@@ -298,7 +298,6 @@ void TextureView::upload()
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, m_image.mipCount() - 1);
         glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
             releaseTexture();
@@ -341,6 +340,8 @@ void TextureView::draw()
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, m_level);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
                     m_level < m_image.mipCount() - 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    // Enlarged twice or more, each texel shows as a square of its own.
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, zoom() >= 2.0 ? GL_NEAREST : GL_LINEAR);
 
     QOpenGLShaderProgram &p = m_image.isCube() ? *m_cube : *m_flat;
     p.bind();
