@@ -197,26 +197,30 @@ const PathRecord *LooseFileList::folderClash(const QByteArray &archiveName, bool
     if (below != m_folders.constEnd()) {
         if (asFolder)
             *asFolder = true;
-        return &m_records[*below];
+        return find(*below);
     }
-    // Each folder of the name, looked up without a copy of its bytes.
-    for (int slash = archiveName.indexOf('/'); slash > 0; slash = archiveName.indexOf('/', slash + 1)) {
-        const auto file = m_index.constFind(QByteArray::fromRawData(archiveName.constData(), slash));
-        if (file != m_index.constEnd()) {
+    // The folders of the name, deepest first, looked up without a copy of
+    // their bytes. One known as a folder already has no file of its name,
+    // and neither have the folders above it.
+    for (int slash = archiveName.lastIndexOf('/'); slash > 0; slash = archiveName.lastIndexOf('/', slash - 1)) {
+        const QByteArray folder = QByteArray::fromRawData(archiveName.constData(), slash);
+        if (m_folders.contains(folder))
+            return nullptr;
+        if (const PathRecord *file = find(folder)) {
             if (asFolder)
                 *asFolder = false;
-            return &m_records[*file];
+            return file;
         }
     }
     return nullptr;
 }
 
-void LooseFileList::indexFolders(const QByteArray &archiveName, size_t position)
+void LooseFileList::indexFolders(const QByteArray &archiveName)
 {
-    for (int slash = archiveName.indexOf('/'); slash > 0; slash = archiveName.indexOf('/', slash + 1)) {
-        const QByteArray folder = QByteArray::fromRawData(archiveName.constData(), slash);
-        if (!m_folders.contains(folder))
-            m_folders.insert(archiveName.left(slash), position);
+    for (int slash = archiveName.lastIndexOf('/'); slash > 0; slash = archiveName.lastIndexOf('/', slash - 1)) {
+        if (m_folders.contains(QByteArray::fromRawData(archiveName.constData(), slash)))
+            return; // and so are the folders above it
+        m_folders.insert(archiveName.left(slash), archiveName);
     }
 }
 
@@ -225,7 +229,7 @@ bool LooseFileList::append(PathRecord rec)
     QByteArray name = rec.archiveName();
     if (m_index.contains(name) || folderClash(name))
         return false;
-    indexFolders(name, m_records.size());
+    indexFolders(name);
     m_index.insert(std::move(name), m_records.size());
     m_records.push_back(std::move(rec));
     return true;
@@ -234,12 +238,8 @@ bool LooseFileList::append(PathRecord rec)
 void LooseFileList::sort()
 {
     sortPathRecords(m_records);
-    m_folders.clear();
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        const QByteArray name = m_records[i].archiveName();
-        indexFolders(name, i);
-        m_index[name] = i;
-    }
+    for (size_t i = 0; i < m_records.size(); ++i)
+        m_index[m_records[i].archiveName()] = i;
 }
 
 void LooseFileList::clear()

@@ -61,11 +61,13 @@ public:
     void clear();
 
 private:
-    void indexFolders(const QByteArray &archiveName, size_t position);
+    void indexFolders(const QByteArray &archiveName);
 
     std::vector<PathRecord> m_records;
     QHash<QByteArray, size_t> m_index; // archive name -> position in m_records
-    QHash<QByteArray, size_t> m_folders; // folder of archive names -> position of a record below it
+    // Every folder of the archive names -> the name of one record below it;
+    // a folder's own folders are always there with it.
+    QHash<QByteArray, QByteArray> m_folders;
 };
 
 struct LooseFileRoot {
