@@ -1,5 +1,6 @@
 #include "write/loosefiles.h"
 
+#include "format/windowsnames.h"
 #include "system/folderlisting.h"
 #include "system/savefile.h"
 
@@ -17,7 +18,18 @@ bool proceed(const std::function<bool()> &beforeEntry)
 }
 
 const char kBackslashReason[] = "a backslash, which archives read as a folder separator";
+const char kWindowsReason[] = "a name Windows cannot hold";
 const char kSpecialReason[] = "a pipe, socket or device, not a file";
+
+// Why an archive name, or one part of it, cannot be archived; "" when it can.
+QString nameProblem(const QString &name)
+{
+    if (name.contains(QLatin1Char('\\')))
+        return QLatin1String(kBackslashReason);
+    if (!windowsCanHoldName(name))
+        return QLatin1String(kWindowsReason);
+    return QString();
+}
 
 void refuse(RefusedPaths *refused, const QString &path, const QString &reason, bool folder = false)
 {
@@ -53,8 +65,22 @@ struct Scan {
     const std::function<bool()> &beforeEntry;
     RefusedPaths *refused;
     int *filesSeen;
+    const LooseScanOptions &options;
+    bool fixedRoot = false; // the caller has set the root: no folder sets it
     std::vector<FileIdentity> open; // the folders being scanned, from the top one down
 };
+
+// The listing of a scanned folder: QDir's default filter and order, with
+// hidden entries when the options ask for them.
+QDir::Filters listingFilters(const Scan &scan)
+{
+    return QDir::AllEntries | (scan.options.includeHidden ? QDir::Hidden : QDir::Filters());
+}
+
+bool isEmptyFolder(const Scan &scan, const QDir &dir)
+{
+    return dir.isEmpty(listingFilters(scan) | QDir::NoDotAndDotDot);
+}
 
 void countFile(Scan &scan)
 {
@@ -67,7 +93,7 @@ void countFile(Scan &scan)
 // folder cannot be read at all.
 bool refuseUnlisted(Scan &scan, const QString &folder)
 {
-    const FolderCheck check = checkFolder(folder);
+    const FolderCheck check = checkFolder(folder, scan.options.includeHidden);
     if (!check.readable) {
         refuse(scan.refused, folder, QStringLiteral("cannot be read: ") + check.error, true);
         return false;
@@ -111,23 +137,24 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         refuse(scan.refused, folder, QStringLiteral("a link to a folder that contains it"), true);
         return loosecode::kAdded;
     }
-    if (!refuseUnlisted(scan, folder) || dir.isEmpty())
+    if (!refuseUnlisted(scan, folder) || isEmptyFolder(scan, dir))
         return loosecode::kAdded;
-    if (!nested && scan.root.rootName.isEmpty()) {
+    if (!nested && !scan.fixedRoot && scan.root.rootName.isEmpty()) {
         // Measured on the lower-cased path, which the names are cut from: a
         // letter may take fewer bytes in lower case (the Kelvin sign).
         const QString lower = folder.toLower();
         const int p = lower.lastIndexOf(QLatin1Char('/'));
         scan.root.rootPrefixLen = uint8_t(lower.left(p + 1).toLocal8Bit().size());
         scan.root.rootName = lower.mid(p + 1);
-        if (scan.root.rootName.contains(QLatin1Char('\\'))) {
-            refuse(scan.refused, folder, QLatin1String(kBackslashReason), true);
+        const QString problem = nameProblem(scan.root.rootName);
+        if (!problem.isEmpty()) {
+            refuse(scan.refused, folder, problem, true);
             return loosecode::kAdded;
         }
     }
     scan.open.push_back(identity);
     int r = loosecode::kAdded;
-    const QFileInfoList entries = dir.entryInfoList();
+    const QFileInfoList entries = dir.entryInfoList(listingFilters(scan), QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         if (!proceed(scan.beforeEntry)) {
             r = loosecode::kCancelled;
@@ -141,9 +168,10 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         }
         if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
             continue;
-        if (entry.fileName().contains(QLatin1Char('\\'))) {
+        const QString problem = nameProblem(entry.fileName());
+        if (!problem.isEmpty()) {
             // Its files' names would all hold it: the folder is reported once.
-            refuse(scan.refused, entry.filePath(), QLatin1String(kBackslashReason), true);
+            refuse(scan.refused, entry.filePath(), problem, true);
             continue;
         }
         if (scanFolder(scan, entry.filePath(), true) == loosecode::kCancelled) {
@@ -163,11 +191,45 @@ const PathRecord *LooseFileList::find(const QByteArray &archiveName) const
     return it == m_index.constEnd() ? nullptr : &m_records[*it];
 }
 
+const PathRecord *LooseFileList::folderClash(const QByteArray &archiveName, bool *asFolder) const
+{
+    const auto below = m_folders.constFind(archiveName);
+    if (below != m_folders.constEnd()) {
+        if (asFolder)
+            *asFolder = true;
+        return find(*below);
+    }
+    // The folders of the name, deepest first, looked up without a copy of
+    // their bytes. One known as a folder already has no file of its name,
+    // and neither have the folders above it.
+    for (int slash = archiveName.lastIndexOf('/'); slash > 0; slash = archiveName.lastIndexOf('/', slash - 1)) {
+        const QByteArray folder = QByteArray::fromRawData(archiveName.constData(), slash);
+        if (m_folders.contains(folder))
+            return nullptr;
+        if (const PathRecord *file = find(folder)) {
+            if (asFolder)
+                *asFolder = false;
+            return file;
+        }
+    }
+    return nullptr;
+}
+
+void LooseFileList::indexFolders(const QByteArray &archiveName)
+{
+    for (int slash = archiveName.lastIndexOf('/'); slash > 0; slash = archiveName.lastIndexOf('/', slash - 1)) {
+        if (m_folders.contains(QByteArray::fromRawData(archiveName.constData(), slash)))
+            return; // and so are the folders above it
+        m_folders.insert(archiveName.left(slash), archiveName);
+    }
+}
+
 bool LooseFileList::append(PathRecord rec)
 {
     QByteArray name = rec.archiveName();
-    if (m_index.contains(name))
+    if (m_index.contains(name) || folderClash(name))
         return false;
+    indexFolders(name);
     m_index.insert(std::move(name), m_records.size());
     m_records.push_back(std::move(rec));
     return true;
@@ -184,6 +246,7 @@ void LooseFileList::clear()
 {
     m_records.clear();
     m_index.clear();
+    m_folders.clear();
 }
 
 QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen)
@@ -207,8 +270,9 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
     }
     const QByteArray lower = path.toLower().toLocal8Bit();
     const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);
-    if (name.contains('\\')) {
-        refuse(refused, path, QLatin1String(kBackslashReason));
+    const QString problem = nameProblem(QString::fromLocal8Bit(name));
+    if (!problem.isEmpty()) {
+        refuse(refused, path, problem);
         return loosecode::kNotAdded;
     }
     if (const PathRecord *kept = list.find(name)) {
@@ -216,6 +280,14 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
         if (!sameFile(keptFile, path))
             refuse(refused, path, QStringLiteral("the same archive name as ") + keptFile);
         return loosecode::kAdded;
+    }
+    bool asFolder = false;
+    if (const PathRecord *kept = list.folderClash(name, &asFolder)) {
+        refuse(refused, path,
+               (asFolder ? QStringLiteral("the archive name of the folder that holds ")
+                         : QStringLiteral("a folder in its archive name is the file ")) +
+                   kept->sourceFile());
+        return loosecode::kNotAdded;
     }
     std::unique_ptr<PathRecord> rec;
     if (lower.size() <= kMaxPathBytes)
@@ -233,8 +305,38 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
 }
 
 int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
-                    const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen)
+                    const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen,
+                    const LooseScanOptions &options)
 {
-    Scan scan{list, root, table, beforeEntry, refused, filesSeen, {}};
+    Scan scan{list, root, table, beforeEntry, refused, filesSeen, options, false, {}};
     return scanFolder(scan, path, nested);
+}
+
+int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
+                      const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen,
+                      const LooseScanOptions &options)
+{
+    const QDir rootDir(QDir::cleanPath(QDir(rootFolder).absolutePath()));
+    const QString rootPath = rootDir.path();
+    const QString target = QDir::cleanPath(rootDir.absoluteFilePath(path));
+    const QFileInfo info(target);
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    // Measured on the lower-cased path, which the names are cut from.
+    const int prefixBytes = prefix.toLower().toLocal8Bit().size();
+    QString problem;
+    if (!QFileInfo(rootPath).isDir())
+        problem = QStringLiteral("its root folder is not a folder: ") + rootPath;
+    else if (target != rootPath && !target.startsWith(prefix))
+        problem = QStringLiteral("outside the root folder ") + rootPath;
+    else if (!info.exists())
+        problem = QStringLiteral("no such file or folder");
+    else if (prefixBytes > kMaxPathBytes)
+        problem = QStringLiteral("a full path over 255 bytes");
+    if (!problem.isEmpty()) {
+        refuse(refused, path, problem, info.isDir());
+        return loosecode::kNotAdded;
+    }
+    LooseFileRoot root{uint8_t(prefixBytes), rootDir.dirName().toLower()};
+    Scan scan{list, root, table, beforeEntry, refused, filesSeen, options, true, {}};
+    return scanFolder(scan, target, false);
 }

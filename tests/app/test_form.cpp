@@ -206,9 +206,10 @@ private slots:
         QTest::addColumn<bool>("checkable");
         QTest::addColumn<QString>("menu");
         auto row = [](const char *name, const char *text, bool checkable, const char *menu) {
-            QTest::newRow(name) << QString::fromLatin1(text) << checkable << QString::fromLatin1(menu);
+            QTest::newRow(name) << QString::fromUtf8(text) << checkable << QString::fromLatin1(menu);
         };
         row("action_Exit", "Exit", false, "menuFile");
+        row("action_Pack_for_Game", "Pack for game…", false, "menuFile");
         row("action_Settings", "Settings...", false, "menuArchive");
         row("action_About_Korvo", "About Korvo (Korvo Archive Manager)", false, "menuHelp");
         row("action_About_Qt", "About Qt", false, "menuHelp");
@@ -243,7 +244,7 @@ private slots:
         QTest::addColumn<QString>("parentName");
         QTest::addColumn<QStringList>("contents");
         QTest::newRow("menuFile") << "File"
-                                  << "menubar" << QStringList{"action_Exit"};
+                                  << "menubar" << QStringList{"action_Pack_for_Game", "-", "action_Exit"};
         QTest::newRow("menuEdit") << "Edit"
                                   << "menubar" << QStringList{"action_Select_Entries"};
         QTest::newRow("menuArchive") << "Archive"
@@ -327,7 +328,8 @@ private slots:
                               "on_action_Theme_Windows_default_triggered()",
                               "on_action_Theme_Starfield_triggered()",
                               "on_action_Theme_Fallout_triggered()",
-                              "on_pushButton_ClearList_clicked()"})
+                              "on_pushButton_ClearList_clicked()",
+                              "on_action_Pack_for_Game_triggered()"})
             QTest::newRow(s) << QByteArray(s);
     }
     void slotsAreBoundByName()

@@ -268,7 +268,7 @@ private slots:
         list->item(1)->setSelected(true);
         useContextMenu(*w, QPoint(5, 5), kExtractSelected);
         QCOMPARE(boxTexts(env), QStringList{"Extract All|Extract All Error.\n Unsafe Entry Name: ../evil.txt\n"
-                                            "the name leads outside the output folder"});
+                                            "../evil.txt: the name leads outside the output folder"});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Error!"));
         QVERIFY(filesBelow(root() + "/deep").isEmpty());
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
