@@ -4,7 +4,7 @@
 
 namespace about {
 
-constexpr const char kVersion[] = "1.0.0";
+constexpr const char kVersion[] = KORVO_VERSION; // the project version in CMakeLists.txt
 constexpr const char kSubtitle[] = "Management tool for BA2 archive files";
 constexpr const char kModSiteName[] = "Example Mods";
 constexpr const char kProgramPageUrl[] = "https://mods.example.org/korvo";

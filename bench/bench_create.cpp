@@ -6,17 +6,34 @@
 // bytes. Each run prints its peak resident memory and the longest time the
 // writer went without calling the keep-alive hook (keepResponsive); a save of many small
 // files adds the same pause figure, and LZ4 mode 2 is weighed against mode 1
-// on small files.
+// on small files. Then two mod-shaped folders (modtree.h): one mod of about
+// 2,000 small files and 62 textures and sounds, archived as a general
+// archive with zlib levels 1 and 9 and its textures/ as an LZ4 texture
+// archive; and 20,000 files of 1-20 KB of several mods, with zlib levels 1
+// and 9. Each with all cores and with --jobs 1, their ratio printed beside
+// its target.
 //
-//   bench_create [--size MIB] [--dir FOLDER] [--small-files N] [--many-files N]
+//   bench_create [--sets LIST] [--size MIB] [--dir FOLDER] [--small-files N]
+//                [--many-files N] [--mod-scale F] [--runs N]
+//
+//   --sets LIST     comma-separated sets to run (default: all of them):
+//                   large      the --size MiB folder of mixed files
+//                   many       --many-files (20,000) files of 1-8 KB
+//                   small      --small-files (5,000) files of 4 KiB, LZ4 modes
+//                   mod        the mod-shaped folder
+//                   mod-small  the 20,000 files of 1-20 KB
+//   --mod-scale F   the mod folder with F times as many files (default 1)
+//   --runs N        the mod sets' figures are the best of N runs (default 1)
 //
 // All files are in the page cache when measured (they were just written and
 // read), so the figures compare the writer's own work and the disk's flush.
 #include "benchcontent.h"
+#include "modtree.h"
 #include "format/crc32.h"
 #include "write/loosefiles.h"
 #include "codec/lz4highmem.h"
 #include "write/pathrecord.h"
+#include "system/cpucount.h"
 #include "system/workpool.h"
 #include "write/writer.h"
 
@@ -184,12 +201,16 @@ struct Run {
     qint64 longestPauseNs = 0;
 };
 
-Run createArchive(const QString &folder, const QString &archive, int version, int zlib, int lz4, int jobs)
+// Archives the folders (each named from the folder that holds the first,
+// so the top folders of a tree give names such as "meshes/...").
+Run createArchive(const QStringList &folders, const QString &archive, bool texture, int version, int zlib, int lz4,
+                  int jobs)
 {
     const Crc32Table table;
     LooseFileList list;
     LooseFileRoot root;
-    scanLooseFolder(list, folder, false, root, table, {});
+    for (const QString &folder : folders)
+        scanLooseFolder(list, folder, false, root, table, {});
     list.sort();
     QElapsedTimer t;
     qint64 last = 0;
@@ -202,7 +223,7 @@ Run createArchive(const QString &folder, const QString &archive, int version, in
     };
     resetPeakMemory();
     t.start();
-    r.result = writeArchive(list.recordsForWriter(), archive, false, version, zlib, lz4, hooks, jobs);
+    r.result = writeArchive(list.recordsForWriter(), archive, texture, version, zlib, lz4, hooks, jobs);
     r.ns = t.nsecsElapsed();
     r.longestPauseNs = qMax(r.longestPauseNs, r.ns - last);
     r.peak = peakMemory();
@@ -210,50 +231,174 @@ Run createArchive(const QString &folder, const QString &archive, int version, in
     return r;
 }
 
+Run createArchive(const QString &folder, const QString &archive, int version, int zlib, int lz4, int jobs)
+{
+    return createArchive(QStringList{folder}, archive, false, version, zlib, lz4, jobs);
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "NOT met";
+}
+
+// The fastest of runs runs of one archive (its pause and peak the largest
+// of all runs, as the worst case counts for those).
+Run bestOf(int runs, const std::function<Run()> &once)
+{
+    Run best;
+    for (int i = 0; i < std::max(1, runs); ++i) {
+        const Run r = once();
+        if (i == 0 || (r.result == 1 && r.ns < best.ns) || best.result != 1) {
+            const qint64 peak = std::max(best.peak, r.peak), pause = std::max(best.longestPauseNs, r.longestPauseNs);
+            best = r;
+            best.peak = peak;
+            best.longestPauseNs = pause;
+        } else {
+            best.peak = std::max(best.peak, r.peak);
+            best.longestPauseNs = std::max(best.longestPauseNs, r.longestPauseNs);
+        }
+    }
+    return best;
+}
+
+Set setOf(const QStringList &files)
+{
+    Set s;
+    s.files = files;
+    for (const QString &f : files) {
+        const qint64 size = QFileInfo(f).size();
+        s.bytes += size;
+        s.largest = std::max(s.largest, size);
+    }
+    return s;
+}
+
+// One archive of a generated tree, made with all cores and with --jobs 1:
+// times, the speed-up against its target, and the one-thread rate of the
+// compression calls alone on the same files.
+struct ArchiveJob {
+    const char *name;
+    QStringList folders; // scanned in this order
+    bool texture;
+    int version, zlib, lz4;
+};
+
+bool compareJobs(const ArchiveJob &job, const Set &s, double target, const char *targetText, int workers, int runs,
+                 const QString &archive)
+{
+    std::printf("%s\n", job.name);
+    std::fflush(stdout);
+    const Run all = bestOf(
+        runs, [&] { return createArchive(job.folders, archive, job.texture, job.version, job.zlib, job.lz4, 0); });
+    const Run one = bestOf(
+        runs, [&] { return createArchive(job.folders, archive, job.texture, job.version, job.zlib, job.lz4, 1); });
+    const qint64 rawNs = rawCompress(s, job.version, job.zlib, job.lz4);
+    // The pause target is the window's, which saves with all cores.
+    for (const Run *r : {&all, &one})
+        std::printf("  jobs %-3s %8.1f MiB/s  %6.2f s  peak %6.0f MiB  longest pause %6.1f ms%s  result %d\n",
+                    r == &all ? "all" : "1", mibPerSecond(s.bytes, r->ns), double(r->ns) / 1e9, mib(r->peak),
+                    double(r->longestPauseNs) / 1e6,
+                    r == &all ? (r->longestPauseNs <= 100000000 ? " (target <= 100: met)" : " (target <= 100: NOT met)")
+                              : "",
+                    r->result);
+    const double speedUp = all.ns > 0 ? double(one.ns) / double(all.ns) : 0.0;
+    std::printf("  all cores %.2f x the speed of --jobs 1 (target >= %s%.2f: %s)\n", speedUp, targetText, target,
+                verdict(speedUp >= target));
+    const double raw = mibPerSecond(s.bytes, rawNs);
+    std::printf("  one thread compressing the same files alone %.1f MiB/s: --jobs 1 at %.2f x it, all cores at %.2f x "
+                "it\n",
+                raw, raw > 0 ? mibPerSecond(s.bytes, one.ns) / raw : 0.0,
+                raw > 0 ? mibPerSecond(s.bytes, all.ns) / raw : 0.0);
+    const qint64 memoryTarget = (qint64(64) << 20) + qint64(workers) * 2 * s.largest;
+    std::printf("  peak memory %.0f MiB against 64 MiB + %d x 2 x %.1f MiB (the largest file) = %.0f MiB (%s)\n",
+                mib(all.peak), workers, mib(s.largest), mib(memoryTarget), verdict(all.peak <= memoryTarget));
+    std::fflush(stdout);
+    return all.result == 1 && one.result == 1;
+}
+
+// The mod-shaped folder: a general archive of all of it at zlib levels 1
+// and 9, and its textures as an LZ4 texture archive.
+bool modSet(const QString &work, double scale, int cores, int workers, int runs)
+{
+    QElapsedTimer t;
+    t.start();
+    const GeneratedTree tree = writeModTree(work + "/mod", 1, scale);
+    if (!tree.ok) {
+        std::fprintf(stderr, "cannot write the mod-shaped folder\n");
+        return false;
+    }
+    const Set all = setOf(tree.files);
+    const Set textures = setOf(tree.textures);
+    std::printf("\nmod-shaped folder: %d files, %.1f MiB (%d textures, %.1f MiB), largest %.1f MiB, written in %.1f "
+                "s\n",
+                int(all.files.size()), mib(all.bytes), int(textures.files.size()), mib(textures.bytes),
+                mib(all.largest), double(t.elapsed()) / 1000.0);
+    plainCopy(all, work + "/warm", false);
+    const double target = 0.7 * std::min(cores, 8);
+    const QString targetText = QStringLiteral("0.7 x min(%1, 8) = ").arg(cores);
+    const QString archive = work + "/mod.ba2";
+    bool ok = true;
+    const QStringList folders = tree.topFolderPaths();
+    for (const ArchiveJob &job :
+         {ArchiveJob{"general archive, version 1, zlib level 1", folders, false, 1, 1, 0},
+          ArchiveJob{"general archive, version 1, zlib level 9", folders, false, 1, 9, 0},
+          ArchiveJob{
+              "textures/ as a texture archive, version 3, LZ4 mode 1", {tree.folder + "/textures"}, true, 3, 0, 1}})
+        ok = compareJobs(job, job.texture ? textures : all, target, qPrintable(targetText), workers, runs, archive) &&
+             ok;
+    QDir(tree.folder).removeRecursively();
+    return ok;
+}
+
+// 20,000 files of 1-20 KB of several mods, at zlib levels 1 and 9.
+bool modSmallSet(const QString &work, int workers, int runs)
+{
+    QElapsedTimer t;
+    t.start();
+    const GeneratedTree tree = writeSmallFileTree(work + "/mod-small", 20000, 2);
+    if (!tree.ok) {
+        std::fprintf(stderr, "cannot write the small-file folder\n");
+        return false;
+    }
+    const Set all = setOf(tree.files);
+    std::printf("\nsmall files of several mods: %d files of 1-20 KB, %.1f MiB, written in %.1f s\n",
+                int(all.files.size()), mib(all.bytes), double(t.elapsed()) / 1000.0);
+    plainCopy(all, work + "/warm", false);
+    const QString archive = work + "/mod-small.ba2";
+    bool ok = true;
+    const QStringList folders = tree.topFolderPaths();
+    for (const ArchiveJob &job : {ArchiveJob{"general archive, version 1, zlib level 1", folders, false, 1, 1, 0},
+                                  ArchiveJob{"general archive, version 1, zlib level 9", folders, false, 1, 9, 0}})
+        ok = compareJobs(job, all, 3.0, "", workers, runs, archive) && ok;
+    QDir(tree.folder).removeRecursively();
+    return ok;
+}
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    qint64 sizeMiB = 1024;
-    int smallFiles = 5000;
-    int manyFiles = 20000;
-    QString base;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--size"))
-            sizeMiB = args[i + 1].toLongLong();
-        else if (args[i] == QLatin1String("--dir"))
-            base = args[i + 1];
-        else if (args[i] == QLatin1String("--small-files"))
-            smallFiles = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--many-files"))
-            manyFiles = args[i + 1].toInt();
-    }
-    QTemporaryDir tmp(base.isEmpty() ? QDir::tempPath() + "/bench_create-XXXXXX" : base + "/bench_create-XXXXXX");
-    if (!tmp.isValid()) {
-        std::fprintf(stderr, "cannot create a work folder\n");
-        return 1;
-    }
-    const QString folder = tmp.path() + "/data";
-    const QString archive = tmp.path() + "/out.ba2";
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int workers = OrderedPool::workersFor(0);
-    const int scale = std::min(cores, 8);
-    std::printf("%d cores: %d compressing threads by default\n", cores, workers);
+namespace {
 
+struct Mode {
+    const char *name;
+    int version, zlib, lz4;
+};
+
+// About sizeMiB of mixed files of 4 KB to 48 MiB: stored beside a plain
+// copy, and every compression beside its one-thread rate.
+bool largeSet(const QString &folder, const QString &archive, const QString &work, qint64 sizeMiB, int workers,
+              int scale)
+{
     std::printf("generating %lld MiB of mixed files...\n", sizeMiB);
     std::fflush(stdout);
     const Set s = generate(folder, sizeMiB << 20);
     if (s.files.isEmpty())
-        return 1;
+        return false;
     std::printf("%d files, %lld bytes, largest %lld bytes\n\n", int(s.files.size()), s.bytes, s.largest);
     // 64 MiB + jobs x 2 x the largest piece (a general file is one piece).
     const qint64 memoryTarget = (qint64(64) << 20) + qint64(workers) * 2 * s.largest;
 
-    plainCopy(s, tmp.path() + "/warm", false); // bring every file into the page cache
-    const qint64 copyNs = plainCopy(s, tmp.path() + "/copy", false);
-    const qint64 copySyncNs = plainCopy(s, tmp.path() + "/copy", true);
+    plainCopy(s, work + "/warm", false); // bring every file into the page cache
+    const qint64 copyNs = plainCopy(s, work + "/copy", false);
+    const qint64 copySyncNs = plainCopy(s, work + "/copy", true);
     std::printf("plain copy into one file          %8.1f MiB/s  %6.2f s\n", mibPerSecond(s.bytes, copyNs),
                 double(copyNs) / 1e9);
     std::printf("plain copy with fsync             %8.1f MiB/s  %6.2f s\n", mibPerSecond(s.bytes, copySyncNs),
@@ -279,10 +424,6 @@ int main(int argc, char **argv)
                 double(stored.ns) / double(copyNs), double(stored.ns) / double(copySyncNs));
     memoryLine(stored);
 
-    struct Mode {
-        const char *name;
-        int version, zlib, lz4;
-    };
     const Mode modes[] = {
         {"zlib level 1", 2, 1, 0}, {"zlib level 9", 2, 9, 0}, {"LZ4 mode 1", 3, 0, 1}, {"LZ4 mode 2", 3, 0, 2}};
     for (const Mode &m : modes) {
@@ -300,12 +441,16 @@ int main(int argc, char **argv)
         else
             memoryLine(all);
     }
+    return true;
+}
 
+void manySet(const QString &work, const QString &archive, int manyFiles)
+{
     // Many small files: the per-file cost, and how often the window is
     // kept alive.
-    const QString manyFolder = tmp.path() + "/many";
+    const QString manyFolder = work + "/many";
     const Set many = generateMany(manyFolder, manyFiles);
-    plainCopy(many, tmp.path() + "/warm", false);
+    plainCopy(many, work + "/warm", false);
     std::printf("\n%d files of 1-8 KB (%.1f MiB)\n", int(many.files.size()), mib(many.bytes));
     for (const Mode &m : {Mode{"stored", 2, 0, 0}, Mode{"zlib level 1", 2, 1, 0}}) {
         for (int jobs : {0, 1}) {
@@ -314,9 +459,12 @@ int main(int argc, char **argv)
                         jobs == 1 ? "1" : "all", double(r.ns) / 1e9, double(r.longestPauseNs) / 1e6, r.result);
         }
     }
+}
 
+void smallSet(const QString &work, const QString &archive, int smallFiles)
+{
     // Many small files: the per-piece cost of the high-memory mode.
-    const QString smallFolder = tmp.path() + "/small";
+    const QString smallFolder = work + "/small";
     QDir().mkpath(smallFolder);
     for (int i = 0; i < smallFiles; ++i)
         writeFile(smallFolder + QStringLiteral("/s%1.bin").arg(i), benchContent(4096, uint32_t(1000 + i)));
@@ -329,5 +477,83 @@ int main(int argc, char **argv)
                     double(small2.ns) / 1e9, small2.result, double(small2.ns) / double(small1.ns));
     }
     std::printf("\n");
-    return 0;
+}
+
+} // namespace
+
+const char kUsage[] = "usage: bench_create [--sets LIST] [--size MIB] [--dir FOLDER] [--small-files N]\n"
+                      "                    [--many-files N] [--mod-scale F] [--runs N]\n"
+                      "  --sets LIST     comma-separated sets to run (default: all of them):\n"
+                      "                  large      the --size MiB (1024) folder of mixed files\n"
+                      "                  many       --many-files (20,000) files of 1-8 KB\n"
+                      "                  small      --small-files (5,000) files of 4 KiB, LZ4 modes 1 and 2\n"
+                      "                  mod        the mod-shaped folder: zlib 1 and 9, LZ4 textures\n"
+                      "                  mod-small  20,000 files of 1-20 KB of several mods: zlib 1 and 9\n"
+                      "  --mod-scale F   the mod-shaped folder with F times as many files (default 1)\n"
+                      "  --runs N        the mod sets' figures are the best of N runs (default 1)\n"
+                      "  --dir FOLDER    where the work folder goes (default: the system's temporary folder)\n";
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 sizeMiB = 1024;
+    int smallFiles = 5000;
+    int manyFiles = 20000;
+    double modScale = 1.0;
+    int runs = 1;
+    QString base;
+    const QStringList allSets = {"large", "many", "small", "mod", "mod-small"};
+    QStringList sets = allSets;
+    const QStringList args = app.arguments();
+    bool usage = false;
+    for (int i = 1; i < args.size(); i += 2) {
+        const QString value = args.value(i + 1);
+        if (args[i] == QLatin1String("--size"))
+            sizeMiB = value.toLongLong();
+        else if (args[i] == QLatin1String("--dir"))
+            base = value;
+        else if (args[i] == QLatin1String("--small-files"))
+            smallFiles = value.toInt();
+        else if (args[i] == QLatin1String("--many-files"))
+            manyFiles = value.toInt();
+        else if (args[i] == QLatin1String("--mod-scale"))
+            modScale = value.toDouble();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = value.toInt();
+        else if (args[i] == QLatin1String("--sets"))
+            sets = value.split(',', Qt::SkipEmptyParts);
+        else
+            usage = true;
+    }
+    for (const QString &set : sets)
+        usage = usage || !allSets.contains(set);
+    if (usage || sizeMiB <= 0 || modScale <= 0 || runs <= 0) {
+        const bool help = args.contains(QStringLiteral("--help"));
+        std::fprintf(help ? stdout : stderr, "%s", kUsage);
+        return help ? 0 : 2;
+    }
+    QTemporaryDir tmp(base.isEmpty() ? QDir::tempPath() + "/bench_create-XXXXXX" : base + "/bench_create-XXXXXX");
+    if (!tmp.isValid()) {
+        std::fprintf(stderr, "cannot create a work folder\n");
+        return 1;
+    }
+    const QString folder = tmp.path() + "/data";
+    const QString archive = tmp.path() + "/out.ba2";
+    const int cores = usableCpuCount(); // the CPUs this process may use
+    const int workers = OrderedPool::workersFor(0);
+    const int scale = std::min(cores, 8);
+    std::printf("%d cores: %d compressing threads by default\n", cores, workers);
+
+    if (sets.contains(QStringLiteral("large")) && !largeSet(folder, archive, tmp.path(), sizeMiB, workers, scale))
+        return 1;
+    if (sets.contains(QStringLiteral("many")))
+        manySet(tmp.path(), archive, manyFiles);
+    if (sets.contains(QStringLiteral("small")))
+        smallSet(tmp.path(), archive, smallFiles);
+    bool ok = true;
+    if (sets.contains(QStringLiteral("mod")))
+        ok = modSet(tmp.path(), modScale, cores, workers, runs) && ok;
+    if (sets.contains(QStringLiteral("mod-small")))
+        ok = modSmallSet(tmp.path(), workers, runs) && ok;
+    return ok ? 0 : 1;
 }

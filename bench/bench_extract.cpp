@@ -1,7 +1,12 @@
 // Extraction throughput, memory and pauses, beside the rate of the same
 // work without an archive around it.
 //
-//   bench_extract [--size MIB] [--entries N] [--files N] [--runs N] [--dir FOLDER]
+//   bench_extract [--sets LIST] [--size MIB] [--entries N] [--files N] [--runs N]
+//                 [--mod-scale F] [--dir FOLDER]
+//
+// --sets chooses what runs, comma-separated (default: all, in this order):
+// large, small, open, crafted (described below), mod and mod-small (the
+// archives of the mod-shaped folders, last paragraph); --help lists them.
 //
 // Generates archives of about --size MiB (default 1024) of mixed items: a
 // stored and a zlib general archive (version 1) of files from 4 KB to
@@ -17,20 +22,36 @@
 // less than 1 MiB that declare the most they can are verified and
 // extracted. Each timed figure is the best of --runs (default 3) runs.
 //
+// Then the archives modders make and unpack most, written by the engine's
+// writer from the mod-shaped folders of modtree.h: the mod's general
+// archive with zlib level 1 and stored, its textures/ as an LZ4 texture
+// archive (version 3), and 20,000 files of 1-20 KB of several mods stored.
+// Each is extracted with --jobs 1 and with all cores beside cp -r of the
+// extracted tree, and the ratios printed beside their targets (zlib: all
+// cores at least 3 x the speed of --jobs 1; LZ4 textures and stored: all
+// cores within 0.8 x the time of cp -r; the small files within 0.6 x).
+// --mod-scale F makes the mod-shaped folder F times as large.
+//
 // Every run is a child process of its own, so that its peak resident
 // memory (ru_maxrss) is its own; archives and trees are in the page cache
 // when measured (written just before), and dirty pages are flushed before
 // each timed run.
 #include "read/ba2archive.h"
 #include "benchcontent.h"
+#include "format/crc32.h"
+#include "modtree.h"
 #include "format/ba2records.h"
 #include "read/summary.h"
 #include "read/verify.h"
+#include "system/cpucount.h"
 #include "system/workpool.h"
+#include "write/loosefiles.h"
+#include "write/writer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -574,6 +595,49 @@ const char *verdict(bool met)
     return met ? "met" : "NOT met";
 }
 
+// Archives the folders with the engine's writer, all cores (each named from
+// the folder that holds the first).
+int makeArchive(const QStringList &folders, const QString &path, bool texture, int version, int zlib, int lz4)
+{
+    const Crc32Table table;
+    LooseFileList list;
+    LooseFileRoot root;
+    for (const QString &folder : folders)
+        scanLooseFolder(list, folder, false, root, table, {});
+    list.sort();
+    return writeArchive(list.recordsForWriter(), path, texture, version, zlib, lz4, ProgressHooks(), 0);
+}
+
+struct TreeSize {
+    int files = 0;
+    uint64_t bytes = 0;
+};
+
+TreeSize treeSize(const QString &folder)
+{
+    TreeSize t;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++t.files;
+        t.bytes += uint64_t(it.fileInfo().size());
+    }
+    return t;
+}
+
+const char kUsage[] = "usage: bench_extract [--sets LIST] [--size MIB] [--entries N] [--files N] [--runs N]\n"
+                      "                     [--mod-scale F] [--dir FOLDER]\n"
+                      "  --sets LIST     comma-separated sets to run (default: all of them):\n"
+                      "                  large      stored, zlib and LZ4 texture archives of --size MiB (1024)\n"
+                      "                  small      --files (20,000) small zlib files\n"
+                      "                  open       opening and listing --entries (100,000) entries\n"
+                      "                  crafted    small archives that declare huge contents\n"
+                      "                  mod        the mod-shaped folder's zlib, LZ4 texture and stored archives\n"
+                      "                  mod-small  20,000 files of 1-20 KB of several mods, stored\n"
+                      "  --runs N        each timed figure is the best of N runs (default 3)\n"
+                      "  --mod-scale F   the mod-shaped folder with F times as many files (default 1)\n"
+                      "  --dir FOLDER    where the work folder goes (default: the system's temporary folder)\n";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -605,27 +669,41 @@ int main(int argc, char **argv)
 
     qint64 sizeMiB = 1024;
     int entryCount = 100000, fileCount = 20000, runs = 3;
+    double modScale = 1.0;
     QString base;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    const QStringList allSets = {"large", "small", "open", "crafted", "mod", "mod-small"};
+    QStringList sets = allSets;
+    bool usage = false;
+    for (int i = 1; i < args.size(); i += 2) {
+        const QString value = args.value(i + 1);
         if (args[i] == QLatin1String("--size"))
-            sizeMiB = args[i + 1].toLongLong();
+            sizeMiB = value.toLongLong();
         else if (args[i] == QLatin1String("--entries"))
-            entryCount = args[i + 1].toInt();
+            entryCount = value.toInt();
         else if (args[i] == QLatin1String("--files"))
-            fileCount = args[i + 1].toInt();
+            fileCount = value.toInt();
         else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
+            runs = value.toInt();
         else if (args[i] == QLatin1String("--dir"))
-            base = args[i + 1];
+            base = value;
+        else if (args[i] == QLatin1String("--mod-scale"))
+            modScale = value.toDouble();
+        else if (args[i] == QLatin1String("--sets"))
+            sets = value.split(',', Qt::SkipEmptyParts);
+        else
+            usage = true;
     }
-    if (sizeMiB <= 0 || entryCount <= 0 || fileCount <= 0 || runs <= 0) {
-        std::fprintf(stderr, "usage: bench_extract [--size MIB] [--entries N] [--files N] [--runs N] [--dir FOLDER]\n");
-        return 2;
+    for (const QString &set : sets)
+        usage = usage || !allSets.contains(set);
+    if (usage || sizeMiB <= 0 || entryCount <= 0 || fileCount <= 0 || runs <= 0 || modScale <= 0) {
+        const bool help = args.contains(QStringLiteral("--help"));
+        std::fprintf(help ? stdout : stderr, "%s", kUsage);
+        return help ? 0 : 2;
     }
     QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + "/bench_extract-XXXXXX" : base + "/bench_extract-XXXXXX");
     if (!dir.isValid())
         return 1;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = usableCpuCount(); // the CPUs this process may use
     const int workers = OrderedPool::workersFor(0);
     const int scale = std::min(cores, 8);
     std::printf("%d cores: %d decoding threads by default; best of %d runs\n", cores, workers, runs);
@@ -648,106 +726,192 @@ int main(int argc, char **argv)
                     double(f.pauseNs) / 1e6, verdict(f.pauseNs <= 100000000));
     };
 
-    for (const char *name : {"stored", "zlib", "LZ4"}) {
-        const QString kind = QString::fromLatin1(name);
-        const Figures gen = runChild({QStringLiteral("--child-generate"), kind, archive, QString::number(sizeMiB)});
-        if (gen.ns < 0) {
-            std::fprintf(stderr, "cannot write the %s archive\n", name);
-            return 1;
-        }
-        const uint64_t bytes = gen.fields.value(0).toULongLong();
-        const uint64_t largest = gen.fields.value(1).toULongLong();
-        std::printf("\n%s archive: %llu entries, %.1f MiB decoded, %.1f MiB in the archive, largest piece %.1f MiB\n",
-                    name, gen.fields.value(2).toULongLong(), mib(double(bytes)), mib(double(QFileInfo(archive).size())),
-                    mib(double(largest)));
-        std::fflush(stdout);
+    if (sets.contains(QStringLiteral("large"))) {
+        for (const char *name : {"stored", "zlib", "LZ4"}) {
+            const QString kind = QString::fromLatin1(name);
+            const Figures gen = runChild({QStringLiteral("--child-generate"), kind, archive, QString::number(sizeMiB)});
+            if (gen.ns < 0) {
+                std::fprintf(stderr, "cannot write the %s archive\n", name);
+                return 1;
+            }
+            const uint64_t bytes = gen.fields.value(0).toULongLong();
+            const uint64_t largest = gen.fields.value(1).toULongLong();
+            std::printf(
+                "\n%s archive: %llu entries, %.1f MiB decoded, %.1f MiB in the archive, largest piece %.1f MiB\n", name,
+                gen.fields.value(2).toULongLong(), mib(double(bytes)), mib(double(QFileInfo(archive).size())),
+                mib(double(largest)));
+            std::fflush(stdout);
 
-        const Figures one = best(runs, extractArgs(archive, 1), freshOut);
-        const Figures all = best(runs, extractArgs(archive, 0), freshOut);
+            const Figures one = best(runs, extractArgs(archive, 1), freshOut);
+            const Figures all = best(runs, extractArgs(archive, 0), freshOut);
+            const qint64 copyNs = copyTree(out, copy, runs);
+            QDir(out).removeRecursively();
+            if (one.ns < 0 || all.ns < 0 || copyNs <= 0) {
+                std::fprintf(stderr, "%s run failed\n", name);
+                return 1;
+            }
+            line("extract", 1, bytes, one);
+            line("extract", 0, bytes, all);
+            const double copyRate = mibPerSec(bytes, copyNs);
+            std::printf("  cp -r of the extracted tree %8.1f MiB/s\n", copyRate);
+            const double rate = mibPerSec(bytes, all.ns);
+            if (kindOf(kind) == Kind::Zlib) {
+                const Figures raw = best(runs, {QStringLiteral("--child-decode"), kind, QString::number(sizeMiB)}, {});
+                const double inflate = mibPerSec(bytes, raw.ns);
+                const double target = std::min(0.7 * scale * inflate, 0.8 * copyRate);
+                std::printf("  one thread inflating the same items %8.1f MiB/s\n", inflate);
+                std::printf(
+                    "  all cores: %.1f MiB/s against min(0.7 x %d x %.1f, 0.8 x %.1f) = %.1f MiB/s: %.2f of the "
+                    "target (>= 1: %s)\n",
+                    rate, scale, inflate, copyRate, target, rate / target, verdict(rate >= target));
+            } else {
+                std::printf("  all cores: %.2f x the copy rate (target >= 0.80: %s)\n", rate / copyRate,
+                            verdict(rate >= 0.8 * copyRate));
+            }
+            const double memTarget = 64.0 + workers * 2.0 * mib(double(largest));
+            std::printf("  peak RSS with all cores %.1f MiB against 64 + %d x 2 x %.1f = %.1f MiB (%s)\n",
+                        all.peakKiB / 1024.0, workers, mib(double(largest)), memTarget,
+                        verdict(all.peakKiB / 1024.0 <= memTarget));
+            const Figures vOne = best(runs, {QStringLiteral("--child-verify"), archive, QStringLiteral("1")}, {});
+            const Figures vAll = best(runs, {QStringLiteral("--child-verify"), archive, QStringLiteral("0")}, {});
+            line("verify", 1, bytes, vOne);
+            line("verify", 0, bytes, vAll);
+            std::fflush(stdout);
+        }
+    }
+
+    if (sets.contains(QStringLiteral("small"))) {
+        // Many small files: the cost per file, and the pauses.
+        const QString small = dir.filePath(QStringLiteral("small.ba2"));
+        if (runChild({QStringLiteral("--child-small-files"), small, QString::number(fileCount)}).ns < 0)
+            return 1;
+        std::printf("\n%d files of 1-7 KB (zlib)\n", fileCount);
+        const Figures smallOne = best(runs, extractArgs(small, 1), freshOut);
+        const Figures smallAll = best(runs, extractArgs(small, 0), freshOut);
+        const qint64 smallCopy = copyTree(out, copy, runs);
+        QDir(out).removeRecursively();
+        QFile::remove(small);
+        if (smallOne.ns < 0 || smallAll.ns < 0)
+            return 1;
+        uint64_t smallBytes = 0;
+        for (int i = 0; i < fileCount; ++i)
+            smallBytes += uint64_t(1000 + 900 * (i % 8));
+        line("extract", 1, smallBytes, smallOne);
+        line("extract", 0, smallBytes, smallAll);
+        std::printf("  cp -r of the extracted tree %6.3f s\n", double(smallCopy) / 1e9);
+    }
+
+    if (sets.contains(QStringLiteral("open"))) {
+        const QString many = dir.filePath(QStringLiteral("many.ba2"));
+        if (runChild({QStringLiteral("--child-write-many"), many, QString::number(entryCount)}).ns < 0)
+            return 1;
+        const Figures open = best(runs, {QStringLiteral("--child-open"), many}, {});
+        QFile::remove(many);
+        if (open.ns < 0)
+            return 1;
+        const double s = double(open.ns) / 1e9;
+        std::printf(
+            "\nopen and list %d entries: %.3f s (target < 0.05 s: %s), peak RSS %.1f MiB (target < 24 MiB: %s)\n",
+            entryCount, s, verdict(s < 0.05), open.peakKiB / 1024.0, verdict(open.peakKiB < 24 * 1024));
+        std::fflush(stdout);
+    }
+
+    if (sets.contains(QStringLiteral("crafted"))) {
+        std::printf("\ncrafted archives of less than 1 MiB, all cores (target < 64 MiB peak RSS)\n");
+        for (const char *name : {"zlib-1000MiB", "lz4-250MiB", "40000-textures", "20000-files"}) {
+            const QString crafted = dir.filePath(QStringLiteral("crafted.ba2"));
+            if (runChild({QStringLiteral("--child-crafted"), QString::fromLatin1(name), crafted}).ns < 0)
+                return 1;
+            const qint64 size = QFileInfo(crafted).size();
+            const Figures v = runChild({QStringLiteral("--child-verify"), crafted, QStringLiteral("0")});
+            freshOut();
+            const Figures x =
+                runChild({QStringLiteral("--child-extract-any"), crafted, out + "/", QStringLiteral("0")});
+            QDir(out).removeRecursively();
+            QFile::remove(crafted);
+            if (v.ns < 0 || x.ns < 0) {
+                std::fprintf(stderr, "%s run failed\n", name);
+                return 1;
+            }
+            const double vMiB = v.peakKiB / 1024.0, xMiB = x.peakKiB / 1024.0;
+            std::printf("  %-15s %7lld bytes: verify peak RSS %5.1f MiB, extract %5.1f MiB (%s)\n", name,
+                        static_cast<long long>(size), vMiB, xMiB,
+                        verdict(size < (1 << 20) && vMiB < 64.0 && xMiB < 64.0));
+            std::fflush(stdout);
+        }
+    }
+    // The archives modders make and unpack most, written by the engine's
+    // writer from the mod-shaped folders: each extracted with --jobs 1 and
+    // with all cores beside cp -r of the extracted tree. speedTarget: the
+    // least all cores may be against --jobs 1; copyTarget: the most the
+    // all-cores time may be against the cp -r (0: no such target).
+    const auto extractBeside = [&](const char *what, const QString &path, double speedTarget, double copyTarget) {
+        std::printf("\n%s: %.1f MiB in the archive\n", what, mib(double(QFileInfo(path).size())));
+        std::fflush(stdout);
+        const Figures one = best(runs, extractArgs(path, 1), freshOut);
+        const Figures all = best(runs, extractArgs(path, 0), freshOut);
+        const TreeSize size = treeSize(out);
         const qint64 copyNs = copyTree(out, copy, runs);
         QDir(out).removeRecursively();
+        QFile::remove(path);
         if (one.ns < 0 || all.ns < 0 || copyNs <= 0) {
-            std::fprintf(stderr, "%s run failed\n", name);
+            std::fprintf(stderr, "%s: run failed\n", what);
+            return false;
+        }
+        std::printf("  %d files, %.1f MiB extracted\n", size.files, mib(double(size.bytes)));
+        line("extract", 1, size.bytes, one);
+        line("extract", 0, size.bytes, all);
+        std::printf("  cp -r of the extracted tree %8.1f MiB/s  %6.3f s\n", mibPerSec(size.bytes, copyNs),
+                    double(copyNs) / 1e9);
+        const double speedUp = double(one.ns) / double(all.ns);
+        const double ofCopy = double(all.ns) / double(copyNs);
+        if (speedTarget > 0)
+            std::printf("  all cores %.2f x the speed of --jobs 1 (target >= %.1f: %s)\n", speedUp, speedTarget,
+                        verdict(speedUp >= speedTarget));
+        else
+            std::printf("  all cores %.2f x the speed of --jobs 1\n", speedUp);
+        if (copyTarget > 0)
+            std::printf("  all cores take %.2f x the time of cp -r (target <= %.1f: %s); --jobs 1 %.2f x\n", ofCopy,
+                        copyTarget, verdict(ofCopy <= copyTarget), double(one.ns) / double(copyNs));
+        else
+            std::printf("  all cores take %.2f x the time of cp -r; --jobs 1 %.2f x\n", ofCopy,
+                        double(one.ns) / double(copyNs));
+        std::fflush(stdout);
+        return true;
+    };
+    bool ok = true;
+
+    if (sets.contains(QStringLiteral("mod"))) {
+        const GeneratedTree tree = writeModTree(dir.filePath(QStringLiteral("modtree")), 1, modScale);
+        const QStringList folders = tree.topFolderPaths();
+        const QString zlibArchive = dir.filePath(QStringLiteral("mod-zlib.ba2"));
+        const QString texturesArchive = dir.filePath(QStringLiteral("mod-textures.ba2"));
+        const QString storedArchive = dir.filePath(QStringLiteral("mod-stored.ba2"));
+        if (!tree.ok || makeArchive(folders, zlibArchive, false, 1, 1, 0) != 1 ||
+            makeArchive({tree.folder + "/textures"}, texturesArchive, true, 3, 0, 1) != 1 ||
+            makeArchive(folders, storedArchive, false, 1, 0, 0) != 1) {
+            std::fprintf(stderr, "cannot write the mod-shaped archives\n");
             return 1;
         }
-        line("extract", 1, bytes, one);
-        line("extract", 0, bytes, all);
-        const double copyRate = mibPerSec(bytes, copyNs);
-        std::printf("  cp -r of the extracted tree %8.1f MiB/s\n", copyRate);
-        const double rate = mibPerSec(bytes, all.ns);
-        if (kindOf(kind) == Kind::Zlib) {
-            const Figures raw = best(runs, {QStringLiteral("--child-decode"), kind, QString::number(sizeMiB)}, {});
-            const double inflate = mibPerSec(bytes, raw.ns);
-            const double target = std::min(0.7 * scale * inflate, 0.8 * copyRate);
-            std::printf("  one thread inflating the same items %8.1f MiB/s\n", inflate);
-            std::printf("  all cores: %.1f MiB/s against min(0.7 x %d x %.1f, 0.8 x %.1f) = %.1f MiB/s: %.2f of the "
-                        "target (>= 1: %s)\n",
-                        rate, scale, inflate, copyRate, target, rate / target, verdict(rate >= target));
-        } else {
-            std::printf("  all cores: %.2f x the copy rate (target >= 0.80: %s)\n", rate / copyRate,
-                        verdict(rate >= 0.8 * copyRate));
-        }
-        const double memTarget = 64.0 + workers * 2.0 * mib(double(largest));
-        std::printf("  peak RSS with all cores %.1f MiB against 64 + %d x 2 x %.1f = %.1f MiB (%s)\n",
-                    all.peakKiB / 1024.0, workers, mib(double(largest)), memTarget,
-                    verdict(all.peakKiB / 1024.0 <= memTarget));
-        const Figures vOne = best(runs, {QStringLiteral("--child-verify"), archive, QStringLiteral("1")}, {});
-        const Figures vAll = best(runs, {QStringLiteral("--child-verify"), archive, QStringLiteral("0")}, {});
-        line("verify", 1, bytes, vOne);
-        line("verify", 0, bytes, vAll);
-        std::fflush(stdout);
+        std::printf("\nmod-shaped folder: %d files, %.1f MiB (%d textures, %.1f MiB)\n", int(tree.files.size()),
+                    mib(double(tree.bytes)), int(tree.textures.size()), mib(double(tree.textureBytes)));
+        QDir(tree.folder).removeRecursively();
+        ok = extractBeside("mod, general archive, version 1, zlib level 1", zlibArchive, 3.0, 0) && ok;
+        ok = extractBeside("mod, textures/ as a texture archive, version 3, LZ4 mode 1", texturesArchive, 0, 0.8) && ok;
+        ok = extractBeside("mod, general archive, version 1, stored", storedArchive, 0, 0.8) && ok;
     }
 
-    // Many small files: the cost per file, and the pauses.
-    const QString small = dir.filePath(QStringLiteral("small.ba2"));
-    if (runChild({QStringLiteral("--child-small-files"), small, QString::number(fileCount)}).ns < 0)
-        return 1;
-    std::printf("\n%d files of 1-7 KB (zlib)\n", fileCount);
-    const Figures smallOne = best(runs, extractArgs(small, 1), freshOut);
-    const Figures smallAll = best(runs, extractArgs(small, 0), freshOut);
-    const qint64 smallCopy = copyTree(out, copy, runs);
-    QDir(out).removeRecursively();
-    QFile::remove(small);
-    if (smallOne.ns < 0 || smallAll.ns < 0)
-        return 1;
-    uint64_t smallBytes = 0;
-    for (int i = 0; i < fileCount; ++i)
-        smallBytes += uint64_t(1000 + 900 * (i % 8));
-    line("extract", 1, smallBytes, smallOne);
-    line("extract", 0, smallBytes, smallAll);
-    std::printf("  cp -r of the extracted tree %6.3f s\n", double(smallCopy) / 1e9);
-
-    const QString many = dir.filePath(QStringLiteral("many.ba2"));
-    if (runChild({QStringLiteral("--child-write-many"), many, QString::number(entryCount)}).ns < 0)
-        return 1;
-    const Figures open = best(runs, {QStringLiteral("--child-open"), many}, {});
-    QFile::remove(many);
-    if (open.ns < 0)
-        return 1;
-    const double s = double(open.ns) / 1e9;
-    std::printf("\nopen and list %d entries: %.3f s (target < 0.05 s: %s), peak RSS %.1f MiB (target < 24 MiB: %s)\n",
-                entryCount, s, verdict(s < 0.05), open.peakKiB / 1024.0, verdict(open.peakKiB < 24 * 1024));
-    std::fflush(stdout);
-
-    std::printf("\ncrafted archives of less than 1 MiB, all cores (target < 64 MiB peak RSS)\n");
-    for (const char *name : {"zlib-1000MiB", "lz4-250MiB", "40000-textures", "20000-files"}) {
-        const QString crafted = dir.filePath(QStringLiteral("crafted.ba2"));
-        if (runChild({QStringLiteral("--child-crafted"), QString::fromLatin1(name), crafted}).ns < 0)
-            return 1;
-        const qint64 size = QFileInfo(crafted).size();
-        const Figures v = runChild({QStringLiteral("--child-verify"), crafted, QStringLiteral("0")});
-        freshOut();
-        const Figures x = runChild({QStringLiteral("--child-extract-any"), crafted, out + "/", QStringLiteral("0")});
-        QDir(out).removeRecursively();
-        QFile::remove(crafted);
-        if (v.ns < 0 || x.ns < 0) {
-            std::fprintf(stderr, "%s run failed\n", name);
+    if (sets.contains(QStringLiteral("mod-small"))) {
+        const GeneratedTree tree = writeSmallFileTree(dir.filePath(QStringLiteral("mod-small")), 20000, 2);
+        const QString archivePath = dir.filePath(QStringLiteral("mod-small.ba2"));
+        if (!tree.ok || makeArchive(tree.topFolderPaths(), archivePath, false, 1, 0, 0) != 1) {
+            std::fprintf(stderr, "cannot write the small-file archive\n");
             return 1;
         }
-        const double vMiB = v.peakKiB / 1024.0, xMiB = x.peakKiB / 1024.0;
-        std::printf("  %-15s %7lld bytes: verify peak RSS %5.1f MiB, extract %5.1f MiB (%s)\n", name,
-                    static_cast<long long>(size), vMiB, xMiB, verdict(size < (1 << 20) && vMiB < 64.0 && xMiB < 64.0));
-        std::fflush(stdout);
+        std::printf("\nsmall files of several mods: %d files of 1-20 KB, %.1f MiB\n", int(tree.files.size()),
+                    mib(double(tree.bytes)));
+        QDir(tree.folder).removeRecursively();
+        ok = extractBeside("20,000 small files, general archive, version 1, stored", archivePath, 0, 0.6) && ok;
     }
-    return 0;
+    return ok ? 0 : 1;
 }

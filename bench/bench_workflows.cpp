@@ -2,19 +2,23 @@
 // sort, list, assistance), Cancel pressed during such a scan, and a dropped
 // archive with as many entries (read and list); then Create Archive and
 // Extract All through the window for many small files and for one large
-// file. For each it prints the time and the longest stretch in which the
-// window processed no events (target: 100 ms), and for the commands every
-// pause over the target with the progress value it came after.
+// file, and for a mod-shaped folder (modtree.h: 2,000 small files beside
+// 62 textures and sounds). For each it prints the time and the longest
+// stretch in which the window processed no events (target: 100 ms), and for
+// the commands every pause over the target with the progress value it came
+// after.
 //
 //   bench_workflows [--files N] [--small N] [--big-mib N] [--dir FOLDER]
-//                   [--skip-load]
+//                   [--skip-load] [--skip-mod]
 //
 // Defaults: 100,000 files to load, 20,000 small files and one file of
-// 1024 MiB to save and extract. Runs headless (QT_QPA_PLATFORM=offscreen
-// unless set otherwise).
+// 1024 MiB to save and extract, then the mod-shaped folder (--skip-mod
+// leaves it out; --small 0 and --big-mib 0 leave out those). Runs headless
+// (QT_QPA_PLATFORM=offscreen unless set otherwise).
 #include "dialogseam.h"
 #include "eventprobe.h"
 #include "mainwindow.h"
+#include "modtree.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
 #include "write/writer.h"
@@ -176,11 +180,14 @@ int main(int argc, char **argv)
     int small = 20000;
     qint64 bigMib = 1024;
     bool skipLoad = false;
+    bool skipMod = false;
     QString base;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--skip-load")
             skipLoad = true;
+        else if (args[i] == "--skip-mod")
+            skipMod = true;
         else if (i + 1 >= args.size())
             break;
         else if (args[i] == "--files")
@@ -283,6 +290,10 @@ int main(int argc, char **argv)
     const QString bigFolder = tmp.path() + "/Big";
     if (bigMib > 0 && !saveAndExtractMade(QString::asprintf("one file of %lld MiB", bigMib), bigFolder, "big",
                                           [&] { return makeBigFile(bigFolder + "/big.bin", bigMib); }))
+        return 1;
+    const QString modFolder = tmp.path() + "/MyMod";
+    if (!skipMod && !saveAndExtractMade(QStringLiteral("mod-shaped folder"), modFolder, "mod",
+                                        [&] { return writeModTree(modFolder).ok; }))
         return 1;
     return 0;
 }

@@ -1,7 +1,9 @@
 // korvo-cli create: a new archive from folders and files, named and sorted
 // as the window names loose files, with the settings the create-archive
 // assistance would choose for options left out.
-#include "commands.h"
+#include "command.h"
+#include "exitstatus.h"
+#include "output.h"
 
 #include "write/archivesettings.h"
 #include "format/crc32.h"
@@ -28,70 +30,20 @@ struct Options {
     QStringList paths;
 };
 
-bool parseInt(const QString &text, int lo, int hi, int &out)
-{
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (!ok || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
-
 // Returns 0 when parsed, otherwise the exit status (after a message).
-int parse(const QStringList &args, Options &o)
+int takeOptions(const CliInvocation &call, Options &o)
 {
-    bool optionsDone = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (optionsDone || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
-            o.paths << a;
-            continue;
-        }
-        if (a == QLatin1String("--")) {
-            optionsDone = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            cliError(QStringLiteral("option %1 needs a value").arg(a));
-            return 2;
-        }
-        const QString v = args[++i];
-        bool ok = true;
-        if (a == QLatin1String("-o") || a == QLatin1String("--output"))
-            o.output = v;
-        else if (a == QLatin1String("--format")) {
-            if (v == QLatin1String("general"))
-                o.format = 0;
-            else if (v == QLatin1String("texture"))
-                o.format = 1;
-            else
-                ok = false;
-        } else if (a == QLatin1String("--version"))
-            ok = parseInt(v, 1, 3, o.version);
-        else if (a == QLatin1String("--zlib"))
-            ok = parseInt(v, 0, 9, o.zlib);
-        else if (a == QLatin1String("--lz4"))
-            ok = parseInt(v, 0, 2, o.lz4);
-        else if (a == QLatin1String("--jobs"))
-            ok = parseInt(v, 1, 1024, o.jobs);
-        else {
-            cliError(QStringLiteral("unknown option %1 (try --help)").arg(a));
-            return 2;
-        }
-        if (!ok) {
-            cliError(QStringLiteral("invalid value '%1' for %2").arg(v, a));
-            return 2;
-        }
-    }
-    if (o.output.isEmpty()) {
-        cliError(QStringLiteral("create: -o ARCHIVE is required"));
-        return 2;
-    }
-    if (o.paths.isEmpty()) {
-        cliError(QStringLiteral("create: no folder or file given"));
-        return 2;
-    }
+    if (const ParsedArgs::Given *output = call.args.last("output"))
+        o.output = output->value;
+    if (!call.choiceValue("format", {QStringLiteral("general"), QStringLiteral("texture")}, o.format) ||
+        !call.intValue("version", 1, 3, o.version) || !call.intValue("zlib", 0, 9, o.zlib) ||
+        !call.intValue("lz4", 0, 2, o.lz4) || !call.intValue("jobs", 1, 1024, o.jobs))
+        return exitstatus::kUsage;
+    o.paths = call.args.operands;
+    if (o.output.isEmpty())
+        return call.usageError(QStringLiteral("-o ARCHIVE is required"));
+    if (o.paths.isEmpty())
+        return call.usageError(QStringLiteral("no folder or file given"));
     return 0;
 }
 
@@ -121,9 +73,6 @@ QString describe(const Options &o)
     return s;
 }
 
-} // namespace
-
-namespace {
 
 // Scans every path given into list. Files the writer could not open would
 // end the save halfway, so they are looked for now; every path that is
@@ -208,12 +157,10 @@ int report(int result, const ResultBox &shown)
     return 1;
 }
 
-} // namespace
-
-int runCreate(const QStringList &args)
+int runCreate(const CliInvocation &call)
 {
     Options o;
-    if (const int status = parse(args, o))
+    if (const int status = takeOptions(call, o))
         return status;
 
     const Crc32Table table;
@@ -241,3 +188,30 @@ int runCreate(const QStringList &args)
                                     progress.hooks(), o.jobs);
     return report(result, progress.shown);
 }
+
+} // namespace
+
+const CliCommand kCreateCommand{
+    "create",
+    "-o ARCHIVE [OPTION...] PATH...",
+    "write a new archive from folders and files",
+    "Writes a new archive from the folders and files given. A folder's name\n"
+    "becomes the first part of the names of the files below it; a file is\n"
+    "named by its bare name. Names are lower-cased. Settings left out are\n"
+    "chosen from the files, as the window's create-archive assistance does.\n",
+    {
+        {"output", 'o', "ARCHIVE", "the archive to write (required)"},
+        {"format", 0, "general|texture", "a general archive, or a texture archive of DDS files"},
+        {"version", 0, "1|2|3",
+         "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield, textures only, LZ4)"},
+        {"zlib", 0, "0-9", "zlib level for versions 1 and 2 (0: stored)"},
+        {"lz4", 0, "0|1|2",
+         "LZ4 for version 3: 0 stored, 1 LZ4's own compressor (16 KiB table), 2 the same with a 1 GiB "
+         "table: smaller output, slower, 1 GiB of memory per piece"},
+        {"jobs", 'j', "N",
+         "threads that compress: 1 to 1024 (default: one per core; 1 does everything on one thread); "
+         "the archive is the same for any number"},
+    },
+    "",
+    runCreate,
+};

@@ -1,65 +1,17 @@
-// korvo-cli extract [--jobs N] ARCHIVE OUTDIR [PATTERN...] [--exclude
-// PATTERN]...: the Extract All run, for every entry or for the entries the
-// patterns choose, with a progress line on stderr and the result's text on
-// stdout; a failure's detail (the entry or folder, and the system's reason)
-// follows on stderr. --jobs: the threads that decode (one per core when
-// not given); the files and the output are the same for any number.
+// korvo-cli extract: the Extract All run, for every entry or for the
+// entries the patterns choose, with a progress line on stderr and the
+// result's text on stdout; a failure's text and detail (the entry or
+// folder, and the system's reason) go to stderr.
 #include "cli_archive.h"
-#include "commands.h"
+#include "command.h"
+#include "exitstatus.h"
+#include "output.h"
 #include "read/namepatterns.h"
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-const char kUsage[] = "usage: korvo-cli extract [--jobs N] ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...";
-
-struct Options {
-    QString archive;
-    QString outputDir;
-    QStringList include;
-    QStringList exclude;
-    int jobs = 0; // one per core
-};
-
-// Returns 0 when parsed, otherwise the exit status (after a message).
-int parse(const QStringList &args, Options &o)
-{
-    QStringList positional;
-    bool optionsDone = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        int status = 0;
-        if (optionsDone || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
-            positional << a;
-        } else if (takeJobsOption(args, i, o.jobs, status)) {
-            if (status)
-                return status;
-        } else if (a == QLatin1String("--")) {
-            optionsDone = true;
-        } else if (a == QLatin1String("--exclude")) {
-            if (i + 1 >= args.size()) {
-                cliError(QStringLiteral("option --exclude needs a pattern"));
-                return exitstatus::kUsage;
-            }
-            o.exclude << args[++i];
-        } else if (a.startsWith(QLatin1String("--exclude="))) {
-            o.exclude << a.mid(10);
-        } else {
-            cliError(QStringLiteral("unknown option %1 (try --help)").arg(a));
-            return exitstatus::kUsage;
-        }
-    }
-    if (positional.size() < 2) {
-        cliError(QString::fromLatin1(kUsage));
-        return exitstatus::kUsage;
-    }
-    o.archive = positional.takeFirst();
-    o.outputDir = positional.takeFirst();
-    o.include = positional;
-    return 0;
-}
 
 // Progress as a line rewritten in place, once per percent. The run sets the
 // range to the number of entries it writes first, and to 0..100 once it is
@@ -96,40 +48,66 @@ ProgressHooks progressLine()
     return hooks;
 }
 
-} // namespace
-
-int runExtract(const QStringList &args)
+int runExtract(const CliInvocation &call)
 {
-    Options o;
-    if (const int status = parse(args, o))
-        return status;
+    int jobs = 0;
+    if (!call.intValue("jobs", 1, 1024, jobs))
+        return exitstatus::kUsage;
+    QStringList operands = call.args.operands;
+    if (operands.size() < 2)
+        return call.usageError(operands.isEmpty() ? QStringLiteral("no archive given")
+                                                  : QStringLiteral("no output folder given"));
+    const QString archivePath = operands.takeFirst();
+    const QString outputDir = operands.takeFirst();
     NamePatternList include;
     NamePatternList exclude;
     QString invalid;
-    if (!compileNamePatterns(o.include, include, &invalid) || !compileNamePatterns(o.exclude, exclude, &invalid)) {
+    if (!compileNamePatterns(operands, include, &invalid) ||
+        !compileNamePatterns(call.args.values("exclude"), exclude, &invalid)) {
         cliError(invalid);
         return exitstatus::kUsage;
     }
 
     Ba2Archive archive;
-    if (!openArchiveForCli(archive, o.archive))
+    if (!openArchiveForCli(archive, archivePath))
         return exitstatus::kFailed;
 
     int code;
     if (include.empty() && exclude.empty()) {
-        code = archive.extractAll(o.outputDir, progressLine(), o.jobs);
+        code = archive.extractAll(outputDir, progressLine(), jobs);
     } else {
         const std::vector<uint32_t> chosen = selectEntries(archive, include, exclude);
         // An empty choice is most likely a mistyped pattern: say so rather
         // than report a complete run that wrote nothing.
         if (chosen.empty()) {
-            cliError(QStringLiteral("no entry of %1 matches the patterns; nothing extracted").arg(o.archive));
+            cliError(QStringLiteral("no entry of %1 matches the patterns; nothing extracted").arg(archivePath));
             return exitstatus::kNothingChosen;
         }
-        code = archive.extractEntries(o.outputDir, chosen, progressLine(), o.jobs);
+        code = archive.extractEntries(outputDir, chosen, progressLine(), jobs);
     }
     cliOut(archive.extractMessage);
     if (!archive.extractDetail.isEmpty())
         cliError(archive.extractDetail);
     return code == 1 ? exitstatus::kSuccess : exitstatus::kFailed;
 }
+
+} // namespace
+
+const CliCommand kExtractCommand{
+    "extract",
+    "[OPTION...] ARCHIVE OUTDIR [PATTERN...]",
+    "extract every entry, or those a pattern chooses, into a folder",
+    "Writes every entry of ARCHIVE below OUTDIR (an existing folder), texture\n"
+    "entries as DDS files with a rebuilt header; with PATTERNs only the entries\n"
+    "whose name matches one of them and no --exclude pattern.\n",
+    {
+        {"exclude", 0, "PATTERN", "leave out the entries PATTERN matches (may be given more than once)",
+         "a pattern"},
+        cliopt::kDecodeJobs,
+    },
+    "Patterns match whole entry names as list shows them, ignoring letter case:\n"
+    "\"*\" is any run of characters, \"/\" included, \"?\" one character, \"[abc]\",\n"
+    "\"[a-z]\" and \"[!abc]\" one character of (not of) a class; \"\\\" stands for \"/\".\n"
+    "Quote them for the shell: extract a.ba2 out '*.dds' 'meshes/armor/*'.\n",
+    runExtract,
+};

@@ -1,8 +1,10 @@
-// korvo-cli list [--long | --json] ARCHIVE: the summary lines and the
-// numbered entry names; --long adds each entry's sizes and texture fields,
-// --json gives all of it as one JSON document.
+// korvo-cli list: the summary lines and the numbered entry names; --long
+// adds each entry's sizes and texture fields, --json gives all of it as one
+// JSON document.
 #include "cli_archive.h"
-#include "commands.h"
+#include "command.h"
+#include "exitstatus.h"
+#include "output.h"
 #include "format/dxgiformats.h"
 #include "read/summary.h"
 #include "format/entrynametext.h"
@@ -11,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
 
 namespace {
 
@@ -119,42 +120,24 @@ QJsonDocument archiveDocument(const Ba2Archive &archive, const QString &path)
     return QJsonDocument(o);
 }
 
-const char kUsage[] = "usage: korvo-cli list [--long | --json] ARCHIVE";
-
-} // namespace
-
-int runList(const QStringList &args)
+int runList(const CliInvocation &call)
 {
-    QStringList paths;
-    bool longStyle = false;
-    bool json = false;
-    bool optionsDone = false;
-    for (const QString &a : args) {
-        if (optionsDone || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-"))
-            paths << a;
-        else if (a == QLatin1String("--"))
-            optionsDone = true;
-        else if (a == QLatin1String("--long"))
-            longStyle = true;
-        else if (a == QLatin1String("--json"))
-            json = true;
-        else {
-            cliError(QStringLiteral("unknown option %1 (try --help)").arg(a));
-            return exitstatus::kUsage;
-        }
-    }
-    if (paths.size() != 1 || (longStyle && json)) {
-        cliError(QString::fromLatin1(kUsage));
-        return exitstatus::kUsage;
-    }
+    const bool longStyle = call.args.has("long");
+    const bool json = call.args.has("json");
+    if (call.args.operands.size() != 1)
+        return call.usageError(call.args.operands.isEmpty() ? QStringLiteral("no archive given")
+                                                            : QStringLiteral("one archive at a time"));
+    if (longStyle && json)
+        return call.usageError(QStringLiteral("--long and --json do not go together"));
     const Style style = json ? Style::Json : longStyle ? Style::Long : Style::Names;
+    const QString path = call.args.operands[0];
 
     Ba2Archive archive;
-    if (!openArchiveForCli(archive, paths[0]))
+    if (!openArchiveForCli(archive, path))
         return exitstatus::kFailed;
     if (style == Style::Json) {
-        const QByteArray bytes = archiveDocument(archive, paths[0]).toJson(QJsonDocument::Indented);
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        const QByteArray bytes = archiveDocument(archive, path).toJson(QJsonDocument::Indented);
+        cliOutBytes(bytes.constData(), size_t(bytes.size()));
         return exitstatus::kSuccess;
     }
     cliOut(summaryLine1(archive));
@@ -164,3 +147,21 @@ int runList(const QStringList &args)
         cliOut(style == Style::Long ? longLine(archive, i) : entryListLine(i + 1, archive.entries[i].name));
     return exitstatus::kSuccess;
 }
+
+} // namespace
+
+const CliCommand kListCommand{
+    "list",
+    "[OPTION...] ARCHIVE",
+    "print the archive's summary and its numbered entry names",
+    "Prints the three summary lines of ARCHIVE (version and file count, format,\n"
+    "compression and ratio), then \"N: name\" for every entry.\n",
+    {
+        {"long", 'l', nullptr,
+         "add each entry's sizes (unpacked, and as stored) and a texture's format, width x height, mips "
+         "and chunks"},
+        {"json", 0, nullptr, "print the summary and every entry as one JSON document"},
+    },
+    "",
+    runList,
+};

@@ -1,77 +1,95 @@
 // korvo-cli: the Korvo engine for scripts and headless machines.
-#include "commands.h"
+#include "command.h"
+#include "exitstatus.h"
+#include "output.h"
+#include "usage.h"
+
+#include "system/interruption.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <cstdio>
 
 namespace {
 
-const char kUsage[] = "Usage: korvo-cli COMMAND ARGS...\n"
-                      "\n"
-                      "  list [--long | --json] ARCHIVE\n"
-                      "                           print the archive summary and its entry names; --long adds\n"
-                      "                           each entry's sizes (unpacked, and as stored) and a texture's\n"
-                      "                           format, width x height, mips and chunks; --json prints the\n"
-                      "                           summary and every entry as one JSON document\n"
-                      "  extract [--jobs N] ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...\n"
-                      "                           extract into OUTDIR (an existing folder) every entry, or\n"
-                      "                           those whose name matches a PATTERN and no --exclude PATTERN\n"
-                      "  verify [--jobs N] ARCHIVE\n"
-                      "                           decode every item in memory and report damaged entries\n"
-                      "                           (--jobs: threads that decode; one per core by default,\n"
-                      "                           1 for a single thread)\n"
-                      "  create -o ARCHIVE [--format general|texture] [--version 1|2|3]\n"
-                      "         [--zlib 0-9] [--lz4 0|1|2] [--jobs N] PATH...\n"
-                      "                           write a new archive from folders and files\n"
-                      "                           (--jobs: threads that compress; one per core\n"
-                      "                           by default, 1 for a single thread)\n"
-                      "  --help                   show this text\n"
-                      "\n"
-                      "Patterns match whole entry names as list shows them, ignoring letter case:\n"
-                      "\"*\" is any run of characters, \"/\" included, \"?\" one character, \"[abc]\",\n"
-                      "\"[a-z]\" and \"[!abc]\" one character of (not of) a class; \"\\\" stands for \"/\".\n"
-                      "Quote them for the shell: extract a.ba2 out '*.dds' 'meshes/armor/*'.\n"
-                      "\n"
-                      "Exit status:\n"
-                      "  0  the command fully succeeded (verify: every entry is sound)\n"
-                      "  1  it failed: the archive cannot be read, the extraction or the new archive\n"
-                      "     did not complete, verify found damaged entries, or files were refused\n"
-                      "  2  the command line is wrong (unknown command or option, missing or extra\n"
-                      "     arguments, an invalid pattern)\n"
-                      "  3  extract: the patterns choose no entry of the archive; nothing was written\n"
-                      "A failure is explained on stderr; an archive that cannot be read ends with the\n"
-                      "reason's short code in brackets, e.g. [bad-magic] or [entry-table-truncated].\n";
-} // namespace
-
-void cliError(const QString &message)
+// Qt's own warnings ("QFile::at: Cannot set file position") are for
+// developers: every failure the user should know of has its own message.
+// A fatal one still ends the program, with its text.
+void quietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    QTextStream(stderr) << "korvo-cli: " << message << '\n';
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "korvo-cli: %s\n", message.toLocal8Bit().constData());
 }
+
+int runCommand(const CliCommand &command, const QStringList &args)
+{
+    ParsedArgs parsed;
+    const ParseResult result = parseCommandLine(args, command.options, parsed);
+    if (result.outcome == ParseOutcome::Help) {
+        cliOutText(commandHelp(command));
+        return exitstatus::kSuccess;
+    }
+    if (result.outcome == ParseOutcome::Error) {
+        cliError(result.error);
+        return exitstatus::kUsage;
+    }
+    return command.run(CliInvocation(command, std::move(parsed)));
+}
+
+// korvo-cli help [COMMAND]
+int runHelp(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        cliOutText(generalHelp());
+        return exitstatus::kSuccess;
+    }
+    const CliCommand *command = args.size() == 1 ? findCliCommand(args[0]) : nullptr;
+    if (!command) {
+        cliError(args.size() == 1 ? QStringLiteral("unknown command '%1' (try --help)").arg(args[0])
+                                  : QStringLiteral("help takes one command"));
+        return exitstatus::kUsage;
+    }
+    cliOutText(commandHelp(*command));
+    return exitstatus::kSuccess;
+}
+
+int run(QStringList args)
+{
+    if (args.isEmpty()) {
+        cliErrText(generalHelp());
+        return exitstatus::kUsage;
+    }
+    const QString first = args.takeFirst();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h"))
+        return runHelp({});
+    if (first == QLatin1String("help"))
+        return runHelp(args);
+    if (first == QLatin1String("--version") || first == QLatin1String("-V")) {
+        cliOutText(versionText());
+        return exitstatus::kSuccess;
+    }
+    if (const CliCommand *command = findCliCommand(first))
+        return runCommand(*command, args);
+    if (first.startsWith(QLatin1Char('-')))
+        cliError(QStringLiteral("unknown option %1 (try --help)").arg(first));
+    else
+        cliError(QStringLiteral("unknown command '%1' (try --help)").arg(first));
+    return exitstatus::kUsage;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    catchInterruptions();
+    qInstallMessageHandler(quietQtMessages);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
-    if (args.isEmpty()) {
-        std::fputs(kUsage, stderr);
-        return exitstatus::kUsage;
+    const int status = finishOutput(run(args));
+    if (const int signal = interruptionSignal()) {
+        cliError(QStringLiteral("interrupted"));
+        return exitstatus::kSignalBase + signal;
     }
-    const QString command = args.takeFirst();
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
-        std::fputs(kUsage, stdout);
-        return exitstatus::kSuccess;
-    }
-    if (command == QLatin1String("list"))
-        return runList(args);
-    if (command == QLatin1String("extract"))
-        return runExtract(args);
-    if (command == QLatin1String("verify"))
-        return runVerify(args);
-    if (command == QLatin1String("create"))
-        return runCreate(args);
-    cliError(QStringLiteral("unknown command '%1' (try --help)").arg(command));
-    return exitstatus::kUsage;
+    return status;
 }

@@ -8,6 +8,7 @@
 #include "codec/itemdecode.h"
 #include "progress.h"
 #include "format/readreason.h"
+#include "read/extractoptions.h"
 
 #include <QFile>
 #include <QString>
@@ -57,6 +58,14 @@ public:
     int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
                        QProgressDialog *progress); // archive/widgets
 
+    // The same runs with options: what becomes of output files that are
+    // there already, whether a failing entry ends the run, and the jobs.
+    // With the default options they are the runs above. The run's report
+    // is kept in extractReport.
+    int extractAll(const QString &outputDir, const ProgressHooks &hooks, const ExtractOptions &options);
+    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks,
+                       const ExtractOptions &options);
+
     QFile file;
     uint64_t fileSize = 0;
     uint32_t version = 0;
@@ -87,6 +96,8 @@ public:
     // Permission denied"; "" when there is none).
     QString extractMessage;
     QString extractDetail;
+    // What the last extraction run wrote, skipped and failed, entry by entry.
+    ExtractReport extractReport;
 
     // Chunk c (from 0, below chunkCount) of texture entry index.
     const Ba2Chunk &chunk(uint32_t index, int c) const { return chunks[entries[index].firstChunk + size_t(c)]; }

@@ -7,11 +7,12 @@
 #include "read/entrynames.h"
 #include "format/extractresult.h"
 #include "format/entrynametext.h"
+#include "read/chosenentries.h"
+#include "system/pathstate.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <climits>
 #include <numeric>
 #include <vector>
@@ -48,27 +49,33 @@ ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, 
 
 namespace {
 
+// Never returned to a caller: the entry's output file was left as it was.
+constexpr int kSkipped = 2;
+
 // One run of extractAll: the entries in order, each behind the checks of
-// its name and its place in the output folder; the first failure ends the
-// run and is kept with the text that names its subject and its reason.
-// Workers may decode the items of later entries meanwhile, but files are
-// opened and written only here, in entry order.
+// its name and its place in the output folder. A failure ends the run, or
+// with keepGoing is noted and the run goes on; each is kept with the text
+// that names its subject and its reason. Workers may decode the items of
+// later entries meanwhile, but files are opened and written only here, in
+// entry order.
 class Extraction {
 public:
     Extraction(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
-               const ProgressHooks &hooks, int workers) :
+               const ProgressHooks &hooks, const ExtractOptions &options) :
             m_archive(archive),
-            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_names(archive),
-            m_decoder(archive, &selection, workers, EntryDecoder::Keep::Bytes, hooks)
+            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_options(options), m_names(archive),
+            m_decoder(archive, &selection, OrderedPool::workersFor(options.jobs), EntryDecoder::Keep::Bytes, hooks)
     {}
 
-    int run();
+    int run(ExtractReport &report);
 
-    QString subject; // the entry name of kUnsafeName / kInvalidName, the format of kUnsupportedFormat
-    QString detail; // what failed where, and why: "a/b.txt: Permission denied"
+    // The first failure's subject and detail, as the run's result box shows them.
+    QString firstSubject;
+    QString firstDetail;
 
 private:
     int extractEntry(size_t pos);
+    bool keepsExisting(const QString &path) const;
     int openOutput(const QString &name);
     int writeItems(size_t pos, const QString &name);
     int fail(int code, const QString &why)
@@ -77,38 +84,61 @@ private:
         return code;
     }
 
+    // The failing entry's subject (the entry name of kUnsafeName and
+    // kInvalidName, the format of kUnsupportedFormat) and what failed where,
+    // and why ("a/b.txt: Permission denied").
+    QString subject;
+    QString detail;
     Ba2Archive &m_archive;
     const QString m_outputDir; // ends in "/"
     const std::vector<uint32_t> &m_selection; // the entries to write, in archive order
     const ProgressHooks &m_hooks;
+    const ExtractOptions m_options;
     const EntryNameCheck m_names;
     QString m_root; // the output folder's canonical path
+    int64_t m_archiveModifiedNs = 0;
     uint8_t m_header[kDdsHeaderDx10Size];
     QFile m_out;
     EntryDecoder m_decoder; // last: takes its jobs back before the rest goes
 };
 
-int Extraction::run()
+int Extraction::run(ExtractReport &report)
 {
     m_root = QFileInfo(m_outputDir).canonicalFilePath();
+    m_archiveModifiedNs = pathStateOf(m_archive.file.fileName()).modifiedNs;
     if (m_archive.isTexture)
         prepareDdsHeader(m_header);
     const size_t count = m_selection.size();
     m_hooks.range(0, count > size_t(INT_MAX) ? INT_MAX : int(count));
     m_archive.file.seek(0);
+    int result = extract::kComplete;
     for (size_t i = 0; i < count; ++i) {
         m_hooks.value(i > size_t(INT_MAX) ? INT_MAX : int(i));
         m_hooks.stayResponsive();
         if (m_hooks.wasCanceled())
             return extract::kAborted;
-        const int result = extractEntry(i);
+        const int r = extractEntry(i);
         m_out.close();
-        if (result != extract::kComplete)
-            return result;
+        if (r == extract::kComplete) {
+            ++report.written;
+        } else if (r == kSkipped) {
+            ++report.skipped;
+        } else {
+            report.failures.push_back({m_selection[i], r, extractResultText(r, subject), detail});
+            if (result == extract::kComplete) {
+                result = r;
+                firstSubject = subject;
+                firstDetail = detail;
+            }
+            if (!m_options.keepGoing)
+                return result;
+        }
+        subject.clear();
+        detail.clear();
     }
     m_hooks.range(0, 100);
     m_hooks.value(100);
-    return extract::kComplete;
+    return result;
 }
 
 int Extraction::extractEntry(size_t pos)
@@ -125,6 +155,8 @@ int Extraction::extractEntry(size_t pos)
         subject = name;
         return fail(extract::kUnsafeName, QStringLiteral("a symbolic link in the output folder leads outside it"));
     }
+    if (keepsExisting(m_outputDir + name))
+        return kSkipped;
     const int opened = openOutput(name);
     if (opened != extract::kComplete)
         return opened;
@@ -140,6 +172,17 @@ int Extraction::extractEntry(size_t pos)
     return writeItems(pos, name);
 }
 
+// Whether the options keep the file that is at path (a folder there is no
+// file to keep: writing the entry fails as without the options).
+bool Extraction::keepsExisting(const QString &path) const
+{
+    if (m_options.existing == ExtractOptions::Existing::Replace)
+        return false;
+    const PathState state = pathStateOf(path);
+    if (!state.exists || state.isDirectory)
+        return false;
+    return m_options.existing == ExtractOptions::Existing::Skip || state.modifiedNs > m_archiveModifiedNs;
+}
 // Opens the entry's file, truncating one that exists. When that fails,
 // makes the folders of the (trimmed) name one level at a time and tries
 // once more; a folder that cannot be made is the reason given then.
@@ -200,16 +243,31 @@ int Extraction::writeItems(size_t pos, const QString &name)
 
 int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs)
 {
+    ExtractOptions options;
+    options.jobs = jobs;
+    return extractAll(outputDir, hooks, options);
+}
+
+int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, const ExtractOptions &options)
+{
     std::vector<uint32_t> all;
     if (entries && fileCount > 0) {
         all.resize(fileCount);
         std::iota(all.begin(), all.end(), 0u);
     }
-    return extractEntries(outputDir, all, hooks, jobs);
+    return extractEntries(outputDir, all, hooks, options);
+}
+
+int Ba2Archive::extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
+                               const ProgressHooks &hooks, int jobs)
+{
+    ExtractOptions options;
+    options.jobs = jobs;
+    return extractEntries(outputDir, indexes, hooks, options);
 }
 
 int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uint32_t> &indexes,
-                               const ProgressHooks &hooks, int jobs)
+                               const ProgressHooks &hooks, const ExtractOptions &options)
 {
     QString outputDir = outputDirIn;
     if (!outputDir.isEmpty() && !outputDir.endsWith(QLatin1Char('/')))
@@ -217,6 +275,8 @@ int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uin
     int result;
     QString subject;
     QString detail;
+    extractReport = ExtractReport();
+    const std::vector<uint32_t> selection = entries ? chosenEntries(indexes, fileCount) : std::vector<uint32_t>();
     if (!entries || !file.isOpen()) {
         result = extract::kNoArchive;
     } else if (outputDirIn.isEmpty() || !QFileInfo(outputDir).isDir()) {
@@ -224,16 +284,13 @@ int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uin
         detail = outputDirIn + (QFileInfo::exists(outputDirIn) ? QStringLiteral(": not a folder")
                                                                : QStringLiteral(": does not exist"));
     } else {
-        // Each chosen entry once, in archive order; numbers past the end name no entry.
-        std::vector<uint32_t> selection(indexes);
-        std::sort(selection.begin(), selection.end());
-        selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
-        selection.erase(std::lower_bound(selection.begin(), selection.end(), fileCount), selection.end());
-        Extraction run(*this, outputDir, selection, hooks, OrderedPool::workersFor(jobs));
-        result = run.run();
-        subject = run.subject;
-        detail = run.detail;
+        Extraction run(*this, outputDir, selection, hooks, options);
+        result = run.run(extractReport);
+        subject = run.firstSubject;
+        detail = run.firstDetail;
     }
+    ExtractReport &r = extractReport;
+    r.notWritten = uint64_t(selection.size()) - r.written - r.skipped - uint64_t(r.failures.size());
     extractMessage = extractResultText(result, subject);
     extractDetail = result == extract::kComplete || result == extract::kAborted ? QString() : detail;
     hooks.done();

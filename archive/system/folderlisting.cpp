@@ -45,7 +45,7 @@ EntryType typeOf(const QByteArray &folder, const dirent &entry)
 } // namespace
 #endif
 
-FolderCheck checkFolder(const QString &path)
+FolderCheck checkFolder(const QString &path, bool withHidden)
 {
     FolderCheck check;
 #ifdef Q_OS_UNIX
@@ -67,8 +67,8 @@ FolderCheck checkFolder(const QString &path)
             break;
         }
         const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
-            continue; // ".", ".." and hidden entries
+        if (name == "." || name == ".." || (name.startsWith('.') && !withHidden))
+            continue;
         const EntryType type = typeOf(native, *entry);
         if (QFile::encodeName(QFile::decodeName(name)) != name)
             check.unlisted.push_back({name, UnlistedEntry::Undecodable, type == EntryType::Folder});
@@ -86,7 +86,8 @@ FolderCheck checkFolder(const QString &path)
         return check;
     }
     // Without Files and Dirs, only what is neither is listed.
-    for (const QFileInfo &other : QDir(path).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+    const QDir::Filters filters = QDir::System | QDir::NoDotAndDotDot | (withHidden ? QDir::Hidden : QDir::Filters());
+    for (const QFileInfo &other : QDir(path).entryInfoList(filters))
         check.unlisted.push_back({QFile::encodeName(other.fileName()),
                                   other.isSymLink() ? UnlistedEntry::DanglingLink : UnlistedEntry::Special, false});
 #endif

@@ -23,12 +23,12 @@ struct UnlistedEntry {
 struct FolderCheck {
     bool readable = true;
     QString error; // the system's reason when the folder cannot be read
-    // Without hidden entries (a leading '.'), which the listing leaves out
-    // on purpose.
     std::vector<UnlistedEntry> unlisted;
 };
 
 // Reads the folder's entries once, through the system's own listing where
 // there is one (POSIX), through Qt's listing of system entries elsewhere
-// (where names cannot be undecodable).
-FolderCheck checkFolder(const QString &path);
+// (where names cannot be undecodable). Hidden entries (a leading '.', or
+// the hidden attribute) are looked at only when withHidden is true, for a
+// listing that takes them in too.
+FolderCheck checkFolder(const QString &path, bool withHidden = false);

@@ -1,5 +1,7 @@
 #include "system/workpool.h"
 
+#include "system/cpucount.h"
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -36,7 +38,7 @@ OrderedPool::~OrderedPool()
 int OrderedPool::workersFor(int jobs)
 {
     if (jobs <= 0)
-        jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+        jobs = usableCpuCount();
     return jobs <= 1 ? 0 : std::min(jobs, kMaxWorkers);
 }
 

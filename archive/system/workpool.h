@@ -54,7 +54,9 @@ public:
     void dropQueued();
 
     // The number of workers for a requested count: 0 or less means one per
-    // core. A count of 1 means no worker at all (everything on the caller).
+    // CPU the process may use (usableCpuCount: its affinity mask and its
+    // control group's quota, not the machine's core count). A count of 1
+    // means no worker at all (everything on the caller).
     static int workersFor(int jobs);
 
 private:

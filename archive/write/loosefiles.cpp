@@ -53,8 +53,22 @@ struct Scan {
     const std::function<bool()> &beforeEntry;
     RefusedPaths *refused;
     int *filesSeen;
+    const LooseScanOptions &options;
+    bool fixedRoot = false; // the caller has set the root: no folder sets it
     std::vector<FileIdentity> open; // the folders being scanned, from the top one down
 };
+
+// The listing of a scanned folder: QDir's default filter and order, with
+// hidden entries when the options ask for them.
+QDir::Filters listingFilters(const Scan &scan)
+{
+    return QDir::AllEntries | (scan.options.includeHidden ? QDir::Hidden : QDir::Filters());
+}
+
+bool isEmptyFolder(const Scan &scan, const QDir &dir)
+{
+    return dir.isEmpty(listingFilters(scan) | QDir::NoDotAndDotDot);
+}
 
 void countFile(Scan &scan)
 {
@@ -67,7 +81,7 @@ void countFile(Scan &scan)
 // folder cannot be read at all.
 bool refuseUnlisted(Scan &scan, const QString &folder)
 {
-    const FolderCheck check = checkFolder(folder);
+    const FolderCheck check = checkFolder(folder, scan.options.includeHidden);
     if (!check.readable) {
         refuse(scan.refused, folder, QStringLiteral("cannot be read: ") + check.error, true);
         return false;
@@ -111,9 +125,9 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         refuse(scan.refused, folder, QStringLiteral("a link to a folder that contains it"), true);
         return loosecode::kAdded;
     }
-    if (!refuseUnlisted(scan, folder) || dir.isEmpty())
+    if (!refuseUnlisted(scan, folder) || isEmptyFolder(scan, dir))
         return loosecode::kAdded;
-    if (!nested && scan.root.rootName.isEmpty()) {
+    if (!nested && !scan.fixedRoot && scan.root.rootName.isEmpty()) {
         // Measured on the lower-cased path, which the names are cut from: a
         // letter may take fewer bytes in lower case (the Kelvin sign).
         const QString lower = folder.toLower();
@@ -127,7 +141,7 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
     }
     scan.open.push_back(identity);
     int r = loosecode::kAdded;
-    const QFileInfoList entries = dir.entryInfoList();
+    const QFileInfoList entries = dir.entryInfoList(listingFilters(scan), QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         if (!proceed(scan.beforeEntry)) {
             r = loosecode::kCancelled;
@@ -163,11 +177,41 @@ const PathRecord *LooseFileList::find(const QByteArray &archiveName) const
     return it == m_index.constEnd() ? nullptr : &m_records[*it];
 }
 
+const PathRecord *LooseFileList::folderClash(const QByteArray &archiveName, bool *asFolder) const
+{
+    const auto below = m_folders.constFind(archiveName);
+    if (below != m_folders.constEnd()) {
+        if (asFolder)
+            *asFolder = true;
+        return &m_records[*below];
+    }
+    // Each folder of the name, looked up without a copy of its bytes.
+    for (int slash = archiveName.indexOf('/'); slash > 0; slash = archiveName.indexOf('/', slash + 1)) {
+        const auto file = m_index.constFind(QByteArray::fromRawData(archiveName.constData(), slash));
+        if (file != m_index.constEnd()) {
+            if (asFolder)
+                *asFolder = false;
+            return &m_records[*file];
+        }
+    }
+    return nullptr;
+}
+
+void LooseFileList::indexFolders(const QByteArray &archiveName, size_t position)
+{
+    for (int slash = archiveName.indexOf('/'); slash > 0; slash = archiveName.indexOf('/', slash + 1)) {
+        const QByteArray folder = QByteArray::fromRawData(archiveName.constData(), slash);
+        if (!m_folders.contains(folder))
+            m_folders.insert(archiveName.left(slash), position);
+    }
+}
+
 bool LooseFileList::append(PathRecord rec)
 {
     QByteArray name = rec.archiveName();
-    if (m_index.contains(name))
+    if (m_index.contains(name) || folderClash(name))
         return false;
+    indexFolders(name, m_records.size());
     m_index.insert(std::move(name), m_records.size());
     m_records.push_back(std::move(rec));
     return true;
@@ -176,14 +220,19 @@ bool LooseFileList::append(PathRecord rec)
 void LooseFileList::sort()
 {
     sortPathRecords(m_records);
-    for (size_t i = 0; i < m_records.size(); ++i)
-        m_index[m_records[i].archiveName()] = i;
+    m_folders.clear();
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const QByteArray name = m_records[i].archiveName();
+        indexFolders(name, i);
+        m_index[name] = i;
+    }
 }
 
 void LooseFileList::clear()
 {
     m_records.clear();
     m_index.clear();
+    m_folders.clear();
 }
 
 QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen)
@@ -217,6 +266,14 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
             refuse(refused, path, QStringLiteral("the same archive name as ") + keptFile);
         return loosecode::kAdded;
     }
+    bool asFolder = false;
+    if (const PathRecord *kept = list.folderClash(name, &asFolder)) {
+        refuse(refused, path,
+               (asFolder ? QStringLiteral("the archive name of the folder that holds ")
+                         : QStringLiteral("a folder in its archive name is the file ")) +
+                   kept->sourceFile());
+        return loosecode::kNotAdded;
+    }
     std::unique_ptr<PathRecord> rec;
     if (lower.size() <= kMaxPathBytes)
         rec = buildPathRecord(lower.constData(), uint16_t(lower.size()), root.rootPrefixLen, table);
@@ -233,8 +290,38 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
 }
 
 int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
-                    const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen)
+                    const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen,
+                    const LooseScanOptions &options)
 {
-    Scan scan{list, root, table, beforeEntry, refused, filesSeen, {}};
+    Scan scan{list, root, table, beforeEntry, refused, filesSeen, options, false, {}};
     return scanFolder(scan, path, nested);
+}
+
+int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
+                      const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen,
+                      const LooseScanOptions &options)
+{
+    const QDir rootDir(QDir::cleanPath(QDir(rootFolder).absolutePath()));
+    const QString rootPath = rootDir.path();
+    const QString target = QDir::cleanPath(rootDir.absoluteFilePath(path));
+    const QFileInfo info(target);
+    const QString prefix = rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+    // Measured on the lower-cased path, which the names are cut from.
+    const int prefixBytes = prefix.toLower().toLocal8Bit().size();
+    QString problem;
+    if (!QFileInfo(rootPath).isDir())
+        problem = QStringLiteral("its root folder is not a folder: ") + rootPath;
+    else if (target != rootPath && !target.startsWith(prefix))
+        problem = QStringLiteral("outside the root folder ") + rootPath;
+    else if (!info.exists())
+        problem = QStringLiteral("no such file or folder");
+    else if (prefixBytes > kMaxPathBytes)
+        problem = QStringLiteral("a full path over 255 bytes");
+    if (!problem.isEmpty()) {
+        refuse(refused, path, problem, info.isDir());
+        return loosecode::kNotAdded;
+    }
+    LooseFileRoot root{uint8_t(prefixBytes), rootDir.dirName().toLower()};
+    Scan scan{list, root, table, beforeEntry, refused, filesSeen, options, true, {}};
+    return scanFolder(scan, target, false);
 }

@@ -27,9 +27,10 @@
 #include <functional>
 #include <vector>
 
-// The records of the loose files to archive, each archive name at most once,
-// with an index of the names that only the list itself changes, so that it
-// always agrees with the records.
+// The records of the loose files to archive, each archive name at most once
+// and never both as a file and as a folder (the two could not be extracted
+// side by side), with an index of the names and one of the folders that only
+// the list itself changes, so that they always agree with the records.
 class LooseFileList {
 public:
     size_t size() const { return m_records.size(); }
@@ -46,8 +47,13 @@ public:
     // The record of this archive name, or null.
     const PathRecord *find(const QByteArray &archiveName) const;
     bool contains(const QByteArray &archiveName) const { return find(archiveName) != nullptr; }
-    // Appends rec unless a record of the same archive name is there; returns
-    // whether it was appended.
+    // A record that archiveName cannot stand beside: one whose folders
+    // include archiveName (asFolder true: archiveName is the name of a
+    // folder of that record), or one named like a folder of archiveName
+    // (asFolder false). Null when there is none.
+    const PathRecord *folderClash(const QByteArray &archiveName, bool *asFolder = nullptr) const;
+    // Appends rec unless a record of the same archive name is there or a
+    // folder clash stands in its way; returns whether it was appended.
     bool append(PathRecord rec);
     // Sorts the records into archive order (pathRecordLess).
     void sort();
@@ -55,8 +61,11 @@ public:
     void clear();
 
 private:
+    void indexFolders(const QByteArray &archiveName, size_t position);
+
     std::vector<PathRecord> m_records;
     QHash<QByteArray, size_t> m_index; // archive name -> position in m_records
+    QHash<QByteArray, size_t> m_folders; // folder of archive names -> position of a record below it
 };
 
 struct LooseFileRoot {
@@ -86,26 +95,51 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 // that holds the name, as one refused with the other file's path when it is
 // another file. Returns kAdded, or kNotAdded when the file cannot be
 // archived: it is not a file (a pipe, socket or device), its archive name
-// holds a backslash (which readers take for a folder separator), or no
-// record can be built for it (no '/', a full path over 255 bytes, a file
-// name that begins inside the root prefix). Every refusal is appended to
-// refused, with its reason, when given.
+// holds a backslash (which readers take for a folder separator), its
+// archive name is a folder of a file in the list or has such a file's name
+// as one of its folders (refused with that file's path), or no record can
+// be built for it (no '/', a full path over 255 bytes, a file name that
+// begins inside the root prefix). Every refusal is appended to refused,
+// with its reason, when given.
 int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
                  RefusedPaths *refused = nullptr);
 
+// How a folder scan lists its folders.
+struct LooseScanOptions {
+    // Hidden files and folders (a leading '.', or the hidden attribute) are
+    // archived like any other; false leaves them out, as the window does.
+    bool includeHidden = false;
+};
+
 // Adds path: a single file, or a folder with all its sub-folders (entries in
-// QDir's default order: by name ignoring case, no hidden entries). A folder
-// is named the same however it is spelt ("mod", "mod/", "x/../mod"). Returns
-// kCancelled as soon as beforeEntry answers false, and for a single file the
-// result of addLooseFile; a folder scan visits every entry and returns
-// kAdded, whatever it had to refuse. Refused, with their reasons, are: files
-// as in addLooseFile, a folder that cannot be read, an entry whose name the
-// file system's encoding cannot decode, an entry that is neither file nor
-// folder, a folder whose name holds a backslash, and a link to a folder
-// that is being scanned already (one that contains the link), which is not
-// followed as that would never end.
+// QDir's default order: by name ignoring case, no hidden entries unless
+// options.includeHidden). A folder is named the same however it is spelt
+// ("mod", "mod/", "x/../mod"). Returns kCancelled as soon as beforeEntry
+// answers false, and for a single file the result of addLooseFile; a folder
+// scan visits every entry and returns kAdded, whatever it had to refuse.
+// Refused, with their reasons, are: files as in addLooseFile, a folder that
+// cannot be read, an entry whose name the file system's encoding cannot
+// decode, an entry that is neither file nor folder, a folder whose name
+// holds a backslash, and a link to a folder that is being scanned already
+// (one that contains the link), which is not followed as that would never
+// end.
 // filesSeen, when given, counts every file the scan met: added, skipped or
 // refused.
 int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
-                    const std::function<bool()> &beforeEntry, RefusedPaths *refused = nullptr,
-                    int *filesSeen = nullptr);
+                    const std::function<bool()> &beforeEntry, RefusedPaths *refused = nullptr, int *filesSeen = nullptr,
+                    const LooseScanOptions &options = {});
+
+// Adds path, a file or a folder with all its sub-folders, naming every file
+// by its path relative to rootFolder, lower-cased: rootFolder/Meshes/A.nif
+// becomes meshes/a.nif, whether path is "Meshes", "Meshes/A.nif" or "." (all
+// of rootFolder) or the same spelt from the current folder or in full. A
+// relative path is taken from rootFolder (a relative rootFolder from the
+// current folder). Refused, and not scanned, are a path outside rootFolder
+// once "." and ".." are resolved (links are not followed for this test, so
+// a link inside rootFolder is archived under its own name), a path that
+// does not exist, a rootFolder that is not a folder, and a rootFolder whose
+// path is over 255 bytes (no file below it could be named). Returns
+// kNotAdded for those, otherwise as scanLooseFolder.
+int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
+                      const std::function<bool()> &beforeEntry = {}, RefusedPaths *refused = nullptr,
+                      int *filesSeen = nullptr, const LooseScanOptions &options = {});

@@ -303,18 +303,20 @@ struct FileWork {
     Piece pieces[kMaxTextureChunks];
     int written = 0; // pieces already in the archive
     uint64_t entryPos = 0;
+    uint64_t size = 0; // of the file
     uint64_t reserved = 0; // bytes counted against the in-flight limit
 };
 
 class ArchiveWriter {
 public:
-    ArchiveWriter(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs) :
+    ArchiveWriter(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+                  const ProgressHooks &hooks) :
             m_list(list),
-            m_archivePath(archivePath), m_folder(QFileInfo(archivePath).absolutePath()), m_texture(textureFormat),
-            m_version(version), m_codec{version, zlibLevel, lz4Mode}, m_hooks(hooks),
+            m_archivePath(archivePath), m_folder(QFileInfo(archivePath).absolutePath()),
+            m_texture(options.textureFormat), m_version(options.version),
+            m_codec{options.version, options.zlibLevel, options.lz4Mode}, m_options(options), m_hooks(hooks),
             m_stateBudget(std::max<uint64_t>(physicalMemory() / 2, kLz4HighMemoryStateSize)),
-            m_pool(OrderedPool::workersFor(jobs))
+            m_pool(OrderedPool::workersFor(options.jobs))
     {
         m_maxJobs = size_t(std::max(1, m_pool.workers()) * kJobsPerWorker);
         m_inputs.setBetween([this] { m_hooks.stayResponsive(); });
@@ -324,6 +326,7 @@ public:
     int run();
     void cleanUp();
     const WriteDetail &detail() const { return m_detail; }
+    const WriteSummary &summary() const { return m_summary; }
 
 private:
     int fail(int code, const QString &file, const QString &reason);
@@ -370,7 +373,9 @@ private:
     const bool m_texture;
     const int m_version;
     const Codec m_codec;
+    const WriteOptions m_options;
     const ProgressHooks &m_hooks;
+    WriteSummary m_summary;
 
     // Private to this save; it becomes the archive.
     PrivateTempFile m_archiveTemp;
@@ -446,6 +451,10 @@ int ArchiveWriter::run()
     m_hooks.range(0, int(m_list.size()));
     m_hooks.value(0);
     int r;
+    if (m_options.shareData || m_options.storeIncompressible)
+        return fail(writecode::kSettingNotSupported, QString(),
+                    m_options.shareData ? QStringLiteral("shared data is not available yet")
+                                        : QStringLiteral("storing files by their kind is not available yet"));
     // The destination may be among the files when it is saved into the
     // folder it is made from; its old content is never archived.
     if ((r = findDestinationInList()) != 1)
@@ -486,6 +495,7 @@ int ArchiveWriter::run()
         return r;
     if ((r = placeArchive()) != 1)
         return r;
+    m_summary.archiveBytes = m_dataOffset;
     // Before the progress ends: giving the memory back takes a moment.
     releaseBuffers();
     m_hooks.range(0, 100);
@@ -512,6 +522,7 @@ int ArchiveWriter::findDestinationInList()
                     QStringLiteral("the list of files to leave out could not be kept"));
     }
     m_fileCount = uint64_t(m_list.size()) - uint64_t(std::count(m_skipped.begin(), m_skipped.end(), true));
+    m_summary.filesLeftOut = uint64_t(m_list.size()) - m_fileCount;
     return 1;
 }
 
@@ -649,6 +660,7 @@ int ArchiveWriter::storeFile(std::unique_ptr<FileWork> owned)
     uint64_t size = 0;
     if ((r = openFile(in, work.source, size)) != 1)
         return afterDrain(r);
+    work.size = size;
     uint64_t from = 0;
     uint64_t count = size;
     if (m_texture) {
@@ -706,6 +718,7 @@ int ArchiveWriter::queueFile(std::unique_ptr<FileWork> owned)
     int r = openFile(in, work.source, size);
     if (r != 1)
         return afterDrain(r);
+    work.size = size;
     // The bytes to read: the whole file, or a texture's header and pixel data.
     uint64_t readSize = size;
     const DdsImport *plan = m_texture ? &m_plans[work.index] : nullptr;
@@ -1012,6 +1025,8 @@ void ArchiveWriter::recordEntry(FileWork &work)
 {
     PathRecord &rec = m_list[work.index];
     uint8_t *e = m_tables.data() + work.entryPos;
+    ++m_summary.filesWritten;
+    m_summary.sourceBytes += work.size;
     if (!m_texture) {
         const ChunkPlan &p = work.pieces[0].plan;
         ba2::GeneralRecord g;
@@ -1136,22 +1151,41 @@ void ArchiveWriter::cleanUp()
 
 } // namespace
 
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs)
+int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+                 const ProgressHooks &hooks, WriteSummary *summary)
 {
+    if (summary)
+        *summary = WriteSummary();
     if (list.empty())
         return writecode::kEmptyList;
     int result;
     WriteDetail detail;
     {
-        ArchiveWriter writer(list, archivePath, textureFormat, version, zlibLevel, lz4Mode, hooks, jobs);
+        ArchiveWriter writer(list, archivePath, options, hooks);
         result = writer.run();
         writer.cleanUp();
         if (result < 0)
             detail = writer.detail();
+        if (summary) {
+            *summary = writer.summary();
+            if (result != writecode::kComplete)
+                summary->archiveBytes = 0;
+        }
     }
     hooks.done();
     hooks.events();
     hooks.box(writeResultBox(result, detail));
     return result;
+}
+
+int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
+                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs)
+{
+    WriteOptions options;
+    options.textureFormat = textureFormat;
+    options.version = version;
+    options.zlibLevel = zlibLevel;
+    options.lz4Mode = lz4Mode;
+    options.jobs = jobs;
+    return writeArchive(list, archivePath, options, hooks);
 }

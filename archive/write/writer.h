@@ -21,6 +21,7 @@
 
 #include "write/chunkplan.h"
 #include "write/pathrecord.h"
+#include "write/writeoptions.h"
 #include "progress.h"
 
 #include <QString>
@@ -31,19 +32,23 @@
 class QProgressDialog;
 
 // Writes every record of list, in list order, into a new archive at
-// archivePath ('/' separators). textureFormat: "DX10" (every file a DDS
-// file) instead of "GNRL". version 1, 2 or 3. zlibLevel 0..9 for versions 1
-// and 2 (0 stores); lz4Mode for version 3: 0 stores, 1 LZ4's default
-// compressor, 2 the high-memory compressor. Reports progress and shows its
-// result box (see writeresult.h) through hooks; returns the result code.
-// A record whose file is the destination itself is left out. The records'
-// chunkTablePos, chunkCount and cube-map flag are set. jobs: threads that
-// compress (OrderedPool::workersFor: 0 or less one per core, 1 none
-// besides the caller, which then compresses between its reads and writes).
+// archivePath ('/' separators) with the settings of options. Reports
+// progress and shows its result box (see writeresult.h) through hooks;
+// returns the result code, and fills summary when given. A record whose
+// file is the destination itself is left out. The records' chunkTablePos,
+// chunkCount and cube-map flag are set.
+int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+                 const ProgressHooks &hooks, WriteSummary *summary = nullptr);
+
+// The same under a window-modal progress dialog (archive/widgets).
+int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+                 QProgressDialog *progress, WriteSummary *summary = nullptr);
+
+// The settings one by one: textureFormat, version, zlibLevel, lz4Mode and
+// jobs as in WriteOptions.
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs = 0);
 
-// The same under a window-modal progress dialog (archive/widgets), with a
-// thread per core.
+// The same under a window-modal progress dialog, with a thread per CPU.
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, QProgressDialog *progress);

@@ -43,6 +43,7 @@ private slots:
     void namesAndOrder();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
+    void fileAndFolderOfOneNameRefused();
     void usageErrors_data();
     void usageErrors();
 };
@@ -244,6 +245,23 @@ void TestCliCreate::failuresWriteNothing()
         QVERIFY(r.err.contains(longFile));
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftoversIn(dir.path()).isEmpty());
+}
+
+void TestCliCreate::fileAndFolderOfOneNameRefused()
+{
+    // Two source folders give "mod/foo" as a file and as a folder: an
+    // archive of both could not be extracted, so nothing is written.
+    QTemporaryDir dir;
+    writeWholeFile(dir.path() + "/one/mod/Foo", "file");
+    writeWholeFile(dir.path() + "/two/mod/foo/bar.txt", "in the folder");
+    const QString out = dir.path() + "/out.ba2";
+    const CliRun r = runCreate({"-o", out, dir.path() + "/one/mod", dir.path() + "/two/mod"});
+    QCOMPARE(r.exitCode, 1);
+    const QString expected = QStringLiteral("cannot add file %1/two/mod/foo/bar.txt: a folder in its archive name is "
+                                            "the file %1/one/mod/Foo")
+                                 .arg(dir.path());
+    QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 void TestCliCreate::usageErrors_data()

@@ -392,10 +392,10 @@ private slots:
         QTest::addRow("list: missing file")
             << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << ": No such file or directory [cannot-open]";
         QTest::addRow("list: no archive")
-            << QStringList{"list"} << 2 << "usage: korvo-cli list [--long | --json] ARCHIVE";
+            << QStringList{"list"} << 2 << "no archive given; usage: korvo-cli list [OPTION...] ARCHIVE";
         QTest::addRow("extract: no folder")
             << QStringList{"extract", notBa2} << 2
-            << "usage: korvo-cli extract [--jobs N] ARCHIVE OUTDIR [PATTERN...] [--exclude PATTERN]...";
+            << "no output folder given; usage: korvo-cli extract [OPTION...] ARCHIVE OUTDIR [PATTERN...]";
         QTest::addRow("extract: a range out of order")
             << QStringList{"extract", notBa2, m_dir.path(), "*.dds", "--exclude", "[z-a]*"} << 2
             << "invalid pattern '[z-a]*': the range z-a is out of order";
@@ -403,8 +403,9 @@ private slots:
             << QStringList{"extract", notBa2, m_dir.path(), "--exclude"} << 2 << "option --exclude needs a pattern";
         QTest::addRow("extract: unknown option")
             << QStringList{"extract", notBa2, m_dir.path(), "-x"} << 2 << "unknown option -x (try --help)";
-        QTest::addRow("list: --long and --json") << QStringList{"list", "--long", "--json", notBa2} << 2
-                                                 << "usage: korvo-cli list [--long | --json] ARCHIVE";
+        QTest::addRow("list: --long and --json")
+            << QStringList{"list", "--long", "--json", notBa2} << 2
+            << "--long and --json do not go together; usage: korvo-cli list [OPTION...] ARCHIVE";
         QTest::addRow("list: unknown option")
             << QStringList{"list", "--wide", notBa2} << 2 << "unknown option --wide (try --help)";
         QTest::addRow("extract: no job count")
@@ -414,7 +415,8 @@ private slots:
         QTest::addRow("verify: a job count that is not a number")
             << QStringList{"verify", "--jobs=all", notBa2} << 2 << "invalid value 'all' for --jobs";
         QTest::addRow("verify: two archives")
-            << QStringList{"verify", notBa2, v3} << 2 << "usage: korvo-cli verify [--jobs N] ARCHIVE";
+            << QStringList{"verify", notBa2, v3} << 2
+            << "one archive at a time; usage: korvo-cli verify [OPTION...] ARCHIVE";
     }
     void unreadableArchivesAndBadUsage()
     {

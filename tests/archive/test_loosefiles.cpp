@@ -91,7 +91,15 @@ private slots:
     void rescanAddsNothing();
     void sameArchiveName_data();
     void sameArchiveName();
+    void fileAndFolderOfOneName_data();
+    void fileAndFolderOfOneName();
+    void fileAndFolderInOneFolder();
     void hiddenOrEmptyFolder();
+    void hiddenEntriesWhenAsked_data();
+    void hiddenEntriesWhenAsked();
+    void namedBelowRoot_data();
+    void namedBelowRoot();
+    void rootFolderRefusals();
     void singleFileBareName();
     void rootSetOnlyOnce();
     void rootCutFromLowerCase();
@@ -222,6 +230,88 @@ void TestLooseFiles::sameArchiveName()
     QCOMPARE(refusals(got), expected);
 }
 
+void TestLooseFiles::fileAndFolderOfOneName_data()
+{
+    // Files below the test folder; the folders "one/mod" and "two/mod" are
+    // scanned in this order, each from its own root. An archive cannot hold
+    // a file and a folder of one name: the later one is refused with the
+    // path of the file that stands in its way.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused"); // "<file> <kind> <file kept>", "f" folder of, "d" file as a folder
+    QTest::newRow("a folder where a file is")
+        << QStringList{"one/mod/Foo", "two/mod/foo/bar.txt"} << QList<QByteArray>{"mod/foo"}
+        << QStringList{"two/mod/foo/bar.txt d one/mod/Foo"};
+    QTest::newRow("a file where a folder is")
+        << QStringList{"one/mod/foo/bar.txt", "two/mod/FOO"} << QList<QByteArray>{"mod/foo/bar.txt"}
+        << QStringList{"two/mod/FOO f one/mod/foo/bar.txt"};
+    QTest::newRow("a file where a folder is, deeper")
+        << QStringList{"one/mod/a/b/c.txt", "two/mod/a/b"} << QList<QByteArray>{"mod/a/b/c.txt"}
+        << QStringList{"two/mod/a/b f one/mod/a/b/c.txt"};
+    QTest::newRow("a file named like a folder two levels up")
+        << QStringList{"one/mod/a", "two/mod/a/b/c.txt", "two/mod/a/b/d.txt"} << QList<QByteArray>{"mod/a"}
+        << QStringList{"two/mod/a/b/c.txt d one/mod/a", "two/mod/a/b/d.txt d one/mod/a"};
+    QTest::newRow("names that only begin alike")
+        << QStringList{"one/mod/foo", "two/mod/foobar/x.txt", "two/mod/foo.txt", "two/mod/fo/y.txt"}
+        << QList<QByteArray>{"mod/foo", "mod/foo.txt", "mod/fo/y.txt", "mod/foobar/x.txt"} << QStringList{};
+}
+
+void TestLooseFiles::fileAndFolderOfOneName()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    for (const QString &f : files)
+        QVERIFY(writeWholeFile(d + f, f.toUtf8()));
+    LooseFileList list;
+    RefusedPaths got;
+    for (const QString &folder : QStringList{"one/mod", "two/mod"}) {
+        LooseFileRoot root;
+        QCOMPARE(scanLooseFolder(list, d + folder, false, root, crcTable(), {}, &got), 1);
+    }
+    list.sort();
+    QCOMPARE(::archiveNames(list.records()), names);
+    QStringList expected;
+    for (const QString &r : refused) {
+        const QStringList parts = r.split(' ');
+        expected << d + parts[0] + " | " +
+                        (parts[1] == "f" ? "the archive name of the folder that holds "
+                                         : "a folder in its archive name is the file ") +
+                        d + parts[2];
+    }
+    QCOMPARE(refusals(got), expected);
+    // The folder index follows the sort: the clash is still found.
+    for (const QString &r : refused) {
+        const QByteArray name = r.section(' ', 0, 0).section('/', 1).toLower().toUtf8();
+        QVERIFY2(list.folderClash(name), name.constData());
+    }
+}
+
+void TestLooseFiles::fileAndFolderInOneFolder()
+{
+    // "FOO" beside "foo/bar.txt" in one folder of a file system that tells
+    // case apart: whichever the listing gives first is kept.
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/mod";
+    QVERIFY(writeWholeFile(mod + "/FOO", "file"));
+    QVERIFY(writeWholeFile(mod + "/foo/bar.txt", "in the folder"));
+    QVERIFY(writeWholeFile(mod + "/other.txt", "x"));
+    if (!QFileInfo(mod + "/FOO").isFile())
+        QSKIP("this file system ignores case");
+    const ScanResult r = scan(mod);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.refused.size(), 1);
+    if (r.names.contains("mod/foo")) {
+        QCOMPARE(r.names, QList<QByteArray>({"mod/foo", "mod/other.txt"}));
+        QCOMPARE(r.refused[0], mod + "/foo/bar.txt | a folder in its archive name is the file " + mod + "/FOO");
+    } else {
+        QCOMPARE(r.names, QList<QByteArray>({"mod/other.txt", "mod/foo/bar.txt"}));
+        QCOMPARE(r.refused[0], mod + "/FOO | the archive name of the folder that holds " + mod + "/foo/bar.txt");
+    }
+}
+
 void TestLooseFiles::hiddenOrEmptyFolder()
 {
     QTemporaryDir dir;
@@ -235,6 +325,151 @@ void TestLooseFiles::hiddenOrEmptyFolder()
     QVERIFY(list.empty());
     QVERIFY(refused.empty());
     QVERIFY(root.rootName.isEmpty());
+}
+
+void TestLooseFiles::hiddenEntriesWhenAsked_data()
+{
+    QTest::addColumn<bool>("includeHidden");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused");
+    QTest::newRow("left out") << false << QList<QByteArray>{"mod/a.txt"} << QStringList{};
+    QTest::newRow("archived like any other")
+        << true
+        << QList<QByteArray>{"mod/.hidden.dds", "mod/a.txt", "mod/.only/b.txt", "mod/.only/.deeper/c.txt", "mod/sub/.x"}
+        << QStringList{"mod/.pipe | a pipe, socket or device, not a file"};
+}
+
+void TestLooseFiles::hiddenEntriesWhenAsked()
+{
+    QFETCH(bool, includeHidden);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    for (const char *f : {"mod/.hidden.dds", "mod/a.txt", "mod/.only/b.txt", "mod/.only/.deeper/c.txt", "mod/sub/.x"})
+        QVERIFY(writeWholeFile(d + f, "x"));
+#ifdef Q_OS_UNIX
+    // A hidden entry that is no file is reported once hidden entries count.
+    QVERIFY(::mkfifo(QFile::encodeName(d + "mod/.pipe").constData(), 0644) == 0);
+#else
+    refused.clear();
+#endif
+    LooseFileList list;
+    LooseFileRoot root;
+    RefusedPaths got;
+    LooseScanOptions options;
+    options.includeHidden = includeHidden;
+    QCOMPARE(scanLooseFolder(list, d + "mod", false, root, crcTable(), {}, &got, nullptr, options), 1);
+    list.sort();
+    QCOMPARE(::archiveNames(list.records()), names);
+    QStringList expected;
+    for (const QString &r : refused)
+        expected << d + r;
+    QCOMPARE(refusals(got), expected);
+}
+
+void TestLooseFiles::namedBelowRoot_data()
+{
+    // Paths given below the root folder "MyMod" of the test folder; "<dir>"
+    // stands for the test folder. Refusals are "path | reason" with the path
+    // as given.
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QStringList>("refused");
+    const QList<QByteArray> all{"readme.txt", "meshes/a.nif", "meshes/sub/c.nif", "scripts/b.pex"};
+    QTest::newRow("all of it") << QStringList{"."} << all << QStringList{};
+    QTest::newRow("all of it, in full") << QStringList{"<dir>/MyMod/"} << all << QStringList{};
+    QTest::newRow("two folders") << QStringList{"Meshes", "scripts"}
+                                 << QList<QByteArray>{"meshes/a.nif", "meshes/sub/c.nif", "scripts/b.pex"}
+                                 << QStringList{};
+    QTest::newRow("a file keeps its folders")
+        << QStringList{"Meshes/Sub/C.nif"} << QList<QByteArray>{"meshes/sub/c.nif"} << QStringList{};
+    QTest::newRow("a file directly in the root")
+        << QStringList{"readme.txt"} << QList<QByteArray>{"readme.txt"} << QStringList{};
+    QTest::newRow("spelt in full") << QStringList{"<dir>/MyMod/Meshes/Sub"} << QList<QByteArray>{"meshes/sub/c.nif"}
+                                   << QStringList{};
+    QTest::newRow("through a parent inside the root")
+        << QStringList{"Meshes/../scripts"} << QList<QByteArray>{"scripts/b.pex"} << QStringList{};
+    QTest::newRow("a folder and a file in it")
+        << QStringList{"Meshes", "Meshes/A.nif"} << QList<QByteArray>{"meshes/a.nif", "meshes/sub/c.nif"}
+        << QStringList{};
+    QTest::newRow("outside, relative") << QStringList{"../Other/x.txt", "scripts"} << QList<QByteArray>{"scripts/b.pex"}
+                                       << QStringList{"../Other/x.txt | outside the root folder <dir>/MyMod"};
+    QTest::newRow("the root's parent") << QStringList{".."} << QList<QByteArray>{}
+                                       << QStringList{"folder .. | outside the root folder <dir>/MyMod"};
+    QTest::newRow("outside, in full") << QStringList{"<dir>/Other"} << QList<QByteArray>{}
+                                      << QStringList{"folder <dir>/Other | outside the root folder <dir>/MyMod"};
+    QTest::newRow("a folder whose name begins like the root's")
+        << QStringList{"<dir>/MyModX/y.txt", "../MyModX"} << QList<QByteArray>{}
+        << QStringList{"<dir>/MyModX/y.txt | outside the root folder <dir>/MyMod",
+                       "folder ../MyModX | outside the root folder <dir>/MyMod"};
+    QTest::newRow("missing") << QStringList{"nothing"} << QList<QByteArray>{}
+                             << QStringList{"nothing | no such file or folder"};
+}
+
+void TestLooseFiles::namedBelowRoot()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, refused);
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    for (const char *f : {"MyMod/Meshes/A.nif", "MyMod/Meshes/Sub/C.nif", "MyMod/scripts/b.pex", "MyMod/readme.txt",
+                          "MyMod/.hidden", "Other/x.txt", "MyModX/y.txt"})
+        QVERIFY(writeWholeFile(d + f, f));
+    LooseFileList list;
+    RefusedPaths got;
+    for (QString path : paths) {
+        path.replace("<dir>", dir.path());
+        const int expected = refusals(got).size();
+        const int r = addLooseBelowRoot(list, d + "MyMod", path, crcTable(), {}, &got);
+        QCOMPARE(r, refusals(got).size() > expected ? loosecode::kNotAdded : loosecode::kAdded);
+    }
+    list.sort();
+    QCOMPARE(::archiveNames(list.records()), names);
+    for (const PathRecord &rec : list) {
+        // Read from where the file is (each fixture holds its own path),
+        // hashed by its name below the root.
+        QCOMPARE(readWholeFile(rec.sourceFile()), rec.sourceFile().mid(d.size()).toUtf8());
+        const QByteArray name = rec.archiveName();
+        const int slash = name.lastIndexOf('/');
+        const uint32_t dirHash =
+            slash < 0 ? 0u
+                      : crcTable().hash(reinterpret_cast<const uint8_t *>(name.constData()), uint32_t(slash), true);
+        QCOMPARE(rec.dirHash, dirHash);
+    }
+    refused.replaceInStrings("<dir>", dir.path());
+    QCOMPARE(refusals(got), refused);
+}
+
+void TestLooseFiles::rootFolderRefusals()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    QVERIFY(writeWholeFile(d + "file.txt", "x"));
+    // A root whose own path takes more than the 255 bytes of a whole path.
+    const QString deep = d + QString(200, 'a') + "/" + QString(60, 'b');
+    QVERIFY(writeWholeFile(deep + "/c.txt", "x"));
+    LooseFileList list;
+    RefusedPaths got;
+    QCOMPARE(addLooseBelowRoot(list, d + "file.txt", ".", crcTable(), {}, &got), loosecode::kNotAdded);
+    QCOMPARE(addLooseBelowRoot(list, deep, ".", crcTable(), {}, &got), loosecode::kNotAdded);
+    QCOMPARE(refusals(got), QStringList({". | its root folder is not a folder: " + d + "file.txt",
+                                         "folder . | a full path over 255 bytes"}));
+    QVERIFY(list.empty());
+
+    // A relative root is taken from the current folder; hidden entries
+    // come in when asked for.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(writeWholeFile(d + "Mod/.hidden/a.txt", "x"));
+    LooseScanOptions options;
+    options.includeHidden = true;
+    const int r = addLooseBelowRoot(list, "Mod", ".", crcTable(), {}, &got, nullptr, options);
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(r, loosecode::kAdded);
+    QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({".hidden/a.txt"}));
+    QCOMPARE(list[0].sourceFile(), d + "Mod/.hidden/a.txt");
 }
 
 void TestLooseFiles::singleFileBareName()

@@ -48,9 +48,25 @@ private slots:
         verifyIndex(list);
         QVERIFY(!list.find("mod/sub"));
 
+        // A file and a folder of one name are never both in the list, before
+        // the sort and after it.
+        QVERIFY(!list.append(record("c:/mods/mod/sub")));
+        QVERIFY(!list.append(record("c:/mods/mod/b.txt/c.txt")));
+        QVERIFY(list.append(record("c:/mods/mod/su")));
+        bool asFolder = false;
+        QCOMPARE(list.folderClash("mod/sub", &asFolder)->archiveName(), QByteArray("mod/sub/a.txt"));
+        QVERIFY(asFolder);
+        QCOMPARE(list.folderClash("mod/ab.txt/x/y.txt", &asFolder)->archiveName(), QByteArray("mod/ab.txt"));
+        QVERIFY(!asFolder);
+        list.sort();
+        verifyIndex(list);
+        QVERIFY(list.folderClash("mod/sub"));
+        QCOMPARE(list.folderClash("mod/su/x.txt")->archiveName(), QByteArray("mod/su"));
+
         list.clear();
         QVERIFY(list.empty());
         QVERIFY(!list.contains("mod/b.txt"));
+        QVERIFY(!list.folderClash("mod/sub"));
         QVERIFY(list.append(record("c:/mods/mod/b.txt")));
         verifyIndex(list);
     }

@@ -130,6 +130,7 @@ private slots:
     void interleavedSavesIntoOneFolder();
     void killedSaveLeavesNothing();
     void destinationAmongTheFilesLeftOut();
+    void summaryOfEachSave();
     void durableReplacement_data();
     void durableReplacement();
     void replaceFailureReported_data();
@@ -689,6 +690,51 @@ void TestWriter::destinationAmongTheFilesLeftOut()
     QCOMPARE(int(a.count), files.size());
     for (const Entry &e : a.entries)
         QVERIFY(e.name != "mod/out.ba2");
+}
+
+void TestWriter::summaryOfEachSave()
+{
+    // What a save did, as its caller learns it: the entries written, the
+    // destination left out, the bytes read and the size of the archive.
+    QTemporaryDir dir;
+    const QList<Files> files = sampleFiles();
+    qint64 sourceBytes = 0;
+    for (const Files &f : files) {
+        QVERIFY(writeWholeFile(dir.path() + "/" + f.name, f.bytes));
+        sourceBytes += f.bytes.size();
+    }
+    const QString out = dir.path() + "/mod/out.ba2";
+    WriteOptions options;
+    options.version = 2;
+    options.zlibLevel = 1;
+    auto first = sortedLooseList(dir.path() + "/mod");
+    WriteSummary summary;
+    summary.filesWritten = 99; // filled afresh
+    QCOMPARE(writeArchive(first, out, options, ProgressHooks(), &summary), 1);
+    QCOMPARE(summary.filesWritten, uint64_t(files.size()));
+    QCOMPARE(summary.filesLeftOut, uint64_t(0));
+    QCOMPARE(summary.filesSharingData, uint64_t(0));
+    QCOMPARE(summary.sourceBytes, uint64_t(sourceBytes));
+    QCOMPARE(summary.archiveBytes, uint64_t(QFileInfo(out).size()));
+    const QByteArray firstBytes = readWholeFile(out);
+
+    // The same save through the overload of separate settings: the same bytes.
+    QVERIFY(QFile::remove(out));
+    QCOMPARE(writeArchive(first, out, false, 2, 1, 0, ProgressHooks()), 1);
+    QCOMPARE(readWholeFile(out), firstBytes);
+
+    auto second = sortedLooseList(dir.path() + "/mod");
+    QCOMPARE(writeArchive(second, out, options, ProgressHooks(), &summary), 1);
+    QCOMPARE(summary.filesWritten, uint64_t(files.size()));
+    QCOMPARE(summary.filesLeftOut, uint64_t(1));
+    QCOMPARE(summary.sourceBytes, uint64_t(sourceBytes));
+
+    // A failure: how far the save got, and no archive.
+    QVERIFY(QFile::remove(dir.path() + "/mod/meshes/sub/tiny.txt"));
+    const QString other = dir.path() + "/other.ba2";
+    QCOMPARE(writeArchive(first, other, options, ProgressHooks(), &summary), writecode::kOpenError);
+    QVERIFY(summary.filesWritten < uint64_t(files.size()));
+    QCOMPARE(summary.archiveBytes, uint64_t(0));
 }
 
 void TestWriter::durableReplacement_data()

@@ -1,0 +1,15 @@
+// Ctrl-C and requests to terminate, turned from signals into a question
+// that long work asks between its steps, so that a run can stop cleanly.
+#pragma once
+
+// Catches SIGINT and SIGTERM from now on. The first one is only recorded
+// (and interrupts a blocked write or read, which then sees interrupted());
+// a second one of either kind ends the process at once, as if nothing had
+// caught it.
+void catchInterruptions();
+
+// The number of the signal that asked the process to stop, or 0.
+int interruptionSignal();
+
+// True once a caught signal has asked the process to stop.
+bool interrupted();

@@ -1,0 +1,23 @@
+// The process's standard output and error as the platform has them: whether
+// one is a terminal, how wide it is, and writing bytes to one whole.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+enum class StandardStream { Output = 1, Error = 2 };
+
+// True when the stream is a terminal (not a file, pipe or device).
+bool isTerminal(StandardStream stream);
+
+// The terminal's width in columns, or 0 when it is not a terminal or does
+// not say.
+int terminalColumns(StandardStream stream);
+
+// Writes size bytes to the stream, retrying short writes. A write that a
+// signal interrupts is retried unless stop (when given) answers true. False
+// when the bytes could not all be written; *reason is then the system's
+// text ("No space left on device").
+bool writeStandardStream(StandardStream stream, const char *data, size_t size, QString *reason,
+                         bool (*stop)() = nullptr);

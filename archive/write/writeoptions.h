@@ -1,0 +1,36 @@
+// What a save is asked to do, and what it did.
+#pragma once
+
+#include <cstdint>
+
+struct WriteOptions {
+    // "DX10" (every file a DDS file) instead of "GNRL".
+    bool textureFormat = false;
+    // Written into the header. 2 and 3 have headers of their own; every
+    // other number (1, 7, 8) has version 1's layout. Version 3 stores LZ4
+    // blocks, every other version zlib streams.
+    int version = 1;
+    int zlibLevel = 0; // 0..9, versions other than 3; 0 stores
+    int lz4Mode = 0; // version 3: 0 stores, 1 LZ4's default compressor, 2 the high-memory compressor
+    // Threads that compress (OrderedPool::workersFor): 0 or less one per CPU
+    // the process may use, 1 a single one.
+    int jobs = 0;
+    // Files of identical content are stored once, every entry of them
+    // pointing at the same bytes.
+    bool shareData = false;
+    // Files of kinds that do not work compressed (sounds, Flash movies,
+    // compiled scripts, string tables) are stored; the others compressed
+    // with the archive's setting.
+    bool storeIncompressible = false;
+};
+
+// What the last save did. Filled whatever the result; the counts of a save
+// that failed or was cancelled say how far it got.
+struct WriteSummary {
+    uint64_t filesWritten = 0; // entries in the archive
+    uint64_t filesLeftOut = 0; // records not archived: the destination itself among the files
+    uint64_t filesSharingData = 0; // entries whose data is an earlier entry's
+    uint64_t filesStoredByKind = 0; // entries stored because of their kind (storeIncompressible)
+    uint64_t sourceBytes = 0; // bytes of the files archived, as they are on disk
+    uint64_t archiveBytes = 0; // size of the archive written; 0 unless it was
+};

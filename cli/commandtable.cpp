@@ -1,0 +1,29 @@
+#include "command.h"
+
+const std::vector<const CliCommand *> &cliCommands()
+{
+    static const std::vector<const CliCommand *> table{
+        &kListCommand,
+        &kExtractCommand,
+        &kVerifyCommand,
+        &kCreateCommand,
+    };
+    return table;
+}
+
+const CliCommand *findCliCommand(const QString &name)
+{
+    for (const CliCommand *c : cliCommands()) {
+        if (name == QLatin1String(c->name))
+            return c;
+    }
+    return nullptr;
+}
+
+namespace cliopt {
+const CliOption kQuiet{"quiet", 'q', nullptr, "print nothing but errors"};
+const CliOption kVerbose{"verbose", 'v', nullptr, "name each file as it is written"};
+const CliOption kDecodeJobs{"jobs", 'j', "N",
+                            "threads that decode: 1 to 1024 (default: one per core; 1 does everything on one "
+                            "thread); the result is the same for any number"};
+} // namespace cliopt

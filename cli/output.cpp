@@ -1,0 +1,97 @@
+#include "output.h"
+
+#include "system/interruption.h"
+#include "system/standardstreams.h"
+
+namespace {
+
+constexpr int kFlushAt = 64 * 1024;
+
+struct StandardOutput {
+    QByteArray buffer;
+    bool failed = false;
+    QString reason;
+
+    StandardOutput() { buffer.reserve(2 * kFlushAt); }
+
+    void flush()
+    {
+        if (!failed && !buffer.isEmpty() &&
+            !writeStandardStream(StandardStream::Output, buffer.constData(), size_t(buffer.size()), &reason,
+                                 interrupted)) {
+            failed = true;
+        }
+        buffer.clear();
+    }
+};
+
+StandardOutput &standardOutput()
+{
+    static StandardOutput out;
+    return out;
+}
+
+void writeError(const QByteArray &bytes)
+{
+    writeStandardStream(StandardStream::Error, bytes.constData(), size_t(bytes.size()), nullptr, interrupted);
+}
+
+} // namespace
+
+QByteArray &cliOutBuffer()
+{
+    return standardOutput().buffer;
+}
+
+void cliOutFlushIfFull()
+{
+    StandardOutput &out = standardOutput();
+    if (out.buffer.size() >= kFlushAt)
+        out.flush();
+}
+
+void cliOutFlush()
+{
+    standardOutput().flush();
+}
+
+void cliOutBytes(const char *data, size_t size)
+{
+    cliOutBuffer().append(data, int(size));
+    cliOutFlushIfFull();
+}
+
+void cliOutText(const QString &text)
+{
+    cliOutBuffer().append(text.toUtf8());
+    cliOutFlushIfFull();
+}
+
+void cliOut(const QString &line)
+{
+    QByteArray &buffer = cliOutBuffer();
+    buffer.append(line.toUtf8());
+    buffer.append('\n');
+    cliOutFlushIfFull();
+}
+
+void cliError(const QString &message)
+{
+    cliOutFlush();
+    writeError("korvo-cli: " + message.toUtf8() + '\n');
+}
+
+void cliErrText(const QString &text)
+{
+    writeError(text.toUtf8());
+}
+
+int finishOutput(int status)
+{
+    StandardOutput &out = standardOutput();
+    out.flush();
+    if (!out.failed || interrupted())
+        return status;
+    writeError("korvo-cli: write error: " + out.reason.toUtf8() + '\n');
+    return 1;
+}
