@@ -81,6 +81,9 @@ public:
     std::vector<uint32_t> selectedEntryIndexes() const;
     // True while the list shows the entries of the open archive.
     bool listShowsArchive() const;
+    // The Exit keys, pressed in a command's progress dialog, cancel the
+    // command and end the program once it has stopped (m_exitPending).
+    void watchQuitKey(QProgressDialog *dialog);
 
     Crc32Table m_crcTable;
     int m_argc = 0;
@@ -122,6 +125,9 @@ public:
     // events before its progress dialog is up to block the window, so drops
     // are refused meanwhile.
     bool m_busy = false;
+    // Exit was asked for while a command ran: the program ends, without the
+    // command's result box, as soon as the command has stopped.
+    bool m_exitPending = false;
     // Why the archive last opened could not be read ("name: reason", the
     // reader's one line), for the report of the command that opened it;
     // empty when it was read, or when the reader showed a box of its own.

@@ -28,9 +28,10 @@ constexpr int kRefusedNamesShown = 5;
 
 // The load progress dialog, shown, and pending events processed once,
 // before the first path is loaded.
-std::unique_ptr<QProgressDialog> showLoadDialog(QWidget *window)
+std::unique_ptr<QProgressDialog> showLoadDialog(MainWindow *window)
 {
     auto dialog = makeCommandDialog(window, QStringLiteral("Reading Files..."));
+    window->watchQuitKey(dialog.get());
     dialog->setValue(0);
     dialog->show();
     QCoreApplication::processEvents();
@@ -155,6 +156,11 @@ enum class OnFailure { Keep, Clear };
 // or the files that could not be added.
 void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure onFailure)
 {
+    if (w.m_exitPending) {
+        dialog.close();
+        w.on_action_Exit_triggered();
+        return;
+    }
     if (result == loadresult::kLoaded && w.m_sourceKind >= 2)
         looseFileFollowUp(w);
     dialog.close();
@@ -242,6 +248,10 @@ void MainWindow::on_pushButton_File_clicked()
     m_scanRoot = LooseFileRoot();
     const int r = loadPath(path, 1, dialog.get());
     dialog->close();
+    if (m_exitPending) {
+        on_action_Exit_triggered();
+        return;
+    }
     // The summary shows "BA2 Error."; the box says why.
     if (r == loadresult::kArchiveNotRead && !m_archiveError.isEmpty())
         runResultBox({BoxIcon::Warning, QStringLiteral("BA2 Error."), m_archiveError});

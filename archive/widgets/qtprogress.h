@@ -11,13 +11,28 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QStringList>
 
 #include <functional>
 
+class QMessageBox;
 class QProgressBar;
+class QWidget;
 
-// Shows the box modally: by default a QMessageBox without a parent.
+// Shows the box modally: by default a QMessageBox centred on the program's
+// window, titled "Korvo Archive Manager".
 void runResultBox(const ResultBox &box);
+
+// The program's visible main window, which boxes are centred on; null when
+// there is none.
+QWidget *programWindow();
+// Gives a message box the title, icon and texts of box.
+void prepareMessageBox(QMessageBox &mb, const ResultBox &box);
+// Runs box as a QMessageBox on parent (the program's window when null) with
+// the buttons given, the first the default. Escape presses the button
+// "Cancel" when there is one, else the first. Returns the index of the
+// button chosen, -1 for none.
+int askWithMessageBox(QWidget *parent, const ResultBox &box, const QStringList &buttons);
 
 // Replaces the runner (an empty function restores the QMessageBox); returns
 // the previous one.

@@ -43,6 +43,15 @@ struct AppTestEnv {
     std::vector<AboutCall> aboutQtBoxes;
     std::vector<QUrl> urls;
     std::vector<int> exitStatuses;
+    // The boxes that asked (box and buttons); each is answered with the
+    // next of answers, or with the first button once they run out.
+    struct Question {
+        QWidget *parent;
+        ResultBox box;
+        QStringList buttons;
+    };
+    std::vector<Question> questions;
+    std::vector<int> answers;
 
     void setUp()
     {
@@ -56,6 +65,8 @@ struct AppTestEnv {
         aboutQtBoxes.clear();
         urls.clear();
         exitStatuses.clear();
+        questions.clear();
+        answers.clear();
         resetDialogSeam();
         DialogSeam &seam = dialogSeam();
         auto noFile = [this](QWidget *, const QString &, const QString &, const QString &) {
@@ -77,6 +88,14 @@ struct AppTestEnv {
             return true;
         };
         seam.exitProcess = [this](int status) { exitStatuses.push_back(status); };
+        seam.ask = [this](QWidget *parent, const ResultBox &box, const QStringList &buttons) {
+            questions.push_back({parent, box, buttons});
+            if (answers.empty())
+                return 0;
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        };
         setResultBoxRunner([this](const ResultBox &b) { boxes.push_back(b); });
     }
 

@@ -260,7 +260,9 @@ private slots:
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(!w->ui->pushButton_Archive->isEnabled());
         QVERIFY(!w->ui->pushButton_ClearList->isEnabled());
-        QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Ver.1 (1 file)"));
+        // Nothing is loaded: the archive's summary goes with its list.
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString());
+        QCOMPARE(w->ui->label_Ba2Info3->text(), QString());
         QVERIFY(w->m_archiveOpen);
     }
 
