@@ -52,7 +52,7 @@ void MainWindow::init()
 {
     ui->setupUi(this);
     assignShortcuts(*ui);
-    m_iniPath = QStringLiteral("Korvo.ini");
+    m_iniPath = settingsFilePath();
     loadSettings();
     refreshControls();
     applyTheme(); // with the Starfield look this also shows the window

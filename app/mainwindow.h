@@ -49,6 +49,10 @@ public:
     // One-time start-up: form, settings, controls, theme, command-line path.
     void init();
 
+    // Where the settings live: "Korvo.ini" in the working folder when there
+    // is one, else Korvo.ini in the user's configuration folder for the
+    // program (QStandardPaths::AppConfigLocation), made when missing.
+    static QString settingsFilePath();
     void loadSettings();
     void saveSettings();
     void refreshControls();

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +60,9 @@ struct AppTestEnv {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         QVERIFY(QDir::setCurrent(dir->path()));
+        // The user's configuration folder, for a start without Korvo.ini
+        // in the working folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir->filePath(QStringLiteral("config"))));
         boxes.clear();
         fileDialogs = 0;
         aboutBoxes.clear();
@@ -107,11 +111,25 @@ struct AppTestEnv {
         dir.reset();
     }
 
-    QString iniPath() const { return dir->filePath(QStringLiteral("Korvo.ini")); }
+    // The settings file the window uses: the working folder's when there is
+    // one, else the one in the configuration folder.
+    QString iniPath() const
+    {
+        const QString portable = dir->filePath(QStringLiteral("Korvo.ini"));
+        return QFileInfo::exists(portable) ? portable : configIniPath();
+    }
+    QString configIniPath() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Korvo.ini");
+    }
 
     QByteArray iniBytes() const { return readWholeFile(iniPath()); }
 
-    void writeIni(const QByteArray &bytes) const { QVERIFY(writeWholeFile(iniPath(), bytes)); }
+    // Writes Korvo.ini into the working folder (portable use).
+    void writeIni(const QByteArray &bytes) const
+    {
+        QVERIFY(writeWholeFile(dir->filePath(QStringLiteral("Korvo.ini")), bytes));
+    }
 };
 
 // A started window: constructed, given no command-line path, initialised.
