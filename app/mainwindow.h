@@ -44,7 +44,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Stores the command line (not owned) and writes "setArg(<count>)".
+    // Stores the command line (not owned); "setArg(<count>)" goes to the
+    // debug category korvo.startup, which is off unless enabled.
     void setArg(int argc, char **argv);
     // One-time start-up: form, settings, controls, theme, command-line path.
     void init();

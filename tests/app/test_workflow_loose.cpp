@@ -475,7 +475,6 @@ private slots:
         QByteArray program("korvo"), arg("MyMod");
         char *argv[] = {program.data(), arg.data(), nullptr};
         MainWindow w;
-        QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
         w.setArg(2, argv);
         w.init();
         QCOMPARE(listTexts(w), QStringList({"1: mymod/a.txt", "2: mymod/sub/b.txt"}));
@@ -489,7 +488,6 @@ private slots:
         QByteArray archiveArg("./Rel.BA2");
         char *argv2[] = {program.data(), archiveArg.data(), nullptr};
         MainWindow w2;
-        QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
         w2.setArg(2, argv2);
         w2.init();
         QVERIFY(w2.m_archiveOpen);
@@ -522,7 +520,6 @@ private slots:
             QByteArray program("korvo"), arg(given.toUtf8());
             char *argv[] = {program.data(), arg.data(), nullptr};
             MainWindow w;
-            QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
             w.setArg(2, argv);
             w.init();
             QCOMPARE(listTexts(w), expected);
