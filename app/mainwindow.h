@@ -140,6 +140,10 @@ public:
     // Loose files and folders of the current load that could not be added,
     // with the reason for each, reported when the load ends.
     RefusedPaths m_refusedPaths;
+    // The status-line warning about a loaded folder whose name the game will
+    // not expect at the start of the entry names (Data, a plugin's folder);
+    // empty when there is none.
+    QString m_namingWarning;
 
 public slots:
     void on_pushButton_File_clicked();

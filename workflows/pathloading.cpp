@@ -3,6 +3,7 @@
 #include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
+#include "namingwarning.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
@@ -146,6 +147,8 @@ void looseFileFollowUp(MainWindow &w)
     w.ui->listWidget_Files->scrollToTop();
     QCoreApplication::processEvents();
     w.runAssistance();
+    if (!w.m_namingWarning.isEmpty())
+        w.ui->statusbar->showMessage(w.m_namingWarning + QStringLiteral("  ") + w.ui->statusbar->currentMessage());
 }
 
 enum class OnFailure { Keep, Clear };
@@ -204,6 +207,8 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
         QCoreApplication::processEvents();
     }
     m_sourceKind = 2;
+    if (m_namingWarning.isEmpty())
+        m_namingWarning = gameNamingWarning(path);
 
     const int r = scanFolder(path, false, progress);
     if (r == loadresult::kCancelled) {
@@ -277,6 +282,7 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
+    m_namingWarning.clear();
     m_scanRoot = LooseFileRoot();
     finishLoad(*this, *dialog, loadPath(folder, 1, dialog.get()), OnFailure::Clear);
 }
@@ -310,6 +316,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
+    m_namingWarning.clear();
     int r = loadresult::kLoaded;
     for (const QUrl &url : urls) {
         m_scanRoot = LooseFileRoot();
@@ -343,6 +350,7 @@ void MainWindow::loadCommandLinePath()
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
+    m_namingWarning.clear();
     m_scanRoot = LooseFileRoot();
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.
