@@ -4,7 +4,8 @@
 # Idempotent: does nothing when they are all present.
 set -euo pipefail
 packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev zlib1g-dev
-          fonts-liberation xvfb xauth desktop-file-utils)
+          fonts-liberation xvfb xauth desktop-file-utils
+          openbox icewm x11-utils)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi

@@ -34,7 +34,7 @@ std::unique_ptr<QProgressDialog> showLoadDialog(MainWindow *window)
     auto dialog = makeCommandDialog(window, QStringLiteral("Reading Files..."));
     window->watchQuitKey(dialog.get());
     dialog->setValue(0);
-    dialog->show();
+    showDrawn(dialog.get());
     QCoreApplication::processEvents();
     return dialog;
 }

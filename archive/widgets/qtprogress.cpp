@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 #include <memory>
 #include <vector>
@@ -92,11 +93,43 @@ void processEventsHoldingInput()
 
 void EventPacer::processNow()
 {
-    if (m_dialog && m_dialog->isVisible())
+    if (m_dialog && m_dialog->isVisible()) {
         QCoreApplication::processEvents();
-    else
+        drawDialog();
+    } else {
         processEventsHoldingInput();
+        m_drawnExposed = false;
+    }
     m_last.start();
+}
+
+void EventPacer::drawDialog()
+{
+    const QWindow *window = m_dialog ? m_dialog->windowHandle() : nullptr;
+    if (!window || !window->isExposed() || !m_dialog->isVisible()) {
+        m_drawnExposed = false;
+        return;
+    }
+    const int value = m_dialog->value();
+    if (m_drawnExposed && (value == m_drawnValue || m_drawn.elapsed() < kDialogRedrawMs))
+        return;
+    m_dialog->repaint();
+    m_drawnExposed = true;
+    m_drawnValue = value;
+    m_drawn.start();
+}
+
+void showDrawn(QProgressDialog *dialog)
+{
+    dialog->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kShowWaitMs && dialog->isVisible() &&
+           !(dialog->windowHandle() && dialog->windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
+    processEventsHoldingInput();
+    if (dialog->isVisible())
+        dialog->repaint();
 }
 
 ProgressHooks hooksForDialog(QProgressDialog *dialog)

@@ -210,7 +210,8 @@ private slots:
         QVERIFY(target);
         target->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), target);
-        QTest::keySequence(w.get(), keys);
+        // Sent as the window system sends it: to the widget with the focus.
+        QTest::keySequence(target, keys);
         QTRY_COMPARE(reactions, QStringList({reaction}));
     }
 

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <vector>
+
 using namespace wf;
 
 namespace {
@@ -103,10 +105,10 @@ private slots:
         probe.show();
         QElapsedTimer clock;
         clock.start();
-        while (probe.frameGeometry().size() == probe.size() && clock.elapsed() < 10000)
+        while (probe.frameGeometry().size() == probe.size() && clock.elapsed() < 30000)
             QTest::qWait(50);
         if (probe.frameGeometry().size() == probe.size())
-            QSKIP(qPrintable(display().windowManager + QStringLiteral(" did not manage a window within 10 s")));
+            QSKIP(qPrintable(display().windowManager + QStringLiteral(" did not manage a window within 30 s")));
     }
 
     void init() { env.setUp(); }
@@ -115,9 +117,17 @@ private slots:
     // A save that lasts past the 4 seconds after which its dialog shows
     // itself: one file that zlib at level 9 takes seconds to pack. Once the
     // dialog is up, its label, bar and Cancel button are read back from the
-    // screen until they show; then Cancel ends the save.
+    // screen until they show; then the save is ended from the dialog, with
+    // Cancel or with the Exit keys, and leaves nothing on disk.
+    void saveDialogDrawnOnScreen_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Exit keys") << true;
+    }
     void saveDialogDrawnOnScreen()
     {
+        QFETCH(bool, quit);
         QVERIFY(writeWholeFile(root() + "/Mod/big.bin", patternBytes(80 << 20, 7)));
         auto w = startWindow();
         w->show();
@@ -128,32 +138,42 @@ private slots:
         w->refreshControls();
         answerSave(root() + "/mod.ba2");
         env.boxes.clear();
+        const QStringList before = entriesIn(root());
 
         QElapsedTimer clock;
         qint64 shownAt = -1;
         qint64 drawnAt = -1;
         qint64 lastLook = -1;
         OnScreen last;
+        bool ended = false;
         EventPauseProbe probe;
         probe.onPass = [&](qint64 now) {
             for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
-                if (!d->isVisible() || d->wasCanceled())
+                if (!d->isVisible() || d->wasCanceled() || ended)
                     continue;
                 if (shownAt < 0)
                     shownAt = now;
-                if (drawnAt >= 0 || now - lastLook < 40)
+                if (now - lastLook < 10)
                     continue;
                 lastLook = now;
                 last = readBack(*d);
-                if (last.drawn()) {
-                    drawnAt = now;
-                    d->cancel();
+                if (!last.drawn())
+                    continue;
+                drawnAt = now;
+                ended = true;
+                if (quit) {
+                    const QList<QKeySequence> keys = w->ui->action_Exit->shortcuts();
+                    QVERIFY(!keys.isEmpty());
+                    QTest::keySequence(d, keys.first());
+                } else {
+                    QTest::mouseClick(d->findChild<QPushButton *>(), Qt::LeftButton);
                 }
             }
         };
         clock.start();
         probe.start();
         w->on_pushButton_Archive_clicked();
+        const qint64 returnedAt = probe.elapsedMs();
         probe.stop();
 
         QVERIFY2(shownAt >= 0, "the save ended before its dialog showed itself");
@@ -161,10 +181,45 @@ private slots:
                                               .arg(last.label)
                                               .arg(last.bar)
                                               .arg(last.cancel)));
-        qInfo("%s: dialog shown after %lld ms, drawn on the screen %lld ms later",
-              qPrintable(display().windowManager), shownAt, drawnAt - shownAt);
-        QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
-        QVERIFY(!QFileInfo::exists(root() + "/mod.ba2"));
+        qInfo("%s: dialog shown after %lld ms, drawn on the screen %lld ms later; the save returned %lld ms after "
+              "it was ended from the dialog, the window standing still at most %lld ms",
+              qPrintable(display().windowManager), shownAt, drawnAt - shownAt, returnedAt - drawnAt,
+              probe.longestPauseMs());
+        if (quit) {
+            QVERIFY(env.boxes.empty());
+            QCOMPARE(env.exitStatuses, std::vector<int>{0});
+        } else {
+            QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
+            QVERIFY(env.exitStatuses.empty());
+            QVERIFY(w->ui->pushButton_Archive->isEnabled());
+        }
+        QCOMPARE(entriesIn(root()), before); // no archive, no temporary file
+    }
+
+    // Ctrl+E extracts while the focus is in the path field, which on X11
+    // takes Ctrl+E for "end of line" unless the window lets it through.
+    void commandKeyInThePathField()
+    {
+        Ba2Builder b;
+        b.addFile("a.txt", "a");
+        QVERIFY(b.writeTo(root() + "/a.ba2"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/a.ba2"});
+        QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
+        int asked = 0;
+        dialogSeam().getExistingDirectory = [&asked](QWidget *, const QString &, const QString &,
+                                                     QFileDialog::Options) {
+            ++asked;
+            return QString();
+        };
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->ui->lineEdit_SrcFile->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ui->lineEdit_SrcFile));
+        // Sent as the window system sends it: to the widget with the focus.
+        QTest::keySequence(w->ui->lineEdit_SrcFile, QKeySequence(Qt::CTRL | Qt::Key_E));
+        QTRY_COMPARE(asked, 1);
     }
 };
 

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kStartMs = 15000;
+constexpr int kWindowManagerMs = 30000;
 
 void end(std::unique_ptr<QProcess> &process)
 {
@@ -115,7 +116,27 @@ bool VirtualDisplay::startWindowManager(const QString &program, QString *whyNot)
         m_windowManager.reset();
         return false;
     }
-    return true;
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty()) {
+        *whyNot = QStringLiteral("xprop is not installed (Debian package x11-utils)");
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kWindowManagerMs) {
+        if (m_windowManager->state() != QProcess::Running) {
+            *whyNot = program + QStringLiteral(" ended at once");
+            return false;
+        }
+        QProcess ask;
+        ask.start(xprop, {QStringLiteral("-display"), m_name, QStringLiteral("-root"),
+                          QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("window id"))
+            return true;
+        m_windowManager->waitForFinished(100);
+    }
+    *whyNot = program + QStringLiteral(" did not take the display within 30 s");
+    return false;
 }
 
 void VirtualDisplay::stopWindowManager()

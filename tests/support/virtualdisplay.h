@@ -28,8 +28,9 @@ public:
     static QStringList installedWindowManagers();
 
     // Starts the window manager on the display, ending the one started
-    // before. Whether it manages windows is for the caller to see (it has
-    // the X connection). False, with the reason, when it does not start.
+    // before, and waits until it has announced itself on the root window
+    // (_NET_SUPPORTING_WM_CHECK, read with xprop). False, with the reason,
+    // when it does not start or does not announce itself within 30 s.
     bool startWindowManager(const QString &program, QString *whyNot);
     void stopWindowManager();
 
