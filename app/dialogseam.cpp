@@ -2,6 +2,7 @@
 #include "qtprogress.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -30,6 +31,7 @@ DialogSeam qtDialogs()
     };
     seam.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     seam.exitProcess = [](int status) { std::exit(status); };
+    seam.execDialog = [](QDialog *dialog) { return dialog->exec(); };
     return seam;
 }
 

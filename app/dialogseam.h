@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 struct DialogSeam {
@@ -34,6 +35,9 @@ struct DialogSeam {
     std::function<bool(const QUrl &url)> openUrl;
     // Ends the process at once with the given status; does not return.
     std::function<void(int status)> exitProcess;
+    // Runs a dialog of the window's own modally and returns its result
+    // (QDialog::Accepted or Rejected): exec() by default.
+    std::function<int(QDialog *dialog)> execDialog;
 };
 
 // The seam in force. Tests may assign members; resetDialogSeam() restores

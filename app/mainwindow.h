@@ -170,6 +170,8 @@ public slots:
     void on_action_Theme_Starfield_triggered();
     void on_action_Theme_Fallout_triggered();
     void on_pushButton_ClearList_clicked();
+    // File > "Pack for game…": a mod folder into its game's archives.
+    void on_action_Pack_for_Game_triggered();
     // The entry list's context menu while it shows an archive: "Extract
     // Selected…".
     void on_listWidget_Files_customContextMenuRequested(const QPoint &pos);

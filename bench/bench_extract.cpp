@@ -17,10 +17,10 @@
 // the same items in a loop. Every run prints its peak resident memory and
 // the longest time the extraction went without calling the progress hooks'
 // keep-alive (keepResponsive). Then an archive of --files (default 20,000)
-// small files is extracted, verification is timed, an archive of --entries
-// (default 100,000) entries is opened and listed, and crafted archives of
-// less than 1 MiB that declare the most they can are verified and
-// extracted. Each timed figure is the best of --runs (default 3) runs.
+// small files is extracted, into an empty folder and again over the files
+// of the first run (every file replaced), an archive of --entries (default
+// 100,000) entries is opened and listed, and crafted archives of less than
+// 1 MiB that declare the most they can are verified and extracted. Each timed figure is the best of --runs (default 3) runs.
 //
 // Then the archives modders make and unpack most, written by the engine's
 // writer from the mod-shaped folders of modtree.h: the mod's general
@@ -788,16 +788,21 @@ int main(int argc, char **argv)
         std::printf("\n%d files of 1-7 KB (zlib)\n", fileCount);
         const Figures smallOne = best(runs, extractArgs(small, 1), freshOut);
         const Figures smallAll = best(runs, extractArgs(small, 0), freshOut);
+        // Again into the folder that holds the tree: every file is replaced.
+        const Figures againOne = best(runs, extractArgs(small, 1), {});
+        const Figures againAll = best(runs, extractArgs(small, 0), {});
         const qint64 smallCopy = copyTree(out, copy, runs);
         QDir(out).removeRecursively();
         QFile::remove(small);
-        if (smallOne.ns < 0 || smallAll.ns < 0)
+        if (smallOne.ns < 0 || smallAll.ns < 0 || againOne.ns < 0 || againAll.ns < 0)
             return 1;
         uint64_t smallBytes = 0;
         for (int i = 0; i < fileCount; ++i)
             smallBytes += uint64_t(1000 + 900 * (i % 8));
         line("extract", 1, smallBytes, smallOne);
         line("extract", 0, smallBytes, smallAll);
+        line("replace", 1, smallBytes, againOne);
+        line("replace", 0, smallBytes, againAll);
         std::printf("  cp -r of the extracted tree %6.3f s\n", double(smallCopy) / 1e9);
     }
 

@@ -69,3 +69,5 @@ extern const CliCommand kListCommand;
 extern const CliCommand kExtractCommand;
 extern const CliCommand kVerifyCommand;
 extern const CliCommand kCreateCommand;
+extern const CliCommand kPackCommand;
+extern const CliCommand kConvertCommand;

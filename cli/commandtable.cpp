@@ -7,6 +7,8 @@ const std::vector<const CliCommand *> &cliCommands()
         &kExtractCommand,
         &kVerifyCommand,
         &kCreateCommand,
+        &kPackCommand,
+        &kConvertCommand,
     };
     return table;
 }

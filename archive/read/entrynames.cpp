@@ -113,3 +113,42 @@ bool staysInside(const QString &root, int prefixLength, const QString &path)
     }
     return true;
 }
+
+OutputFolderGuard::OutputFolderGuard(const QString &outputDir) :
+        m_outputDir(outputDir), m_root(QFileInfo(outputDir).canonicalFilePath())
+{}
+
+bool OutputFolderGuard::folderStaysInside(const QString &folder)
+{
+    const auto known = m_folders.constFind(folder);
+    if (known != m_folders.constEnd())
+        return *known;
+    const bool inside = staysInside(m_root, m_outputDir.size(), folder);
+    m_folders.insert(folder, inside);
+    return inside;
+}
+
+QString OutputFolderGuard::linkOutside(const QString &path, const PathState &state)
+{
+    // A file that is not a link is inside when its folder is.
+    const bool inside = state.isSymLink ? staysInside(m_root, m_outputDir.size(), path)
+                                        : folderStaysInside(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    return inside ? QString() : firstLinkOutside(path);
+}
+
+// The first part of path, from the output folder down, that is a link
+// leading outside the folder or nowhere.
+QString OutputFolderGuard::firstLinkOutside(const QString &path) const
+{
+    for (int slash = path.indexOf(QLatin1Char('/'), m_outputDir.size()); ; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QString part = slash < 0 ? path : path.left(slash);
+        const QFileInfo info(part);
+        if (info.isSymLink()) {
+            const QString canon = info.canonicalFilePath();
+            if (canon.isEmpty() || !isInsideFolder(m_root, canon))
+                return part.mid(m_outputDir.size()) + QStringLiteral(" -> ") + info.symLinkTarget();
+        }
+        if (slash < 0)
+            return path.mid(m_outputDir.size());
+    }
+}

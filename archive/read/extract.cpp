@@ -8,7 +8,10 @@
 #include "format/extractresult.h"
 #include "format/entrynametext.h"
 #include "read/chosenentries.h"
+#include "read/outputclashes.h"
+#include "system/foldercase.h"
 #include "system/pathstate.h"
+#include "system/pendingfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,14 +59,16 @@ constexpr int kSkipped = 2;
 // its name and its place in the output folder. A failure ends the run, or
 // with keepGoing is noted and the run goes on; each is kept with the text
 // that names its subject and its reason. Workers may decode the items of
-// later entries meanwhile, but files are opened and written only here, in
-// entry order.
+// later entries meanwhile, but files are made and written only here, in
+// entry order. Each file is written without a name and placed under its
+// name once complete, so a run that fails or is cancelled leaves every file
+// that was there before whole, and nothing of the entry it was at.
 class Extraction {
 public:
     Extraction(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
                const ProgressHooks &hooks, const ExtractOptions &options) :
             m_archive(archive),
-            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_options(options), m_names(archive),
+            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_options(options), m_names(archive), m_guard(outputDir),
             m_decoder(archive, &selection, OrderedPool::workersFor(options.jobs), EntryDecoder::Keep::Bytes, hooks)
     {}
 
@@ -75,8 +80,8 @@ public:
 
 private:
     int extractEntry(size_t pos);
-    bool keepsExisting(const QString &path) const;
-    int openOutput(const QString &name);
+    bool keepsExisting(const PathState &state) const;
+    int openOutput(const QString &name, const QString &destination);
     int writeItems(size_t pos, const QString &name);
     int fail(int code, const QString &why)
     {
@@ -95,16 +100,15 @@ private:
     const ProgressHooks &m_hooks;
     const ExtractOptions m_options;
     const EntryNameCheck m_names;
-    QString m_root; // the output folder's canonical path
+    OutputFolderGuard m_guard;
     int64_t m_archiveModifiedNs = 0;
     uint8_t m_header[kDdsHeaderDx10Size];
-    QFile m_out;
+    PendingFile m_out;
     EntryDecoder m_decoder; // last: takes its jobs back before the rest goes
 };
 
 int Extraction::run(ExtractReport &report)
 {
-    m_root = QFileInfo(m_outputDir).canonicalFilePath();
     m_archiveModifiedNs = pathStateOf(m_archive.file.fileName()).modifiedNs;
     if (m_archive.isTexture)
         prepareDdsHeader(m_header);
@@ -118,7 +122,7 @@ int Extraction::run(ExtractReport &report)
         if (m_hooks.wasCanceled())
             return extract::kAborted;
         const int r = extractEntry(i);
-        m_out.close();
+        m_out.discard(); // what a failing entry made
         if (r == extract::kComplete) {
             ++report.written;
         } else if (r == kSkipped) {
@@ -149,49 +153,64 @@ int Extraction::extractEntry(size_t pos)
     const NameVerdict verdict = m_names.check(index);
     if (!verdict.ok()) {
         subject = name;
-        return fail(verdict.code, verdict.reason);
+        // The name is in the message as well, but a command line shows the
+        // detail apart from it.
+        return fail(verdict.code, verdict.code == extract::kUnsafeName ? name + QStringLiteral(": ") + verdict.reason
+                                                                        : verdict.reason);
     }
-    if (!staysInside(m_root, m_outputDir.size(), m_outputDir + name)) {
+    const QString path = m_outputDir + name;
+    const PathState state = pathStateOf(path);
+    const QString link = m_guard.linkOutside(path, state);
+    if (!link.isEmpty()) {
         subject = name;
-        return fail(extract::kUnsafeName, QStringLiteral("a symbolic link in the output folder leads outside it"));
+        return fail(extract::kUnsafeName,
+                    QStringLiteral("%1: a symbolic link in the output folder leads outside it (%2)").arg(name, link));
     }
-    if (keepsExisting(m_outputDir + name))
+    if (keepsExisting(state))
         return kSkipped;
-    const int opened = openOutput(name);
-    if (opened != extract::kComplete)
-        return opened;
+    if (state.isDirectory)
+        return fail(extract::kOpenError, name + QStringLiteral(": ") + folderInTheWayText());
+    int headerSize = 0;
     if (m_archive.isTexture) {
-        const int n = buildDdsHeader(e, m_header);
-        if (n <= 0) {
+        headerSize = buildDdsHeader(e, m_header);
+        if (headerSize <= 0) {
             subject = QString::number(e.dxgiFormat);
             return fail(extract::kUnsupportedFormat, name);
         }
-        if (m_out.write(reinterpret_cast<const char *>(m_header), n) != n)
-            return fail(extract::kWriteError, name + QStringLiteral(": ") + m_out.errorString());
     }
-    return writeItems(pos, name);
+    // A link there leads to a file inside the output folder (staysInside saw
+    // to that): the entry replaces that file, and the link stays.
+    const QString destination = state.isSymLink ? QFileInfo(path).canonicalFilePath() : path;
+    const int opened = openOutput(name, destination);
+    if (opened != extract::kComplete)
+        return opened;
+    if (headerSize > 0 && !m_out.write(reinterpret_cast<const char *>(m_header), size_t(headerSize)))
+        return fail(extract::kWriteError, name + QStringLiteral(": ") + m_out.errorString());
+    const int written = writeItems(pos, name);
+    if (written != extract::kComplete)
+        return written;
+    if (!m_out.place(destination, state.exists))
+        return fail(extract::kOpenError, name + QStringLiteral(": ") + m_out.errorString());
+    return extract::kComplete;
 }
 
-// Whether the options keep the file that is at path (a folder there is no
+// Whether the options keep the file that is there (a folder there is no
 // file to keep: writing the entry fails as without the options).
-bool Extraction::keepsExisting(const QString &path) const
+bool Extraction::keepsExisting(const PathState &state) const
 {
-    if (m_options.existing == ExtractOptions::Existing::Replace)
-        return false;
-    const PathState state = pathStateOf(path);
-    if (!state.exists || state.isDirectory)
+    if (m_options.existing == ExtractOptions::Existing::Replace || !state.exists || state.isDirectory)
         return false;
     return m_options.existing == ExtractOptions::Existing::Skip || state.modifiedNs > m_archiveModifiedNs;
 }
-// Opens the entry's file, truncating one that exists. When that fails,
-// makes the folders of the (trimmed) name one level at a time and tries
-// once more; a folder that cannot be made is the reason given then.
-int Extraction::openOutput(const QString &name)
+
+// Makes the entry's file, with no name yet, in the folder of destination.
+// When that fails, makes the folders of the (trimmed) name one level at a
+// time and tries once more; a folder that cannot be made is the reason
+// given then.
+int Extraction::openOutput(const QString &name, const QString &destination)
 {
-    // Unbuffered, so that a short write shows up at the write.
-    const auto mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
-    m_out.setFileName(m_outputDir + name);
-    if (m_out.open(mode))
+    const QString folder = destination.left(destination.lastIndexOf(QLatin1Char('/')));
+    if (m_out.create(folder))
         return extract::kComplete;
     const QString trimmed = name.trimmed();
     const int slash = trimmed.lastIndexOf(QLatin1Char('/'));
@@ -208,35 +227,47 @@ int Extraction::openOutput(const QString &name)
         }
         p += QLatin1Char('/');
     }
-    if (m_out.open(mode))
+    if (m_out.create(folder))
         return extract::kComplete;
     return fail(extract::kOpenError,
                 folderFailure.isEmpty() ? name + QStringLiteral(": ") + m_out.errorString() : folderFailure);
 }
 
-// The entry's items, decoded into the file. An item that fails to decode
-// leaves nothing of itself behind: the file is cut back to where it began.
+// The entry's items, decoded into the file. The first item that fails ends
+// the entry; its file is never placed.
 int Extraction::writeItems(size_t pos, const QString &name)
 {
     int result = extract::kComplete;
-    qint64 itemStart = m_out.pos();
-    const ByteSink sink = [this](const char *data, uint64_t n) { return m_out.write(data, qint64(n)) == qint64(n); };
+    const ByteSink sink = [this](const char *data, uint64_t n) { return m_out.write(data, size_t(n)); };
     m_decoder.decodeEntry(pos, sink, [&](int k, const ItemResult &r) {
         result = r.code;
-        if (r.ok()) {
-            itemStart = m_out.pos();
+        if (r.ok())
             return true;
-        }
         const QString where = m_archive.isTexture ? name + QStringLiteral(", chunk %1").arg(k + 1) : name;
-        if (r.code == extract::kWriteError) {
-            detail = where + QStringLiteral(": ") + m_out.errorString();
-        } else {
-            m_out.resize(itemStart);
-            detail = where + QStringLiteral(": ") + r.detail;
-        }
+        detail = where + QStringLiteral(": ") + (r.code == extract::kWriteError ? m_out.errorString() : r.detail);
         return false;
     });
     return result;
+}
+
+// Entries that would be written to one path refuse the whole run before
+// anything is written: each is listed as a failure, naming the other.
+// Names that differ only in letter case clash where the output folder
+// ignores case, which is only asked when there are such names.
+bool refuseClashes(const Ba2Archive &archive, const std::vector<uint32_t> &selection, const QString &outputDir,
+                   ExtractReport &report)
+{
+    std::vector<OutputClash> clashes = findOutputClashes(archive, selection, true);
+    if (clashes.empty())
+        return false;
+    if (!folderIgnoresCase(outputDir))
+        clashes = findOutputClashes(archive, selection, false);
+    for (const OutputClash &c : clashes) {
+        const QString name = entryNameText(archive.entries[c.index].name);
+        report.failures.push_back({c.index, extract::kInvalidName, extractResultText(extract::kInvalidName, name),
+                                   outputClashReason(c.other)});
+    }
+    return !clashes.empty();
 }
 
 } // namespace
@@ -283,6 +314,11 @@ int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uin
         result = extract::kNoOutputFolder;
         detail = outputDirIn + (QFileInfo::exists(outputDirIn) ? QStringLiteral(": not a folder")
                                                                : QStringLiteral(": does not exist"));
+    } else if (refuseClashes(*this, selection, outputDir, extractReport)) {
+        const ExtractFailure &first = extractReport.failures.front();
+        result = first.code;
+        subject = entryNameText(entries[first.index].name);
+        detail = first.detail;
     } else {
         Extraction run(*this, outputDir, selection, hooks, options);
         result = run.run(extractReport);

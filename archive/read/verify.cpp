@@ -5,8 +5,10 @@
 #include "read/entrynames.h"
 #include "format/extractresult.h"
 #include "format/entrynametext.h"
+#include "read/outputclashes.h"
 
 #include <climits>
+#include <numeric>
 
 VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks, int jobs)
 {
@@ -15,6 +17,13 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks, int 
         return report;
     EntryDecoder decoder(archive, nullptr, OrderedPool::workersFor(jobs), EntryDecoder::Keep::Result, hooks);
     const EntryNameCheck names(archive);
+    // Without an output folder, names clash when they are the same apart
+    // from letter case only on a file system that ignores case: that is
+    // left to extraction, which asks its folder.
+    std::vector<uint32_t> all(archive.fileCount);
+    std::iota(all.begin(), all.end(), 0u);
+    const std::vector<OutputClash> clashes = findOutputClashes(archive, all, false);
+    auto clash = clashes.begin();
     uint8_t header[kDdsHeaderDx10Size];
     prepareDdsHeader(header);
     hooks.range(0, archive.fileCount > uint32_t(INT_MAX) ? INT_MAX : int(archive.fileCount));
@@ -32,6 +41,8 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks, int 
         const NameVerdict verdict = names.check(i);
         if (!verdict.ok())
             note(verdict.code, verdict.reason);
+        if (clash != clashes.end() && clash->index == i)
+            note(extract::kInvalidName, outputClashReason((clash++)->other));
         // The header extraction would write: none for a format it cannot describe.
         if (archive.isTexture && buildDdsHeader(e, header) <= 0)
             note(extract::kUnsupportedFormat,

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/stat.h>
+#else
+#include <windows.h>
 #endif
 
 #ifdef Q_OS_UNIX
@@ -46,4 +49,13 @@ PathState pathStateOf(const QString &path)
         state.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
 #endif
     return state;
+}
+
+QString folderInTheWayText()
+{
+#ifdef Q_OS_UNIX
+    return qt_error_string(EISDIR);
+#else
+    return qt_error_string(ERROR_DIRECTORY);
+#endif
 }

@@ -19,3 +19,6 @@ struct PathState {
 // Looks at path without following a link there, then at what the link
 // leads to. Only reads the file system.
 PathState pathStateOf(const QString &path);
+
+// The system's words for a folder where a file was to go ("Is a directory").
+QString folderInTheWayText();

@@ -1,10 +1,10 @@
 #include "system/savefile.h"
 
+#include "system/savetemps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,26 +29,6 @@ void step(const char *name)
         g_observer(QString::fromLatin1(name));
 }
 
-// Named temporaries: hidden, and unique through their random part.
-QString namedTemplate(const QString &folder)
-{
-    return folder + QStringLiteral("/.korvo-save-XXXXXX.tmp");
-}
-
-#if !defined(Q_OS_WIN)
-// The mode a file created with open(..., 0666) gets; QTemporaryFile creates
-// its files as 0600, which the finished archive should not keep.
-mode_t creationMode()
-{
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        return mode_t(0666 & ~mask);
-    }();
-    return mode;
-}
-#endif
-
 #if defined(__linux__) && defined(O_TMPFILE)
 QByteArray procPath(int fd)
 {
@@ -66,6 +46,19 @@ bool replaceFile(const QString &from, const QString &to)
 #else
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 #endif
+}
+
+// The folder part of a path, as the system reads it: what comes before the
+// last '/', without folding "." or "..".
+QString folderOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QDir::currentPath();
+    // "/" and a drive's root ("c:/") keep their slash.
+    if (slash == 0 || (slash == 2 && path.at(1) == QLatin1Char(':')))
+        return path.left(slash + 1);
+    return path.left(slash);
 }
 
 } // namespace
@@ -103,8 +96,11 @@ PrivateTempFile::PrivateTempFile() = default;
 
 PrivateTempFile::~PrivateTempFile()
 {
-    // An unnamed file is gone with its descriptor; a named one is removed by
-    // QTemporaryFile unless it became the archive.
+    // An unnamed file is gone with its descriptor. A named one that did not
+    // become the archive is removed while it is still held, so that no
+    // other save can take it for stale in between.
+    if (m_named && !m_namedPath.isEmpty())
+        QFile::remove(m_namedPath);
     m_unnamed.reset();
     m_named.reset();
 }
@@ -118,34 +114,99 @@ bool PrivateTempFile::fail(const QString &reason)
 bool PrivateTempFile::create(const QString &folder)
 {
     m_folder = folder;
+    removeStaleSaveTemps(folder);
+    bool done = false;
+    if (g_unnamedAllowed && createUnnamed(folder, done))
+        return true;
+    if (done)
+        return false; // the folder itself is the problem
+    return createNamed(folder);
+}
+
+bool PrivateTempFile::createFor(const QString &destination)
+{
+    const QString target = saveTarget(destination);
+    return create(folderOf(target.isEmpty() ? destination : target));
+}
+
+// True with the unnamed file open; false with done set when the folder
+// refuses it for a reason a named file would meet too.
+bool PrivateTempFile::createUnnamed(const QString &folder, bool &done)
+{
 #if defined(__linux__) && defined(O_TMPFILE)
-    if (g_unnamedAllowed) {
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // Linking it into place later goes through /proc.
-            auto file = std::make_unique<QFile>();
-            if (::access(procPath(fd).constData(), F_OK) == 0 &&
-                file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-                m_unnamed = std::move(file);
-                m_fd = fd;
-                return true;
-            }
-            ::close(fd);
-        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            // Not a missing feature: the folder itself is the problem.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            done = true;
             return fail(qt_error_string(errno));
         }
+        return false;
     }
-#endif
-    auto named = std::make_unique<QTemporaryFile>(namedTemplate(folder));
-    if (!named->open())
-        return fail(named->errorString()); // the system's reason
-#if !defined(Q_OS_WIN)
-    if (::fchmod(named->handle(), creationMode()) != 0)
-        return fail(qt_error_string(errno));
-#endif
-    m_named = std::move(named);
+    // Linking it into place later goes through /proc. It has no name, so
+    // no other save sees it before it is marked.
+    auto file = std::make_unique<QFile>();
+    if (::access(procPath(fd).constData(), F_OK) != 0 ||
+        !file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    markInUse(fd);
+    m_unnamed = std::move(file);
+    m_fd = fd;
     return true;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(done);
+    return false;
+#endif
+}
+
+// A fresh name, marked as in use before anything is written. Should another
+// save be checking that name at the moment (it takes it for stale until the
+// mark is there), the name is given up and another one made.
+bool PrivateTempFile::createNamed(const QString &folder)
+{
+    for (int attempt = 0;; ++attempt) {
+        const QString path = newSaveTempPath(folder);
+        auto file = std::make_unique<QFile>(path);
+#if defined(Q_OS_WIN)
+        if (!file->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+            if (file->error() == QFileDevice::OpenError && QFileInfo::exists(path) && attempt < 100)
+                continue;
+            return fail(file->errorString());
+        }
+#else
+        // Created with the mode any new file gets, which the archive keeps
+        // when it replaces nothing.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 100)
+                continue;
+            return fail(qt_error_string(errno));
+        }
+        const InUseMark mark = markInUse(fd);
+        struct stat opened;
+        struct stat named;
+        const bool stillNamed = ::fstat(fd, &opened) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+                                opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (mark == InUseMark::Busy || !stillNamed) {
+            if (stillNamed)
+                ::unlink(QFile::encodeName(path).constData()); // the name made just above, nobody else's
+            ::close(fd);
+            if (attempt < 100)
+                continue;
+            return fail(QStringLiteral("no temporary file could be kept in the folder"));
+        }
+        if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            ::unlink(QFile::encodeName(path).constData());
+            ::close(fd);
+            return fail(file->errorString());
+        }
+#endif
+        m_named = std::move(file);
+        m_namedPath = path;
+        return true;
+    }
 }
 
 QFile &PrivateTempFile::file()
@@ -180,12 +241,13 @@ bool PrivateTempFile::sync()
     return true;
 }
 
-bool PrivateTempFile::syncFolder()
+bool PrivateTempFile::syncFolder(const QString &folder)
 {
 #if defined(Q_OS_WIN)
     // MOVEFILE_WRITE_THROUGH has already put the new name on the disk.
+    Q_UNUSED(folder);
 #else
-    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return fail(qt_error_string(errno));
     const int r = ::fsync(fd);
@@ -200,44 +262,85 @@ bool PrivateTempFile::syncFolder()
     return true;
 }
 
+// The mode bits and the group of the regular file at target, given to the
+// new archive before it takes that file's place, and put on the disk with
+// it. The group is kept only where the user belongs to it.
+bool PrivateTempFile::takeAttributesOf(const QString &target)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(target);
+#else
+    struct stat old;
+    if (::stat(QFile::encodeName(target).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+        return true; // nothing is replaced: the mode of any new file stays
+    const int fd = file().handle();
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0)
+        return fail(qt_error_string(errno));
+    bool changed = false;
+    if (mine.st_gid != old.st_gid && ::fchown(fd, uid_t(-1), old.st_gid) == 0)
+        changed = true; // otherwise the archive has the user's own group
+    if ((mine.st_mode & 0777) != (old.st_mode & 0777)) {
+        if (::fchmod(fd, old.st_mode & 0777) != 0)
+            return fail(qt_error_string(errno));
+        changed = true;
+    }
+    if (changed && ::fsync(fd) != 0)
+        return fail(qt_error_string(errno));
+#endif
+    return true;
+}
+
 bool PrivateTempFile::commitTo(const QString &destination)
 {
     m_placed = false;
-    if (m_unnamed)
-        return commitUnnamed(destination);
-    const QString name = m_named->fileName();
-    m_named->close();
-    if (!replaceFile(name, destination))
-        return fail(qt_error_string(-1));
-    m_named->setAutoRemove(false);
-    step("rename");
-    m_placed = true;
-    return syncFolder();
+    const QString target = saveTarget(destination);
+    if (target.isEmpty())
+        return fail(qt_error_string(ELOOP));
+    if (!takeAttributesOf(target))
+        return false;
+    return m_unnamed ? commitUnnamed(target) : commitNamed(target);
 }
 
-bool PrivateTempFile::commitUnnamed(const QString &destination)
+bool PrivateTempFile::commitNamed(const QString &target)
+{
+#if defined(Q_OS_WIN)
+    // Moving a file needs its handle closed; elsewhere it stays open, and
+    // marked, until it has its final name.
+    m_named->close();
+#endif
+    if (!replaceFile(m_namedPath, target))
+        return fail(qt_error_string(-1));
+    m_namedPath.clear(); // it is the archive now
+    step("rename");
+    m_placed = true;
+    return syncFolder(folderOf(target));
+}
+
+bool PrivateTempFile::commitUnnamed(const QString &target)
 {
 #if defined(__linux__) && defined(O_TMPFILE)
     const QByteArray proc = procPath(m_fd);
-    const QByteArray dest = QFile::encodeName(destination);
+    const QByteArray dest = QFile::encodeName(target);
+    const QString folder = folderOf(target);
     struct stat st;
     if (::lstat(dest.constData(), &st) != 0) {
         // Nothing there yet: give the file its final name directly.
         if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, dest.constData(), AT_SYMLINK_FOLLOW) == 0) {
             step("link");
             m_placed = true;
-            return syncFolder();
+            return syncFolder(folder);
         }
         if (errno != EEXIST)
             return fail(qt_error_string(errno));
     }
     // Link it under a fresh name beside the destination, then rename that
-    // over the destination, which replaces it in one step.
+    // over the destination, which replaces it in one step. The name carries
+    // the file's mark, so no other save removes it meanwhile; should this
+    // save be killed before the rename, the next save into the folder does.
     QByteArray aside;
     for (int attempt = 0;; ++attempt) {
-        aside =
-            QFile::encodeName(m_folder + QStringLiteral("/.korvo-save-%1.tmp")
-                                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        aside = QFile::encodeName(newSaveTempPath(folder));
         if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, aside.constData(), AT_SYMLINK_FOLLOW) == 0)
             break;
         if (errno != EEXIST || attempt == 100)
@@ -251,10 +354,37 @@ bool PrivateTempFile::commitUnnamed(const QString &destination)
     }
     step("rename");
     m_placed = true;
-    return syncFolder();
+    return syncFolder(folder);
 #else
-    Q_UNUSED(destination);
+    Q_UNUSED(target);
     return fail(QStringLiteral("unnamed files are not available"));
+#endif
+}
+
+QString saveTarget(const QString &path)
+{
+#if defined(Q_OS_WIN)
+    return path;
+#else
+    // Joined as the system joins them, without folding "..": a ".." after
+    // a linked folder leads to that folder's real parent.
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray native = QFile::encodeName(current);
+        struct stat st;
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray to(int(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(native.constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size())
+            return current; // changed meanwhile: the save meets it as it is
+        to.truncate(int(n));
+        if (to.startsWith('/'))
+            current = QFile::decodeName(to);
+        else
+            current = folderOf(current) + QLatin1Char('/') + QFile::decodeName(to);
+    }
+    return QString();
 #endif
 }
 

@@ -5,9 +5,16 @@
 // Linux it has no name at all (O_TMPFILE): a save that is killed leaves
 // nothing behind, and the finished file is linked into place at the end.
 // Elsewhere, and where the file system has no unnamed files, it gets a
-// fresh unique name that no other file had when it was created. Nothing but
-// the save's own temporaries and the destination is ever removed, truncated
-// or replaced.
+// fresh unique name that no other file had when it was created. A
+// temporary is marked as in use while its save runs, and each save first
+// removes the temporaries that killed saves left in its folder
+// (savetemps.h). Nothing but the saves' own temporaries and the destination
+// is ever removed, truncated or replaced.
+//
+// The new archive takes the place of the file it replaces as that file
+// was: with its permission bits and, where the user may set it, its group.
+// A destination that is a symbolic link is saved through: the file it leads
+// to is replaced, and the link stays.
 #pragma once
 
 #include <QString>
@@ -17,7 +24,6 @@
 #include <memory>
 
 class QFile;
-class QTemporaryFile;
 
 // Which file or folder a path leads to (through links), to tell whether two
 // paths are the same one. Invalid when the path leads to nothing.
@@ -38,17 +44,25 @@ public:
     PrivateTempFile(const PrivateTempFile &) = delete;
     PrivateTempFile &operator=(const PrivateTempFile &) = delete;
 
-    // Creates the file in folder, open for reading and writing. On failure
+    // Creates the file in folder, open for reading and writing, after
+    // removing the stale temporaries of earlier saves there. On failure
     // errorString() gives the system's reason.
     bool create(const QString &folder);
+    // The same in the folder of the file that a save to destination
+    // replaces: the folder of the file a symbolic link leads to, which a
+    // temporary beside the link itself could not be renamed into when it is
+    // on another file system.
+    bool createFor(const QString &destination);
     QFile &file();
     void close(); // when open
     bool isUnnamed() const { return m_fd >= 0; }
 
     // Writes Qt's buffer out and has the system put the file on the disk.
     bool sync();
-    // Puts the file at destination, replacing a file there in one step, and
-    // flushes the folder so the new name survives a crash. Before the
+    // Puts the file at destination (through a symbolic link there, to the
+    // file it leads to), replacing a file there in one step, and flushes the
+    // folder so the new name survives a crash. The file takes the mode and,
+    // where the user may, the group of the file it replaces. Before the
     // replacement the destination is untouched; when the replacement itself
     // fails the old file is still there.
     bool commitTo(const QString &destination);
@@ -60,12 +74,17 @@ public:
 
 private:
     bool fail(const QString &reason);
-    bool commitUnnamed(const QString &destination);
-    bool syncFolder();
+    bool createUnnamed(const QString &folder, bool &done);
+    bool createNamed(const QString &folder);
+    bool takeAttributesOf(const QString &target);
+    bool commitNamed(const QString &target);
+    bool commitUnnamed(const QString &target);
+    bool syncFolder(const QString &folder);
 
     QString m_folder;
     std::unique_ptr<QFile> m_unnamed;
-    std::unique_ptr<QTemporaryFile> m_named;
+    std::unique_ptr<QFile> m_named;
+    QString m_namedPath; // the named file's path until it is placed or removed
     int m_fd = -1; // the unnamed file's descriptor
     bool m_placed = false;
     QString m_error;
@@ -74,6 +93,11 @@ private:
 // false makes every temporary a named one, as on systems without unnamed
 // files; tests use it to run the fallback here. True by default.
 void setUnnamedTempFilesAllowed(bool allowed);
+
+// The file a save to path replaces: path itself, or what the symbolic link
+// at path leads to, link after link, resolved against each link's folder.
+// "" for a chain of links that never ends.
+QString saveTarget(const QString &path);
 
 // Sees each durable step of a save as it is done: "sync file", "link",
 // "rename", "sync folder". For tests; empty by default.

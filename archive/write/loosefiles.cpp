@@ -1,5 +1,6 @@
 #include "write/loosefiles.h"
 
+#include "format/windowsnames.h"
 #include "system/folderlisting.h"
 #include "system/savefile.h"
 
@@ -17,7 +18,18 @@ bool proceed(const std::function<bool()> &beforeEntry)
 }
 
 const char kBackslashReason[] = "a backslash, which archives read as a folder separator";
+const char kWindowsReason[] = "a name Windows cannot hold";
 const char kSpecialReason[] = "a pipe, socket or device, not a file";
+
+// Why an archive name, or one part of it, cannot be archived; "" when it can.
+QString nameProblem(const QString &name)
+{
+    if (name.contains(QLatin1Char('\\')))
+        return QLatin1String(kBackslashReason);
+    if (!windowsCanHoldName(name))
+        return QLatin1String(kWindowsReason);
+    return QString();
+}
 
 void refuse(RefusedPaths *refused, const QString &path, const QString &reason, bool folder = false)
 {
@@ -134,8 +146,9 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         const int p = lower.lastIndexOf(QLatin1Char('/'));
         scan.root.rootPrefixLen = uint8_t(lower.left(p + 1).toLocal8Bit().size());
         scan.root.rootName = lower.mid(p + 1);
-        if (scan.root.rootName.contains(QLatin1Char('\\'))) {
-            refuse(scan.refused, folder, QLatin1String(kBackslashReason), true);
+        const QString problem = nameProblem(scan.root.rootName);
+        if (!problem.isEmpty()) {
+            refuse(scan.refused, folder, problem, true);
             return loosecode::kAdded;
         }
     }
@@ -155,9 +168,10 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         }
         if (entry.fileName() == QLatin1String(".") || entry.fileName() == QLatin1String(".."))
             continue;
-        if (entry.fileName().contains(QLatin1Char('\\'))) {
+        const QString problem = nameProblem(entry.fileName());
+        if (!problem.isEmpty()) {
             // Its files' names would all hold it: the folder is reported once.
-            refuse(scan.refused, entry.filePath(), QLatin1String(kBackslashReason), true);
+            refuse(scan.refused, entry.filePath(), problem, true);
             continue;
         }
         if (scanFolder(scan, entry.filePath(), true) == loosecode::kCancelled) {
@@ -183,26 +197,30 @@ const PathRecord *LooseFileList::folderClash(const QByteArray &archiveName, bool
     if (below != m_folders.constEnd()) {
         if (asFolder)
             *asFolder = true;
-        return &m_records[*below];
+        return find(*below);
     }
-    // Each folder of the name, looked up without a copy of its bytes.
-    for (int slash = archiveName.indexOf('/'); slash > 0; slash = archiveName.indexOf('/', slash + 1)) {
-        const auto file = m_index.constFind(QByteArray::fromRawData(archiveName.constData(), slash));
-        if (file != m_index.constEnd()) {
+    // The folders of the name, deepest first, looked up without a copy of
+    // their bytes. One known as a folder already has no file of its name,
+    // and neither have the folders above it.
+    for (int slash = archiveName.lastIndexOf('/'); slash > 0; slash = archiveName.lastIndexOf('/', slash - 1)) {
+        const QByteArray folder = QByteArray::fromRawData(archiveName.constData(), slash);
+        if (m_folders.contains(folder))
+            return nullptr;
+        if (const PathRecord *file = find(folder)) {
             if (asFolder)
                 *asFolder = false;
-            return &m_records[*file];
+            return file;
         }
     }
     return nullptr;
 }
 
-void LooseFileList::indexFolders(const QByteArray &archiveName, size_t position)
+void LooseFileList::indexFolders(const QByteArray &archiveName)
 {
-    for (int slash = archiveName.indexOf('/'); slash > 0; slash = archiveName.indexOf('/', slash + 1)) {
-        const QByteArray folder = QByteArray::fromRawData(archiveName.constData(), slash);
-        if (!m_folders.contains(folder))
-            m_folders.insert(archiveName.left(slash), position);
+    for (int slash = archiveName.lastIndexOf('/'); slash > 0; slash = archiveName.lastIndexOf('/', slash - 1)) {
+        if (m_folders.contains(QByteArray::fromRawData(archiveName.constData(), slash)))
+            return; // and so are the folders above it
+        m_folders.insert(archiveName.left(slash), archiveName);
     }
 }
 
@@ -211,7 +229,7 @@ bool LooseFileList::append(PathRecord rec)
     QByteArray name = rec.archiveName();
     if (m_index.contains(name) || folderClash(name))
         return false;
-    indexFolders(name, m_records.size());
+    indexFolders(name);
     m_index.insert(std::move(name), m_records.size());
     m_records.push_back(std::move(rec));
     return true;
@@ -220,12 +238,8 @@ bool LooseFileList::append(PathRecord rec)
 void LooseFileList::sort()
 {
     sortPathRecords(m_records);
-    m_folders.clear();
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        const QByteArray name = m_records[i].archiveName();
-        indexFolders(name, i);
-        m_index[name] = i;
-    }
+    for (size_t i = 0; i < m_records.size(); ++i)
+        m_index[m_records[i].archiveName()] = i;
 }
 
 void LooseFileList::clear()
@@ -256,8 +270,9 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
     }
     const QByteArray lower = path.toLower().toLocal8Bit();
     const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);
-    if (name.contains('\\')) {
-        refuse(refused, path, QLatin1String(kBackslashReason));
+    const QString problem = nameProblem(QString::fromLocal8Bit(name));
+    if (!problem.isEmpty()) {
+        refuse(refused, path, problem);
         return loosecode::kNotAdded;
     }
     if (const PathRecord *kept = list.find(name)) {

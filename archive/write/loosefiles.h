@@ -61,11 +61,13 @@ public:
     void clear();
 
 private:
-    void indexFolders(const QByteArray &archiveName, size_t position);
+    void indexFolders(const QByteArray &archiveName);
 
     std::vector<PathRecord> m_records;
     QHash<QByteArray, size_t> m_index; // archive name -> position in m_records
-    QHash<QByteArray, size_t> m_folders; // folder of archive names -> position of a record below it
+    // Every folder of the archive names -> the name of one record below it;
+    // a folder's own folders are always there with it.
+    QHash<QByteArray, QByteArray> m_folders;
 };
 
 struct LooseFileRoot {
@@ -95,7 +97,8 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 // that holds the name, as one refused with the other file's path when it is
 // another file. Returns kAdded, or kNotAdded when the file cannot be
 // archived: it is not a file (a pipe, socket or device), its archive name
-// holds a backslash (which readers take for a folder separator), its
+// holds a backslash (which readers take for a folder separator) or is one
+// Windows cannot hold ("a name Windows cannot hold", windowsnames.h), its
 // archive name is a folder of a file in the list or has such a file's name
 // as one of its folders (refused with that file's path), or no record can
 // be built for it (no '/', a full path over 255 bytes, a file name that
@@ -120,7 +123,8 @@ struct LooseScanOptions {
 // Refused, with their reasons, are: files as in addLooseFile, a folder that
 // cannot be read, an entry whose name the file system's encoding cannot
 // decode, an entry that is neither file nor folder, a folder whose name
-// holds a backslash, and a link to a folder that is being scanned already
+// holds a backslash or is one Windows cannot hold (reported once, for all
+// it holds), and a link to a folder that is being scanned already
 // (one that contains the link), which is not followed as that would never
 // end.
 // filesSeen, when given, counts every file the scan met: added, skipped or

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
@@ -100,6 +101,8 @@ struct AppTestEnv {
             answers.erase(answers.begin());
             return answer;
         };
+        // A dialog of the window's own is cancelled unless a test answers it.
+        seam.execDialog = [](QDialog *) { return int(QDialog::Rejected); };
         setResultBoxRunner([this](const ResultBox &b) { boxes.push_back(b); });
     }
 

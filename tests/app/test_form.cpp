@@ -226,9 +226,10 @@ private slots:
         QTest::addColumn<bool>("checkable");
         QTest::addColumn<QString>("menu");
         auto row = [](const char *name, const char *text, bool checkable, const char *menu) {
-            QTest::newRow(name) << QString::fromLatin1(text) << checkable << QString::fromLatin1(menu);
+            QTest::newRow(name) << QString::fromUtf8(text) << checkable << QString::fromLatin1(menu);
         };
         row("action_Exit", "Exit", false, "menuFile");
+        row("action_Pack_for_Game", "Pack for game…", false, "menuFile");
         row("action_Settings", "Settings...", false, "menuArchive");
         row("action_About_Korvo", "About Korvo (Korvo Archive Manager)", false, "menuHelp");
         row("action_About_Qt", "About Qt", false, "menuHelp");
@@ -263,7 +264,7 @@ private slots:
         QTest::addColumn<QString>("parentName");
         QTest::addColumn<QStringList>("contents");
         QTest::newRow("menuFile") << "File"
-                                  << "menubar" << QStringList{"action_Exit"};
+                                  << "menubar" << QStringList{"action_Pack_for_Game", "-", "action_Exit"};
         QTest::newRow("menuArchive") << "Archive"
                                      << "menubar"
                                      << QStringList{"action_Open_Archive", "action_Create_Archive_from_Folder",
@@ -345,7 +346,8 @@ private slots:
                               "on_action_Theme_Windows_default_triggered()",
                               "on_action_Theme_Starfield_triggered()",
                               "on_action_Theme_Fallout_triggered()",
-                              "on_pushButton_ClearList_clicked()"})
+                              "on_pushButton_ClearList_clicked()",
+                              "on_action_Pack_for_Game_triggered()"})
             QTest::newRow(s) << QByteArray(s);
     }
     void slotsAreBoundByName()

@@ -270,7 +270,8 @@ private slots:
         useContextMenu(*w, QPoint(5, 5), kExtractSelected);
         QCOMPARE(boxTexts(env),
                  QStringList{"Extract Selected|Extract Selected Error.\n Unsafe Entry Name: ../evil.txt\n"
-                             "the name leads outside the output folder\n0 files written; 0 files not written."});
+                             "../evil.txt: the name leads outside the output folder\n"
+                             "0 files written; 0 files not written."});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract Selected Error!"));
         QVERIFY(filesBelow(root() + "/deep").isEmpty());
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());

@@ -195,6 +195,9 @@ void TestCliCreate::failuresWriteNothing_data()
         << "backslash"
         << "cannot add file <dir>/mod/a\\b.txt: a backslash, which archives read as a folder separator"
         << "";
+    QTest::newRow("a name Windows cannot hold") << "windows"
+                                                << "cannot add file <dir>/mod/con.txt: a name Windows cannot hold"
+                                                << "";
     QTest::newRow("a pipe") << "pipe"
                             << "cannot add file <dir>/mod/pipe: a pipe, socket or device, not a file"
                             << "";
@@ -221,6 +224,8 @@ void TestCliCreate::failuresWriteNothing()
         writeWholeFile(dir.path() + "/mod/a\\b.txt", "b");
     if (kind == "twin")
         writeWholeFile(dir.path() + "/mod/A.txt", "A");
+    if (kind == "windows")
+        writeWholeFile(dir.path() + "/mod/con.txt", "device");
 #ifdef Q_OS_UNIX
     if (kind == "pipe")
         QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/mod/pipe").constData(), 0644) == 0);

@@ -336,7 +336,8 @@ private slots:
         }
         QCOMPARE(runs[0].exitCode, damaged ? 1 : 0);
         QCOMPARE(runs[1].exitCode, damaged ? 1 : 0);
-        QCOMPARE(trees[0].size(), damaged ? 15 : 30);
+        // Entries 0 to 13; nothing of the damaged one.
+        QCOMPARE(trees[0].size(), damaged ? 14 : 30);
         for (int k = 2; k < runs.size(); ++k) {
             QCOMPARE(runs[k].exitCode, runs[k % 2].exitCode);
             QCOMPARE(runs[k].out, runs[k % 2].out);

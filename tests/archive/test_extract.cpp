@@ -251,7 +251,8 @@ private slots:
             u.addFile(unsafe, "bad");
             QTest::addRow("unsafe name %s", unsafe)
                 << u << -7 << QStringLiteral("Unsafe Entry Name: ") + QString::fromUtf8(unsafe)
-                << "the name leads outside the output folder" << QStringList{"first.txt"} << "";
+                << QString::fromUtf8(unsafe) + ": the name leads outside the output folder" << QStringList{"first.txt"}
+                << "";
         }
     }
     void failures()
@@ -270,37 +271,32 @@ private slots:
         QCOMPARE(r.archive.extractDetail, detail);
         for (const QString &w : written)
             QVERIFY2(QFileInfo(r.out + w).isFile(), qPrintable(w));
-        if (!failing.isEmpty()) {
-            QVERIFY(QFileInfo(r.out + failing).isFile());
-            // Nothing of the failing item is written (a texture keeps its header
-            // and earlier chunks).
-            if (!builder.texture)
-                QCOMPARE(QFileInfo(r.out + failing).size(), 0);
-        }
+        // Nothing of the failing entry is left under its name.
+        if (!failing.isEmpty())
+            QVERIFY(!QFileInfo::exists(r.out + failing));
         // Nothing appears beside the output folder.
         QCOMPARE(QDir(r.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"a.ba2", "out"}));
     }
 
-    // Items larger than a decoding block reach the file in pieces; one that
-    // turns out damaged is cut from the file again, so that the file holds
-    // only what came before the item (for a texture, its header and the
-    // earlier chunks).
+    // Items larger than a decoding block reach the file in pieces; when one
+    // turns out damaged, an earlier file of the entry's name is still
+    // there, whole, and nothing of the entry (nor a file of another name).
     void damagedItemOfSeveralBlocksLeavesNothing_data()
     {
         QTest::addColumn<Ba2Builder>("builder");
         QTest::addColumn<int>("code");
-        QTest::addColumn<int>("kept"); // bytes of the failing entry's file
+        QTest::addColumn<int>("kept"); // bytes of the failing entry's file before the run
         QByteArray big(3 * 1024 * 1024 + 5, '\0');
         for (int i = 0; i < big.size(); ++i)
             big[i] = char((i * 7) ^ (i >> 9));
         Ba2Builder g;
         g.addFile("big.bin", big, Codec::Zlib).declaredSize(uint32_t(big.size()) + 1);
-        QTest::addRow("zlib stream one byte short") << g << -6 << 0;
+        QTest::addRow("zlib stream one byte short") << g << -6 << 96000;
         QByteArray stream = packItem(big, Codec::Zlib);
         stream[stream.size() - 2] = char(stream[stream.size() - 2] ^ 1); // the checksum
         Ba2Builder c;
         c.addFile("big.bin", big, Codec::Zlib).packedAs(stream);
-        QTest::addRow("zlib checksum") << c << -6 << 0;
+        QTest::addRow("zlib checksum") << c << -6 << 1;
 
         Ba2Builder t;
         t.version = 3;
@@ -309,7 +305,7 @@ private slots:
         block.chop(1);
         t.addTexture("t.dds", {TestChunk(QByteArray(64, 'a'), Codec::Lz4), TestChunk(big, Codec::Lz4).packedAs(block)})
             .format(71);
-        QTest::addRow("LZ4 chunk cut short") << t << -5 << 128 + 64;
+        QTest::addRow("LZ4 chunk cut short") << t << -5 << 0;
     }
     void damagedItemOfSeveralBlocksLeavesNothing()
     {
@@ -317,11 +313,18 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, kept);
         Run r;
+        const QString failing = r.dir.filePath("out/") + QString::fromLatin1(builder.entries[0].name);
+        QByteArray before;
+        for (int i = 0; i < kept; ++i)
+            before += char('A' + i % 26);
+        if (kept > 0)
+            QVERIFY(writeWholeFile(failing, before));
         extractInto(r, builder);
         QCOMPARE(r.code, code);
-        const QString failing = r.out + QString::fromLatin1(builder.entries[0].name);
-        QVERIFY(QFileInfo(failing).isFile());
-        QCOMPARE(QFileInfo(failing).size(), qint64(kept));
+        QCOMPARE(QFileInfo::exists(failing), kept > 0);
+        if (kept > 0)
+            QCOMPARE(readWholeFile(failing), before);
+        QCOMPARE(entriesIn(r.out), kept > 0 ? QStringList{QFileInfo(failing).fileName()} : QStringList());
     }
 
     void missingOutputFolder()
@@ -455,6 +458,7 @@ private slots:
         QCOMPARE(readWholeFile(r.out + "c.txt"), QByteArray("c"));
     }
 
+    // The detail names the entry and the link, with where it leads.
     void symbolicLinksOutOfTheFolderAreNotFollowed_data()
     {
         QTest::addColumn<QString>("link"); // inside out/
@@ -468,6 +472,8 @@ private slots:
                                             << "elsewhere/missing.txt" << QByteArray("file.txt");
         QTest::addRow("deeper below a folder link") << "sub"
                                                     << "elsewhere" << QByteArray("sub/x/y/file.txt");
+        QTest::addRow("a link to a link") << "alias"
+                                          << "out/sub" << QByteArray("alias/file.txt");
     }
     void symbolicLinksOutOfTheFolderAreNotFollowed()
     {
@@ -479,13 +485,21 @@ private slots:
         QVERIFY(writeWholeFile(r.dir.filePath("elsewhere/file.txt"), "original"));
         QVERIFY(QDir().mkpath(r.dir.filePath("out")));
         QVERIFY(QFile::link(r.dir.filePath(target), r.dir.filePath("out/") + link));
+        // The second link of "a link to a link", which leads out.
+        QString outLink = link;
+        QString outTarget = r.dir.filePath(target);
+        if (link == QLatin1String("alias")) {
+            QVERIFY(QFile::link(r.dir.filePath("elsewhere"), r.dir.filePath("out/sub")));
+            outLink = "alias";
+        }
         Ba2Builder b;
         b.addFile(name, "overwritten?");
         extractInto(r, b);
         QCOMPARE(r.code, -7);
         checkBox(r, BoxIcon::Warning,
-                 QStringLiteral("Extract All Error.\n Unsafe Entry Name: ") + name +
-                     "\na symbolic link in the output folder leads outside it");
+                 QStringLiteral("Extract All Error.\n Unsafe Entry Name: ") + name + "\n" + name +
+                     ": a symbolic link in the output folder leads outside it (" + outLink + " -> " + outTarget +
+                     ")");
         QCOMPARE(readWholeFile(r.dir.filePath("elsewhere/file.txt")), QByteArray("original"));
         QCOMPARE(QDir(r.dir.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"file.txt"});

@@ -4,8 +4,10 @@
 #include "ba2builder.h"
 #include "format/extractresult.h"
 #include "files.h"
+#include "smalldisk.h"
 #include "unprivileged.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,7 +17,6 @@
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -28,13 +29,13 @@ struct Outcome {
     QString detail;
 };
 
-Outcome runExtraction(const QString &archivePath, const QString &out)
+Outcome runExtraction(const QString &archivePath, const QString &out, int jobs = 0)
 {
     Ba2Archive a;
     if (!a.readArchive(archivePath, ProgressHooks()))
         return {-100, a.readError, QString()};
     Outcome o;
-    o.code = a.extractAll(out, ProgressHooks());
+    o.code = a.extractAll(out, ProgressHooks(), jobs);
     o.text = a.extractMessage;
     o.detail = a.extractDetail;
     return o;
@@ -153,23 +154,55 @@ private slots:
 #endif
     }
 
-    // A device that is always full (the character device 1,7) stands for
-    // a full disk.
+    // A disk that fills up while an entry is written: the system's reason
+    // is the detail, with one job and with several; the file that was
+    // under the entry's name is still there, whole, and nothing of the
+    // entry is left under any name.
+    void fullDisk_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::addRow("one job") << 1;
+        QTest::addRow("all jobs") << 0;
+    }
     void fullDisk()
     {
-#ifndef Q_OS_UNIX
-        QSKIP("needs POSIX device nodes");
-#else
-        const QString path = archive({"ok.txt", "full.bin"}, QByteArray(100000, 'f'));
-        const QString out = freshOut();
-        if (::mknod(QFile::encodeName(out + "full.bin").constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-            QSKIP(qPrintable(QStringLiteral("cannot make a device node here: ") + qt_error_string(errno)));
-        const Outcome o = runExtraction(path, out);
+        QFETCH(int, jobs);
+        QByteArray big(600000, '\0');
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char((i * 7) ^ (i >> 9));
+        Ba2Builder b;
+        b.addFile("ok.txt", QByteArray(20000, 'f'));
+        b.addFile("full.bin", big, Codec::Zlib);
+        const QString path = writeFixture(m_dir, "full.ba2", b.build());
+        const QString disk = m_dir.filePath("disk");
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray old(96000, 'o');
+        const ChildRun run = runOnSmallDisk(disk, 256 << 10, [&] {
+            const QString out = disk + "/out/";
+            if (!writeWholeFile(out + "full.bin", old))
+                return QByteArray("cannot write the old file");
+            const Outcome o = runExtraction(path, out, jobs);
+            QByteArray report;
+            QDataStream stream(&report, QIODevice::WriteOnly);
+            stream << o.code << o.text << o.detail << entriesIn(out) << readWholeFile(out + "ok.txt")
+                   << (readWholeFile(out + "full.bin") == old);
+            return report;
+        });
+        if (run.status == kNoSmallDisk)
+            QSKIP(run.output.constData());
+        QVERIFY2(run.status == 0, run.output.constData());
+        Outcome o;
+        QStringList left;
+        QByteArray ok;
+        bool oldWhole = false;
+        QDataStream stream(run.output);
+        stream >> o.code >> o.text >> o.detail >> left >> ok >> oldWhole;
         QCOMPARE(o.code, int(extract::kWriteError));
         QCOMPARE(o.text, QStringLiteral("File Write Error."));
         QCOMPARE(o.detail, QStringLiteral("full.bin: %1").arg(qt_error_string(ENOSPC)));
-        QCOMPARE(readWholeFile(out + "ok.txt"), QByteArray(100000, 'f'));
-#endif
+        QCOMPARE(left, (QStringList{"full.bin", "ok.txt"}));
+        QCOMPARE(ok, QByteArray(20000, 'f'));
+        QVERIFY(oldWhole);
     }
 
     void missingOutputFolder()

@@ -108,9 +108,11 @@ private slots:
                                                            : QStringLiteral("Invalid Entry Name: ")) +
                              name;
         QCOMPARE(a.extractMessage, text);
-        QCOMPARE(a.extractDetail, reason);
+        // A name that leads outside is named in the detail too.
+        const QString detail = code == extract::kUnsafeName ? name + ": " + reason : reason;
+        QCOMPARE(a.extractDetail, detail);
         QCOMPARE(rec.boxes.size(), 1);
-        QCOMPARE(rec.boxes[0].informativeText, QStringLiteral("Extract All Error.\n ") + text + "\n" + reason);
+        QCOMPARE(rec.boxes[0].informativeText, QStringLiteral("Extract All Error.\n ") + text + "\n" + detail);
         // Stopped before the refused entry: nothing of it, not even a folder.
         QCOMPARE(entriesBelow(out), left);
     }

@@ -162,7 +162,7 @@ private slots:
 
         QStringList failures{"1 -6 Decompress(zlib) Error. | " + a.extractDetail};
         if (keepGoing)
-            failures << "3 -7 Unsafe Entry Name: ../escape.txt | the name leads outside the output folder";
+            failures << "3 -7 Unsafe Entry Name: ../escape.txt | ../escape.txt: the name leads outside the output folder";
         QCOMPARE(failureLines(a.extractReport), failures);
         QCOMPARE(readWholeFile(out + "a/first.bin"), big);
         QCOMPARE(QFileInfo::exists(out + "b/third.txt"), keepGoing);

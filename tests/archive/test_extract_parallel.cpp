@@ -11,17 +11,15 @@
 #include "codec/itemdecode.h"
 #include "progressrecorder.h"
 #include "read/verify.h"
+#include "smalldisk.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdlib>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#endif
 
 Q_DECLARE_METATYPE(Codec)
 
@@ -284,25 +282,35 @@ private slots:
             compareOutcomes(one, extractWith(path, freshOut(), jobs));
     }
 
-#ifdef Q_OS_UNIX
-    // A write that fails (a device that is always full) in the middle.
+    // A disk that fills up in the middle: entries 0 to 27 take 2,340 pages
+    // of 4 KiB, and entry 28 (2.5 MB) finds 300 left.
     void writeFailureInTheMiddle()
     {
         const Ba2Builder b = manyEntries(1, false, Codec::Zlib, false);
         const QString path = writeFixture(m_dir, QStringLiteral("full.ba2"), b.build());
         std::vector<Outcome> outcomes;
         for (int jobs : {1, 0}) {
-            const QString out = freshOut();
-            QVERIFY(QDir().mkpath(out + "dir0"));
-            if (::mknod(QFile::encodeName(out + "dir0/item28.bin").constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-                QSKIP("cannot make a device node here");
-            outcomes.push_back(extractWith(path, out, jobs));
+            const QString disk = freshOut();
+            QVERIFY(QDir().mkpath(disk));
+            const ChildRun run = runOnSmallDisk(disk, (2340 + 300) * 4096, [&] {
+                const Outcome o = extractWith(path, disk + "out/", jobs);
+                QByteArray bytes;
+                QDataStream stream(&bytes, QIODevice::WriteOnly);
+                stream << o.code << o.message << o.detail << o.progress << o.files;
+                return bytes;
+            });
+            if (run.status == kNoSmallDisk)
+                QSKIP(run.output.constData());
+            QVERIFY2(run.status == 0, run.output.constData());
+            Outcome o;
+            QDataStream stream(run.output);
+            stream >> o.code >> o.message >> o.detail >> o.progress >> o.files;
+            outcomes.push_back(o);
         }
         QCOMPARE(outcomes[0].code, int(extract::kWriteError));
         QVERIFY2(outcomes[0].detail.startsWith("dir0/item28.bin: "), qPrintable(outcomes[0].detail));
         compareOutcomes(outcomes[0], outcomes[1]);
     }
-#endif
 
     // Cancel before entry k leaves entries 0 to k - 1, whatever the workers
     // had decoded ahead.

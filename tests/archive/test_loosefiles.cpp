@@ -112,6 +112,9 @@ private slots:
     void refusedSingleFiles();
     void backslashNamesRefused_data();
     void backslashNamesRefused();
+    void windowsNames_data();
+    void windowsNames();
+    void windowsFolderNamesRefusedOnce();
     void linkLoopsNotFollowed_data();
     void linkLoopsNotFollowed();
     void unlistedEntriesReported();
@@ -676,6 +679,81 @@ void TestLooseFiles::backslashNamesRefused()
                         " | a backslash, which archives read as a folder separator";
     }
     QCOMPARE(r.refused, expected);
+}
+
+void TestLooseFiles::windowsNames_data()
+{
+    // A file below "mod", and whether a Windows game could hold its name.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("a colon") << "a:b.txt" << false;
+    QTest::newRow("a star") << "star*.txt" << false;
+    QTest::newRow("a question mark") << "?" << false;
+    QTest::newRow("less than") << "a<b" << false;
+    QTest::newRow("greater than") << "a>b" << false;
+    QTest::newRow("a bar") << "a|b" << false;
+    QTest::newRow("a double quote") << "say \"hi\".txt" << false;
+    QTest::newRow("a tab") << "a\tb.txt" << false;
+    QTest::newRow("a control character") << QString("a") + QChar(0x1f) + ".txt" << false;
+    QTest::newRow("a trailing space") << "name " << false;
+    QTest::newRow("a trailing dot") << "name." << false;
+    QTest::newRow("only dots") << "..." << false;
+    QTest::newRow("a device with an extension") << "con.txt" << false;
+    QTest::newRow("a device in upper case") << "CON.TXT" << false;
+    QTest::newRow("nul") << "nul" << false;
+    QTest::newRow("com1 with an extension") << "Com1.dds" << false;
+    QTest::newRow("lpt9") << "lpt9" << false;
+    QTest::newRow("aux with two extensions") << "aux.tar.gz" << false;
+    QTest::newRow("prn") << "PRN" << false;
+    QTest::newRow("a device, a space before the dot") << "nul .txt" << false;
+    QTest::newRow("com with a superscript digit") << QString("com") + QChar(0xb9) + ".txt" << false;
+    QTest::newRow("a device as a folder") << "sub/CON/a.txt" << false;
+    QTest::newRow("a trailing dot in a folder") << "sub./a.txt" << false;
+    QTest::newRow("a trailing space in a folder") << "sub /a.txt" << false;
+    QTest::newRow("a plain name") << "a.txt" << true;
+    QTest::newRow("a device name inside a longer one") << "console.txt" << true;
+    QTest::newRow("com10") << "com10.dds" << true;
+    QTest::newRow("lpt0") << "lpt0" << true;
+    QTest::newRow("a device name as an extension") << "x.con" << true;
+    QTest::newRow("a space inside") << "a b .txt" << true;
+    QTest::newRow("a leading space and dot") << " .hidden" << true;
+    QTest::newRow("letters beyond ASCII") << QString::fromUtf8("d\xc3\xa9j\xc3\xa0 vu.txt") << true;
+}
+
+void TestLooseFiles::windowsNames()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, held);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/mod/" + file;
+    QVERIFY(writeWholeFile(path, "x"));
+    LooseFileList list;
+    LooseFileRoot root;
+    root.rootPrefixLen = uint8_t((dir.path() + "/").toLower().toLocal8Bit().size());
+    root.rootName = "mod";
+    RefusedPaths refused;
+    QCOMPARE(addLooseFile(list, QFileInfo(path), root, crcTable(), &refused),
+             held ? loosecode::kAdded : loosecode::kNotAdded);
+    QCOMPARE(refusals(refused), held ? QStringList() : QStringList{path + " | a name Windows cannot hold"});
+    QCOMPARE(list.size(), size_t(held ? 1 : 0));
+}
+
+void TestLooseFiles::windowsFolderNamesRefusedOnce()
+{
+    // A scan reports such a folder once, and a scanned folder of such a name
+    // once, for all the files they hold.
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    for (const char *f : {"mod/aux/a.txt", "mod/aux/b.txt", "mod/ok./c.txt", "mod/keep.txt", "lpt1/d.txt"})
+        QVERIFY(writeWholeFile(d + f, "x"));
+    ScanResult r = scan(d + "mod");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.names, QList<QByteArray>({"mod/keep.txt"}));
+    QCOMPARE(r.refused, QStringList({"folder " + d + "mod/aux | a name Windows cannot hold",
+                                     "folder " + d + "mod/ok. | a name Windows cannot hold"}));
+    r = scan(d + "lpt1");
+    QCOMPARE(r.names, QList<QByteArray>());
+    QCOMPARE(r.refused, QStringList({"folder " + d + "lpt1 | a name Windows cannot hold"}));
 }
 
 void TestLooseFiles::linkLoopsNotFollowed_data()

@@ -54,7 +54,7 @@ private slots:
         QVERIFY(!list.append(record("c:/mods/mod/b.txt/c.txt")));
         QVERIFY(list.append(record("c:/mods/mod/su")));
         bool asFolder = false;
-        QCOMPARE(list.folderClash("mod/sub", &asFolder)->archiveName(), QByteArray("mod/sub/a.txt"));
+        QVERIFY(list.folderClash("mod/sub", &asFolder)->archiveName().startsWith("mod/sub/"));
         QVERIFY(asFolder);
         QCOMPARE(list.folderClash("mod/ab.txt/x/y.txt", &asFolder)->archiveName(), QByteArray("mod/ab.txt"));
         QVERIFY(!asFolder);

@@ -217,10 +217,10 @@ private slots:
         QCOMPARE(archive.extractMessage, message);
         const QString detail = archive.extractDetail;
         QVERIFY(!detail.isEmpty());
-        // Only a damaged entry leaves its (empty) file, where it belongs.
+        // Nothing of the refused entry, nor beside the folder.
         QCOMPARE(entriesIn(dir.filePath("x")), QStringList{"y"});
         QCOMPARE(entriesIn(dir.filePath("x/y")), QStringList{"out"});
-        QCOMPARE(filesBelow(out), code == extract::kZlibError ? QStringList{"bad.bin"} : QStringList());
+        QCOMPARE(filesBelow(out), QStringList());
         QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
 
         ProgressRecorder whole;

@@ -129,6 +129,13 @@ private slots:
     void interleavedSavesIntoOneFolder_data();
     void interleavedSavesIntoOneFolder();
     void killedSaveLeavesNothing();
+    void killedSaveLeftoverRemovedByNextSave_data();
+    void killedSaveLeftoverRemovedByNextSave();
+    void replacedArchiveKeepsModeAndGroup_data();
+    void replacedArchiveKeepsModeAndGroup();
+    void savedThroughSymbolicLink_data();
+    void savedThroughSymbolicLink();
+    void linkLoopRefused();
     void destinationAmongTheFilesLeftOut();
     void summaryOfEachSave();
     void durableReplacement_data();
@@ -667,6 +674,181 @@ void TestWriter::killedSaveLeavesNothing()
     QCOMPARE(status, -1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QCOMPARE(readWholeFile(out), old);
+}
+
+void TestWriter::killedSaveLeftoverRemovedByNextSave_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("killAt"); // a step of the save, or "files" when half the files are written
+    QTest::newRow("unnamed, between placing and the rename") << false << "link";
+    QTest::newRow("named, half the files written") << true << "files";
+    QTest::newRow("named, the archive complete") << true << "sync file";
+}
+
+void TestWriter::killedSaveLeftoverRemovedByNextSave()
+{
+    QFETCH(bool, named);
+    QFETCH(QString, killAt);
+    TempFileMode mode(named);
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    if (!named && !unnamedTempFilesIn(dir.path()))
+        QSKIP("this file system has no unnamed temporary files");
+    const QString out = dir.path() + "/out.ba2";
+    const QByteArray old = "older archive";
+    QVERIFY(writeWholeFile(out, old));
+    const int status = inChild([&] {
+        setSaveStepObserver([&](const QString &step) {
+            if (step == killAt)
+                raise(SIGKILL);
+        });
+        ProgressHooks hooks;
+        hooks.setValue = [&](int v) {
+            if (v == 3 && killAt == "files")
+                raise(SIGKILL);
+        };
+        writeArchive(list, out, false, 2, 1, 0, hooks);
+        return 0;
+    });
+    QCOMPARE(status, -1);
+    // The killed save left its hidden temporary; the old archive is whole.
+    const QStringList left = leftovers(dir.path());
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left[0].startsWith(".korvo-save-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
+    QCOMPARE(readWholeFile(out), old);
+
+    // The next save into the folder removes it.
+    ProgressRecorder rec;
+    QCOMPARE(writeArchive(list, dir.path() + "/next.ba2", false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "next.ba2"}), QStringList());
+    QCOMPARE(readWholeFile(out), old);
+    QVERIFY(parse(readWholeFile(dir.path() + "/next.ba2")).ok);
+}
+
+void TestWriter::replacedArchiveKeepsModeAndGroup_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("unnamed, 0600") << false << 0600;
+    QTest::newRow("named, 0600") << true << 0600;
+    QTest::newRow("unnamed, 0640") << false << 0640;
+    QTest::newRow("named, 0755") << true << 0755;
+    QTest::newRow("unnamed, 0444") << false << 0444;
+}
+
+void TestWriter::replacedArchiveKeepsModeAndGroup()
+{
+    QFETCH(bool, named);
+    QFETCH(int, mode);
+    TempFileMode temps(named);
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    const QString out = dir.path() + "/out.ba2";
+    const QByteArray outName = QFile::encodeName(out);
+    QVERIFY(writeWholeFile(out, "older archive"));
+    QVERIFY(::chmod(outName.constData(), mode_t(mode)) == 0);
+    // A group of the user's other than the one new files get: any group
+    // for the superuser, else a supplementary group when there is one.
+    gid_t group = getegid();
+    if (geteuid() == 0) {
+        group = 4321;
+    } else {
+        gid_t groups[64];
+        const int n = getgroups(64, groups);
+        for (int i = 0; i < n; ++i)
+            if (groups[i] != getegid())
+                group = groups[i];
+    }
+    QVERIFY(::chown(outName.constData(), uid_t(-1), group) == 0);
+
+    ProgressRecorder rec;
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
+    QVERIFY(parse(readWholeFile(out)).ok);
+    struct stat st;
+    QCOMPARE(::stat(outName.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), mode);
+    QCOMPARE(st.st_gid, group);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestWriter::savedThroughSymbolicLink_data()
+{
+    // Links are made in the folder "links"; "target" is where the link
+    // leads, relative to that folder or in full ("<dir>").
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QStringList>("links"); // "name=target", made in order
+    QTest::addColumn<QString>("archive"); // the file that gets the new archive, below the test folder
+    QTest::addColumn<bool>("existed");
+    QTest::newRow("unnamed, beside the link") << false << QStringList{"out.ba2=real.ba2"} << "links/real.ba2" << true;
+    QTest::newRow("named, beside the link") << true << QStringList{"out.ba2=real.ba2"} << "links/real.ba2" << true;
+    QTest::newRow("unnamed, in another folder")
+        << false << QStringList{"out.ba2=../archives/real.ba2"} << "archives/real.ba2" << true;
+    QTest::newRow("named, in another folder")
+        << true << QStringList{"out.ba2=../archives/real.ba2"} << "archives/real.ba2" << true;
+    QTest::newRow("unnamed, in full") << false << QStringList{"out.ba2=<dir>/archives/real.ba2"} << "archives/real.ba2"
+                                      << true;
+    QTest::newRow("unnamed, a link to a link")
+        << false << QStringList{"middle.ba2=../archives/real.ba2", "out.ba2=middle.ba2"} << "archives/real.ba2" << true;
+    QTest::newRow("unnamed, to nothing yet")
+        << false << QStringList{"out.ba2=../archives/new.ba2"} << "archives/new.ba2" << false;
+    QTest::newRow("named, to nothing yet")
+        << true << QStringList{"out.ba2=../archives/new.ba2"} << "archives/new.ba2" << false;
+}
+
+void TestWriter::savedThroughSymbolicLink()
+{
+    QFETCH(bool, named);
+    QFETCH(QStringList, links);
+    QFETCH(QString, archive);
+    QFETCH(bool, existed);
+    TempFileMode mode(named);
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    const QString d = dir.path() + "/";
+    QVERIFY(writeWholeFile(d + "links/real.ba2", "older archive"));
+    QVERIFY(writeWholeFile(d + "archives/real.ba2", "older archive"));
+    QMap<QString, QString> made;
+    for (QString link : links) {
+        link.replace("<dir>", dir.path());
+        const QString name = link.section('=', 0, 0);
+        made[name] = link.section('=', 1);
+        if (!QFile::link(made[name], d + "links/" + name))
+            QSKIP("symbolic links cannot be made here");
+    }
+    QVERIFY(QFileInfo::exists(d + archive) == existed);
+    ProgressRecorder rec;
+    QCOMPARE(writeArchive(list, d + "links/out.ba2", false, 2, 1, 0, rec.hooks()), 1);
+    // The file the links lead to is the new archive; the links stay links.
+    const Archive a = parse(readWholeFile(d + archive));
+    QVERIFY(a.ok);
+    QCOMPARE(int(a.count), sampleFiles().size());
+    for (auto it = made.begin(); it != made.end(); ++it)
+        QCOMPARE(QFile::symLinkTarget(d + "links/" + it.key()),
+                 QDir::cleanPath(QDir(d + "links").absoluteFilePath(it.value())));
+    for (const QString &folder : {QString("links"), QString("archives")}) {
+        QStringList keep{"real.ba2", "new.ba2"};
+        keep << made.keys();
+        QCOMPARE(leftoversIn(d + folder, keep), QStringList());
+    }
+    // The other old archive is untouched.
+    const QString other = archive == "links/real.ba2" ? "archives/real.ba2" : "links/real.ba2";
+    QCOMPARE(readWholeFile(d + other), QByteArray("older archive"));
+}
+
+void TestWriter::linkLoopRefused()
+{
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    const QString out = dir.path() + "/out.ba2";
+    if (!QFile::link("loop.ba2", out) || !QFile::link("out.ba2", dir.path() + "/loop.ba2"))
+        QSKIP("symbolic links cannot be made here");
+    ProgressRecorder rec;
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), writecode::kReplaceError);
+    QCOMPARE(rec.boxes[0].informativeText,
+             QString("Save Archive Error.\n File Rename Error.\nFile: %1\nReason: Too many levels of symbolic links")
+                 .arg(out));
+    QCOMPARE(QFile::symLinkTarget(out), dir.path() + "/loop.ba2");
+    QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "loop.ba2"}), QStringList());
 }
 
 void TestWriter::destinationAmongTheFilesLeftOut()

@@ -1,0 +1,14 @@
+// Which names a Windows file system can hold. The games run on Windows and
+// extract nothing else, so an archive name must be one: no part of it may
+// hold a character Windows keeps for itself (: * ? < > | " and the control
+// characters), end in a space or a dot (Windows drops them, so the name
+// would not come back as written), or be a device name (con, prn, aux,
+// nul, com1 to com9, lpt1 to lpt9 and com or lpt with a superscript 1, 2 or
+// 3), in any case and with any extension ("con.txt" is the device too).
+#pragma once
+
+#include <QString>
+
+// name is '/'-separated; each part is checked. The backslash is left to the
+// caller, which refuses it for a reason of its own.
+bool windowsCanHoldName(const QString &name);

@@ -1,0 +1,52 @@
+#include "read/outputclashes.h"
+#include "format/entrynametext.h"
+#include "read/ba2archive.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+
+QString outputPathKey(const QString &name, bool ignoreCase)
+{
+    QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    const QString key = parts.join(QLatin1Char('/'));
+    return ignoreCase ? key.toCaseFolded() : key;
+}
+
+std::vector<OutputClash> findOutputClashes(const Ba2Archive &archive, const std::vector<uint32_t> &entries,
+                                           bool ignoreCase)
+{
+    std::vector<OutputClash> clashes;
+    if (!archive.entries)
+        return clashes;
+    struct First {
+        uint32_t index;
+        bool named; // already listed with the entry after it
+    };
+    QHash<QString, First> first; // each path, with the first entry that has it
+    first.reserve(int(std::min<size_t>(entries.size(), 1u << 24)));
+    for (const uint32_t index : entries) {
+        const QString key = outputPathKey(entryNameText(archive.entries[index].name), ignoreCase);
+        const auto found = first.find(key);
+        if (found == first.end()) {
+            first.insert(key, {index, false});
+            continue;
+        }
+        // The first of the group is named once, with the entry found here.
+        if (!found->named) {
+            clashes.push_back({found->index, index});
+            found->named = true;
+        }
+        clashes.push_back({index, found->index});
+    }
+    std::sort(clashes.begin(), clashes.end(),
+              [](const OutputClash &a, const OutputClash &b) { return a.index < b.index; });
+    return clashes;
+}
+
+QString outputClashReason(uint32_t other)
+{
+    return QStringLiteral("the same output path as entry %1").arg(uint64_t(other) + 1);
+}

@@ -1,0 +1,64 @@
+// An extracted file while it is being written: it has no name, or a private
+// one, until it is complete, and is then placed under its name in one step.
+//
+// On Linux the file is made in its folder without a name (O_TMPFILE): a run
+// that fails, is cancelled or is killed leaves nothing of it, and placing it
+// links it in. Elsewhere, and on file systems without unnamed files, it gets
+// a fresh hidden name (".korvo-extract-….tmp") that no other file had when
+// it was created, and placing it renames it. Placing replaces whatever file
+// or link is under the name (never a folder) in one step, so the old file
+// is whole until then; a hard link of the old file elsewhere keeps the old
+// bytes, since nothing is ever written through it.
+//
+// Placing does not flush anything to the disk: extraction makes copies that
+// can be made again, and a flush per file would cost more than writing it.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile(); // discards a file that was not placed
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    // Makes the file in folder (an existing folder, without a trailing
+    // "/"). False with the system's error (errorCode(), errorString()).
+    bool create(const QString &folder);
+    bool isOpen() const;
+
+    // Writes all size bytes; false with the system's error.
+    bool write(const char *data, size_t size);
+
+    // Closes the file and puts it at destination, a path in the folder it
+    // was made in. False with the system's error; the file is then gone
+    // and destination as it was. occupied: something was seen at
+    // destination, which saves trying the way for a free name first.
+    bool place(const QString &destination, bool occupied = false);
+
+    // Closes the file and forgets it: nothing of it stays.
+    void discard();
+
+    int errorCode() const { return m_error; } // errno (POSIX) or GetLastError (Windows)
+    QString errorString() const;
+
+private:
+    bool fail(int error);
+    bool closeFile();
+    bool placeUnnamed(const QByteArray &destination, bool occupied);
+    bool placeNamed(const QByteArray &destination);
+
+    int m_fd = -1;
+    bool m_unnamed = false;
+    QByteArray m_folder; // encoded
+    QByteArray m_name; // the hidden name of a named file, encoded
+    int m_error = 0;
+};
+
+// false makes every file a named one, as where there are no unnamed files;
+// tests use it to run that way here. True by default.
+void setUnnamedOutputFilesAllowed(bool allowed);

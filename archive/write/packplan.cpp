@@ -1,0 +1,246 @@
+#include "write/packplan.h"
+
+#include "format/ba2format.h"
+#include "read/namepatterns.h"
+#include "write/ddsimport.h"
+#include "write/loosefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu; // sizes are 32-bit in the entries
+
+bool proceed(const std::function<bool()> &beforeEntry)
+{
+    return !beforeEntry || beforeEntry();
+}
+
+// Everything one planning carries from step to step.
+struct Planner {
+    const PackRequest &request;
+    const Crc32Table &table;
+    const std::function<bool()> &beforeEntry;
+    PackPlan &plan;
+    LooseFileList scanned;
+    RefusedPaths refused;
+    NamePatternList include;
+    NamePatternList exclude;
+    std::vector<PathRecord> main;
+    std::vector<PathRecord> textures;
+
+    void problem(const QString &file, const QString &reason) { plan.problems.push_back({file, reason}); }
+    // A path below the mod folder as the user sees it there.
+    QString relative(const QString &path) const
+    {
+        const QString prefix = plan.modFolder + QLatin1Char('/');
+        return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+    }
+};
+
+// The mod folder and the output folder, clean and absolute; false when
+// either is no folder (a problem then says so).
+bool resolveFolders(Planner &p)
+{
+    const QFileInfo mod(p.request.modFolder);
+    p.plan.modFolder = QDir::cleanPath(mod.absoluteFilePath());
+    if (!mod.isDir()) {
+        p.problem(p.request.modFolder, QStringLiteral("no such folder"));
+        return false;
+    }
+    const QString out = p.request.outDir.isEmpty() ? p.plan.modFolder : p.request.outDir;
+    p.plan.outDir = QDir::cleanPath(QFileInfo(out).absoluteFilePath());
+    if (!QFileInfo(p.plan.outDir).isDir()) {
+        p.problem(out, QStringLiteral("the output folder does not exist"));
+        return false;
+    }
+    return true;
+}
+
+// Every file below the mod folder, named relative to it. Hidden files are
+// files like any other here: only the kinds of packrules.h are left out.
+bool scanModFolder(Planner &p)
+{
+    LooseScanOptions options;
+    options.includeHidden = true;
+    const int r = addLooseBelowRoot(p.scanned, p.plan.modFolder, QStringLiteral("."), p.table, p.beforeEntry,
+                                    &p.refused, nullptr, options);
+    if (r == loosecode::kCancelled) {
+        p.plan.cancelled = true;
+        return false;
+    }
+    for (const RefusedPath &refused : p.refused)
+        p.problem(p.relative(refused.path), refused.reason);
+    return r != loosecode::kNotAdded;
+}
+
+bool compilePatterns(Planner &p)
+{
+    QString error;
+    if (!compileNamePatterns(p.request.include, p.include, &error) ||
+        !compileNamePatterns(p.request.exclude, p.exclude, &error)) {
+        p.problem(QString(), error);
+        return false;
+    }
+    return true;
+}
+
+// Left out by kind, then by the patterns; the rest to its archive.
+void sortIntoArchives(Planner &p)
+{
+    for (const PathRecord &rec : p.scanned) {
+        const QByteArray archiveName = rec.archiveName();
+        const QString name = p.relative(rec.sourceFile());
+        LeftOutKind kind = LeftOutKind::Plugin;
+        const PackPlace place = packPlaceFor(archiveName, &kind);
+        if (place == PackPlace::LeftOut) {
+            p.plan.leftOut.push_back({name, kind});
+            continue;
+        }
+        const QString text = QString::fromLocal8Bit(archiveName);
+        if (!p.include.empty() && !matchesNamePattern(text, p.include)) {
+            p.plan.leftOut.push_back({name, LeftOutKind::NotIncluded});
+            continue;
+        }
+        if (matchesNamePattern(text, p.exclude)) {
+            p.plan.leftOut.push_back({name, LeftOutKind::Excluded});
+            continue;
+        }
+        if (place == PackPlace::NotATexture)
+            p.problem(name, QStringLiteral("not a DDS texture: textures/ goes into the texture archive, which holds "
+                                           "nothing else (move the file, or leave it out with --exclude)"));
+        else
+            (place == PackPlace::Textures ? p.textures : p.main).push_back(rec);
+    }
+}
+
+// Why the texture cannot go into a texture archive ("" when it can).
+QString textureProblem(const QString &source, uint64_t size)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    uint8_t header[kDdsHeaderReadSize];
+    const qint64 want = qint64(std::min<uint64_t>(size, kDdsHeaderReadSize));
+    if (in.read(reinterpret_cast<char *>(header), want) != want)
+        return QStringLiteral("its header could not be read: ") + in.errorString();
+    DdsImport dds;
+    if (planDdsTexture(header, uint64_t(want), size, dds) != 1)
+        return QStringLiteral("cannot go into a texture archive: ") + dds.problem;
+    return QString();
+}
+
+// What can be known before writing: every file is there, can be read and
+// fits an archive; every texture is one the archive can hold. Adds up the
+// archive's bytes.
+bool checkFiles(Planner &p, const std::vector<PathRecord> &records, bool textures, uint64_t &bytes)
+{
+    for (const PathRecord &rec : records) {
+        if (!proceed(p.beforeEntry)) {
+            p.plan.cancelled = true;
+            return false;
+        }
+        const QString source = rec.sourceFile();
+        const QFileInfo info(source);
+        QString why;
+        if (!info.isFile() || !info.isReadable())
+            why = QStringLiteral("cannot be read");
+        else if (uint64_t(info.size()) > kMaxFileSize)
+            why = QStringLiteral("4 GiB or more: an archive holds smaller files only");
+        else if (textures)
+            why = textureProblem(source, uint64_t(info.size()));
+        if (!why.isEmpty())
+            p.problem(p.relative(source), why);
+        bytes += uint64_t(info.size());
+    }
+    return true;
+}
+
+void addArchive(Planner &p, std::vector<PathRecord> &records, const PresetArchive &settings, uint64_t bytes)
+{
+    if (records.empty())
+        return;
+    PackedArchive a;
+    a.fileName = p.plan.name + QLatin1String(settings.suffix);
+    a.path = p.plan.outDir + QLatin1Char('/') + a.fileName;
+    a.settings = settings;
+    sortPathRecords(records);
+    a.records = std::move(records);
+    a.bytes = bytes;
+    p.plan.archives.push_back(std::move(a));
+}
+
+bool nameArchives(Planner &p)
+{
+    p.plan.name = p.request.name.isEmpty() ? defaultPackName(p.plan.modFolder, p.plan.leftOut) : p.request.name;
+    const QString why = packNameProblem(p.plan.name);
+    if (why.isEmpty())
+        return true;
+    p.problem(QString(), QStringLiteral("the name \"%1\" cannot name archives: %2").arg(p.plan.name, why));
+    return false;
+}
+
+} // namespace
+
+size_t PackPlan::fileCount() const
+{
+    size_t n = 0;
+    for (const PackedArchive &a : archives)
+        n += a.records.size();
+    return n;
+}
+
+QString defaultPackName(const QString &modFolder, const std::vector<LeftOutFile> &leftOut)
+{
+    QString plugin;
+    int plugins = 0;
+    for (const LeftOutFile &f : leftOut) {
+        if (f.kind == LeftOutKind::Plugin && isTopLevelPlugin(QFile::encodeName(f.name.toLower()))) {
+            plugin = f.name;
+            ++plugins;
+        }
+    }
+    if (plugins == 1)
+        return plugin.left(plugin.lastIndexOf(QLatin1Char('.')));
+    return QFileInfo(QDir::cleanPath(modFolder)).fileName();
+}
+
+QString packNameProblem(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("it is empty");
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return QStringLiteral("it holds a folder separator");
+        if (c.unicode() < 0x20 || QStringLiteral("<>:\"|?*").contains(c))
+            return QStringLiteral("it holds a character that file names cannot hold");
+    }
+    return QString();
+}
+
+PackPlan planPack(const PackRequest &request, const Crc32Table &table, const std::function<bool()> &beforeEntry)
+{
+    PackPlan plan;
+    plan.preset = &gamePreset(request.game);
+    Planner p{request, table, beforeEntry, plan, {}, {}, {}, {}, {}, {}};
+    if (!resolveFolders(p) || !compilePatterns(p) || !scanModFolder(p))
+        return plan;
+    sortIntoArchives(p);
+    std::sort(plan.leftOut.begin(), plan.leftOut.end(),
+              [](const LeftOutFile &a, const LeftOutFile &b) { return a.name < b.name; });
+    uint64_t mainBytes = 0;
+    uint64_t textureBytes = 0;
+    if (!checkFiles(p, p.main, false, mainBytes) || !checkFiles(p, p.textures, true, textureBytes))
+        return plan;
+    if (!nameArchives(p))
+        return plan;
+    addArchive(p, p.main, plan.preset->general, mainBytes);
+    addArchive(p, p.textures, plan.preset->textures, textureBytes);
+    if (plan.archives.empty() && plan.problems.empty())
+        p.problem(QString(), QStringLiteral("no file to pack in %1").arg(plan.modFolder));
+    return plan;
+}

@@ -1,0 +1,70 @@
+#include "write/packreport.h"
+
+#include <map>
+
+namespace {
+
+const char *groupedFormat()
+{
+    return "%'llu"; // groups digits in threes with "," (see summary.cpp)
+}
+
+QString grouped(uint64_t n)
+{
+    return QString::asprintf(groupedFormat(), static_cast<unsigned long long>(n));
+}
+
+QString counted(uint64_t n, const char *one, const char *many)
+{
+    return grouped(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+QString archiveLine(const PackedArchive &a)
+{
+    const PresetArchive &s = a.settings;
+    return QStringLiteral("  %1: %2, version %3, %4, %5, %6")
+        .arg(a.fileName, s.texture ? QStringLiteral("texture") : QStringLiteral("general"))
+        .arg(s.version)
+        .arg(s.compressionName(), counted(a.records.size(), "file", "files"), counted(a.bytes, "byte", "bytes"));
+}
+
+} // namespace
+
+QString leftOutSummary(const std::vector<LeftOutFile> &leftOut)
+{
+    if (leftOut.empty())
+        return QStringLiteral("Left out: nothing");
+    std::map<LeftOutKind, size_t> byKind;
+    for (const LeftOutFile &f : leftOut)
+        ++byKind[f.kind];
+    QStringList parts;
+    for (const auto &k : byKind)
+        parts << grouped(k.second) + QLatin1Char(' ') + leftOutKindName(k.first, k.second != 1);
+    return QStringLiteral("Left out: %1 (%2)").arg(counted(leftOut.size(), "file", "files"), parts.join(", "));
+}
+
+QStringList describePackPlan(const PackPlan &plan, bool verbose)
+{
+    QStringList lines;
+    lines << QStringLiteral("Pack \"%1\" for %2 into %3")
+                 .arg(plan.name, QLatin1String(plan.preset ? plan.preset->title : ""), plan.outDir);
+    for (const PackedArchive &a : plan.archives) {
+        lines << archiveLine(a);
+        if (verbose)
+            for (const PathRecord &rec : a.records)
+                lines << QStringLiteral("    ") + QString::fromLocal8Bit(rec.archiveName());
+    }
+    lines << leftOutSummary(plan.leftOut);
+    if (verbose)
+        for (const LeftOutFile &f : plan.leftOut)
+            lines << QStringLiteral("  left out: %1 (%2)").arg(f.name, leftOutKindName(f.kind));
+    return lines;
+}
+
+QStringList problemLines(const PackPlan &plan)
+{
+    QStringList lines;
+    for (const PackProblem &p : plan.problems)
+        lines << (p.file.isEmpty() ? p.reason : p.file + QStringLiteral(": ") + p.reason);
+    return lines;
+}

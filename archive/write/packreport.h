@@ -1,0 +1,24 @@
+// A pack plan in words: the lines korvo-cli pack --dry-run prints and the
+// window shows before it packs, and the account of what was left out.
+#pragma once
+
+#include "write/packplan.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Pack "NAME" for GAME into FOLDER, a line per archive (its kind, version,
+// compression, files and bytes), then what is left out. verbose adds the
+// names: every file under its archive, and every file left out with its
+// kind.
+QStringList describePackPlan(const PackPlan &plan, bool verbose);
+
+// "Left out: 4 files (2 plugins, 1 script source, 1 desktop file)", or
+// "Left out: nothing".
+QString leftOutSummary(const std::vector<LeftOutFile> &leftOut);
+
+// "NAME: REASON" for every problem (the reason alone where no file is
+// concerned).
+QStringList problemLines(const PackPlan &plan);

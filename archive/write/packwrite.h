@@ -1,0 +1,42 @@
+// Writing the archives of a pack plan (packplan.h), all of them or none.
+//
+// Each archive is written by the writer (writer.h), the usual safe save,
+// into a hidden folder of its own that is made in the output folder for
+// this pack. Only when every archive is complete are they moved into place,
+// each replacing an archive of its name in one step, and the folder flushed
+// to the disk. A failure or Cancel before that leaves the output folder as
+// it was; the hidden folder goes with whatever it holds.
+#pragma once
+
+#include "format/writeresult.h"
+#include "progress.h"
+#include "write/packplan.h"
+#include "write/writeoptions.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct WrittenArchive {
+    QString fileName;
+    QString path;
+    WriteSummary summary; // the writer's account of its save
+};
+
+struct PackOutcome {
+    int code = writecode::kComplete; // the writer's codes (writeresult.h)
+    QString archive; // the archive a failure concerns ("" for none)
+    QString writerText; // the writer's account of its failure (its box's informative text)
+    WriteDetail detail; // a failure of the pack's own steps: its folder, file and reason
+    std::vector<WrittenArchive> written; // in place, in plan order
+};
+
+// Writes every archive of plan (which must be writable()) with its preset's
+// settings. jobs as in WriteOptions. The progress counts the files of all
+// archives; Cancel is seen between files; the result box ("Pack for Game")
+// is shown through hooks at the end. Returns outcome.code.
+int writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome);
+
+// The box writePack shows for an outcome.
+ResultBox packResultBox(const PackOutcome &outcome);

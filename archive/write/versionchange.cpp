@@ -1,0 +1,99 @@
+#include "write/versionchange.h"
+
+#include "format/ba2format.h"
+#include "system/savefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 kCopyBlock = 4 << 20;
+constexpr int kVersionOffset = 4;
+constexpr int kHeaderBytes = 24; // the header of the shared layout
+
+VersionChange refused(const QString &why, uint32_t from = 0)
+{
+    VersionChange c;
+    c.from = from;
+    c.error = why;
+    return c;
+}
+
+// Reads the header; "" when it is one of an archive whose version may
+// change, else why not.
+QString checkHeader(QFile &in, uint8_t (&header)[kHeaderBytes], uint32_t &from)
+{
+    const qint64 n = in.read(reinterpret_cast<char *>(header), kHeaderBytes);
+    if (n < 0)
+        return in.errorString();
+    if (n < 4 || ba2::readU32(header) != ba2::kMagic)
+        return QStringLiteral("not a BA2 archive (it does not begin with \"BTDX\")");
+    if (n < kHeaderBytes)
+        return QStringLiteral("its header is cut short (%1 of %2 bytes)").arg(n).arg(kHeaderBytes);
+    from = ba2::readU32(header + kVersionOffset);
+    if (!versionSharesFirstLayout(from))
+        return QStringLiteral("a version %1 archive: only versions 1, 7 and 8 share a layout, so only they change "
+                              "version without repacking")
+            .arg(from);
+    return QString();
+}
+
+// The header with its new version, then every other byte as it is.
+QString copyWithVersion(QFile &in, QFile &out, uint8_t (&header)[kHeaderBytes], uint32_t version)
+{
+    ba2::writeU32(header + kVersionOffset, version);
+    if (out.write(reinterpret_cast<const char *>(header), kHeaderBytes) != kHeaderBytes)
+        return out.errorString();
+    QByteArray block(int(kCopyBlock), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), kCopyBlock);
+        if (n < 0)
+            return in.errorString();
+        if (n == 0)
+            return QString();
+        if (out.write(block.constData(), n) != n)
+            return out.errorString();
+    }
+}
+
+} // namespace
+
+bool versionSharesFirstLayout(uint32_t version)
+{
+    return version == 1 || version == 7 || version == 8;
+}
+
+VersionChange changeArchiveVersion(const QString &archivePath, const QString &outPath, uint32_t version)
+{
+    if (!versionSharesFirstLayout(version))
+        return refused(QStringLiteral("version %1 has another layout: only 1, 7 and 8 can be chosen").arg(version));
+    QFile in(archivePath);
+    if (!in.open(QIODevice::ReadOnly))
+        return refused(in.errorString());
+    uint8_t header[kHeaderBytes];
+    uint32_t from = 0;
+    QString why = checkHeader(in, header, from);
+    if (!why.isEmpty())
+        return refused(why, from);
+
+    const QString destination = outPath.isEmpty() ? archivePath : outPath;
+    PrivateTempFile temp;
+    if (!temp.create(QFileInfo(destination).absolutePath()))
+        return refused(temp.errorString(), from);
+    why = copyWithVersion(in, temp.file(), header, version);
+    if (why.isEmpty() && !temp.sync())
+        why = temp.errorString();
+    if (why.isEmpty() && !temp.commitTo(destination))
+        why = temp.placed() ? QStringLiteral("the archive is in place, but its folder could not be flushed to the "
+                                             "disk: ") + temp.errorString()
+                            : temp.errorString();
+    if (!why.isEmpty())
+        return refused(why, from);
+    VersionChange done;
+    done.ok = true;
+    done.from = from;
+    return done;
+}

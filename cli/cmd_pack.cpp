@@ -1,0 +1,207 @@
+// korvo-cli pack: a mod folder into the archives its game loads, with the
+// game's preset (write/gamepresets.h): the plan checked first, every file
+// left out counted (named with -v), and every archive written or none.
+#include "command.h"
+#include "exitstatus.h"
+#include "output.h"
+
+#include "format/crc32.h"
+#include "read/namepatterns.h"
+#include "system/interruption.h"
+#include "system/standardstreams.h"
+#include "write/gamepresets.h"
+#include "write/packplan.h"
+#include "write/packreport.h"
+#include "write/packwrite.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Returns 0 when the command line makes a request, otherwise the exit
+// status (after a message).
+int takeRequest(const CliInvocation &call, PackRequest &request, int &jobs)
+{
+    int game = 0;
+    if (!call.choiceValue("game", gamePresetOptions(), game) || !call.intValue("jobs", 1, 1024, jobs))
+        return exitstatus::kUsage;
+    request.game = gamePresets()[size_t(game)].game;
+    if (const ParsedArgs::Given *name = call.args.last("name")) {
+        const QString why = packNameProblem(name->value);
+        if (!why.isEmpty())
+            return call.usageError(QStringLiteral("the name '%1' cannot name archives: %2").arg(name->value, why));
+        request.name = name->value;
+    }
+    if (const ParsedArgs::Given *out = call.args.last("output"))
+        request.outDir = out->value;
+    request.include = call.args.values("include");
+    request.exclude = call.args.values("exclude");
+    NamePatternList compiled;
+    QString invalid;
+    if (!compileNamePatterns(request.include, compiled, &invalid) ||
+        !compileNamePatterns(request.exclude, compiled, &invalid)) {
+        cliError(invalid);
+        return exitstatus::kUsage;
+    }
+    if (call.args.operands.size() != 1)
+        return call.usageError(call.args.operands.isEmpty() ? QStringLiteral("no mod folder given")
+                                                            : QStringLiteral("one mod folder at a time"));
+    request.modFolder = call.args.operands[0];
+    return 0;
+}
+
+// "packing 12/40" rewritten in place on stderr, only on a terminal.
+ProgressHooks progressLine(bool show)
+{
+    ProgressHooks hooks;
+    hooks.canceled = [] { return interrupted(); };
+    if (!show)
+        return hooks;
+    auto total = std::make_shared<int>(-1);
+    auto shown = std::make_shared<bool>(false);
+    hooks.setRange = [total](int, int hi) {
+        if (*total < 0)
+            *total = hi;
+    };
+    hooks.setValue = [total, shown](int v) {
+        if (*total <= 0 || v >= *total)
+            return;
+        *shown = true;
+        cliErrText(QStringLiteral("\rpacking %1/%2").arg(v + 1).arg(*total));
+    };
+    hooks.close = [shown] {
+        if (*shown)
+            cliErrText(QStringLiteral("\n"));
+    };
+    return hooks;
+}
+
+// Success on stdout (the result's lines, then what was left out); a
+// failure on stderr with its detail lines indented.
+int report(const ResultBox &box, const PackPlan &plan, bool quiet)
+{
+    QStringList lines = box.informativeText.split(QLatin1Char('\n'));
+    const QString headline = lines.takeFirst();
+    if (box.icon == BoxIcon::Information && headline == QLatin1String("Complete.")) {
+        if (!quiet) {
+            cliOut(box.text + QStringLiteral(": ") + headline);
+            for (const QString &l : lines)
+                cliOut(l);
+            cliOut(leftOutSummary(plan.leftOut));
+        }
+        return exitstatus::kSuccess;
+    }
+    const QString second = lines.isEmpty() ? QString() : QLatin1Char(' ') + lines.takeFirst().trimmed();
+    cliError(box.text + QStringLiteral(": ") + headline + second);
+    for (const QString &l : lines)
+        cliErrText(QStringLiteral("  ") + l + QLatin1Char('\n'));
+    return exitstatus::kFailed;
+}
+
+int runPack(const CliInvocation &call)
+{
+    PackRequest request;
+    int jobs = 0;
+    if (const int status = takeRequest(call, request, jobs))
+        return status;
+    const Crc32Table table;
+    PackPlan plan = planPack(request, table, [] { return !interrupted(); });
+    if (plan.cancelled)
+        return exitstatus::kFailed;
+    if (!plan.writable()) {
+        for (const QString &line : problemLines(plan))
+            cliError(line);
+        cliError(QStringLiteral("nothing written"));
+        return exitstatus::kFailed;
+    }
+    const bool dryRun = call.args.has("dry-run");
+    if (dryRun || call.verbose()) {
+        for (const QString &line : describePackPlan(plan, call.verbose()))
+            cliOut(line);
+        if (dryRun)
+            return exitstatus::kSuccess;
+    }
+    cliOutFlush();
+    ResultBox box;
+    ProgressHooks hooks = progressLine(!call.quiet() && isTerminal(StandardStream::Error));
+    hooks.showBox = [&box](const ResultBox &b) { box = b; };
+    PackOutcome outcome;
+    writePack(plan, hooks, jobs, outcome);
+    return report(box, plan, call.quiet());
+}
+
+QString padded(const QString &s, int width)
+{
+    return s.leftJustified(width);
+}
+
+// The presets as a table, and what is left out: from the table itself, so
+// that the help says what the presets do.
+const char *packNotes()
+{
+    static const std::string notes = [] {
+        QString t = QStringLiteral("Presets (--game):\n  ") + padded(QStringLiteral("--game"), 10) +
+                    padded(QStringLiteral("game"), 28) + padded(QStringLiteral("archive"), 20) +
+                    QStringLiteral("version compression\n");
+        for (const GamePreset &p : gamePresets()) {
+            for (const PresetArchive *a : {&p.general, &p.textures}) {
+                const bool first = a == &p.general;
+                t += QStringLiteral("  ") + padded(first ? QLatin1String(p.option) : QString(), 10) +
+                     padded(first ? QLatin1String(p.title) : QString(), 28) +
+                     padded(QStringLiteral("NAME") + QLatin1String(a->suffix), 20) +
+                     padded(QString::number(a->version), 8) + a->compressionName() + QLatin1Char('\n');
+            }
+        }
+        t += QStringLiteral(
+            "zlib at its default level (6), LZ4 with its default compressor. Versions 7\n"
+            "and 8 have the layout of version 1; only Fallout 4's current releases load\n"
+            "them, which is why fo4 writes version 1 and fo4-v8 is a choice of its own.\n"
+            "\n"
+            "Every .dds under textures/ goes into NAME - Textures.ba2, every other file\n"
+            "into NAME - Main.ba2; names are relative to MODFOLDER and lower-cased. Any\n"
+            "other file under textures/, and a DDS file a texture archive cannot hold,\n"
+            "is named with its reason and nothing is written: move it, or leave it out\n"
+            "with --exclude. NAME is the name of the one plugin directly in MODFOLDER,\n"
+            "else the folder's own name. The archives go into MODFOLDER unless -o says\n"
+            "otherwise, and are written aside and put in place together, or not at all.\n"
+            "\n"
+            "Left out, counted in the summary and named with -v: plugins (.esp .esm\n"
+            ".esl), archives (.ba2), script sources (.psc), the desktop's own files\n"
+            "(Thumbs.db, desktop.ini, .DS_Store), and what --include and --exclude\n"
+            "leave out. Hidden files are packed like any other.\n"
+            "\n"
+            "Patterns match whole names as they go into the archive, ignoring letter\n"
+            "case: \"*\" is any run of characters, \"/\" included, \"?\" one character,\n"
+            "\"[abc]\" and \"[!abc]\" one character of (not of) a class.\n");
+        return t.toStdString();
+    }();
+    return notes.c_str();
+}
+
+} // namespace
+
+const CliCommand kPackCommand{
+    "pack",
+    "[OPTION...] MODFOLDER",
+    "pack a mod folder into the archives its game loads",
+    "Packs MODFOLDER into \"NAME - Main.ba2\" and \"NAME - Textures.ba2\" with the\n"
+    "versions and compression the game loads (see Presets below). Only archives\n"
+    "that have files are written. The plan is checked before anything is written;\n"
+    "--dry-run prints it: each archive with its settings, file count and size, and\n"
+    "what is left out.\n",
+    {
+        {"game", 'g', "GAME", "the game: fo4 (the default), fo4-v8, fo76 or starfield"},
+        {"name", 0, "NAME", "the archives' name (default: the plugin's, else the folder's)"},
+        {"output", 'o', "OUTDIR", "the folder the archives go into (default: MODFOLDER)"},
+        {"include", 0, "PATTERN", "pack only files PATTERN matches (may be given more than once)", "a pattern"},
+        {"exclude", 0, "PATTERN", "leave out the files PATTERN matches (may be given more than once)", "a pattern"},
+        {"jobs", 'j', "N",
+         "threads that compress: 1 to 1024 (default: one per core); the archives are the same for any number"},
+        {"dry-run", 'n', nullptr, "print the plan and write nothing"},
+        {"verbose", 'v', nullptr, "name every file of each archive and every file left out"},
+        cliopt::kQuiet,
+    },
+    packNotes(),
+    runPack,
+};

@@ -1,0 +1,214 @@
+// Packing a mod folder: for every game the archives its preset names, with
+// their versions and formats, each extracting to exactly its sources; all
+// archives or none when the pack is cancelled or fails; the same bytes on
+// every run.
+#include "files.h"
+#include "modfolder.h"
+#include "progressrecorder.h"
+#include "read/ba2archive.h"
+#include "test_writer_support.h"
+#include "write/packplan.h"
+#include "write/packreport.h"
+#include "write/packwrite.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace wt;
+
+namespace {
+
+PackPlan planFor(const ModFixture &mod, Game game, const QString &outDir)
+{
+    PackRequest request;
+    request.modFolder = mod.folder;
+    request.game = game;
+    request.outDir = outDir;
+    return planPack(request, Crc32Table());
+}
+
+// Every entry of the archive by name, decoded by the suite's own parser.
+QMap<QByteArray, QByteArray> decodedEntries(const Archive &a)
+{
+    QMap<QByteArray, QByteArray> out;
+    for (const Entry &e : a.entries)
+        out.insert(e.name, decodeEntry(a, e));
+    return out;
+}
+
+// The fixture's textures as the archive holds them: the pixel data behind
+// the DDS header.
+QMap<QByteArray, QByteArray> pixelData(const QMap<QByteArray, QByteArray> &textures)
+{
+    QMap<QByteArray, QByteArray> out;
+    for (auto it = textures.begin(); it != textures.end(); ++it) {
+        const bool dx10 = it.value().mid(84, 4) == "DX10";
+        out.insert(it.key(), it.value().mid(dx10 ? 148 : 128));
+    }
+    return out;
+}
+
+// What the engine's own extraction writes for an archive.
+QMap<QString, QByteArray> extracted(const QString &archivePath, const QString &folder)
+{
+    Ba2Archive archive;
+    if (!archive.readArchive(archivePath, ProgressHooks()))
+        return {};
+    QDir().mkpath(folder);
+    if (archive.extractAll(folder + "/", ProgressHooks()) != 1)
+        return {};
+    return fileContentsBelow(folder);
+}
+
+QMap<QString, QByteArray> asFiles(const QMap<QByteArray, QByteArray> &byName)
+{
+    QMap<QString, QByteArray> out;
+    for (auto it = byName.begin(); it != byName.end(); ++it)
+        out.insert(QString::fromLocal8Bit(it.key()), it.value());
+    return out;
+}
+
+} // namespace
+
+class TestPack : public QObject {
+    Q_OBJECT
+private slots:
+    void eachGame_data();
+    void eachGame();
+    void sameBytesEveryRunAndIntoTheModFolder();
+    void cancelWritesNothing();
+    void failureWritesNothing();
+};
+
+void TestPack::eachGame_data()
+{
+    QTest::addColumn<int>("game");
+    QTest::addColumn<uint32_t>("mainVersion");
+    QTest::addColumn<uint32_t>("texturesVersion");
+    QTest::addRow("fo4") << int(Game::Fallout4) << 1u << 1u;
+    QTest::addRow("fo4-v8") << int(Game::Fallout4V8) << 8u << 8u;
+    QTest::addRow("fo76") << int(Game::Fallout76) << 1u << 1u;
+    QTest::addRow("starfield") << int(Game::Starfield) << 2u << 3u;
+}
+
+void TestPack::eachGame()
+{
+    QFETCH(int, game);
+    QFETCH(uint32_t, mainVersion);
+    QFETCH(uint32_t, texturesVersion);
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    const QString out = dir.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    PackPlan plan = planFor(mod, Game(game), out);
+    QVERIFY2(plan.writable(), qPrintable(problemLines(plan).join('\n')));
+    ProgressRecorder progress;
+    PackOutcome outcome;
+    QCOMPARE(writePack(plan, progress.hooks(), 2, outcome), 1);
+    QCOMPARE(entriesIn(out), (QStringList{"MyMod - Main.ba2", "MyMod - Textures.ba2"}));
+
+    const Archive main = parse(readWholeFile(out + "/MyMod - Main.ba2"));
+    QVERIFY(main.ok);
+    QCOMPARE(main.version, mainVersion);
+    QCOMPARE(main.type, ba2::kTypeGeneral);
+    QCOMPARE(decodedEntries(main), mod.main);
+    QCOMPARE(extracted(out + "/MyMod - Main.ba2", dir.path() + "/x/main"), asFiles(mod.main));
+
+    const Archive textures = parse(readWholeFile(out + "/MyMod - Textures.ba2"));
+    QVERIFY(textures.ok);
+    QCOMPARE(textures.version, texturesVersion);
+    QCOMPARE(textures.type, ba2::kTypeTexture);
+    QCOMPARE(textures.method, texturesVersion == 3 ? 3u : 0u);
+    QCOMPARE(decodedEntries(textures), pixelData(mod.textures));
+    for (const Entry &e : textures.entries)
+        for (const Item &it : e.items)
+            QVERIFY2(it.packed != 0, e.name.constData());
+    const QMap<QString, QByteArray> texturesOut = extracted(out + "/MyMod - Textures.ba2", dir.path() + "/x/tex");
+    QCOMPARE(texturesOut.keys(), asFiles(mod.textures).keys());
+    for (auto it = texturesOut.begin(); it != texturesOut.end(); ++it)
+        QVERIFY(it.value().endsWith(pixelData(mod.textures).value(it.key().toLocal8Bit())));
+
+    // One account of the files of both archives.
+    QCOMPARE(progress.ranges.first(), qMakePair(0, int(mod.main.size() + mod.textures.size())));
+    QCOMPARE(progress.ranges.last(), qMakePair(0, 100));
+    QCOMPARE(progress.boxes.size(), 1);
+    QCOMPARE(progress.boxes[0].text, QString("Pack for Game"));
+    QVERIFY(progress.boxes[0].informativeText.startsWith("Complete.\nMyMod - Main.ba2: 14 files, "));
+}
+
+// A second pack of the same folder gives the same bytes, with any number
+// of threads; packed into the mod folder itself, the archives of the first
+// pack are left out of the second as archives.
+void TestPack::sameBytesEveryRunAndIntoTheModFolder()
+{
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    PackPlan plan = planFor(mod, Game::Fallout4, QString());
+    PackOutcome outcome;
+    QCOMPARE(writePack(plan, ProgressHooks(), 1, outcome), 1);
+    QCOMPARE(int(outcome.written.size()), 2);
+    const QString mainPath = mod.folder + "/MyMod - Main.ba2";
+    const QString texturesPath = mod.folder + "/MyMod - Textures.ba2";
+    QCOMPARE(outcome.written[0].path, mainPath);
+    QCOMPARE(outcome.written[0].summary.archiveBytes, uint64_t(QFileInfo(mainPath).size()));
+    QCOMPARE(outcome.written[0].summary.filesWritten, uint64_t(mod.main.size()));
+    const QByteArray main = readWholeFile(mainPath);
+    const QByteArray textures = readWholeFile(texturesPath);
+
+    plan = planFor(mod, Game::Fallout4, QString());
+    QVERIFY(plan.writable());
+    int archivesLeftOut = 0;
+    for (const LeftOutFile &f : plan.leftOut)
+        archivesLeftOut += f.kind == LeftOutKind::Archive ? 1 : 0;
+    QCOMPARE(archivesLeftOut, 3);
+    QCOMPARE(writePack(plan, ProgressHooks(), 4, outcome), 1);
+    QCOMPARE(readWholeFile(mainPath), main);
+    QCOMPARE(readWholeFile(texturesPath), textures);
+    QCOMPARE(entriesIn(mod.folder).filter(".korvo").size(), 0);
+}
+
+// Cancel during the second archive: the first is not placed either, and an
+// earlier archive of the same name stays as it was.
+void TestPack::cancelWritesNothing()
+{
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    const QString out = dir.path() + "/out";
+    QVERIFY(writeWholeFile(out + "/MyMod - Main.ba2", "earlier"));
+    PackPlan plan = planFor(mod, Game::Starfield, out);
+    ProgressRecorder progress;
+    progress.cancelAtValue(int(mod.main.size()) + 1);
+    PackOutcome outcome;
+    QCOMPARE(writePack(plan, progress.hooks(), 1, outcome), 0);
+    QCOMPARE(entriesIn(out), QStringList{"MyMod - Main.ba2"});
+    QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), QByteArray("earlier"));
+    QCOMPARE(progress.boxes.size(), 1);
+    QCOMPARE(progress.boxes[0].informativeText, QString("Aborted.\nNothing was written."));
+}
+
+// A texture that vanished after planning fails the texture archive: the
+// box names the file and the archive, and the general archive written
+// before it is not placed.
+void TestPack::failureWritesNothing()
+{
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    const QString out = dir.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    PackPlan plan = planFor(mod, Game::Fallout4, out);
+    QVERIFY(QFile::remove(mod.folder + "/Textures/MyMod/Chair_n.dds"));
+    ProgressRecorder progress;
+    PackOutcome outcome;
+    QCOMPARE(writePack(plan, progress.hooks(), 0, outcome), -2);
+    QCOMPARE(entriesIn(out), QStringList());
+    QCOMPARE(outcome.archive, QString("MyMod - Textures.ba2"));
+    QCOMPARE(progress.boxes.size(), 1);
+    const ResultBox &box = progress.boxes[0];
+    QCOMPARE(box.icon, BoxIcon::Warning);
+    QVERIFY2(box.informativeText.startsWith("Save Archive Error.\n File Open Error.\n"), qPrintable(box.informativeText));
+    QVERIFY(box.informativeText.contains("Chair_n.dds"));
+    QVERIFY(box.informativeText.endsWith("\nArchive: MyMod - Textures.ba2\nNothing was written."));
+}
+
+QTEST_GUILESS_MAIN(TestPack)
+#include "test_pack.moc"

@@ -1,0 +1,400 @@
+// A save's private temporary file on its own: the mark that it is in use,
+// the removal of temporaries that killed saves left behind (and of nothing
+// else), saves that run side by side in one folder and in several
+// processes, the group of a replaced file where the user may not keep it,
+// and the folder a temporary is made in for a destination behind a link.
+#include "files.h"
+#include "unprivileged.h"
+
+#include "system/savefile.h"
+#include "system/savetemps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Forces named temporary files for the life of the object when asked.
+struct TempFileMode {
+    explicit TempFileMode(bool named) { setUnnamedTempFilesAllowed(!named); }
+    ~TempFileMode() { setUnnamedTempFilesAllowed(true); }
+};
+
+bool unnamedTempFilesIn(const QString &folder)
+{
+    PrivateTempFile probe;
+    return probe.create(folder) && probe.isUnnamed();
+}
+
+// A child process running body, which ends with _exit(body()). One that is
+// not waited for (a check failed first) is killed at the end of the test.
+class Child {
+public:
+    explicit Child(const std::function<int()> &body) : m_pid(fork())
+    {
+        if (m_pid == 0)
+            _exit(body());
+    }
+    ~Child()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+    // The exit status; -1 when a signal ended it, -2 when there is none.
+    int wait()
+    {
+        int status = 0;
+        const pid_t pid = m_pid;
+        m_pid = -1;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid)
+            return -2;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid;
+};
+
+// A pipe whose ends are closed with it.
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe()
+    {
+        if (pipe(fd) != 0)
+            fd[0] = fd[1] = -1;
+    }
+    ~Pipe()
+    {
+        for (int f : fd)
+            if (f >= 0)
+                close(f);
+    }
+};
+
+// Writes bytes to a new temporary in folder and places it at destination;
+// 0 on success, the failing step's number otherwise.
+int save(const QString &folder, const QString &destination, const QByteArray &bytes)
+{
+    PrivateTempFile t;
+    if (!t.create(folder))
+        return 1;
+    if (t.file().write(bytes) != bytes.size())
+        return 2;
+    if (!t.sync())
+        return 3;
+    return t.commitTo(destination) ? 0 : 4;
+}
+
+// The temporaries of saves in folder.
+QStringList saveTemps(const QString &folder)
+{
+    QStringList out;
+    for (const QString &name : entriesIn(folder))
+        if (isSaveTempName(QFile::encodeName(name)))
+            out << name;
+    return out;
+}
+
+} // namespace
+
+class TestSaveFile : public QObject {
+    Q_OBJECT
+private slots:
+    void tempNames_data();
+    void tempNames();
+    void killedSaveLeftoverRemoved_data();
+    void killedSaveLeftoverRemoved();
+    void onlyStaleTemporariesOfSavesRemoved();
+    void temporaryInUseKept_data();
+    void temporaryInUseKept();
+    void temporaryOfAnotherProcessKept();
+    void savesOfSeveralProcessesInOneFolder();
+    void groupKeptOnlyWhereTheUserMay();
+    void temporaryBesideTheLinkTarget();
+};
+
+void TestSaveFile::tempNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("made by a save") << QFile::encodeName(QFileInfo(newSaveTempPath("x")).fileName()) << true;
+    QTest::newRow("24 digits") << QByteArray(".korvo-save-0123456789abcdef01234567.tmp") << true;
+    QTest::newRow("upper-case digits") << QByteArray(".korvo-save-0123456789ABCDEF01234567.tmp") << false;
+    QTest::newRow("16 digits, as earlier builds") << QByteArray(".korvo-save-0123456789abcdef.tmp") << false;
+    QTest::newRow("6 characters, as earlier builds") << QByteArray(".korvo-save-a1B2c3.tmp") << false;
+    QTest::newRow("25 digits") << QByteArray(".korvo-save-0123456789abcdef012345678.tmp") << false;
+    QTest::newRow("another extension") << QByteArray(".korvo-save-0123456789abcdef01234567.txt") << false;
+    QTest::newRow("not hidden") << QByteArray("korvo-save-0123456789abcdef01234567.tmp") << false;
+    QTest::newRow("extraction's kind") << QByteArray(".korvo-extract-0123456789abcdef.tmp") << false;
+    QTest::newRow("a letter past f") << QByteArray(".korvo-save-0123456789abcdeg01234567.tmp") << false;
+}
+
+void TestSaveFile::tempNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, ours);
+    QCOMPARE(isSaveTempName(name), ours);
+}
+
+void TestSaveFile::killedSaveLeftoverRemoved_data()
+{
+    // Where the child is killed: the step of the save it dies at.
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("killAt");
+    QTest::newRow("named, while writing") << true << "write";
+    QTest::newRow("named, once on the disk") << true << "sync file";
+    QTest::newRow("unnamed, between placing and the rename") << false << "link";
+}
+
+void TestSaveFile::killedSaveLeftoverRemoved()
+{
+    QFETCH(bool, named);
+    QFETCH(QString, killAt);
+    TempFileMode mode(named);
+    QTemporaryDir dir;
+    if (!named && !unnamedTempFilesIn(dir.path()))
+        QSKIP("this file system has no unnamed temporary files");
+    const QString out = dir.path() + "/out.ba2";
+    QVERIFY(writeWholeFile(out, "older archive"));
+    Child child([&] {
+        setSaveStepObserver([&](const QString &step) {
+            if (step == killAt)
+                raise(SIGKILL);
+        });
+        PrivateTempFile t;
+        if (!t.create(dir.path()))
+            return 1;
+        t.file().write(QByteArray(100000, 'n'));
+        t.file().flush();
+        if (killAt == "write")
+            raise(SIGKILL);
+        return t.sync() && t.commitTo(out) ? 0 : 2;
+    });
+    QCOMPARE(child.wait(), -1);
+    // What the killed save left: one temporary, the old archive whole.
+    QCOMPARE(saveTemps(dir.path()).size(), 1);
+    QCOMPARE(readWholeFile(out), QByteArray("older archive"));
+
+    // The next save into the folder removes it, whatever kind it uses.
+    setUnnamedTempFilesAllowed(true);
+    QCOMPARE(save(dir.path(), dir.path() + "/other.ba2", "next"), 0);
+    QCOMPARE(entriesIn(dir.path()), QStringList({"other.ba2", "out.ba2"}));
+    QCOMPARE(readWholeFile(out), QByteArray("older archive"));
+}
+
+void TestSaveFile::onlyStaleTemporariesOfSavesRemoved()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    const QString stale = ".korvo-save-00000000000000000000abcd.tmp";
+    // Named like a save's temporary, but not one: a folder, a link (to a
+    // file that must stay too), names of other lengths and cases.
+    QVERIFY(QDir().mkpath(d + ".korvo-save-0000000000000000000000aa.tmp"));
+    QVERIFY(writeWholeFile(d + "target.txt", "the link's target"));
+    QVERIFY(QFile::link(d + "target.txt", d + ".korvo-save-0000000000000000000000bb.tmp"));
+    QVERIFY(QFile::link(d + "nowhere", d + ".korvo-save-0000000000000000000000cc.tmp"));
+    const QStringList lookalikes{".korvo-save-000000.tmp", ".korvo-save-0000000000000000.tmp",
+                                 ".korvo-save-0000000000000000000000DD.tmp", ".korvo-save-000000000000000000000000.txt",
+                                 "korvo-save-000000000000000000000000.tmp"};
+    for (const QString &name : lookalikes)
+        QVERIFY(writeWholeFile(d + name, "mine"));
+    // A temporary whose save still runs, in this process.
+    PrivateTempFile running;
+    {
+        TempFileMode mode(true);
+        QVERIFY(running.create(dir.path()));
+    }
+    QVERIFY(running.file().write("in use") == 6);
+    QVERIFY(running.file().flush());
+    // Made after that save began, which removed what it found.
+    QVERIFY(writeWholeFile(d + stale, "left by a killed save"));
+    const QStringList before = entriesIn(dir.path());
+
+    QCOMPARE(removeStaleSaveTemps(dir.path()), 1);
+    QStringList expected = before;
+    expected.removeAll(stale);
+    QCOMPARE(entriesIn(dir.path()), expected);
+    for (const QString &name : lookalikes)
+        QCOMPARE(readWholeFile(d + name), QByteArray("mine"));
+    QCOMPARE(readWholeFile(d + "target.txt"), QByteArray("the link's target"));
+    QVERIFY(QFileInfo(d + ".korvo-save-0000000000000000000000aa.tmp").isDir());
+    QVERIFY(running.sync());
+    QVERIFY(running.commitTo(d + "placed.ba2"));
+    QCOMPARE(readWholeFile(d + "placed.ba2"), QByteArray("in use"));
+}
+
+void TestSaveFile::temporaryInUseKept_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::newRow("named, while it is written") << true;
+    QTest::newRow("unnamed, between placing and the rename") << false;
+}
+
+void TestSaveFile::temporaryInUseKept()
+{
+    // A second save starts in the folder while the first one's temporary
+    // has a name: the first save still ends with its own data in place.
+    QFETCH(bool, named);
+    TempFileMode mode(named);
+    QTemporaryDir dir;
+    if (!named && !unnamedTempFilesIn(dir.path()))
+        QSKIP("this file system has no unnamed temporary files");
+    const QString a = dir.path() + "/a.ba2";
+    QVERIFY(writeWholeFile(a, "older archive")); // so that the unnamed file is linked aside first
+    PrivateTempFile first;
+    QVERIFY(first.create(dir.path()));
+    QCOMPARE(first.file().write(QByteArray(50000, 'a')), qint64(50000));
+    QVERIFY(first.sync());
+    int secondResult = -1;
+    bool started = false;
+    QStringList tempsSeen;
+    auto startSecond = [&] {
+        if (started)
+            return; // the second save's own steps
+        started = true;
+        tempsSeen = saveTemps(dir.path());
+        secondResult = save(dir.path(), dir.path() + "/b.ba2", "second");
+    };
+    if (named)
+        startSecond();
+    setSaveStepObserver([&](const QString &step) {
+        if (step == "link")
+            startSecond();
+    });
+    const bool committed = first.commitTo(a);
+    setSaveStepObserver({});
+    QVERIFY2(committed, qPrintable(first.errorString()));
+    QCOMPARE(tempsSeen.size(), 1); // the first save's, while the second one began
+    QCOMPARE(secondResult, 0);
+    QCOMPARE(readWholeFile(a), QByteArray(50000, 'a'));
+    QCOMPARE(readWholeFile(dir.path() + "/b.ba2"), QByteArray("second"));
+    QCOMPARE(saveTemps(dir.path()), QStringList());
+}
+
+void TestSaveFile::temporaryOfAnotherProcessKept()
+{
+    // A save in another process holds its named temporary while this one
+    // starts a save in the same folder.
+    TempFileMode mode(true);
+    QTemporaryDir dir;
+    Pipe ready;
+    Pipe go;
+    QVERIFY(ready.fd[0] >= 0 && go.fd[0] >= 0);
+    Child child([&] {
+        PrivateTempFile t;
+        if (!t.create(dir.path()) || t.file().write("from the child") != 14 || !t.file().flush())
+            return 1;
+        char c = 'r';
+        if (write(ready.fd[1], &c, 1) != 1 || read(go.fd[0], &c, 1) != 1)
+            return 2;
+        return t.sync() && t.commitTo(dir.path() + "/child.ba2") ? 0 : 3;
+    });
+    char c = 0;
+    QCOMPARE(read(ready.fd[0], &c, 1), ssize_t(1));
+    QCOMPARE(saveTemps(dir.path()).size(), 1);
+    QCOMPARE(save(dir.path(), dir.path() + "/parent.ba2", "from the parent"), 0);
+    QCOMPARE(saveTemps(dir.path()).size(), 1); // the child's, still there
+    QCOMPARE(write(go.fd[1], &c, 1), ssize_t(1));
+    QCOMPARE(child.wait(), 0);
+    QCOMPARE(readWholeFile(dir.path() + "/child.ba2"), QByteArray("from the child"));
+    QCOMPARE(readWholeFile(dir.path() + "/parent.ba2"), QByteArray("from the parent"));
+    QCOMPARE(saveTemps(dir.path()), QStringList());
+}
+
+void TestSaveFile::savesOfSeveralProcessesInOneFolder()
+{
+    // Processes that save again and again into one folder with named
+    // temporaries, each removing stale ones as it starts: a temporary that
+    // another save has just made, not yet marked, is never lost.
+    TempFileMode mode(true);
+    QTemporaryDir dir;
+    constexpr int kProcesses = 4;
+    constexpr int kSaves = 40;
+    std::vector<std::unique_ptr<Child>> children;
+    for (int p = 0; p < kProcesses; ++p)
+        children.push_back(std::make_unique<Child>([&, p] {
+            for (int i = 0; i < kSaves; ++i) {
+                const QByteArray bytes = QByteArray::number(p) + ':' + QByteArray::number(i);
+                const QString out = dir.path() + QStringLiteral("/p%1.ba2").arg(p);
+                if (save(dir.path(), out, bytes) != 0 || readWholeFile(out) != bytes)
+                    return 10 + i;
+            }
+            return 0;
+        }));
+    for (auto &child : children)
+        QCOMPARE(child->wait(), 0);
+    QCOMPARE(entriesIn(dir.path()), QStringList({"p0.ba2", "p1.ba2", "p2.ba2", "p3.ba2"}));
+}
+
+void TestSaveFile::groupKeptOnlyWhereTheUserMay()
+{
+    // Saving over a file of a group the user is not in: the save succeeds
+    // with the user's own group and the mode of the file it replaced.
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/out.ba2";
+    QVERIFY(writeWholeFile(out, "older archive"));
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(out).constData(), 0660) == 0);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot && ::chown(QFile::encodeName(out).constData(), 65534, 4321) != 0)
+        QSKIP("the file's owner cannot be changed here");
+    const ChildRun run = runUnprivileged([&] {
+        const int r = save(dir.path(), out, "new archive");
+        struct stat st;
+        ::stat(QFile::encodeName(out).constData(), &st);
+        return QByteArray::number(r) + ' ' + QByteArray::number(uint(st.st_mode & 0777), 8) + ' ' +
+               QByteArray::number(uint(st.st_gid)) + ' ' + QByteArray::number(uint(getegid()));
+    });
+    if (run.status == kCannotDropRoot)
+        QSKIP("cannot give up root here");
+    QCOMPARE(run.status, 0);
+    const QList<QByteArray> got = run.output.split(' ');
+    QCOMPARE(got.value(0), QByteArray("0"));
+    QCOMPARE(got.value(1), QByteArray("660"));
+    if (asRoot)
+        QCOMPARE(got.value(2), got.value(3)); // not 4321: nobody is not in it
+    QCOMPARE(readWholeFile(out), QByteArray("new archive"));
+}
+
+void TestSaveFile::temporaryBesideTheLinkTarget()
+{
+    // The link is in one folder, the archive it leads to in another: the
+    // temporary is made beside the archive, where it can be renamed.
+    TempFileMode mode(true);
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    QVERIFY(writeWholeFile(d + "archives/real.ba2", "older archive"));
+    QVERIFY(QDir().mkpath(d + "links"));
+    QVERIFY(QFile::link("../archives/real.ba2", d + "links/out.ba2"));
+    QCOMPARE(saveTarget(d + "links/out.ba2"), d + "links/../archives/real.ba2");
+    PrivateTempFile t;
+    QVERIFY(t.createFor(d + "links/out.ba2"));
+    QCOMPARE(saveTemps(d + "archives").size(), 1);
+    QCOMPARE(saveTemps(d + "links").size(), 0);
+    QCOMPARE(t.file().write("new archive"), qint64(11));
+    QVERIFY(t.sync());
+    QVERIFY(t.commitTo(d + "links/out.ba2"));
+    QVERIFY(QFileInfo(d + "links/out.ba2").isSymLink());
+    QCOMPARE(readWholeFile(d + "archives/real.ba2"), QByteArray("new archive"));
+    QCOMPARE(entriesIn(d + "archives"), QStringList({"real.ba2"}));
+    // A chain of links that ends nowhere is refused as such.
+    QVERIFY(QFile::link("loop2", d + "loop1"));
+    QVERIFY(QFile::link("loop1", d + "loop2"));
+    QCOMPARE(saveTarget(d + "loop1"), QString());
+}
+
+QTEST_GUILESS_MAIN(TestSaveFile)
+#include "test_savefile.moc"
