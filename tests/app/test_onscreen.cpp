@@ -238,6 +238,8 @@ int main(int argc, char **argv)
             d.unavailable = why;
     }
     qputenv("QT_QPA_PLATFORM", d.unavailable.isEmpty() ? "xcb" : "offscreen");
+    // Nothing here draws with OpenGL.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     OnScreenTest test;
     QTEST_SET_MAIN_SOURCE_PATH
