@@ -27,8 +27,9 @@ namespace {
 // How many refused paths a report names before it stops listing them.
 constexpr int kRefusedNamesShown = 5;
 
-// The load progress dialog, shown, and pending events processed once,
-// before the first path is loaded.
+// The load progress dialog, shown and drawn on the screen, with the Exit
+// keys taken in it, and pending events processed once, before the first
+// path is loaded.
 std::unique_ptr<QProgressDialog> showLoadDialog(MainWindow *window)
 {
     auto dialog = makeCommandDialog(window, QStringLiteral("Reading Files..."));

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QWindow>
 
 #include <memory>
@@ -125,8 +126,10 @@ void showDrawn(QProgressDialog *dialog)
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kShowWaitMs && dialog->isVisible() &&
-           !(dialog->windowHandle() && dialog->windowHandle()->isExposed()))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 10);
+           !(dialog->windowHandle() && dialog->windowHandle()->isExposed())) {
+        processEventsHoldingInput();
+        QThread::msleep(2);
+    }
     processEventsHoldingInput();
     if (dialog->isVisible())
         dialog->repaint();
