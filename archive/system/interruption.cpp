@@ -3,22 +3,47 @@
 #include <atomic>
 #include <csignal>
 
+#if defined(SA_RESETHAND)
+#include <pthread.h>
+#endif
+
 namespace {
 
 std::atomic<int> g_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores without a lock");
 
+#if defined(SA_RESETHAND)
+pthread_t g_mainThread;
+
+void setAction(int signal, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a write blocked on a full pipe (or a read of an idle
+    // one) returns, so that the caller can see the request instead of
+    // waiting for the other end forever.
+    action.sa_flags = 0;
+    sigaction(signal, &action, nullptr);
+}
+#endif
+
 extern "C" void recordSignal(int signal)
 {
+#if defined(SA_RESETHAND)
+    // A blocked call of the main thread returns only when the signal is
+    // handled there; the system may have picked any thread for it.
+    if (!pthread_equal(pthread_self(), g_mainThread)) {
+        pthread_kill(g_mainThread, signal);
+        return;
+    }
+#endif
     int none = 0;
     g_signal.compare_exchange_strong(none, signal);
     // The next one, of either kind, has its default effect.
 #if defined(SA_RESETHAND)
-    struct sigaction byDefault = {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(SIGINT, &byDefault, nullptr);
-    sigaction(SIGTERM, &byDefault, nullptr);
+    setAction(SIGINT, SIG_DFL);
+    setAction(SIGTERM, SIG_DFL);
 #else
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -30,14 +55,9 @@ extern "C" void recordSignal(int signal)
 void catchInterruptions()
 {
 #if defined(SA_RESETHAND)
-    struct sigaction action = {};
-    action.sa_handler = recordSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a write blocked on a full pipe returns, so that the
-    // writer can see the request instead of waiting for a reader forever.
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    g_mainThread = pthread_self();
+    setAction(SIGINT, recordSignal);
+    setAction(SIGTERM, recordSignal);
 #else
     std::signal(SIGINT, recordSignal);
     std::signal(SIGTERM, recordSignal);
