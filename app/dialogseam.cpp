@@ -1,4 +1,5 @@
 #include "dialogseam.h"
+#include "qtprogress.h"
 #include "selectentriesdialog.h"
 
 #include <QDesktopServices>
@@ -26,6 +27,9 @@ DialogSeam qtDialogs()
         QMessageBox::about(parent, title, text);
     };
     seam.aboutQt = [](QWidget *parent, const QString &title) { QMessageBox::aboutQt(parent, title); };
+    seam.ask = [](QWidget *parent, const ResultBox &box, const QStringList &buttons) {
+        return askWithMessageBox(parent, box, buttons);
+    };
     seam.askEntryPatterns = [](QWidget *parent, EntryPatterns &patterns) {
         return ::askEntryPatterns(parent, patterns);
     };
