@@ -232,7 +232,9 @@ private slots:
     void theCommandAndItsKey()
     {
         auto w = startWindow();
-        QCOMPARE(w->m_selectEntriesAction->text(), QStringLiteral("Select Entries\u2026"));
+        // The text as shown: the menus' Alt keys are marked with "&".
+        QCOMPARE(w->m_selectEntriesAction->text().remove('&'), QStringLiteral("Select Entries\u2026"));
+        QCOMPARE(w->findChild<QMenu *>("menuEdit")->title(), QStringLiteral("&Edit"));
         QCOMPARE(w->m_selectEntriesAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         QVERIFY(!w->m_selectEntriesAction->isEnabled());
         QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
