@@ -1,5 +1,8 @@
 #include "read/entrywalk.h"
 #include "format/extractresult.h"
+#include "system/addressspace.h"
+
+#include <algorithm>
 
 #include <mutex>
 #include <new>
@@ -50,6 +53,11 @@ EntryWalk::EntryWalk(size_t count, int workers, const ProgressHooks &hooks, Entr
             m_canceled = true;
         return !m_canceled;
     };
+    // Under a limit of the address space, only as many workers as leave
+    // room besides their own share.
+    const uint64_t left = addressSpaceLeft();
+    if (left != UINT64_MAX)
+        m_workers = int(std::min<uint64_t>(uint64_t(m_workers), left / kAddressSpacePerWorker / 2));
     if (m_workers > 0 && m_count > 1) {
         m_shelf = std::make_unique<Shelf>();
         m_pool = std::make_unique<OrderedPool>(m_workers);
@@ -196,12 +204,14 @@ EntryOutcome *EntryWalk::take(size_t pos)
     if (!dependsOnTheRest(out))
         return &out;
     // Done again here, alone: with nothing ahead, the failure is its own.
-    if (out.code == extract::kNoMemory) {
-        m_alone = true;
-        if (m_shelf)
-            m_shelf->clear();
-    }
+    const bool noMemory = out.code == extract::kNoMemory;
     dropAhead();
+    if (noMemory) {
+        // The rest of the run here; the workers' buffers and stacks go.
+        m_alone = true;
+        m_pool.reset();
+        m_shelf.reset();
+    }
     m_nextToSubmit = pos + 1;
     return doHere(pos);
 }

@@ -22,7 +22,8 @@
 // no more files) is not taken from a worker as it is: everything ahead is
 // thrown away and the entry is done again on the calling thread, alone.
 // After a worker ran out of memory, the rest of the run is done on the
-// calling thread. With no workers, every entry is done at its turn on the
+// calling thread. Under a limit of the address space, workers are only
+// started as far as they leave room for the work. With no workers, every entry is done at its turn on the
 // calling thread: the one-thread run.
 #pragma once
 
@@ -76,6 +77,9 @@ public:
     static constexpr uint64_t kBytesPerJob = 1u << 20;
     static constexpr uint64_t kCostPerEntry = 16u << 10; // what opening a file costs, as bytes
     static constexpr int kWaitSliceMs = 20;
+    // What a worker takes of a limited address space: its stack, its heap
+    // and the work buffers of a typical item.
+    static constexpr uint64_t kAddressSpacePerWorker = 96u << 20;
 
     // count positions; workers as OrderedPool::workersFor gives them (0:
     // all on the calling thread); bytesAt(pos): the entry's decoded bytes;

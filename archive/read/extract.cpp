@@ -10,6 +10,7 @@
 #include "read/entrywalk.h"
 #include "read/entrywriter.h"
 #include "read/outputclashes.h"
+#include "read/placer.h"
 #include "system/foldercase.h"
 
 #include <QFileInfo>
@@ -24,7 +25,8 @@ namespace {
 // once its file is complete, so a run that fails or is cancelled leaves
 // every file that was there before whole, and nothing of the entry it was
 // at. A failure ends the run, or with keepGoing is noted and the run goes
-// on; the first one is the run's result.
+// on; the first one in entry order is the run's result. With workers, the
+// files are placed by a stage of their own (placer.h), in the same order.
 class Extraction {
 public:
     Extraction(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
@@ -40,7 +42,10 @@ public:
     QString firstDetail;
 
 private:
+    int walk(EntryWalk &walk, Placer *placer, ExtractReport &report);
     int place(EntryOutcome &out);
+    void fail(ExtractReport &report, size_t pos, int code, const QString &subject, const QString &detail);
+    int settle(int result, Placer &placer, ExtractReport &report);
 
     const std::vector<uint32_t> &m_selection; // the entries to write, in archive order
     const ProgressHooks &m_hooks;
@@ -52,20 +57,42 @@ int Extraction::run(ExtractReport &report)
 {
     const size_t count = m_selection.size();
     m_hooks.range(0, count > size_t(INT_MAX) ? INT_MAX : int(count));
-    EntryWalk walk(
-        count, OrderedPool::workersFor(m_options.jobs), m_hooks,
+    const int workers = OrderedPool::workersFor(m_options.jobs);
+    EntryWalk entries(
+        count, workers, m_hooks,
         [this](size_t pos, EntryWorkContext &context, EntryOutcome &out) { m_writer.write(pos, context, out); },
         [this](size_t pos) { return m_writer.bytesOf(pos); }, Ba2ItemBuffers::kInitialCapacity);
+    std::unique_ptr<Placer> placer;
+    if (workers > 0 && count > 1) {
+        placer = std::make_unique<Placer>(m_options.keepGoing);
+        if (!placer->start())
+            placer.reset(); // no thread for it: placed here
+    }
+    const int result = walk(entries, placer.get(), report);
+    return placer ? settle(result, *placer, report) : result;
+}
+
+// The walk of the calling thread: progress, Cancel, and each entry's
+// outcome at its turn.
+int Extraction::walk(EntryWalk &entries, Placer *placer, ExtractReport &report)
+{
+    const size_t count = m_selection.size();
     int result = extract::kComplete;
     for (size_t i = 0; i < count; ++i) {
         m_hooks.value(i > size_t(INT_MAX) ? INT_MAX : int(i));
         m_hooks.stayResponsive();
         if (m_hooks.wasCanceled())
             return extract::kAborted;
-        EntryOutcome *out = walk.take(i);
+        if (placer && placer->stopped())
+            return result; // a file could not be placed: the run ended there
+        EntryOutcome *out = entries.take(i);
         if (!out)
             return extract::kAborted;
-        const int r = out->code == extract::kComplete ? place(*out) : out->code;
+        int r = out->code;
+        if (r == extract::kComplete && placer)
+            placer->place(i, std::move(out->file), out->destination, out->occupied, out->name);
+        else if (r == extract::kComplete)
+            r = place(*out);
         // Placing over a file can take a while: some file systems write the
         // new file's data out before they replace the old one.
         m_hooks.stayResponsive();
@@ -74,12 +101,8 @@ int Extraction::run(ExtractReport &report)
         } else if (r == kSkippedEntry) {
             ++report.skipped;
         } else {
-            report.failures.push_back({m_selection[i], r, extractResultText(r, out->subject), out->detail});
-            if (result == extract::kComplete) {
-                result = r;
-                firstSubject = out->subject;
-                firstDetail = out->detail;
-            }
+            fail(report, i, r, out->subject, out->detail);
+            result = report.failures.front().code;
             if (!m_options.keepGoing)
                 return result;
         }
@@ -96,6 +119,39 @@ int Extraction::place(EntryOutcome &out)
         return extract::kComplete;
     out.detail = out.name + QStringLiteral(": ") + out.file->errorString();
     return extract::kOpenError;
+}
+
+// Notes a failure in entry order; the first one is the run's.
+void Extraction::fail(ExtractReport &report, size_t pos, int code, const QString &subject, const QString &detail)
+{
+    const uint32_t index = m_selection[pos];
+    auto at = report.failures.end();
+    while (at != report.failures.begin() && (at - 1)->index > index)
+        --at;
+    const bool first = at == report.failures.begin();
+    report.failures.insert(at, {index, code, extractResultText(code, subject), detail});
+    if (first) {
+        firstSubject = subject;
+        firstDetail = detail;
+    }
+}
+
+// What the placing stage did: the files it placed are the ones written,
+// and a file it could not place is a failure at its entry, where a run
+// without keepGoing ended.
+int Extraction::settle(int result, Placer &placer, ExtractReport &report)
+{
+    uint64_t placed = 0;
+    std::vector<Placer::Failure> failures;
+    placer.finish(placed, failures);
+    report.written = placed;
+    for (const Placer::Failure &f : failures)
+        fail(report, f.pos, extract::kOpenError, QString(), f.detail);
+    if (report.failures.empty())
+        return result;
+    if (!m_options.keepGoing)
+        report.failures.resize(1);
+    return result == extract::kAborted && m_options.keepGoing ? result : report.failures.front().code;
 }
 
 // Entries that would be written to one path refuse the whole run before
