@@ -11,8 +11,8 @@ bool openArchiveForCli(Ba2Archive &archive, const QString &path)
         const QString what = path == QLatin1String("-") ? QStringLiteral("standard input")
                              : info.isDir()             ? QStringLiteral("a folder")
                                                         : QStringLiteral("a pipe or a device");
-        cliError(QStringLiteral("cannot read %1: the archive must be a regular file, not %2 [not-a-file]")
-                     .arg(path, what));
+        cliError(
+            QStringLiteral("cannot read %1: the archive must be a regular file, not %2 [not-a-file]").arg(path, what));
         return false;
     }
     if (archive.readArchive(path, ProgressHooks()))

@@ -1,22 +1,26 @@
-// korvo-cli create: a new archive from folders and files, named and sorted
-// as the window names loose files, with the settings the create-archive
-// assistance would choose for options left out.
+// korvo-cli create: a new archive from folders and files, named as
+// createsources.h says and sorted as the window sorts loose files, with the
+// settings the create-archive assistance would choose for options left out.
 #include "command.h"
+#include "createsources.h"
 #include "exitstatus.h"
+#include "namelist.h"
+#include "numbertext.h"
 #include "output.h"
+#include "progressmeter.h"
+#include "stephooks.h"
 
-#include "write/archivesettings.h"
 #include "format/crc32.h"
-#include "write/loosefiles.h"
+#include "format/writeresult.h"
+#include "system/interruption.h"
+#include "system/savefile.h"
+#include "system/standardstreams.h"
+#include "write/archivesettings.h"
 #include "write/pathrecord.h"
 #include "write/writer.h"
-#include "format/writeresult.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTextStream>
-
-#include <cstdio>
 
 namespace {
 
@@ -27,7 +31,10 @@ struct Options {
     int zlib = -1;
     int lz4 = -1;
     int jobs = 0; // one per core
+    QString root; // -C, --root: names below this folder
     QStringList paths;
+    NamePatternList include;
+    NamePatternList exclude;
 };
 
 // Returns 0 when parsed, otherwise the exit status (after a message).
@@ -39,10 +46,27 @@ int takeOptions(const CliInvocation &call, Options &o)
         !call.intValue("version", 1, 3, o.version) || !call.intValue("zlib", 0, 9, o.zlib) ||
         !call.intValue("lz4", 0, 2, o.lz4) || !call.intValue("jobs", 1, 1024, o.jobs))
         return exitstatus::kUsage;
+    if (call.args.has("null") && !call.args.has("files-from"))
+        return call.usageError(QStringLiteral("--null is for the list of --files-from"));
+    QString invalid;
+    if (!compileNamePatterns(call.args.values("include"), o.include, &invalid) ||
+        !compileNamePatterns(call.args.values("exclude"), o.exclude, &invalid)) {
+        cliError(invalid);
+        return exitstatus::kUsage;
+    }
+    if (const ParsedArgs::Given *root = call.args.last("root")) {
+        o.root = root->value;
+        if (o.root.isEmpty())
+            return call.usageError(QStringLiteral("the root folder is an empty name"));
+    }
     o.paths = call.args.operands;
     if (o.output.isEmpty())
         return call.usageError(QStringLiteral("-o ARCHIVE is required"));
-    if (o.paths.isEmpty())
+    if (o.output == QLatin1String("-")) {
+        cliError(QStringLiteral("an archive cannot be written to standard output"));
+        return exitstatus::kUsage;
+    }
+    if (o.paths.isEmpty() && !call.args.has("files-from"))
         return call.usageError(QStringLiteral("no folder or file given"));
     return 0;
 }
@@ -73,88 +97,94 @@ QString describe(const Options &o)
     return s;
 }
 
-
-// Scans every path given into list. Files the writer could not open would
-// end the save halfway, so they are looked for now; every path that is
-// missing or left out is printed with its reason. True when all is there.
-bool gatherFiles(const Options &o, const Crc32Table &table, LooseFileList &list)
+// The paths of --files-from, added to those given (in the local encoding of
+// file names). False after a message when the list cannot be read.
+bool readListedPaths(const CliInvocation &call, QStringList &paths)
 {
-    RefusedPaths refused;
-    QStringList missing;
-    for (const QString &given : o.paths) {
-        const QFileInfo info(given);
-        if (!info.exists()) {
-            missing << given;
-            continue;
-        }
-        const QString path = QDir::cleanPath(info.absoluteFilePath());
-        // Every folder is named from its own name; a single file by its bare name.
-        LooseFileRoot root;
-        scanLooseFolder(list, path, false, root, table, {}, &refused);
+    const ParsedArgs::Given *list = call.args.last("files-from");
+    if (!list)
+        return true;
+    QList<QByteArray> names;
+    QString error;
+    if (!readNameList(list->value, call.args.has("null"), names, &error)) {
+        if (!interrupted())
+            cliError(error);
+        return false;
     }
-    for (const PathRecord &rec : list) {
-        const QString source = rec.sourceFile();
-        const QFileInfo info(source);
-        if (!info.isFile() || !info.isReadable())
-            refused.push_back({source, QStringLiteral("cannot be read"), false});
-    }
-    for (const QString &p : missing)
-        cliError(QStringLiteral("no such file or folder: %1").arg(p));
-    for (const RefusedPath &r : refused)
-        cliError(QStringLiteral("cannot add %1 %2: %3")
-                     .arg(r.folder ? QStringLiteral("folder") : QStringLiteral("file"), r.path, r.reason));
-    return missing.isEmpty() && refused.empty();
+    for (const QByteArray &name : names)
+        paths << QFile::decodeName(name);
+    return true;
 }
 
-// The save's progress as "n/total" on one line of stderr, and its result
-// box kept for the report.
-struct SaveProgress {
-    int total = -1;
-    bool finished = false;
-    int lastShown = -1;
-    ResultBox shown;
+// Every path that is missing or could not be added, with its reason; true
+// when there is none.
+bool reportRefusals(const CreateSources &sources)
+{
+    for (const QString &p : sources.missing)
+        cliError(QStringLiteral("no such file or folder: %1").arg(p));
+    for (const RefusedPath &r : sources.refused)
+        cliError(QStringLiteral("cannot add %1 %2: %3")
+                     .arg(r.folder ? QStringLiteral("folder") : QStringLiteral("file"), r.path, r.reason));
+    return sources.missing.isEmpty() && sources.refused.empty();
+}
 
-    ProgressHooks hooks()
-    {
-        ProgressHooks h;
-        // The first range counts the files; the second one marks the end.
-        h.setRange = [this](int, int hi) {
-            if (total < 0)
-                total = hi;
-            else
-                finished = true;
-        };
-        h.setValue = [this](int v) {
-            if (finished || total <= 0 || v == lastShown)
-                return;
-            lastShown = v;
-            std::fprintf(stderr, "\r%d/%d", v + 1, total);
-            std::fflush(stderr);
-        };
-        h.close = [this] {
-            if (lastShown >= 0)
-                std::fputs("\n", stderr);
-        };
-        h.showBox = [this](const ResultBox &b) { shown = b; };
-        return h;
+// A texture archive holds DDS files only: the others are named, up to five,
+// with their count, before anything is written. True when there are none.
+bool checkTextureFiles(const LooseFileList &list)
+{
+    QStringList others;
+    int count = 0;
+    for (const PathRecord &rec : list) {
+        if (!rec.archiveName().endsWith(".dds")) {
+            if (++count <= 5)
+                others << rec.sourceFile();
+        }
     }
-};
+    if (count == 0)
+        return true;
+    QString text = others.join(QStringLiteral(", "));
+    if (count > others.size())
+        text += QStringLiteral(" and %1 more").arg(groupedText(uint64_t(count - others.size())));
+    cliError(QStringLiteral("a texture archive holds DDS files only, and %1 of the files %2 not: %3")
+                 .arg(groupedText(uint64_t(count)), count == 1 ? QStringLiteral("is") : QStringLiteral("are"), text));
+    return false;
+}
+
+// The position in list of the destination itself (it is there when the
+// archive is saved into a folder it is made from, over an older copy), or
+// -1. The writer leaves it out.
+int destinationAmong(const LooseFileList &list, const QString &archivePath)
+{
+    const FileIdentity destination = FileIdentity::ofPath(archivePath);
+    if (!destination.valid)
+        return -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (FileIdentity::ofPath(list[i].sourceFile()) == destination)
+            return int(i);
+    }
+    return -1;
+}
+
+QString filesText(uint64_t n)
+{
+    return groupedText(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
 
 // Success is the command's output; a failure goes to stderr with the file
 // and the system's reason on lines of their own.
-int report(int result, const ResultBox &shown)
+int report(int result, const ResultBox &shown, bool quiet)
 {
     if (result >= 0) {
-        QTextStream(stdout) << shown.text << ": " << shown.informativeText.simplified() << '\n';
-        return result == writecode::kComplete ? 0 : 1;
+        if (!quiet)
+            cliOut(shown.text + QStringLiteral(": ") + shown.informativeText.simplified());
+        return result == writecode::kComplete ? exitstatus::kSuccess : exitstatus::kFailed;
     }
     const QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
-    const QString headline = lines.mid(0, 2).join(QLatin1Char(' ')).simplified();
-    QTextStream err(stderr);
-    err << "korvo-cli: " << shown.text << ": " << headline << '\n';
+    QString text = shown.text + QStringLiteral(": ") + lines.mid(0, 2).join(QLatin1Char(' ')).simplified();
     for (int i = 2; i < lines.size(); ++i)
-        err << "  " << lines[i] << '\n';
-    return 1;
+        text += QStringLiteral("\n  ") + lines[i];
+    cliError(text);
+    return exitstatus::kFailed;
 }
 
 int runCreate(const CliInvocation &call)
@@ -162,56 +192,148 @@ int runCreate(const CliInvocation &call)
     Options o;
     if (const int status = takeOptions(call, o))
         return status;
+    if (!readListedPaths(call, o.paths))
+        return exitstatus::kFailed;
+    if (o.paths.isEmpty()) {
+        cliError(QStringLiteral("the list of --files-from names no file; nothing written"));
+        return exitstatus::kFailed;
+    }
 
     const Crc32Table table;
-    LooseFileList list;
-    if (!gatherFiles(o, table, list)) {
-        cliError(QStringLiteral("nothing written"));
-        return 1;
+    CreateSources sources;
+    gatherCreateSources(o.paths, o.root, o.include, o.exclude, table, sources);
+    if (call.verbose()) {
+        for (const QString &path : sources.leftOut)
+            cliOut(QStringLiteral("left out by a pattern: ") + path);
     }
+    if (!reportRefusals(sources)) {
+        cliError(QStringLiteral("nothing written"));
+        return exitstatus::kFailed;
+    }
+    LooseFileList &list = sources.list;
     if (list.empty()) {
-        cliError(QStringLiteral("no files found; nothing written"));
-        return 1;
+        cliError(sources.leftOut.isEmpty() ? QStringLiteral("no files found; nothing written")
+                                           : QStringLiteral("the patterns leave out every file; nothing written"));
+        return exitstatus::kFailed;
     }
     chooseDefaults(list.records(), o);
     if (o.version == 3 && o.format == 0) {
         cliError(QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 or 2)"));
-        return 2;
+        return exitstatus::kUsage;
     }
     list.sort();
 
     const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
-    QTextStream(stderr) << "Creating " << archivePath << " (" << describe(o) << ") from " << list.size()
-                        << (list.size() == 1 ? " file" : " files") << '\n';
-    SaveProgress progress;
-    const int result = writeArchive(list.recordsForWriter(), archivePath, o.format == 1, o.version, o.zlib, o.lz4,
-                                    progress.hooks(), o.jobs);
-    return report(result, progress.shown);
+    const int itself = destinationAmong(list, archivePath);
+    if (o.format == 1) {
+        // The destination is left out whatever it holds.
+        LooseFileList checked;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (int(i) != itself)
+                checked.append(list[i]);
+        }
+        if (!checkTextureFiles(checked)) {
+            cliError(QStringLiteral("nothing written"));
+            return exitstatus::kFailed;
+        }
+    }
+    if (!call.quiet()) {
+        QString line = QStringLiteral("Creating %1 (%2) from %3")
+                           .arg(archivePath, describe(o), filesText(list.size() - (itself >= 0 ? 1 : 0)));
+        if (!sources.leftOut.isEmpty())
+            line += QStringLiteral("; %1 left out by --include/--exclude").arg(filesText(sources.leftOut.size()));
+        if (itself >= 0)
+            line += QStringLiteral("; the archive itself left out");
+        cliErrText(line + QLatin1Char('\n'));
+    }
+
+    ProgressMeter meter(isTerminal(StandardStream::Error) && !call.quiet(), QStringLiteral("files"));
+    std::vector<uint64_t> bytes(list.size(), 0);
+    if (meter.shown()) {
+        for (size_t i = 0; i < list.size(); ++i)
+            bytes[i] = int(i) == itself ? 0 : uint64_t(QFileInfo(list[i].sourceFile()).size());
+    }
+    StepHooks steps(meter, bytes);
+    if (call.verbose()) {
+        steps.stepDone = [&](size_t i) {
+            if (int(i) != itself) {
+                cliOut(QString::fromLocal8Bit(list[i].archiveName()));
+                cliOutFlush();
+            }
+        };
+    }
+    ProgressHooks hooks = steps.hooks();
+    ResultBox shown;
+    hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
+    WriteOptions settings;
+    settings.textureFormat = o.format == 1;
+    settings.version = o.version;
+    settings.zlibLevel = o.zlib;
+    settings.lz4Mode = o.lz4;
+    settings.jobs = o.jobs;
+    WriteSummary summary;
+    const int result = writeArchive(list.recordsForWriter(), archivePath, settings, hooks, &summary);
+    if (interrupted())
+        return exitstatus::kFailed; // the program ends with "interrupted"
+    meter.clear();
+    const int status = report(result, shown, call.quiet());
+    if (result == writecode::kComplete) {
+        cliOutFlush();
+        meter.finish(QStringLiteral("%1, %2 packed into %3 in %4 (%5)")
+                         .arg(filesText(summary.filesWritten), sizeText(summary.sourceBytes),
+                              sizeText(summary.archiveBytes), durationText(meter.elapsedSeconds()),
+                              percentText(summary.archiveBytes, summary.sourceBytes)));
+    }
+    return status;
 }
 
 } // namespace
 
 const CliCommand kCreateCommand{
     "create",
-    "-o ARCHIVE [OPTION...] PATH...",
+    "-o ARCHIVE [OPTION...] PATH...\n"
+    "-o ARCHIVE -C DIR [OPTION...] PATH...",
     "write a new archive from folders and files",
-    "Writes a new archive from the folders and files given. A folder's name\n"
-    "becomes the first part of the names of the files below it; a file is\n"
-    "named by its bare name. Names are lower-cased. Settings left out are\n"
-    "chosen from the files, as the window's create-archive assistance does.\n",
+    "Writes a new archive from the folders and files given, with the settings the\n"
+    "window's create-archive assistance would choose for those left out. The\n"
+    "archive replaces one of that name only once it is complete.\n",
     {
-        {"output", 'o', "ARCHIVE", "the archive to write (required)"},
-        {"format", 0, "general|texture", "a general archive, or a texture archive of DDS files"},
+        {"output", 'o', "ARCHIVE",
+         "the archive to write (required; not \"-\": an archive cannot go to standard output)"},
+        {"root", 'C', "DIR",
+         "name every file by its path below DIR, folders kept (a PATH is taken from DIR; \".\" is all of it)"},
+        {"include", 0, "PATTERN", "archive only the files whose name PATTERN matches (may be given more than once)",
+         "a pattern"},
+        {"exclude", 0, "PATTERN", "leave out the files whose name PATTERN matches (may be given more than once)",
+         "a pattern"},
+        {"files-from", 'T', "FILE",
+         "also archive the files and folders FILE names, one a line (\"-\": standard input), as find prints them"},
+        {"null", 0, nullptr, "the names of --files-from end with a NUL byte (find -print0) instead of a newline"},
+        {"format", 0, "general|texture",
+         "a general archive, or a texture archive of DDS files (default: texture when every file is a DDS file)"},
         {"version", 0, "1|2|3",
-         "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield, textures only, LZ4)"},
-        {"zlib", 0, "0-9", "zlib level for versions 1 and 2 (0: stored)"},
+         "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield, textures only, LZ4); default: 3 "
+         "for textures, 2 otherwise"},
+        {"zlib", 0, "0-9",
+         "zlib level for versions 1 and 2: 0 stores the files, 9 packs them hardest (default 1, "
+         "or 0 when sounds, Flash movies or compiled scripts are among them)"},
         {"lz4", 0, "0|1|2",
-         "LZ4 for version 3: 0 stored, 1 LZ4's own compressor (16 KiB table), 2 the same with a 1 GiB "
-         "table: smaller output, slower, 1 GiB of memory per piece"},
+         "LZ4 for version 3: 0 stores the files, 1 is LZ4's own compressor (16 KiB table; the default), 2 the same "
+         "with a 1 GiB table: smaller output, slower, 1 GiB of memory per piece"},
         {"jobs", 'j', "N",
-         "threads that compress: 1 to 1024 (default: one per core; 1 does everything on one thread); "
-         "the archive is the same for any number"},
+         "threads that compress: 1 to 1024 (default: one per core; 1 does everything on one thread); the archive "
+         "is the same for any number"},
+        cliopt::kQuiet,
+        {"verbose", 'v', nullptr, "name each file as it is packed, and each file a pattern leaves out"},
     },
-    "",
+    "Names: without -C, a folder given is named from its own name and a file by its\n"
+    "bare name (create -o x.ba2 MyMod gives mymod/meshes/a.nif). With -C DIR, each\n"
+    "PATH is named by its path below DIR and a file keeps its folders: create -o\n"
+    "x.ba2 -C MyMod meshes textures/a.dds gives meshes/... and textures/a.dds, and\n"
+    "-C MyMod . archives all of MyMod (as tar -C MyMod -cf x.tar . does). Names are\n"
+    "lower-cased with \"/\" between folders. Hidden files and folders are archived\n"
+    "like any other; --include and --exclude take patterns as extract does (see\n"
+    "korvo-cli extract --help), matched against these names. A file that cannot be\n"
+    "archived is named with the reason, and nothing is written.\n",
     runCreate,
 };

@@ -1,52 +1,43 @@
 // korvo-cli list: the summary lines and the numbered entry names; --long
-// adds each entry's sizes and texture fields, --json gives all of it as one
-// JSON document.
+// adds each entry's sizes and texture fields, --names gives the bare names,
+// --json all of it as one JSON document.
+//
+// A listing of a large archive is mostly its lines, so they are formatted
+// straight into the output buffer: the number by hand, the name as its
+// bytes when they are UTF-8 already. The bytes are those of the archive
+// summary's own functions (entryListLine).
 #include "cli_archive.h"
 #include "command.h"
+#include "entrysizes.h"
 #include "exitstatus.h"
+#include "numbertext.h"
 #include "output.h"
+#include "progressmeter.h"
 #include "format/dxgiformats.h"
-#include "read/summary.h"
 #include "format/entrynametext.h"
+#include "read/summary.h"
+#include "system/standardstreams.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
 
 namespace {
 
-enum class Style { Names, Long, Json };
+enum class Style { Numbered, Names, Long, Json };
 
-// What an entry holds: its items' decoded bytes, and the bytes they take
-// in the archive (a stored item takes its unpacked size).
-struct EntrySizes {
-    uint64_t unpacked = 0;
-    uint64_t packed = 0;
-};
-
-EntrySizes entrySizes(const Ba2Archive &archive, uint32_t index)
+// The entry's name as UTF-8 text, as entryNameText reads it: an invalid
+// name as Windows-1252, and a valid one without the byte-order mark that
+// QString::fromUtf8 drops from its start.
+void appendName(QByteArray &out, const Ba2FileEntry &e)
 {
-    EntrySizes sizes;
-    for (int k = 0; k < archive.itemCount(index); ++k) {
-        const Ba2Item item = archive.item(index, k);
-        sizes.unpacked += item.unpackedSize;
-        sizes.packed += item.packedSize != 0 ? item.packedSize : item.unpackedSize;
-    }
-    return sizes;
-}
-
-// "1,234": grouped in threes as the summary and the entry numbers are. The
-// flag is QString::asprintf's, which ISO C++ printf does not know, so the
-// format is kept out of the compiler's format checking.
-const char *groupedFormat()
-{
-    return "%'llu";
-}
-
-QString grouped(uint64_t n)
-{
-    return QString::asprintf(groupedFormat(), static_cast<unsigned long long>(n));
+    const int size = int(qstrnlen(e.name, e.nameSize));
+    if (isValidUtf8(e.name, size) && !(size >= 3 && std::memcmp(e.name, "\xEF\xBB\xBF", 3) == 0))
+        out.append(e.name, size);
+    else
+        out.append(entryNameText(e.name, size).toUtf8());
 }
 
 QString formatName(uint8_t dxgiFormat)
@@ -57,27 +48,50 @@ QString formatName(uint8_t dxgiFormat)
 
 // "1: meshes/a.nif  unpacked 1,234  packed 567", and for a texture
 // "  BC7_UNORM 1024x1024  mips 11  chunks 3" after it.
-QString longLine(const Ba2Archive &archive, uint32_t index)
+void appendLongDetails(QByteArray &out, const Ba2Archive &archive, uint32_t index)
 {
     const Ba2FileEntry &e = archive.entries[index];
     const EntrySizes sizes = entrySizes(archive, index);
-    QString line = entryListLine(index + 1, e.name) +
-                   QStringLiteral("  unpacked %1  packed %2").arg(grouped(sizes.unpacked), grouped(sizes.packed));
+    out.append("  unpacked ");
+    appendGrouped(out, sizes.unpacked);
+    out.append("  packed ");
+    appendGrouped(out, sizes.packed);
     if (archive.isTexture) {
-        line += QStringLiteral("  %1 %2x%3  mips %4  chunks %5")
-                    .arg(formatName(e.dxgiFormat))
-                    .arg(e.width)
-                    .arg(e.height)
-                    .arg(e.mipCount)
-                    .arg(e.chunkCount);
+        out.append(QStringLiteral("  %1 %2x%3  mips %4  chunks %5")
+                       .arg(formatName(e.dxgiFormat))
+                       .arg(e.width)
+                       .arg(e.height)
+                       .arg(e.mipCount)
+                       .arg(e.chunkCount)
+                       .toUtf8());
     }
-    return line;
 }
 
-QJsonObject entryObject(const Ba2Archive &archive, uint32_t index)
+void printLines(const Ba2Archive &archive, Style style)
+{
+    if (style != Style::Names) {
+        cliOut(summaryLine1(archive));
+        cliOut(summaryLine2(archive));
+        cliOut(summaryLine3(archive));
+    }
+    QByteArray &out = cliOutBuffer();
+    for (uint32_t i = 0; i < archive.fileCount; ++i) {
+        const Ba2FileEntry &e = archive.entries[i];
+        if (style != Style::Names) {
+            appendGrouped(out, uint64_t(i) + 1);
+            out.append(": ");
+        }
+        appendName(out, e);
+        if (style == Style::Long)
+            appendLongDetails(out, archive, i);
+        out.append('\n');
+        cliOutFlushIfFull();
+    }
+}
+
+QJsonObject entryObject(const Ba2Archive &archive, uint32_t index, const EntrySizes &sizes)
 {
     const Ba2FileEntry &e = archive.entries[index];
-    const EntrySizes sizes = entrySizes(archive, index);
     QJsonObject o{
         {QStringLiteral("index"), qint64(index) + 1},
         {QStringLiteral("name"), entryNameText(e.name)},
@@ -92,6 +106,10 @@ QJsonObject entryObject(const Ba2Archive &archive, uint32_t index)
         o.insert(QStringLiteral("height"), e.height);
         o.insert(QStringLiteral("mips"), e.mipCount);
         o.insert(QStringLiteral("chunks"), e.chunkCount);
+        // The size of the DDS file extraction writes: its header and the
+        // data; null for a format that extraction refuses.
+        o.insert(QStringLiteral("extractedSize"),
+                 sizes.headerSize > 0 ? QJsonValue(qint64(sizes.extracted())) : QJsonValue());
     }
     return o;
 }
@@ -99,8 +117,14 @@ QJsonObject entryObject(const Ba2Archive &archive, uint32_t index)
 QJsonDocument archiveDocument(const Ba2Archive &archive, const QString &path)
 {
     QJsonArray entries;
-    for (uint32_t i = 0; i < archive.fileCount; ++i)
-        entries.append(entryObject(archive, i));
+    uint64_t unpackedTotal = 0;
+    uint64_t packedTotal = 0;
+    for (uint32_t i = 0; i < archive.fileCount; ++i) {
+        const EntrySizes sizes = entrySizes(archive, i);
+        unpackedTotal += sizes.unpacked;
+        packedTotal += sizes.packed;
+        entries.append(entryObject(archive, i, sizes));
+    }
     QJsonObject o{
         {QStringLiteral("archive"), path},
         {QStringLiteral("summary"), QJsonArray{summaryLine1(archive), summaryLine2(archive), summaryLine3(archive)}},
@@ -111,8 +135,9 @@ QJsonDocument archiveDocument(const Ba2Archive &archive, const QString &path)
         {QStringLiteral("compression"), archive.packedTotal == 0 ? QStringLiteral("none")
                                         : archive.usesLz4()      ? QStringLiteral("LZ4")
                                                                  : QStringLiteral("zlib")},
-        {QStringLiteral("packedTotal"), qint64(archive.packedTotal)},
-        {QStringLiteral("unpackedTotal"), qint64(archive.unpackedTotal)},
+        // The sums of the entries' sizes, stored items included.
+        {QStringLiteral("packedTotal"), qint64(packedTotal)},
+        {QStringLiteral("unpackedTotal"), qint64(unpackedTotal)},
         {QStringLiteral("entries"), entries},
     };
     if (archive.version == 3)
@@ -122,29 +147,41 @@ QJsonDocument archiveDocument(const Ba2Archive &archive, const QString &path)
 
 int runList(const CliInvocation &call)
 {
-    const bool longStyle = call.args.has("long");
-    const bool json = call.args.has("json");
+    const int styles = int(call.args.has("long")) + int(call.args.has("json")) + int(call.args.has("names"));
     if (call.args.operands.size() != 1)
         return call.usageError(call.args.operands.isEmpty() ? QStringLiteral("no archive given")
                                                             : QStringLiteral("one archive at a time"));
-    if (longStyle && json)
-        return call.usageError(QStringLiteral("--long and --json do not go together"));
-    const Style style = json ? Style::Json : longStyle ? Style::Long : Style::Names;
+    if (styles > 1)
+        return call.usageError(QStringLiteral("choose one of --long, --json and --names"));
+    const Style style = call.args.has("json")    ? Style::Json
+                        : call.args.has("long")  ? Style::Long
+                        : call.args.has("names") ? Style::Names
+                                                 : Style::Numbered;
     const QString path = call.args.operands[0];
 
+    ProgressMeter meter(isTerminal(StandardStream::Error), QStringLiteral("entries"));
     Ba2Archive archive;
     if (!openArchiveForCli(archive, path))
         return exitstatus::kFailed;
     if (style == Style::Json) {
         const QByteArray bytes = archiveDocument(archive, path).toJson(QJsonDocument::Indented);
         cliOutBytes(bytes.constData(), size_t(bytes.size()));
-        return exitstatus::kSuccess;
+    } else {
+        printLines(archive, style);
     }
-    cliOut(summaryLine1(archive));
-    cliOut(summaryLine2(archive));
-    cliOut(summaryLine3(archive));
-    for (uint32_t i = 0; i < archive.fileCount; ++i)
-        cliOut(style == Style::Long ? longLine(archive, i) : entryListLine(i + 1, archive.entries[i].name));
+    if (meter.shown()) {
+        uint64_t unpacked = 0;
+        uint64_t packed = 0;
+        for (uint32_t i = 0; i < archive.fileCount; ++i) {
+            const EntrySizes sizes = entrySizes(archive, i);
+            unpacked += sizes.unpacked;
+            packed += sizes.packed;
+        }
+        cliOutFlush();
+        meter.finish(QStringLiteral("%1 entries, %2 (stored as %3, %4) listed in %5")
+                         .arg(groupedText(archive.fileCount), sizeText(unpacked), sizeText(packed),
+                              percentText(packed, unpacked), durationText(meter.elapsedSeconds())));
+    }
     return exitstatus::kSuccess;
 }
 
@@ -160,8 +197,13 @@ const CliCommand kListCommand{
         {"long", 'l', nullptr,
          "add each entry's sizes (unpacked, and as stored) and a texture's format, width x height, mips "
          "and chunks"},
-        {"json", 0, nullptr, "print the summary and every entry as one JSON document"},
+        {"names", 0, nullptr, "print only the entry names, one a line, as extract and its patterns take them"},
+        {"json", 0, nullptr,
+         "print the summary and every entry as one JSON document; a texture's extractedSize is the size "
+         "of the DDS file extract writes"},
     },
-    "",
+    "Entry names are printed as UTF-8; a name that is not valid UTF-8 (as some\n"
+    "Windows tools write them) is read as Windows-1252, here, in extract and in\n"
+    "patterns alike.\n",
     runList,
 };

@@ -3,12 +3,12 @@
 const std::vector<const CliCommand *> &cliCommands()
 {
     static const std::vector<const CliCommand *> table{
-        &kListCommand,
-        &kExtractCommand,
-        &kVerifyCommand,
-        &kCreateCommand,
-        &kPackCommand,
-        &kConvertCommand,
+        &kListCommand, // cmd_list.cpp
+        &kExtractCommand, // cmd_extract.cpp
+        &kVerifyCommand, // cmd_verify.cpp
+        &kCreateCommand, // cmd_create.cpp
+        &kPackCommand, // cmd_pack.cpp
+        &kConvertCommand, // cmd_convert.cpp
     };
     return table;
 }

@@ -7,15 +7,34 @@ namespace {
 
 constexpr int kFlushAt = 64 * 1024;
 
+void writeError(const QByteArray &bytes)
+{
+    writeStandardStream(StandardStream::Error, bytes.constData(), size_t(bytes.size()), nullptr, interrupted);
+}
+
+// Whether a status line stands on standard error now.
+bool g_statusShown = false;
+
+void eraseStatusLine()
+{
+    if (g_statusShown) {
+        writeError("\r\x1b[K");
+        g_statusShown = false;
+    }
+}
+
 struct StandardOutput {
     QByteArray buffer;
     bool failed = false;
     QString reason;
+    const bool sharesTerminal = isTerminal(StandardStream::Output) && isTerminal(StandardStream::Error);
 
     StandardOutput() { buffer.reserve(2 * kFlushAt); }
 
     void flush()
     {
+        if (sharesTerminal && !buffer.isEmpty())
+            eraseStatusLine();
         if (!failed && !buffer.isEmpty() &&
             !writeStandardStream(StandardStream::Output, buffer.constData(), size_t(buffer.size()), &reason,
                                  interrupted)) {
@@ -29,11 +48,6 @@ StandardOutput &standardOutput()
 {
     static StandardOutput out;
     return out;
-}
-
-void writeError(const QByteArray &bytes)
-{
-    writeStandardStream(StandardStream::Error, bytes.constData(), size_t(bytes.size()), nullptr, interrupted);
 }
 
 } // namespace
@@ -78,12 +92,25 @@ void cliOut(const QString &line)
 void cliError(const QString &message)
 {
     cliOutFlush();
+    eraseStatusLine();
     writeError("korvo-cli: " + message.toUtf8() + '\n');
 }
 
 void cliErrText(const QString &text)
 {
+    cliOutFlush();
+    eraseStatusLine();
     writeError(text.toUtf8());
+}
+
+void cliStatusLine(const QString &line)
+{
+    if (line.isEmpty()) {
+        eraseStatusLine();
+        return;
+    }
+    writeError("\r" + line.toUtf8() + "\x1b[K");
+    g_statusShown = true;
 }
 
 int finishOutput(int status)

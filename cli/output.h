@@ -28,8 +28,15 @@ void cliOutFlush();
 // standard output holds so far, so that on a terminal both appear in the
 // order they were said.
 void cliError(const QString &message);
-// Writes text to standard error as it is (progress lines).
+// Writes text to standard error as it is, after what standard output holds
+// so far (as cliError does).
 void cliErrText(const QString &text);
+
+// The one status line (progress) on a terminal's standard error: drawn in
+// place over the last one, and erased before anything else is written to
+// standard error, or to standard output when that is a terminal too, so
+// that no message ever ends up behind it. An empty line erases it.
+void cliStatusLine(const QString &line);
 
 // Flushes standard output. Returns status, or 1 after "korvo-cli: write
 // error: REASON" on stderr when some write to standard output failed.

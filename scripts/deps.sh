@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Korvo needs to build, run and test; with
+# Installs the Debian 12 packages Korvo needs to build, run and test (man-db
+# and groff-base render korvo-cli's manual page in its test); with
 # --fuzz also clang and its libFuzzer runtime, for fuzz/run.sh.
 # Idempotent: does nothing when they are all present.
 set -euo pipefail
 packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev zlib1g-dev
-          fonts-liberation xvfb xauth desktop-file-utils)
+          fonts-liberation xvfb xauth desktop-file-utils man-db groff-base)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi

@@ -2,10 +2,13 @@
 // that long work asks between its steps, so that a run can stop cleanly.
 #pragma once
 
-// Catches SIGINT and SIGTERM from now on. The first one is only recorded
-// (and interrupts a blocked write or read, which then sees interrupted());
-// a second one of either kind ends the process at once, as if nothing had
-// caught it.
+// Catches SIGINT and SIGTERM from now on; call it from the main thread,
+// whose blocked calls are the ones a signal interrupts. The first signal is
+// only recorded (and interrupts a blocked write or read of the main thread,
+// which then sees interrupted()); a second one of either kind ends the
+// process at once, as if nothing had caught it. A signal that is ignored
+// when this is called (nohup, a job a script started in the background)
+// stays ignored.
 void catchInterruptions();
 
 // The number of the signal that asked the process to stop, or 0.

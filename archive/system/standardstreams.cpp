@@ -54,3 +54,26 @@ bool writeStandardStream(StandardStream stream, const char *data, size_t size, Q
     }
     return true;
 }
+
+bool readStandardInput(QByteArray &bytes, QString *reason, bool (*stop)())
+{
+    char buffer[65536];
+    for (;;) {
+#if defined(Q_OS_WIN)
+        const int n = _read(0, buffer, sizeof buffer);
+#else
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+#endif
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR && !(stop && stop()))
+                continue;
+            if (reason)
+                *reason = QString::fromLocal8Bit(std::strerror(error));
+            return false;
+        }
+        bytes.append(buffer, int(n));
+    }
+}

@@ -2,11 +2,12 @@
 // one is a terminal, how wide it is, and writing bytes to one whole.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 
-enum class StandardStream { Output = 1, Error = 2 };
+enum class StandardStream { Input = 0, Output = 1, Error = 2 };
 
 // True when the stream is a terminal (not a file, pipe or device).
 bool isTerminal(StandardStream stream);
@@ -21,3 +22,8 @@ int terminalColumns(StandardStream stream);
 // text ("No space left on device").
 bool writeStandardStream(StandardStream stream, const char *data, size_t size, QString *reason,
                          bool (*stop)() = nullptr);
+
+// Reads standard input to its end into bytes. A read that a signal
+// interrupts is retried unless stop (when given) answers true. False when
+// it could not be read; *reason is then the system's text.
+bool readStandardInput(QByteArray &bytes, QString *reason, bool (*stop)() = nullptr);

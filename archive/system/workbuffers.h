@@ -1,5 +1,5 @@
-// The writer's work buffers: one buffer whose pages stay untouched until
-// used, and the stock of buffers kept from file to file within a limit.
+// A work buffer whose pages stay untouched until used (sharedbuffers.h
+// keeps them from batch to batch).
 #pragma once
 
 #include "system/mappedpages.h"
@@ -9,7 +9,6 @@
 #include <functional>
 #include <new>
 #include <utility>
-#include <vector>
 
 // A work buffer whose pages stay untouched (and so not resident) until used.
 // Large buffers are mapped from the system directly where it can, so that
@@ -72,86 +71,4 @@ struct WorkBuffer {
 private:
     static constexpr uint64_t kMappedBufferSize = 256u << 10;
     bool mapped = false;
-};
-
-// Buffers handed back are kept for the next files, so that the pages of a
-// buffer are faulted in once per save and not once per file. What is held
-// (handed out and kept) stays within a limit; beyond it the oldest kept
-// buffers are freed. With closeFit, a buffer is only handed out for a
-// request it fits closely, so that small pieces do not tie up large
-// buffers; without it (one thread) any buffer large enough is taken, as a
-// single grow-only buffer would be.
-class BufferStock {
-public:
-    // Called after each buffer that is freed: giving back a large buffer's
-    // pages takes a while.
-    void setBetween(std::function<void()> between) { m_between = std::move(between); }
-
-    void setLimit(uint64_t bytes, bool closeFit)
-    {
-        m_limit = bytes;
-        m_closeFit = closeFit;
-        trim(0);
-    }
-
-    bool take(uint64_t size, WorkBuffer &out)
-    {
-        size_t best = m_kept.size();
-        for (size_t i = 0; i < m_kept.size(); ++i) {
-            const uint64_t cap = m_kept[i].capacity;
-            if (cap < size || (m_closeFit && cap > size + size / 4 + (64u << 10)))
-                continue;
-            if (best == m_kept.size() || cap < m_kept[best].capacity)
-                best = i;
-        }
-        if (best != m_kept.size()) {
-            out = std::move(m_kept[best]);
-            m_kept.erase(m_kept.begin() + std::ptrdiff_t(best));
-            m_keptBytes -= out.capacity;
-            m_lent += out.capacity;
-            return true;
-        }
-        trim(size);
-        if (!out.allocate(size))
-            return false;
-        m_lent += out.capacity;
-        return true;
-    }
-
-    void give(WorkBuffer &b)
-    {
-        if (!b.data)
-            return;
-        m_lent -= b.capacity;
-        m_keptBytes += b.capacity;
-        m_kept.push_back(std::move(b));
-        trim(0);
-    }
-
-    void clear()
-    {
-        while (!m_kept.empty()) {
-            m_keptBytes -= m_kept.back().capacity;
-            m_kept.back().release(m_between);
-            m_kept.pop_back();
-        }
-    }
-
-private:
-    // Frees the oldest kept buffers until room more bytes fit the limit.
-    void trim(uint64_t room)
-    {
-        while (!m_kept.empty() && m_lent + m_keptBytes + room > m_limit) {
-            m_keptBytes -= m_kept.front().capacity;
-            m_kept.front().release(m_between);
-            m_kept.erase(m_kept.begin());
-        }
-    }
-
-    std::function<void()> m_between; // called after each buffer freed
-    std::vector<WorkBuffer> m_kept; // oldest first
-    uint64_t m_keptBytes = 0;
-    uint64_t m_lent = 0;
-    uint64_t m_limit = 0;
-    bool m_closeFit = false;
 };

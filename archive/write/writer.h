@@ -11,12 +11,14 @@
 // that last step; every failure or Cancel leaves the folder as it was, and
 // no file but the destination is ever replaced.
 //
-// Pieces are compressed by worker threads while the calling thread reads
-// the files ahead and writes the finished pieces in list order, so the
-// archive is byte for byte the one a single thread writes. The calling
-// thread does every read, write, hook call and Cancel check itself, and
-// calls the hooks' keep-alive (stayResponsive()) between files, between
-// blocks of large files and every few tens of milliseconds while it waits.
+// The work is a pipeline of stages, each on threads of its own and joined
+// by bounded, ordered queues: plan (writeplan.h), read (readstage.h),
+// compress (compressstage.h), write (writestage.h) and place
+// (placestage.h). The calling thread only conducts: it shows the progress,
+// calls the hooks' keep-alive (stayResponsive()) every few tens of
+// milliseconds, answers Cancel and shows the result box. Pieces are written
+// in list order by one thread, so the archive is byte for byte the same for
+// any number of threads.
 #pragma once
 
 #include "write/chunkplan.h"

@@ -1,6 +1,7 @@
-// cmake --install into a scratch prefix: the two programs, the menu entry,
-// the icon and the BA2 file type, and that the desktop finds Korvo as the
-// program for a BA2 archive by its name and by its first four bytes.
+// cmake --install into a scratch prefix: the two programs, korvo-cli's
+// manual page and completion, the menu entry, the icon and the BA2 file
+// type, and that the desktop finds Korvo as the program for a BA2 archive by
+// its name and by its first four bytes.
 #include "files.h"
 
 #include <QDir>
@@ -70,6 +71,13 @@ private slots:
         const QImage icon(share + QStringLiteral("/icons/hicolor/64x64/apps/korvo.png"));
         QCOMPARE(icon.size(), QSize(64, 64));
         QVERIFY(QFileInfo(share + QStringLiteral("/mime/packages/korvo.xml")).isFile());
+    }
+
+    // korvo-cli's manual page and bash completion, where man and bash look.
+    void cliManualAndCompletion()
+    {
+        QVERIFY(QFileInfo(share + QStringLiteral("/man/man1/korvo-cli.1")).isFile());
+        QVERIFY(QFileInfo(share + QStringLiteral("/bash-completion/completions/korvo-cli")).isFile());
     }
 
     void menuEntryStartsKorvoWithTheFile()

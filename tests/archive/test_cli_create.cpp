@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -30,6 +32,24 @@ QList<QByteArray> entryNames(const Archive &a)
     return out;
 }
 
+// The entry names of the archive at path, sorted; empty when it cannot be
+// read.
+QList<QByteArray> sortedNames(const QString &path)
+{
+    const Archive a = parse(readWholeFile(path));
+    QList<QByteArray> names = a.ok ? entryNames(a) : QList<QByteArray>();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A mod folder: MyMod/meshes/a.nif, MyMod/meshes/sub/b.nif,
+// MyMod/scripts/c.pex, MyMod/textures/d.txt and MyMod/readme.txt.
+void writeMod(const QString &dir)
+{
+    for (const char *f : {"meshes/a.nif", "meshes/sub/b.nif", "scripts/c.pex", "textures/d.txt", "readme.txt"})
+        QVERIFY(writeWholeFile(dir + "/MyMod/" + f, QByteArray("content of ") + f));
+}
+
 } // namespace
 
 class TestCliCreate : public QObject {
@@ -46,6 +66,17 @@ private slots:
     void fileAndFolderOfOneNameRefused();
     void usageErrors_data();
     void usageErrors();
+    void refusesStandardOutput();
+    void hiddenFilesAreArchived();
+    void namesBelowARoot_data();
+    void namesBelowARoot();
+    void includeAndExclude_data();
+    void includeAndExclude();
+    void filesFromAList_data();
+    void filesFromAList();
+    void theArchiveItselfIsLeftOut();
+    void textureFormatNamesTheOtherFiles();
+    void aSignalLeavesNoArchive();
 };
 
 void TestCliCreate::initTestCase()
@@ -182,7 +213,7 @@ void TestCliCreate::failuresWriteNothing_data()
                                   << "";
     QTest::newRow("texture format with a text file")
         << "texture"
-        << "Save Archive: Save Archive Error. DDS File Error.\n  File: <dir>/mod/"
+        << "korvo-cli: a texture archive holds DDS files only, and 1 of the files is not: <dir>/mod/a.txt\n"
         << "";
     QTest::newRow("empty folder") << "empty"
                                   << "no files found"
@@ -292,6 +323,199 @@ void TestCliCreate::usageErrors()
     QCOMPARE(r.exitCode, 2);
     QVERIFY(!r.err.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.path() + "/x.ba2"));
+}
+
+// "-" names no file: an archive is written by seeking, so it is refused.
+void TestCliCreate::refusesStandardOutput()
+{
+    QTemporaryDir dir;
+    writeWholeFile(dir.path() + "/mod/a.txt", "a");
+    const CliRun r = runKorvoCli({"create", "-o", "-", "mod"}, dir.path());
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QStringLiteral("korvo-cli: an archive cannot be written to standard output\n"));
+    QCOMPARE(entriesIn(dir.path()), QStringList{"mod"});
+}
+
+// Hidden files and folders are archived like any other; --exclude leaves
+// out what it names, and --verbose says so.
+void TestCliCreate::hiddenFilesAreArchived()
+{
+    QTemporaryDir dir;
+    writeWholeFile(dir.path() + "/mod/.hidden.dds", "hidden");
+    writeWholeFile(dir.path() + "/mod/.git/config", "git");
+    writeWholeFile(dir.path() + "/mod/a.txt", "a");
+    const QString out = dir.path() + "/out.ba2";
+    CliRun r = runCreate({"-o", out, dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sortedNames(out), (QList<QByteArray>{"mod/.git/config", "mod/.hidden.dds", "mod/a.txt"}));
+
+    r = runCreate({"-o", out, "--exclude", "*/.git/*", "-v", dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sortedNames(out), (QList<QByteArray>{"mod/.hidden.dds", "mod/a.txt"}));
+    QVERIFY2(r.out.startsWith(QStringLiteral("left out by a pattern: %1/mod/.git/config\n").arg(dir.path())),
+             qPrintable(r.out));
+    QVERIFY2(r.err.contains("from 2 files; 1 file left out by --include/--exclude\n"), qPrintable(r.err));
+}
+
+// With -C DIR (--root DIR) every path is named by its path below DIR and
+// files keep their folders; paths are taken from DIR.
+void TestCliCreate::namesBelowARoot_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addRow("all of it") << QStringList{"-C", "MyMod", "."}
+                               << QList<QByteArray>{"meshes/a.nif", "meshes/sub/b.nif", "readme.txt", "scripts/c.pex",
+                                                    "textures/d.txt"};
+    QTest::addRow("two folders") << QStringList{"-C", "MyMod", "meshes", "scripts"}
+                                 << QList<QByteArray>{"meshes/a.nif", "meshes/sub/b.nif", "scripts/c.pex"};
+    QTest::addRow("a file keeps its folders") << QStringList{"--root", "MyMod", "meshes/sub/b.nif", "readme.txt"}
+                                              << QList<QByteArray>{"meshes/sub/b.nif", "readme.txt"};
+    QTest::addRow("a path in full") << QStringList{"--root=MyMod", "<dir>/MyMod/textures"}
+                                    << QList<QByteArray>{"textures/d.txt"};
+    QTest::addRow("without a root: the folder's own name")
+        << QStringList{"MyMod/scripts", "MyMod/readme.txt"} << QList<QByteArray>{"readme.txt", "scripts/c.pex"};
+}
+
+void TestCliCreate::namesBelowARoot()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QList<QByteArray>, names);
+    QTemporaryDir dir;
+    writeMod(dir.path());
+    const CliRun r =
+        runKorvoCli(QStringList{"create", "-o", "out.ba2"} + args.replaceInStrings("<dir>", dir.path()), dir.path());
+    QCOMPARE(r.err.section('\n', 1), QString()); // the line that says what is made, and nothing else
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sortedNames(dir.path() + "/out.ba2"), names);
+    const Archive a = parse(readWholeFile(dir.path() + "/out.ba2"));
+    for (const Entry &e : a.entries) {
+        if (e.name == "readme.txt")
+            QCOMPARE(decodeEntry(a, e), QByteArray("content of readme.txt"));
+    }
+}
+
+// --include and --exclude choose among the names the files get, in the
+// pattern language of extract; a file that could not be archived but that
+// they leave out stops nothing.
+void TestCliCreate::includeAndExclude_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addRow("include") << QStringList{"--include", "*.NIF"}
+                             << QList<QByteArray>{"meshes/a.nif", "meshes/sub/b.nif"};
+    QTest::addRow("exclude a folder") << QStringList{"--exclude=meshes/*", "--exclude", "scripts/*"}
+                                      << QList<QByteArray>{"readme.txt", "textures/d.txt"};
+    QTest::addRow("both") << QStringList{"--include", "meshes/*", "--exclude", "*/sub/*"}
+                          << QList<QByteArray>{"meshes/a.nif"};
+#ifdef Q_OS_UNIX
+    QTest::addRow("a pipe left out") << QStringList{"--exclude", "pipe"}
+                                     << QList<QByteArray>{"meshes/a.nif", "meshes/sub/b.nif", "readme.txt",
+                                                          "scripts/c.pex", "textures/d.txt"};
+#endif
+}
+
+void TestCliCreate::includeAndExclude()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QList<QByteArray>, names);
+    QTemporaryDir dir;
+    writeMod(dir.path());
+#ifdef Q_OS_UNIX
+    if (args.contains("pipe"))
+        QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/MyMod/pipe").constData(), 0644) == 0);
+#endif
+    const CliRun r = runKorvoCli(QStringList{"create", "-o", "out.ba2", "-C", "MyMod", "."} + args, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sortedNames(dir.path() + "/out.ba2"), names);
+}
+
+// --files-from: the lists find writes, one a line or NUL-ended, from a
+// file or standard input; with -C . they name files as tar -T does.
+void TestCliCreate::filesFromAList_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("names");
+    const QList<QByteArray> two{"meshes/sub/b.nif", "readme.txt"};
+    QTest::addRow("find | create -C . -T -")
+        << QStringList{"-C", ".", "-T", "-"} << QByteArray("./meshes/sub/b.nif\n./readme.txt\n") << two;
+    QTest::addRow("find -print0 | create -C . --null -T -")
+        << QStringList{"-C", ".", "--null", "--files-from=-"} << QByteArray("./meshes/sub/b.nif\0./readme.txt\0", 32)
+        << two;
+    QTest::addRow("a list file beside a path") << QStringList{"-C", ".", "-T", "../list.txt", "scripts"} << QByteArray()
+                                               << QList<QByteArray>{"meshes/a.nif", "scripts/c.pex"};
+}
+
+void TestCliCreate::filesFromAList()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, names);
+    QTemporaryDir dir;
+    writeMod(dir.path());
+    QVERIFY(writeWholeFile(dir.path() + "/list.txt", "meshes/a.nif\r\n"));
+    CliRunSetup setup;
+    setup.workingDir = dir.path() + "/MyMod";
+    setup.input = input;
+    const CliRun r = runKorvoCli(QStringList{"create", "-o", "../out.ba2"} + args, setup);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sortedNames(dir.path() + "/out.ba2"), names);
+}
+
+// Saved into the folder it is made from, over an older copy: the archive
+// is not among its own files, and the count says so.
+void TestCliCreate::theArchiveItselfIsLeftOut()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 4; ++i)
+        writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i), "file");
+    const QString out = dir.path() + "/mod/mod.ba2";
+    CliRun r = runCreate({"-o", out, dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.endsWith(" from 4 files\n"), qPrintable(r.err));
+    r = runCreate({"-o", out, dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.endsWith(" from 4 files; the archive itself left out\n"), qPrintable(r.err));
+    QCOMPARE(sortedNames(out).size(), 4);
+}
+
+// A texture archive of files that are not all DDS files: up to five of
+// them are named, with their count, and nothing is written.
+void TestCliCreate::textureFormatNamesTheOtherFiles()
+{
+    QTemporaryDir dir;
+    writeWholeFile(dir.path() + "/mod/a.dds", DdsBuilder().size(4, 4).fourCC("DXT1").data(patternBytes(8, 1)).build());
+    for (int i = 1; i <= 7; ++i)
+        writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i), "not a texture");
+    const QString out = dir.path() + "/out.ba2";
+    const CliRun r = runCreate({"-o", out, "--format", "texture", dir.path() + "/mod"});
+    QCOMPARE(r.exitCode, 1);
+    QStringList five;
+    for (int i = 1; i <= 5; ++i)
+        five << QStringLiteral("%1/mod/f%2.txt").arg(dir.path()).arg(i);
+    QCOMPARE(r.err, QStringLiteral("korvo-cli: a texture archive holds DDS files only, and 7 of the files are not: "
+                                   "%1 and 2 more\nkorvo-cli: nothing written\n")
+                        .arg(five.join(", ")));
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+// SIGTERM while the program waits to write a name of --verbose into a pipe
+// nobody reads: the save stops, no archive and no temporary file is left,
+// and the status says which signal it was.
+void TestCliCreate::aSignalLeavesNoArchive()
+{
+    if (!cliRunSetupSupported())
+        QSKIP("the run is stopped with POSIX signals");
+    QTemporaryDir dir;
+    for (int i = 0; i < 3000; ++i)
+        QVERIFY(writeWholeFile(dir.path() + QStringLiteral("/mod/a file of a fairly long name %1.txt").arg(i),
+                               patternBytes(500, uint32_t(i))));
+    const CliRun r = interruptWhenOutputBlocks({"create", "-v", "-o", "out.ba2", "mod"}, {SIGTERM}, dir.path());
+    QCOMPARE(r.exitCode, 143);
+    QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
+    QVERIFY2(r.out.startsWith("mod/a file of a fairly long name "), qPrintable(r.out.left(200)));
+    QCOMPARE(entriesIn(dir.path()), QStringList{"mod"});
 }
 
 QTEST_GUILESS_MAIN(TestCliCreate)

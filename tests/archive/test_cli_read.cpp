@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // An archive of five general entries in three folders, names in mixed case;
@@ -66,23 +69,29 @@ private slots:
         const QString archive = write(b, "x.ba2");
         const QString out = m_dir.filePath("out");
         QVERIFY(QDir().mkpath(out));
+        // Outside a terminal: the result, and no progress.
         CliRun o = runKorvoCli({"extract", archive, out});
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
-        QVERIFY(o.err.contains("2/2 (100%)"));
+        QCOMPARE(o.err, QString());
         QCOMPARE(readWholeFile(out + "/a/one.txt"), QByteArray("one"));
         QCOMPARE(readWholeFile(out + "/two.txt"), QByteArray(300, 't'));
 
-        o = runKorvoCli({"extract", archive, m_dir.filePath("missing")});
+        // Failures, their headline too, go to stderr.
+        const QString notAFolder = m_dir.filePath("a file");
+        QVERIFY(writeWholeFile(notAFolder, "x"));
+        o = runKorvoCli({"extract", archive, notAFolder});
         QCOMPARE(o.exitCode, 1);
-        QCOMPARE(o.out, QStringLiteral("Output Folder Not Found.\n"));
-        QCOMPARE(o.err, QStringLiteral("korvo-cli: %1: does not exist\n").arg(m_dir.filePath("missing")));
+        QCOMPARE(o.out, QString());
+        QCOMPARE(o.err,
+                 QStringLiteral("korvo-cli: Output Folder Not Found.\nkorvo-cli: %1: not a folder\n").arg(notAFolder));
 
         // The failure's detail ends stderr: the entry, and why.
         b.entries[1].unpackedOverride = 299;
         o = runKorvoCli({"extract", write(b, "bad.ba2"), out});
         QCOMPARE(o.exitCode, 1);
-        QCOMPARE(o.out, QStringLiteral("Decompress(zlib) Error.\n"));
+        QCOMPARE(o.out, QString());
+        QVERIFY2(o.err.startsWith("korvo-cli: Decompress(zlib) Error.\n"), qPrintable(o.err));
         QVERIFY2(o.err.endsWith("\nkorvo-cli: two.txt: does not inflate (zlib) to its size of 299 bytes\n"),
                  qPrintable(o.err));
     }
@@ -115,7 +124,7 @@ private slots:
         const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + patterns);
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
-        QVERIFY2(o.err.endsWith(QStringLiteral("%1/%1 (100%)\n").arg(files.size())), qPrintable(o.err));
+        QCOMPARE(o.err, QString());
         QCOMPARE(filesBelow(out.path()), files);
         for (const QString &file : files)
             QCOMPARE(readWholeFile(out.filePath(file)), QFileInfo(file).baseName().toLower().toUtf8());
@@ -180,7 +189,10 @@ private slots:
         QVERIFY(QFile::link(dir.filePath("elsewhere"), out + "/link"));
         const CliRun o = runKorvoCli(QStringList{"extract", archive, out} + patterns);
         QCOMPARE(o.exitCode, status);
-        QCOMPARE(o.out, result + "\n");
+        if (status == 0)
+            QCOMPARE(o.out, result + "\n");
+        else
+            QVERIFY2(o.out.isEmpty() && o.err.startsWith("korvo-cli: " + result + "\n"), qPrintable(o.err));
         QCOMPARE(filesBelow(out), files);
         QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
         QCOMPARE(filesBelow(dir.filePath("above")), files.replaceInStrings(QRegularExpression("^"), "out/"));
@@ -256,11 +268,16 @@ private slots:
         QCOMPARE(root["fileCount"].toInt(), 2);
         QCOMPARE(root["compression"].toString(), QStringLiteral("LZ4"));
         QCOMPARE(root["compressionMethod"].toInt(), 3);
-        QCOMPARE(root["packedTotal"].toInt(), packed);
-        QCOMPARE(root["unpackedTotal"].toInt(), 300);
+        // The sums of every entry's sizes, stored items too.
+        QCOMPARE(root["packedTotal"].toInt(), packed + 2 + 2);
+        QCOMPARE(root["unpackedTotal"].toInt(), 300 + 2 + 2);
         const QJsonArray entries = root["entries"].toArray();
         QCOMPARE(entries.size(), 2);
-        const QJsonObject a = entries[0].toObject();
+        QJsonObject a = entries[0].toObject();
+        // The size of the file extract writes: its DDS header and the data.
+        QTemporaryDir out;
+        QCOMPARE(runKorvoCli({"extract", path, out.path(), "tex/a.dds"}).exitCode, 0);
+        QCOMPARE(a.take("extractedSize").toInt(), int(QFileInfo(out.filePath("Tex/A.dds")).size()));
         QCOMPARE(a, (QJsonObject{{"index", 1},
                                  {"name", "Tex/A.dds"},
                                  {"unpackedSize", 302},
@@ -273,6 +290,7 @@ private slots:
                                  {"chunks", 2}}));
         QCOMPARE(entries[1].toObject()["index"].toInt(), 2);
         QVERIFY(entries[1].toObject()["format"].isNull());
+        QVERIFY(entries[1].toObject()["extractedSize"].isNull()); // extraction refuses its format
 
         Ba2Builder g;
         g.addFile("x.txt", "x");
@@ -283,6 +301,146 @@ private slots:
         QVERIFY(!general.contains("compressionMethod"));
         QCOMPARE(general["entries"].toArray()[0].toObject(),
                  (QJsonObject{{"index", 1}, {"name", "x.txt"}, {"unpackedSize", 1}, {"packedSize", 1}}));
+    }
+
+    // The totals are the sums of every entry's sizes, for a stored archive
+    // too (where no item is compressed).
+    void listJsonTotalsOfAStoredArchive()
+    {
+        Ba2Builder g;
+        g.addFile("a.txt", QByteArray(1000, 'a'));
+        g.addFile("b/c.bin", QByteArray(2345, 'c'));
+        const CliRun r = runKorvoCli({"list", "--json", write(g, "stored.ba2")});
+        QCOMPARE(r.exitCode, 0);
+        const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(root["compression"].toString(), QStringLiteral("none"));
+        QCOMPARE(root["unpackedTotal"].toInt(), 3345);
+        QCOMPARE(root["packedTotal"].toInt(), 3345);
+    }
+
+    // --names: the names alone, one a line, as extract and patterns take them.
+    void listNames()
+    {
+        const CliRun r = runKorvoCli({"list", "--names", write(fiveEntries(), "five.ba2")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QStringLiteral("meshes/a.nif\nTextures/Armor/iron.DDS\ntextures/armor/notes.txt\n"
+                                       "textures/sky.dds\nreadme.txt\n"));
+    }
+
+    // Names that are not valid UTF-8 (Latin-1, as Windows tools write them)
+    // read as Windows-1252 wherever a name becomes text or a path: listed, in
+    // JSON, extracted and matched, so two of them stay two.
+    void namesThatAreNotUtf8()
+    {
+        Ba2Builder b;
+        b.addFile("caf\xE9.txt", "e acute"); // Latin-1
+        b.addFile("caf\xE8.txt", "e grave");
+        b.addFile("\xC3\xA9t\xC3\xA9.txt", "utf-8");
+        b.addFile("\x80uro.txt", "euro"); // Windows-1252's euro sign
+        b.addFile("\xEF\xBB\xBF"
+                  "bom.txt",
+                  "bom"); // UTF-8 behind a byte-order mark
+        const QString archive = write(b, "latin1.ba2");
+        const QStringList names{QString::fromUtf8("caf\xC3\xA9.txt"), QString::fromUtf8("caf\xC3\xA8.txt"),
+                                QString::fromUtf8("\xC3\xA9t\xC3\xA9.txt"), QString::fromUtf8("\xE2\x82\xACuro.txt")};
+        CliRun r = runKorvoCli({"list", archive});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split('\n').mid(3, 4);
+        QCOMPARE(lines, (QStringList{"1: " + names[0], "2: " + names[1], "3: " + names[2], "4: " + names[3]}));
+
+        const QJsonArray entries = QJsonDocument::fromJson(runKorvoCli({"list", "--json", archive}).out.toUtf8())
+                                       .object()["entries"]
+                                       .toArray();
+        QCOMPARE(entries.size(), 5);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(entries[i].toObject()["name"].toString(), names[i]);
+
+        // Extracted under the names list gives, each with its own data.
+        QTemporaryDir out;
+        r = runKorvoCli({"extract", archive, out.path()});
+        QCOMPARE(r.exitCode, 0);
+        const QMap<QString, QByteArray> files = fileContentsBelow(out.path());
+        QCOMPARE(files.value(names[0]), QByteArray("e acute"));
+        QCOMPARE(files.value(names[1]), QByteArray("e grave"));
+        QCOMPARE(files.value(names[3]), QByteArray("euro"));
+        QStringList listed = runKorvoCli({"list", "--names", archive}).out.split('\n', Qt::SkipEmptyParts);
+        listed.sort();
+        QCOMPARE(listed, files.keys());
+
+        // Patterns match the names as they read.
+        QTemporaryDir some;
+        r = runKorvoCli({"extract", archive, some.path(), names[0], QStringLiteral("*uro.txt")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(filesBelow(some.path()), (QStringList{names[0], names[3]}));
+        QTemporaryDir both;
+        r = runKorvoCli({"extract", archive, both.path(), "caf?.txt"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(filesBelow(both.path()), (QStringList{names[1], names[0]}));
+    }
+
+    // A failed write to standard output is an error, named with the
+    // system's reason, however much was written.
+    void writeErrorsOnStandardOutput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addRow("list") << QStringList{"list", "ARCHIVE"};
+        QTest::addRow("list of more than one buffer") << QStringList{"list", "LARGE"};
+        QTest::addRow("list --json") << QStringList{"list", "--json", "ARCHIVE"};
+        QTest::addRow("list --names") << QStringList{"list", "--names", "LARGE"};
+        QTest::addRow("list --long") << QStringList{"list", "-l", "ARCHIVE"};
+        QTest::addRow("verify") << QStringList{"verify", "ARCHIVE"};
+        QTest::addRow("extract") << QStringList{"extract", "ARCHIVE", "OUT"};
+        QTest::addRow("--help") << QStringList{"--help"};
+    }
+    void writeErrorsOnStandardOutput()
+    {
+        QFETCH(QStringList, args);
+        if (!QFileInfo::exists("/dev/full"))
+            QSKIP("this system has no /dev/full");
+        Ba2Builder large;
+        for (int i = 0; i < 5000; ++i)
+            large.addFile("folder/a name of some length " + QByteArray::number(i), "x");
+        QTemporaryDir out;
+        args.replaceInStrings("LARGE", write(large, "large.ba2"));
+        args.replaceInStrings("ARCHIVE", write(fiveEntries(), "five.ba2"));
+        args.replaceInStrings("OUT", out.path());
+        CliRunSetup setup;
+        setup.outputFile = "/dev/full";
+        const CliRun r = runKorvoCli(args, setup);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err,
+                 QStringLiteral("korvo-cli: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    }
+
+    // An archive is read by seeking, so a pipe, standard input or a folder
+    // is refused in one plain line, and no warning of Qt's own comes along.
+    void archivesMustBeRegularFiles_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("a pipe") << QStringList{"list", "/dev/stdin"}
+                                << "cannot read /dev/stdin: the archive must be a regular file, not a pipe or a "
+                                   "device [not-a-file]";
+        QTest::addRow("standard input")
+            << QStringList{"verify", "-"}
+            << "cannot read -: the archive must be a regular file, not standard input [not-a-file]";
+        QTest::addRow("a folder") << QStringList{"extract", ".", "out"}
+                                  << "cannot read .: the archive must be a regular file, not a folder [not-a-file]";
+    }
+    void archivesMustBeRegularFiles()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        CliRunSetup setup;
+        setup.workingDir = dir.path();
+        setup.input = fiveEntries().build();
+        const CliRun r = runKorvoCli(args, setup);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, "korvo-cli: " + error + "\n");
+        QVERIFY(entriesIn(dir.path()).isEmpty());
     }
 
     void verifyNamesDamagedEntries()
@@ -406,7 +564,7 @@ private slots:
             << QStringList{"extract", notBa2, m_dir.path(), "-x"} << 2 << "unknown option -x (try --help)";
         QTest::addRow("list: --long and --json")
             << QStringList{"list", "--long", "--json", notBa2} << 2
-            << "--long and --json do not go together; usage: korvo-cli list [OPTION...] ARCHIVE";
+            << "choose one of --long, --json and --names; usage: korvo-cli list [OPTION...] ARCHIVE";
         QTest::addRow("list: unknown option")
             << QStringList{"list", "--wide", notBa2} << 2 << "unknown option --wide (try --help)";
         QTest::addRow("extract: no job count")
@@ -415,9 +573,8 @@ private slots:
             << QStringList{"extract", "--jobs", "0", notBa2, m_dir.path()} << 2 << "invalid value '0' for --jobs";
         QTest::addRow("verify: a job count that is not a number")
             << QStringList{"verify", "--jobs=all", notBa2} << 2 << "invalid value 'all' for --jobs";
-        QTest::addRow("verify: two archives")
-            << QStringList{"verify", notBa2, v3} << 2
-            << "one archive at a time; usage: korvo-cli verify [OPTION...] ARCHIVE";
+        QTest::addRow("verify: two archives") << QStringList{"verify", notBa2, v3} << 2
+                                              << "one archive at a time; usage: korvo-cli verify [OPTION...] ARCHIVE";
     }
     void unreadableArchivesAndBadUsage()
     {

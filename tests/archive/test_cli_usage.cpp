@@ -179,8 +179,8 @@ private slots:
             QVERIFY(writeWholeFile(dir.filePath(QStringLiteral("mod/f%1.txt").arg(i)), QByteArray(5000 + i, 'a' + i)));
         const QString spaced = dir.filePath("spaced.ba2");
         const QString joined = dir.filePath("joined.ba2");
-        CliRun r = runKorvoCli({"create", "-o", spaced, "--version", "1", "--zlib", "5", "--jobs", "4", "mod"},
-                               dir.path());
+        CliRun r =
+            runKorvoCli({"create", "-o", spaced, "--version", "1", "--zlib", "5", "--jobs", "4", "mod"}, dir.path());
         QCOMPARE(r.exitCode, 0);
         r = runKorvoCli({"create", "--output=" + joined, "--version=1", "--zlib=5", "-j4", "mod"}, dir.path());
         QCOMPARE(r.exitCode, 0);
@@ -206,8 +206,7 @@ private slots:
             << QStringList{"create", "-o", "x.ba2", "mod", "-x", "mod"} << "unknown option -x (try --help)";
         QTest::addRow("a switch with a value")
             << QStringList{"list", "--long=yes", "a.ba2"} << "option --long takes no value";
-        QTest::addRow("a value missing at the end")
-            << QStringList{"create", "mod", "-o"} << "option -o needs a value";
+        QTest::addRow("a value missing at the end") << QStringList{"create", "mod", "-o"} << "option -o needs a value";
     }
     void unknownOptionsAreRefused()
     {

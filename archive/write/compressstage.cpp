@@ -1,0 +1,63 @@
+#include "write/compressstage.h"
+
+#include "write/savecontrol.h"
+
+CompressStage::CompressStage(const Codec &codec, SaveControl &control, WorkQueue<BatchPtr> &input,
+                             OrderedQueue<BatchPtr> &output) :
+        m_codec(codec),
+        m_control(control), m_input(input), m_output(output), m_compressor(codec, control.stop)
+{
+}
+
+int CompressStage::start(int workers)
+{
+    m_workers = workers;
+    m_control.addThreads(workers);
+    const int started = m_threads.start(workers, [this](int) { loop(); });
+    m_workers -= workers - started;
+    m_control.addThreads(started - workers);
+    return started;
+}
+
+void CompressStage::loop()
+{
+    StageThread counted(m_control);
+    BatchPtr b;
+    while (m_input.take(b)) {
+        compressBatch(*b);
+        if (m_control.stop.load()) {
+            b.reset();
+            break;
+        }
+        const size_t seq = b->seq;
+        m_output.put(seq, b);
+        b.reset();
+    }
+    // After a stop, what is left in the queue is dropped by the last
+    // thread out, here rather than on the thread that conducts the save.
+    if (--m_workers == 0)
+        m_input.clear();
+}
+
+void CompressStage::compressBatch(Batch &b)
+{
+    uint64_t used = 0;
+    for (FileWork &work : b.files) {
+        for (int c = 0; c < work.pieceCount; ++c) {
+            ChunkPlan &piece = work.pieces[c];
+            if (!m_codec.compresses(piece.unpackedSize, work.store))
+                continue;
+            QString reason;
+            const int r = m_compressor.compress(piece, b.out.data + used, b.out.capacity - used, reason);
+            if (r == writecode::kCancelled)
+                return;
+            if (r != 1) {
+                b.code = r;
+                b.failedFile = work.file;
+                b.detail.reason = reason;
+                return; // the write stage names the file
+            }
+            used += piece.packedSize;
+        }
+    }
+}

@@ -1,0 +1,38 @@
+// The compress stage of a save: a pool of threads that take read batches in
+// whatever order they come and compress every piece of them that is not
+// stored, packing the pieces back to back in the batch's output, then pass
+// each batch on to the write stage, which takes them in list order. Small
+// files come in batches, so that handing one over costs less than
+// compressing it.
+#pragma once
+
+#include "write/piececompressor.h"
+#include "write/writebatch.h"
+#include "system/orderedqueue.h"
+#include "system/threadgroup.h"
+#include "system/workqueue.h"
+
+#include <atomic>
+
+class SaveControl;
+
+class CompressStage {
+public:
+    CompressStage(const Codec &codec, SaveControl &control, WorkQueue<BatchPtr> &input, OrderedQueue<BatchPtr> &output);
+
+    // Starts up to workers threads; returns how many started.
+    int start(int workers);
+    void join() { m_threads.join(); }
+
+private:
+    void loop();
+    void compressBatch(Batch &b);
+
+    const Codec m_codec;
+    SaveControl &m_control;
+    WorkQueue<BatchPtr> &m_input;
+    OrderedQueue<BatchPtr> &m_output;
+    PieceCompressor m_compressor;
+    std::atomic<int> m_workers{0};
+    ThreadGroup m_threads;
+};

@@ -1,0 +1,134 @@
+#include "write/piececompressor.h"
+
+#include "codec/lz4highmem.h"
+#include "format/writeresult.h"
+#include "system/physicalmemory.h"
+#include "write/writereasons.h"
+
+#include <lz4.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+// zlib is given this much of a piece per call, with the stop request looked
+// at between calls: about 10 ms of work at its slowest level.
+constexpr uint64_t kDeflateBlock = 1u << 20;
+} // namespace
+
+uint64_t Codec::outputNeed(uint64_t pieceSize) const
+{
+    if (version == 3)
+        return pieceSize > uint64_t(LZ4_MAX_INPUT_SIZE) ? 0 : uint64_t(LZ4_compressBound(int(pieceSize)));
+    return pieceSize > kMaxSourceFileSize ? 0 : uint64_t(compressBound(uLong(pieceSize)));
+}
+
+PieceCompressor::PieceCompressor(const Codec &codec, const std::atomic<bool> &stop) :
+        m_codec(codec), m_stop(stop), m_states(std::max<uint64_t>(physicalMemory() / 2, kLz4HighMemoryStateSize))
+{
+}
+
+int PieceCompressor::compress(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason)
+{
+    piece.packedSize = 0;
+    piece.packed = nullptr;
+    const uint64_t need = m_codec.outputNeed(piece.unpackedSize);
+    if (need == 0 || capacity < need) {
+        reason = QStringLiteral("a piece of %1 is too large to compress").arg(bytesText(piece.unpackedSize));
+        return m_codec.version == 3 ? writecode::kLz4Error : writecode::kZlibError;
+    }
+    return m_codec.version == 3 ? lz4Piece(piece, out, capacity, reason) : deflatePiece(piece, out, capacity, reason);
+}
+
+// The zlib stream exactly as qCompress makes it, without the four-byte size
+// that qCompress puts in front of it. A failure to allocate zlib's working
+// memory beside other threads is tried once more holding the whole budget,
+// which is how it runs alone.
+int PieceCompressor::deflatePiece(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason)
+{
+    uint64_t packed = 0;
+    int z = Z_OK;
+    int r = deflateInBlocks(piece, out, capacity, packed, z);
+    if (r == 1 && z == Z_MEM_ERROR) {
+        const uint64_t taken = m_states.take(m_states.total());
+        r = deflateInBlocks(piece, out, capacity, packed, z);
+        m_states.give(taken);
+    }
+    if (r != 1)
+        return r;
+    if (z == Z_MEM_ERROR) {
+        reason = QStringLiteral("zlib could not allocate its working memory");
+        return writecode::kOutOfMemory;
+    }
+    if (z != Z_STREAM_END || packed == 0 || packed > UINT32_MAX) {
+        reason = QStringLiteral("zlib error %1").arg(z);
+        return writecode::kZlibError;
+    }
+    piece.packedSize = uint32_t(packed);
+    piece.packed = out;
+    return 1;
+}
+
+// One deflate stream over the piece, fed kDeflateBlock bytes at a time with
+// no flush until the last: the same stream as one call over all of it. z is
+// zlib's last answer (Z_STREAM_END when complete); returns 1, or
+// kCancelled when the stop request came first.
+int PieceCompressor::deflateInBlocks(const ChunkPlan &piece, uint8_t *out, uint64_t capacity, uint64_t &packed,
+                                     int &z)
+{
+    z_stream s{};
+    z = deflateInit(&s, m_codec.zlibLevel);
+    if (z != Z_OK)
+        return 1;
+    const uint64_t n = piece.unpackedSize;
+    uint64_t fed = 0;
+    s.next_out = out;
+    do {
+        if (m_stop.load(std::memory_order_relaxed)) {
+            deflateEnd(&s);
+            return writecode::kCancelled;
+        }
+        const uint64_t take = std::min(n - fed, kDeflateBlock);
+        s.next_in = const_cast<Bytef *>(piece.source + fed);
+        s.avail_in = uInt(take);
+        fed += take;
+        s.avail_out = uInt(std::min<uint64_t>(capacity - uint64_t(s.next_out - out), UINT_MAX));
+        z = deflate(&s, fed == n ? Z_FINISH : Z_NO_FLUSH);
+    } while (fed < n && z == Z_OK && s.avail_in == 0);
+    packed = uint64_t(s.next_out - out);
+    deflateEnd(&s);
+    return 1;
+}
+
+// The high-memory compressor's working state is taken from the budget
+// first; a piece that failed beside others is tried once more holding the
+// whole budget, which is how it runs in a one-thread save.
+int PieceCompressor::lz4Piece(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason)
+{
+    const int n = int(piece.unpackedSize);
+    const int cap = capacity > uint64_t(INT_MAX) ? INT_MAX : int(capacity);
+    const char *src = reinterpret_cast<const char *>(piece.source);
+    char *dst = reinterpret_cast<char *>(out);
+    int packed = 0;
+    if (m_codec.lz4Mode == 2) {
+        uint64_t taken = m_states.take(lz4HighMemoryWorkingSize(n));
+        packed = lz4CompressHighMemory(src, dst, n, cap);
+        m_states.give(taken);
+        if (packed <= 0 && taken < m_states.total()) {
+            taken = m_states.take(m_states.total());
+            packed = lz4CompressHighMemory(src, dst, n, cap);
+            m_states.give(taken);
+        }
+    } else {
+        packed = LZ4_compress_default(src, dst, n, cap);
+    }
+    if (packed <= 0) {
+        reason = m_codec.lz4Mode == 2 ? QStringLiteral("the compressor failed (it needs 1 GiB of memory per piece)")
+                                      : QStringLiteral("the compressor failed");
+        return writecode::kLz4Error;
+    }
+    piece.packedSize = uint32_t(packed);
+    piece.packed = out;
+    return 1;
+}

@@ -1,0 +1,38 @@
+#include "write/placestage.h"
+
+#include <QFileInfo>
+
+PlaceStage::PlaceStage(const QString &archivePath) :
+        m_archivePath(archivePath), m_folder(QFileInfo(archivePath).absolutePath())
+{
+}
+
+int PlaceStage::create(WriteDetail &detail)
+{
+    // Beside the file a symbolic link at the destination leads to, where the
+    // finished file can be moved over it.
+    if (m_temp.createFor(m_archivePath))
+        return 1;
+    detail.folder = m_folder;
+    detail.reason = m_temp.errorString();
+    return writecode::kOpenError;
+}
+
+int PlaceStage::place(WriteDetail &detail)
+{
+    if (!m_temp.sync()) {
+        detail.folder = m_folder;
+        detail.reason = m_temp.errorString();
+        return writecode::kWriteError;
+    }
+    if (m_temp.commitTo(m_archivePath))
+        return 1;
+    detail.file = m_archivePath;
+    if (m_temp.placed()) {
+        detail.reason = QStringLiteral("the archive is in place, but its folder could not be flushed to the disk: %1")
+                            .arg(m_temp.errorString());
+        return writecode::kWriteError;
+    }
+    detail.reason = m_temp.errorString();
+    return writecode::kReplaceError;
+}

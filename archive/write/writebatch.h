@@ -1,0 +1,65 @@
+// What travels the pipeline of a save: a batch of planned files with their
+// bytes, their pieces and, once compressed, the pieces' packed bytes. The
+// read stage fills it, the compress stage packs it, the write stage puts it
+// into the archive and drops it; every stage that fails on a file says so
+// in the batch, which goes on in its turn so that the write stage reports
+// the first failure in list order.
+#pragma once
+
+#include "write/chunkplan.h"
+#include "write/ddsimport.h"
+#include "format/writeresult.h"
+#include "system/sharedbuffers.h"
+#include "system/sourcefile.h"
+#include "system/workbuffers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct FileWork {
+    size_t file = 0; // in WritePlan::files
+    uint64_t size = 0; // of the file when it was opened
+    uint64_t inOffset = 0; // where its bytes begin in the batch's input
+    bool store = false; // its pieces are stored
+    DdsImport dds; // texture archives
+    int pieceCount = 1;
+    ChunkPlan pieces[kMaxTextureChunks];
+};
+
+struct Batch {
+    size_t seq = 0; // in WritePlan::batches
+    std::vector<FileWork> files;
+    WorkBuffer in; // the files' bytes back to back
+    WorkBuffer out; // the packed pieces back to back
+    // A large stored file that the write stage copies from the file itself.
+    std::unique_ptr<SourceFile> copySource;
+    uint64_t copyFrom = 0;
+
+    // The first failure: its code (1: none), the planned file it concerns,
+    // and whether it concerns the folder the archive is made in instead.
+    int code = 1;
+    size_t failedFile = 0;
+    bool inFolder = false;
+    WriteDetail detail;
+
+    void fail(int failCode, size_t plannedFile, const QString &source, const QString &reason)
+    {
+        code = failCode;
+        failedFile = plannedFile;
+        detail.file = source;
+        detail.reason = reason;
+    }
+};
+
+using BatchPtr = std::unique_ptr<Batch>;
+
+// The buffers batches are made of, kept from batch to batch by the write
+// stage and taken again by the read stage. Inputs and outputs are kept
+// apart, so that an output (touched only as far as the packed bytes go)
+// never serves as an input (touched all over).
+struct BatchBuffers {
+    SharedBufferStock inputs;
+    SharedBufferStock outputs;
+};

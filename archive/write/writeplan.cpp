@@ -1,0 +1,129 @@
+#include "write/writeplan.h"
+
+#include "format/ba2format.h"
+#include "system/sourcefile.h"
+#include "write/storedkinds.h"
+#include "write/writereasons.h"
+
+#include <algorithm>
+#include <new>
+
+PlanStage::PlanStage(const std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+                     const std::atomic<bool> &stop) :
+        m_list(list),
+        m_archivePath(archivePath), m_options(options), m_stop(stop)
+{
+}
+
+int PlanStage::fail(int code, const QString &file, const QString &reason)
+{
+    m_detail.file = file;
+    m_detail.reason = reason;
+    return code;
+}
+
+int PlanStage::findFiles()
+{
+    const FileStat destination = statFile(m_archivePath);
+    try {
+        m_plan.files.reserve(m_list.size());
+        for (size_t i = 0; i < m_list.size(); ++i) {
+            if (m_stop.load(std::memory_order_relaxed))
+                return writecode::kCancelled;
+            const PathRecord &rec = m_list[i];
+            const FileStat st = statFile(rec.sourceFile());
+            if (sameFile(st, destination)) {
+                ++m_plan.leftOut;
+                continue;
+            }
+            PlannedFile f;
+            f.record = i;
+            f.size = st.size;
+            f.store = m_options.storeIncompressible && storedByKind(rec);
+            m_plan.files.push_back(f);
+            m_plan.nameTableSize += 2 + uint64_t(rec.length - rec.relStart);
+        }
+        if (m_options.textureFormat)
+            m_plan.textures.resize(m_plan.files.size());
+    } catch (const std::bad_alloc &) {
+        return fail(writecode::kOutOfMemory, QString(), QStringLiteral("the list of files to archive could not be kept"));
+    }
+    return 1;
+}
+
+int PlanStage::planTextures()
+{
+    uint8_t header[kDdsHeaderReadSize];
+    for (size_t i = 0; i < m_plan.files.size(); ++i) {
+        if (m_stop.load(std::memory_order_relaxed))
+            return writecode::kCancelled;
+        const QString source = m_list[m_plan.files[i].record].sourceFile();
+        SourceFile in;
+        if (!in.open(source))
+            return fail(writecode::kOpenError, source, in.errorString());
+        const uint64_t size = in.size();
+        if (size > kMaxSourceFileSize)
+            return fail(writecode::kFileTooLarge, source, bytesText(size));
+        const uint64_t want = std::min<uint64_t>(size, kDdsHeaderReadSize);
+        uint64_t got = 0;
+        const SourceFile::Read r = in.readAt(header, want, 0, got);
+        if (r == SourceFile::Read::Failed)
+            return fail(writecode::kReadError, source, in.errorString());
+        if (got < want)
+            return fail(writecode::kReadError, source, sizeChangedReason(got, size));
+        DdsImport &plan = m_plan.textures[i];
+        const int code = planDdsTexture(header, want, size, plan);
+        if (code != 1)
+            return fail(code, source, plan.problem);
+        m_plan.files[i].size = std::min(size, std::max<uint64_t>(kDdsHeaderReadSize, plan.dataStart + plan.dataSize));
+    }
+    return 1;
+}
+
+uint64_t PlanStage::entrySize(size_t file) const
+{
+    if (!m_options.textureFormat)
+        return uint64_t(ba2::kGeneralRecordSize);
+    return uint64_t(ba2::kTextureHeadSize + m_plan.textures[file].chunkCount * ba2::kChunkRecordSize);
+}
+
+int PlanStage::layOut()
+{
+    uint64_t pos = uint64_t(ba2::headerSize(uint32_t(m_options.version)));
+    for (size_t i = 0; i < m_plan.files.size(); ++i) {
+        m_plan.files[i].entryPos = pos;
+        pos += entrySize(i);
+    }
+    m_plan.tableSize = pos;
+    try {
+        cutBatches();
+    } catch (const std::bad_alloc &) {
+        return fail(writecode::kOutOfMemory, QString(), QStringLiteral("the list of batches could not be kept"));
+    }
+    return 1;
+}
+
+// A file of kBatchBytes or more travels alone; smaller ones join the batch
+// before them while it has room.
+void PlanStage::cutBatches()
+{
+    PlannedBatch open;
+    for (size_t i = 0; i < m_plan.files.size(); ++i) {
+        const uint64_t size = m_plan.files[i].size;
+        const bool alone = size >= kBatchBytes;
+        if (open.count > 0 && (alone || open.count == kBatchFiles || open.bytes + size > kBatchBytes)) {
+            m_plan.batches.push_back(open);
+            open = PlannedBatch();
+        }
+        if (open.count == 0)
+            open.first = i;
+        ++open.count;
+        open.bytes += size;
+        if (alone) {
+            m_plan.batches.push_back(open);
+            open = PlannedBatch();
+        }
+    }
+    if (open.count > 0)
+        m_plan.batches.push_back(open);
+}
