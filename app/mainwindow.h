@@ -44,11 +44,16 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Stores the command line (not owned) and writes "setArg(<count>)".
+    // Stores the command line (not owned); "setArg(<count>)" goes to the
+    // debug category korvo.startup, which is off unless enabled.
     void setArg(int argc, char **argv);
     // One-time start-up: form, settings, controls, theme, command-line path.
     void init();
 
+    // Where the settings live: "Korvo.ini" in the working folder when there
+    // is one, else Korvo.ini in the user's configuration folder for the
+    // program (QStandardPaths::AppConfigLocation), made when missing.
+    static QString settingsFilePath();
     void loadSettings();
     void saveSettings();
     void refreshControls();
@@ -81,6 +86,9 @@ public:
     std::vector<uint32_t> selectedEntryIndexes() const;
     // True while the list shows the entries of the open archive.
     bool listShowsArchive() const;
+    // The Exit keys, pressed in a command's progress dialog, cancel the
+    // command and end the program once it has stopped (m_exitPending).
+    void watchQuitKey(QProgressDialog *dialog);
 
     Crc32Table m_crcTable;
     int m_argc = 0;
@@ -122,6 +130,9 @@ public:
     // events before its progress dialog is up to block the window, so drops
     // are refused meanwhile.
     bool m_busy = false;
+    // Exit was asked for while a command ran: the program ends, without the
+    // command's result box, as soon as the command has stopped.
+    bool m_exitPending = false;
     // Why the archive last opened could not be read ("name: reason", the
     // reader's one line), for the report of the command that opened it;
     // empty when it was read, or when the reader showed a box of its own.
@@ -129,6 +140,10 @@ public:
     // Loose files and folders of the current load that could not be added,
     // with the reason for each, reported when the load ends.
     RefusedPaths m_refusedPaths;
+    // The status-line warning about a loaded folder whose name the game will
+    // not expect at the start of the entry names (Data, a plugin's folder);
+    // empty when there is none.
+    QString m_namingWarning;
 
 public slots:
     void on_pushButton_File_clicked();

@@ -1,5 +1,6 @@
 // The settings file "Korvo.ini": read once at start-up, written whole after
-// every change.
+// every change. It is the one in the working folder when there is one
+// (portable use), else the one in the user's configuration folder.
 //
 // Keys are matched regardless of letter case, as the program has always
 // relied on: the zlib level is read as "ZlibCompressionLevel" and written as
@@ -9,9 +10,12 @@
 // setting is stored once.
 #include "mainwindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -73,6 +77,17 @@ bool forceTo(qint32 &value, qint32 onlyValid, qint32 replacement)
 }
 
 } // namespace
+
+QString MainWindow::settingsFilePath()
+{
+    const QString portable = QStringLiteral("Korvo.ini");
+    if (QFileInfo::exists(portable))
+        return portable;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return portable;
+    return folder + QStringLiteral("/Korvo.ini");
+}
 
 void MainWindow::loadSettings()
 {

@@ -5,7 +5,8 @@
 # Idempotent: does nothing when they are all present.
 set -euo pipefail
 packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev zlib1g-dev
-          fonts-liberation xvfb xauth desktop-file-utils man-db groff-base)
+          fonts-liberation xvfb xauth desktop-file-utils man-db groff-base
+          openbox icewm x11-utils)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi
