@@ -50,7 +50,7 @@ namespace {
 
 constexpr int kSide = 4096;
 constexpr int kMips = 13;
-// Targets of this program (the issue sets none): the first double click
+// The targets of this program: the first double click
 // of a run, OpenGL context included, to a drawn texture; and the peak
 // memory of showing it again, in sizes of the texture's data (the
 // preview's copy and the driver's while it takes it, and room for the

@@ -1,6 +1,6 @@
 // One entry's decoded bytes in memory, for a caller that looks at a single
-// entry (the window's preview): all of them, or only the first ones, never
-// more than a given number of bytes held at once.
+// entry (the window's preview): all of them, or only the first ones, within
+// a limit on the bytes kept.
 #pragma once
 
 #include "read/ba2archive.h"
@@ -29,9 +29,9 @@ enum class EntryPart {
 };
 
 // Reads and decodes entry index of a read archive, and nothing else of it.
-// The memory held is bounded by limit: the decoded bytes kept, and for an
-// LZ4 item the whole compressed block, which must be read at once (an LZ4
-// item whose block is larger than limit is refused as too large). With
-// EntryPart::Start a compressed item is decoded only as far as the bytes
-// kept need; damage further on is not seen.
+// The decoded bytes kept are at most limit; besides them decoding holds a
+// window of about 1 MiB, and for an LZ4 item its whole compressed block,
+// which must be read at once (an LZ4 item whose block is larger than limit
+// is refused as too large). With EntryPart::Start a compressed item is
+// decoded only as far as the bytes kept need; damage further on is not seen.
 EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, EntryPart part);
