@@ -95,10 +95,13 @@ void MainWindow::refreshControls()
 
     ui->checkBox_assist->setChecked(m_createAssistance != 0);
 
-    // An archive that could not be read leaves the list view as it was:
-    // Clear List stays available to empty it.
-    const bool unreadArchiveOverList = m_sourceKind == 1 && !m_archiveOpen && ui->listWidget_Files->count() > 0;
-    ui->pushButton_ClearList->setEnabled(m_extractEnabled || m_createEnabled || unreadArchiveOverList);
+    if (m_selectEntriesAction)
+        m_selectEntriesAction->setEnabled(m_extractEnabled && listShowsArchive());
+
+    // An archive that could not be read leaves "BA2 Error." and its name:
+    // Clear List stays available to clear them.
+    const bool unreadArchive = m_sourceKind == 1 && !m_archiveOpen;
+    ui->pushButton_ClearList->setEnabled(m_extractEnabled || m_createEnabled || unreadArchive);
 }
 
 void MainWindow::on_checkBox_assist_clicked(bool checked)

@@ -1,4 +1,6 @@
 #include "dialogseam.h"
+#include "qtprogress.h"
+#include "selectentriesdialog.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -25,6 +27,12 @@ DialogSeam qtDialogs()
         QMessageBox::about(parent, title, text);
     };
     seam.aboutQt = [](QWidget *parent, const QString &title) { QMessageBox::aboutQt(parent, title); };
+    seam.ask = [](QWidget *parent, const ResultBox &box, const QStringList &buttons) {
+        return askWithMessageBox(parent, box, buttons);
+    };
+    seam.askEntryPatterns = [](QWidget *parent, EntryPatterns &patterns) {
+        return ::askEntryPatterns(parent, patterns);
+    };
     seam.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     seam.exitProcess = [](int status) { std::exit(status); };
     seam.execDialog = [](QDialog *dialog) { return dialog->exec(); };

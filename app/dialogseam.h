@@ -5,14 +5,18 @@
 // through runResultBox() (archive/widgets/qtprogress.h) instead.
 #pragma once
 
+#include "progress.h"
+
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 
 class QDialog;
 class QWidget;
+struct EntryPatterns;
 
 struct DialogSeam {
     std::function<QString(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>
@@ -24,6 +28,13 @@ struct DialogSeam {
     // Qt's about box: title and rich text.
     std::function<void(QWidget *parent, const QString &title, const QString &text)> about;
     std::function<void(QWidget *parent, const QString &title)> aboutQt;
+    // A box on the window that asks: its icon and texts, and the texts of
+    // its buttons in order. Returns the index of the button chosen, or -1
+    // when the box was closed without one (Escape).
+    std::function<int(QWidget *parent, const ResultBox &box, const QStringList &buttons)> ask;
+    // The Select Entries dialog: true when Select was pressed, with the
+    // patterns typed (it starts with those given).
+    std::function<bool(QWidget *parent, EntryPatterns &patterns)> askEntryPatterns;
     // Opens a web page in the desktop's browser; true when one opened.
     std::function<bool(const QUrl &url)> openUrl;
     // Ends the process at once with the given status; does not return.

@@ -1,11 +1,18 @@
 // Construction, start-up and release of the main window.
+#include "focusring.h"
+#include "keyboard.h"
 #include "mainwindow.h"
+#include "previewwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QtGlobal>
+
+// Start-up lines, off unless asked for (QT_LOGGING_RULES="korvo.startup=true").
+Q_LOGGING_CATEGORY(lcStartup, "korvo.startup", QtInfoMsg)
 
 // The images are compiled into the static application library; registering
 // them here keeps the linker from dropping them.
@@ -45,14 +52,20 @@ void MainWindow::setArg(int argc, char **argv)
 {
     m_argc = argc;
     m_argv = argv;
-    qDebug("setArg(%d)", argc);
+    qCDebug(lcStartup, "setArg(%d)", argc);
 }
 
 void MainWindow::init()
 {
     ui->setupUi(this);
     assignShortcuts(*ui);
-    m_iniPath = QStringLiteral("Korvo.ini");
+    // The Edit menu before the menus get their Alt keys.
+    setUpEntrySelection();
+    setUpPreview();
+    assignMnemonics(ui->menubar);
+    letCommandKeysThrough(this);
+    showFocusRing(this);
+    m_iniPath = settingsFilePath();
     loadSettings();
     refreshControls();
     applyTheme(); // with the Starfield look this also shows the window
@@ -62,6 +75,8 @@ void MainWindow::init()
 
 void MainWindow::releaseState()
 {
+    if (m_preview)
+        m_preview->close(); // it remembers its geometry and lets go of what it shows
     if (m_archiveOpen) {
         m_archiveOpen = false;
         m_archive->closeArchive();

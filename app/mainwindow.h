@@ -9,6 +9,7 @@
 
 #include "read/ba2archive.h"
 #include "format/crc32.h"
+#include "selectentriesdialog.h"
 #include "write/loosefiles.h"
 #include "write/pathrecord.h"
 
@@ -18,6 +19,8 @@
 
 #include <vector>
 
+class PreviewWindow;
+class QAction;
 class QByteArray;
 class QDragEnterEvent;
 class QDropEvent;
@@ -44,11 +47,16 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Stores the command line (not owned) and writes "setArg(<count>)".
+    // Stores the command line (not owned); "setArg(<count>)" goes to the
+    // debug category korvo.startup, which is off unless enabled.
     void setArg(int argc, char **argv);
     // One-time start-up: form, settings, controls, theme, command-line path.
     void init();
 
+    // Where the settings live: "Korvo.ini" in the working folder when there
+    // is one, else Korvo.ini in the user's configuration folder for the
+    // program (QStandardPaths::AppConfigLocation), made when missing.
+    static QString settingsFilePath();
     void loadSettings();
     void saveSettings();
     void refreshControls();
@@ -81,6 +89,28 @@ public:
     std::vector<uint32_t> selectedEntryIndexes() const;
     // True while the list shows the entries of the open archive.
     bool listShowsArchive() const;
+    // The entry that row of the list stands for while it shows the open
+    // archive; -1 for any other line.
+    int entryAtRow(int row) const;
+
+    // Select Entries (workflows/selectbypattern.cpp): the Edit menu's
+    // command, which selects every entry whose name matches the patterns,
+    // those the list does not show too; the status bar says how many.
+    void setUpEntrySelection();
+    void selectEntriesCommand();
+    // The number of entries selected, or -1 when the patterns are invalid.
+    int selectEntriesByPattern(const EntryPatterns &patterns);
+
+    // The preview (workflows/preview.cpp), opened on a line of an entry or
+    // of a loose file by a double click, Enter or Space, and following the
+    // list's current row while it is open.
+    void setUpPreview();
+    bool openPreview(int row);
+    void showPreviewOfRow(int row);
+
+    // The Exit keys, pressed in a command's progress dialog, cancel the
+    // command and end the program once it has stopped (m_exitPending).
+    void watchQuitKey(QProgressDialog *dialog);
 
     Crc32Table m_crcTable;
     int m_argc = 0;
@@ -122,6 +152,9 @@ public:
     // events before its progress dialog is up to block the window, so drops
     // are refused meanwhile.
     bool m_busy = false;
+    // Exit was asked for while a command ran: the program ends, without the
+    // command's result box, as soon as the command has stopped.
+    bool m_exitPending = false;
     // Why the archive last opened could not be read ("name: reason", the
     // reader's one line), for the report of the command that opened it;
     // empty when it was read, or when the reader showed a box of its own.
@@ -129,6 +162,18 @@ public:
     // Loose files and folders of the current load that could not be added,
     // with the reason for each, reported when the load ends.
     RefusedPaths m_refusedPaths;
+    // The status-line warning about a loaded folder whose name the game will
+    // not expect at the start of the entry names (Data, a plugin's folder);
+    // empty when there is none.
+    QString m_namingWarning;
+    QAction *m_selectEntriesAction = nullptr;
+    EntryPatterns m_entryPatterns; // as last typed
+    // Entries that Select Entries chose among those the list does not show;
+    // they stay selected until the list's selection changes otherwise.
+    std::vector<uint32_t> m_unshownSelection;
+    bool m_selectingByPattern = false;
+    PreviewWindow *m_preview = nullptr;
+    QByteArray m_previewGeometry; // setting PreviewGeometry, written once the preview has been closed
 
 public slots:
     void on_pushButton_File_clicked();

@@ -1,5 +1,6 @@
 // The settings file "Korvo.ini": read once at start-up, written whole after
-// every change.
+// every change. It is the one in the working folder when there is one
+// (portable use), else the one in the user's configuration folder.
 //
 // Keys are matched regardless of letter case, as the program has always
 // relied on: the zlib level is read as "ZlibCompressionLevel" and written as
@@ -9,9 +10,12 @@
 // setting is stored once.
 #include "mainwindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -74,6 +78,17 @@ bool forceTo(qint32 &value, qint32 onlyValid, qint32 replacement)
 
 } // namespace
 
+QString MainWindow::settingsFilePath()
+{
+    const QString portable = QStringLiteral("Korvo.ini");
+    if (QFileInfo::exists(portable))
+        return portable;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return portable;
+    return folder + QStringLiteral("/Korvo.ini");
+}
+
 void MainWindow::loadSettings()
 {
     if (!QFile::exists(m_iniPath)) {
@@ -92,6 +107,7 @@ void MainWindow::loadSettings()
         m_singleMipChunkAreaHeight = 512;
         m_listView = 1;
         m_theme = 1;
+        m_previewGeometry.clear();
         saveSettings();
         return;
     }
@@ -126,6 +142,10 @@ void MainWindow::loadSettings()
         corrected |= capAbove(m_listView, 2, 1);
         m_theme = ini.toInt(QStringLiteral("Theme"));
         corrected |= capAbove(m_theme, 1, 1);
+        // The preview's window, once it has been closed; the file has no
+        // such key before.
+        const QString geometry = ini.find(QStringLiteral("PreviewGeometry"));
+        m_previewGeometry = geometry.isEmpty() ? QByteArray() : settings.value(geometry).toByteArray();
     }
     if (corrected)
         saveSettings();
@@ -158,5 +178,7 @@ void MainWindow::saveSettings()
     put(QStringLiteral("SingleMipChunkAreaHeight"), m_singleMipChunkAreaHeight);
     put(QStringLiteral("ListView"), m_listView);
     put(QStringLiteral("Theme"), m_theme);
+    if (!m_previewGeometry.isEmpty())
+        put(QStringLiteral("PreviewGeometry"), m_previewGeometry);
     settings.sync();
 }

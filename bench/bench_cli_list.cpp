@@ -117,6 +117,8 @@ double cpuSeconds(const std::vector<QByteArray> &args, Output output, const QStr
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const QByteArray out = QFile::encodeName(outPath);
+    // Its messages (and, on a terminal, its closing summary) are not measured.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     int master = -1;
     int slave = -1;
     if (output == Output::File) {

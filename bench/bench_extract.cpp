@@ -14,7 +14,8 @@
 // three chunks. Each is extracted with one thread (--jobs 1) and with a
 // thread per core, and the rates are printed beside the rate of copying
 // the extracted tree with cp -r and, for zlib, beside one thread inflating
-// the same items in a loop. Every run prints its peak resident memory and
+// the same items in a loop; and for zlib, how soon a Cancel pressed 0.2 s
+// into the run is answered. Every run prints its peak resident memory and
 // the longest time the extraction went without calling the progress hooks'
 // keep-alive (keepResponsive). Then an archive of --files (default 20,000)
 // small files is extracted, into an empty folder and again over the files
@@ -342,6 +343,27 @@ int childExtract(const QString &archivePath, const QString &outDir, int jobs)
     return status != 0 ? status : code == 1 ? 0 : 4;
 }
 
+// Extraction with Cancel pressed delayMs after it starts: prints the time
+// from the first answer of Cancel to the end of the run as the figure.
+int childCancel(const QString &archivePath, const QString &outDir, int jobs, int delayMs)
+{
+    Ba2Archive a;
+    if (!a.readArchive(archivePath, ProgressHooks()))
+        return 3;
+    QElapsedTimer t;
+    qint64 pressed = -1;
+    ProgressHooks hooks;
+    hooks.canceled = [&] {
+        if (pressed < 0 && t.elapsed() >= delayMs)
+            pressed = t.nsecsElapsed();
+        return pressed >= 0;
+    };
+    t.start();
+    const int code = a.extractAll(outDir, hooks, jobs);
+    report(pressed < 0 ? 0 : t.nsecsElapsed() - pressed, 0, code);
+    return code == 0 ? 0 : 4;
+}
+
 int childVerify(const QString &archivePath, int jobs)
 {
     return timedRun(archivePath, [jobs](Ba2Archive &a, const ProgressHooks &hooks) {
@@ -648,6 +670,8 @@ int main(int argc, char **argv)
         const QString what = args[1];
         if (what == QLatin1String("--child-generate") && args.size() == 5)
             return childGenerate(kindOf(args[2]), args[3], args[4].toLongLong());
+        if (what == QLatin1String("--child-cancel") && args.size() == 6)
+            return childCancel(args[2], args[3], args[4].toInt(), args[5].toInt());
         if (what == QLatin1String("--child-extract") && args.size() == 5)
             return childExtract(args[2], args[3], args[4].toInt());
         if (what == QLatin1String("--child-verify") && args.size() == 4)
@@ -756,6 +780,14 @@ int main(int argc, char **argv)
             std::printf("  cp -r of the extracted tree %8.1f MiB/s\n", copyRate);
             const double rate = mibPerSec(bytes, all.ns);
             if (kindOf(kind) == Kind::Zlib) {
+                for (int jobs : {1, 0}) {
+                    freshOut();
+                    const Figures c = runChild({QStringLiteral("--child-cancel"), archive, out + "/",
+                                                QString::number(jobs), QStringLiteral("200")});
+                    std::printf("  Cancel 0.2 s into the run, jobs %s: answered in %.1f ms (target <= 1000: %s)\n",
+                                jobs == 1 ? "1" : "all", double(c.ns) / 1e6, verdict(c.ns >= 0 && c.ns <= 1000000000));
+                }
+                QDir(out).removeRecursively();
                 const Figures raw = best(runs, {QStringLiteral("--child-decode"), kind, QString::number(sizeMiB)}, {});
                 const double inflate = mibPerSec(bytes, raw.ns);
                 const double target = std::min(0.7 * scale * inflate, 0.8 * copyRate);

@@ -204,7 +204,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot make a work folder\n");
         return 1;
     }
-    QDir::setCurrent(tmp.path()); // Korvo.ini goes here
+    QDir::setCurrent(tmp.path());
+    // Korvo.ini goes into the work folder, not the user's configuration.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.path()));
 
     MainWindow w;
     w.init();

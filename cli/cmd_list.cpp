@@ -12,9 +12,11 @@
 #include "exitstatus.h"
 #include "numbertext.h"
 #include "output.h"
+#include "progressmeter.h"
 #include "format/dxgiformats.h"
 #include "format/entrynametext.h"
 #include "read/summary.h"
+#include "system/standardstreams.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -157,6 +159,7 @@ int runList(const CliInvocation &call)
                                                  : Style::Numbered;
     const QString path = call.args.operands[0];
 
+    ProgressMeter meter(isTerminal(StandardStream::Error), QStringLiteral("entries"));
     Ba2Archive archive;
     if (!openArchiveForCli(archive, path))
         return exitstatus::kFailed;
@@ -165,6 +168,19 @@ int runList(const CliInvocation &call)
         cliOutBytes(bytes.constData(), size_t(bytes.size()));
     } else {
         printLines(archive, style);
+    }
+    if (meter.shown()) {
+        uint64_t unpacked = 0;
+        uint64_t packed = 0;
+        for (uint32_t i = 0; i < archive.fileCount; ++i) {
+            const EntrySizes sizes = entrySizes(archive, i);
+            unpacked += sizes.unpacked;
+            packed += sizes.packed;
+        }
+        cliOutFlush();
+        meter.finish(QStringLiteral("%1 entries, %2 (stored as %3, %4) listed in %5")
+                         .arg(groupedText(archive.fileCount), sizeText(unpacked), sizeText(packed),
+                              percentText(packed, unpacked), durationText(meter.elapsedSeconds())));
     }
     return exitstatus::kSuccess;
 }

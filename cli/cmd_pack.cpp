@@ -4,6 +4,8 @@
 #include "command.h"
 #include "exitstatus.h"
 #include "output.h"
+#include "progressmeter.h"
+#include "stephooks.h"
 
 #include "format/crc32.h"
 #include "read/namepatterns.h"
@@ -14,8 +16,10 @@
 #include "write/packreport.h"
 #include "write/packwrite.h"
 
-#include <memory>
+#include <QFileInfo>
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,30 +55,15 @@ int takeRequest(const CliInvocation &call, PackRequest &request, int &jobs)
     return 0;
 }
 
-// "packing 12/40" rewritten in place on stderr, only on a terminal.
-ProgressHooks progressLine(bool show)
+// The bytes of every file the pack writes, in the order it writes them,
+// for the progress meter (zeros when it is not shown).
+std::vector<uint64_t> stepBytes(const PackPlan &plan, bool shown)
 {
-    ProgressHooks hooks;
-    hooks.canceled = [] { return interrupted(); };
-    if (!show)
-        return hooks;
-    auto total = std::make_shared<int>(-1);
-    auto shown = std::make_shared<bool>(false);
-    hooks.setRange = [total](int, int hi) {
-        if (*total < 0)
-            *total = hi;
-    };
-    hooks.setValue = [total, shown](int v) {
-        if (*total <= 0 || v >= *total)
-            return;
-        *shown = true;
-        cliErrText(QStringLiteral("\rpacking %1/%2").arg(v + 1).arg(*total));
-    };
-    hooks.close = [shown] {
-        if (*shown)
-            cliErrText(QStringLiteral("\n"));
-    };
-    return hooks;
+    std::vector<uint64_t> bytes;
+    for (const PackedArchive &a : plan.archives)
+        for (const PathRecord &rec : a.records)
+            bytes.push_back(shown ? uint64_t(QFileInfo(rec.sourceFile()).size()) : 0);
+    return bytes;
 }
 
 // Success on stdout (the result's lines, then what was left out); a
@@ -123,11 +112,16 @@ int runPack(const CliInvocation &call)
             return exitstatus::kSuccess;
     }
     cliOutFlush();
+    ProgressMeter meter(isTerminal(StandardStream::Error) && !call.quiet(), QStringLiteral("files"));
+    StepHooks steps(meter, stepBytes(plan, meter.shown()));
+    ProgressHooks hooks = steps.hooks();
     ResultBox box;
-    ProgressHooks hooks = progressLine(!call.quiet() && isTerminal(StandardStream::Error));
     hooks.showBox = [&box](const ResultBox &b) { box = b; };
     PackOutcome outcome;
     writePack(plan, hooks, jobs, outcome);
+    if (interrupted())
+        return exitstatus::kFailed; // the program ends with "interrupted"
+    meter.clear();
     return report(box, plan, call.quiet());
 }
 

@@ -98,6 +98,7 @@ void cliError(const QString &message)
 
 void cliErrText(const QString &text)
 {
+    cliOutFlush();
     eraseStatusLine();
     writeError(text.toUtf8());
 }

@@ -28,7 +28,8 @@ void cliOutFlush();
 // standard output holds so far, so that on a terminal both appear in the
 // order they were said.
 void cliError(const QString &message);
-// Writes text to standard error as it is.
+// Writes text to standard error as it is, after what standard output holds
+// so far (as cliError does).
 void cliErrText(const QString &text);
 
 // The one status line (progress) on a terminal's standard error: drawn in

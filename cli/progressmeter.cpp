@@ -15,7 +15,7 @@ constexpr double kSettleSeconds = 0.5;
 QString percentText(uint64_t part, uint64_t whole)
 {
     if (whole == 0)
-        return QString();
+        return QStringLiteral("-");
     return QStringLiteral("%1 %").arg(double(part) * 100.0 / double(whole), 0, 'f', 1);
 }
 

@@ -56,6 +56,8 @@ int MainWindow::addPath(const QString &path, quint16 mode)
     }
 
     m_archiveError.clear();
+    // Whatever the status line said was about what was loaded before.
+    ui->statusbar->clearMessage();
     if (!read) {
         if (!readerBox)
             m_archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + m_archive->readError;
@@ -64,6 +66,11 @@ int MainWindow::addPath(const QString &path, quint16 mode)
         m_archive = nullptr;
         m_extractEnabled = false;
         m_ba2Info1 = QStringLiteral("BA2 Error.");
+        // The list showed what was loaded before, which the path field and
+        // the summary no longer name.
+        emptyListView(ui->listWidget_Files);
+        ui->listWidget_Files->setEnabled(true);
+        ui->listWidget_Files->show();
         refreshControls();
         return loadresult::kArchiveNotRead;
     }

@@ -1,14 +1,142 @@
-// The Extract All command, and its steps for any choice of entries.
+// The Extract All command, and its steps for any choice of entries: Extract
+// Selected runs the same steps under its own name.
 #include "commanddialog.h"
 #include "dialogseam.h"
+#include "format/entrynametext.h"
+#include "format/extractresult.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
+#include "read/existingoutputs.h"
 #include "ui_mainwindow.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QStatusBar>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// How many damaged entries the result of "Extract the rest" names.
+constexpr size_t kFailuresNamed = 10;
+
+// "%'llu" groups digits with ","; QString::asprintf knows the flag, ISO C++
+// format checking does not.
+const char *countFormat()
+{
+    return "%'llu %s";
+}
+
+// "1 file", "2 files"; "1 damaged entry", "2 damaged entries".
+QString countOf(uint64_t n, const char *one, const char *many = nullptr)
+{
+    const QByteArray plural = many ? QByteArray(many) : QByteArray(one) + 's';
+    return QString::asprintf(countFormat(), qulonglong(n), n == 1 ? one : plural.constData());
+}
+
+// The folder as the question names it: without its final "/" unless it is a
+// root, with the platform's separators.
+QString folderText(const QString &folder)
+{
+    QString f = folder;
+    if (f.size() > 1 && f.endsWith(QLatin1Char('/')) && !f.endsWith(QLatin1String(":/")))
+        f.chop(1);
+    return QDir::toNativeSeparators(f);
+}
+
+// Asked once before anything is written when output files exist already:
+// Replace All, Skip Existing or Cancel. False when cancelled.
+bool chooseForExisting(QWidget *window, const QString &command, uint64_t existing, const QString &folder,
+                       ExtractOptions &options)
+{
+    ResultBox box;
+    box.icon = BoxIcon::Warning;
+    box.text = command;
+    box.informativeText = (existing == 1 ? QStringLiteral("1 file already exists in ")
+                                         : countOf(existing, "file") + QStringLiteral(" already exist in ")) +
+                          folderText(folder) + QLatin1Char('.');
+    const int answer = dialogSeam().ask(
+        window, box, {QStringLiteral("Replace All"), QStringLiteral("Skip Existing"), QStringLiteral("Cancel")});
+    if (answer == 0)
+        options.existing = ExtractOptions::Existing::Replace;
+    else if (answer == 1)
+        options.existing = ExtractOptions::Existing::Skip;
+    else
+        return false;
+    return true;
+}
+
+// What the runs of one command did, added up.
+struct Totals {
+    uint64_t written = 0;
+    uint64_t skipped = 0;
+    uint64_t notWritten = 0;
+    std::vector<ExtractFailure> failures;
+};
+
+// A failure that concerns one entry: the others can still be written.
+bool entryFailure(int code, const ExtractReport &report)
+{
+    return code < 0 && !report.failures.empty() && code != extract::kWriteError && code != extract::kNoMemory &&
+           code != extract::kNoOutputFolder && code != extract::kNoArchive;
+}
+
+QString failureLines(const Ba2Archive &archive, const std::vector<ExtractFailure> &failures)
+{
+    QString lines;
+    for (size_t i = 0; i < failures.size() && i < kFailuresNamed; ++i) {
+        const ExtractFailure &f = failures[i];
+        const char *name = f.index < archive.fileCount ? archive.entries[f.index].name : nullptr;
+        lines += QLatin1Char('\n') + entryNameText(name) + QStringLiteral(" (") + f.text + QLatin1Char(')');
+    }
+    if (failures.size() > kFailuresNamed)
+        lines += QStringLiteral("\n... and %1 more").arg(qulonglong(failures.size() - kFailuresNamed));
+    return lines;
+}
+
+// The result box of the command: the engine's words under the command's
+// name, and what was written, skipped and left out.
+ResultBox resultBox(const QString &command, int result, const Ba2Archive &archive, const Totals &t, bool listed)
+{
+    ResultBox box;
+    box.text = command;
+    if (result >= 0) {
+        box.icon = BoxIcon::Information;
+        box.informativeText = extractResultText(result);
+        if (result == extract::kComplete && t.skipped > 0)
+            box.informativeText += QLatin1Char('\n') + countOf(t.written, "file") + QStringLiteral(" written; ") +
+                                   countOf(t.skipped, "existing file") + QStringLiteral(" skipped.");
+        return box;
+    }
+    box.icon = BoxIcon::Warning;
+    box.informativeText = command + QStringLiteral(" Error.\n ") + archive.extractMessage;
+    if (!archive.extractDetail.isEmpty() && !listed)
+        box.informativeText += QLatin1Char('\n') + archive.extractDetail;
+    box.informativeText += QLatin1Char('\n') + countOf(t.written, "file") + QStringLiteral(" written");
+    if (t.skipped > 0)
+        box.informativeText += QStringLiteral(", ") + countOf(t.skipped, "existing file") + QStringLiteral(" skipped");
+    if (listed) {
+        box.informativeText += QStringLiteral("; ") + countOf(t.failures.size(), "damaged entry", "damaged entries") +
+                               (t.failures.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
+                               QStringLiteral(" not written:") + failureLines(archive, t.failures);
+    } else {
+        box.informativeText += QStringLiteral("; ") + countOf(t.notWritten, "file") + QStringLiteral(" not written.");
+    }
+    return box;
+}
+
+void addRun(Totals &t, const ExtractReport &r)
+{
+    t.written += r.written;
+    t.skipped += r.skipped;
+    t.notWritten = r.notWritten;
+    t.failures = r.failures;
+}
+
+} // namespace
 
 void MainWindow::on_pushButton_ExtractAll_clicked()
 {
@@ -16,11 +144,13 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
 }
 
 // Extract Selected (workflows/extractselected.cpp) runs the same steps for
-// the selected entries: the same dialogs, setting, result box and messages.
+// the selected entries, with its own name in the dialog, the boxes and the
+// status bar.
 void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
 {
     if (!m_archiveOpen || !m_extractEnabled || !m_archive)
         return;
+    const QString command = chosen ? QStringLiteral("Extract Selected") : QStringLiteral("Extract All");
     QString folder = dialogSeam().getExistingDirectory(this, tr("Pick a folder to extract to"), m_extractAllDir,
                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
@@ -28,33 +158,86 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
 
-    m_extractEnabled = false;
-    refreshControls();
     m_extractAllDir = folder;
     saveSettings();
+
+    std::vector<uint32_t> selection;
+    if (chosen) {
+        selection = *chosen;
+    } else {
+        selection.resize(m_archive->fileCount);
+        std::iota(selection.begin(), selection.end(), 0u);
+    }
+    // Nothing is written over a file without asking; the answer holds for
+    // this run only.
+    ExtractOptions options;
+    const uint64_t existing = countExistingOutputs(*m_archive, folder, selection);
+    if (existing > 0 && !chooseForExisting(this, command, existing, folder, options))
+        return;
+
+    m_extractEnabled = false;
+    refreshControls();
     ui->listWidget_Files->setEnabled(false);
 
     const QScopedValueRollback<bool> busy(m_busy, true);
-    const auto dialog = makeCommandDialog(this, QStringLiteral("Extract All"));
-    // Repaint at once where the folder dialog was; the extraction's hooks
-    // keep processing events from here on.
-    processEventsHoldingInput();
+    Totals totals;
+    bool listed = false;
+    int result;
+    {
+        const auto dialog = makeCommandDialog(this, command);
+        watchQuitKey(dialog.get());
+        // Repaint at once where the folder dialog was; the extraction's hooks
+        // keep processing events from here on.
+        processEventsHoldingInput();
+        ProgressHooks hooks = hooksForDialog(dialog.get());
+        hooks.showBox = nullptr; // the window says it below, under the command's name
+        result = m_archive->extractEntries(folder, selection, hooks, options);
+        dialog->close();
+    }
+    addRun(totals, m_archive->extractReport);
 
-    const int result =
-        chosen ? m_archive->extractEntries(folder, *chosen, dialog.get()) : m_archive->extractAll(folder, dialog.get());
+    if (!m_exitPending && entryFailure(result, m_archive->extractReport) && totals.notWritten > 0) {
+        const int answer = dialogSeam().ask(this, resultBox(command, result, *m_archive, totals, false),
+                                            {QStringLiteral("OK"), QStringLiteral("Extract the rest")});
+        if (answer == 1) {
+            // Every entry from the one that failed on, each damaged one
+            // listed instead of ending the run.
+            const uint32_t failed = m_archive->extractReport.failures.front().index;
+            std::vector<uint32_t> rest;
+            std::copy_if(selection.begin(), selection.end(), std::back_inserter(rest),
+                         [failed](uint32_t i) { return i >= failed; });
+            options.keepGoing = true;
+            const auto dialog = makeCommandDialog(this, command);
+            watchQuitKey(dialog.get());
+            processEventsHoldingInput();
+            ProgressHooks hooks = hooksForDialog(dialog.get());
+            hooks.showBox = nullptr;
+            result = m_archive->extractEntries(folder, rest, hooks, options);
+            dialog->close();
+            addRun(totals, m_archive->extractReport);
+            listed = result < 0 && !totals.failures.empty();
+            if (!m_exitPending)
+                runResultBox(resultBox(command, result, *m_archive, totals, listed));
+        }
+    } else if (!m_exitPending) {
+        runResultBox(resultBox(command, result, *m_archive, totals, false));
+    }
 
-    dialog->close();
     ui->listWidget_Files->setEnabled(true);
     m_extractEnabled = true;
     refreshControls();
 
-    // Only 1 is a complete extraction; cancel and every failure code,
-    // whatever its sign, leave the error standing in the status bar.
-    if (result == 1)
-        ui->statusbar->showMessage(QStringLiteral(" Extract All Complete!"), 10000);
+    // Only 1 is a complete extraction. Extract All leaves its error standing
+    // for a cancel too; Extract Selected says it was cancelled.
+    if (result == extract::kComplete)
+        ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
+    else if (result == extract::kAborted && chosen)
+        ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
     else
-        ui->statusbar->showMessage(QStringLiteral(" Extract All Error!"));
+        ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));
 
-    m_srcPath.clear();
+    // The archive is still loaded: the path field keeps naming it.
     refreshControls();
+    if (m_exitPending)
+        on_action_Exit_triggered();
 }

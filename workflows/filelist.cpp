@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QStatusBar>
 
 namespace {
 
@@ -123,6 +124,11 @@ void MainWindow::on_pushButton_ClearList_clicked()
     m_extractEnabled = false;
     m_createEnabled = false;
     m_srcPath.clear();
+    // Nothing is loaded any more: no summary, no message about it.
+    m_ba2Info1.clear();
+    m_ba2Info2.clear();
+    m_ba2Info3.clear();
+    ui->statusbar->clearMessage();
     refreshControls();
 
     QListWidget *list = ui->listWidget_Files;

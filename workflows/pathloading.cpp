@@ -3,6 +3,7 @@
 #include "commanddialog.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
+#include "namingwarning.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
@@ -26,13 +27,15 @@ namespace {
 // How many refused paths a report names before it stops listing them.
 constexpr int kRefusedNamesShown = 5;
 
-// The load progress dialog, shown, and pending events processed once,
-// before the first path is loaded.
-std::unique_ptr<QProgressDialog> showLoadDialog(QWidget *window)
+// The load progress dialog, shown and drawn on the screen, with the Exit
+// keys taken in it, and pending events processed once, before the first
+// path is loaded.
+std::unique_ptr<QProgressDialog> showLoadDialog(MainWindow *window)
 {
     auto dialog = makeCommandDialog(window, QStringLiteral("Reading Files..."));
+    window->watchQuitKey(dialog.get());
     dialog->setValue(0);
-    dialog->show();
+    showDrawn(dialog.get());
     QCoreApplication::processEvents();
     return dialog;
 }
@@ -145,6 +148,8 @@ void looseFileFollowUp(MainWindow &w)
     w.ui->listWidget_Files->scrollToTop();
     QCoreApplication::processEvents();
     w.runAssistance();
+    if (!w.m_namingWarning.isEmpty())
+        w.ui->statusbar->showMessage(w.m_namingWarning + QStringLiteral("  ") + w.ui->statusbar->currentMessage());
 }
 
 enum class OnFailure { Keep, Clear };
@@ -155,6 +160,11 @@ enum class OnFailure { Keep, Clear };
 // or the files that could not be added.
 void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure onFailure)
 {
+    if (w.m_exitPending) {
+        dialog.close();
+        w.on_action_Exit_triggered();
+        return;
+    }
     if (result == loadresult::kLoaded && w.m_sourceKind >= 2)
         looseFileFollowUp(w);
     dialog.close();
@@ -198,6 +208,8 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
         QCoreApplication::processEvents();
     }
     m_sourceKind = 2;
+    if (m_namingWarning.isEmpty())
+        m_namingWarning = gameNamingWarning(path);
 
     const int r = scanFolder(path, false, progress);
     if (r == loadresult::kCancelled) {
@@ -242,6 +254,10 @@ void MainWindow::on_pushButton_File_clicked()
     m_scanRoot = LooseFileRoot();
     const int r = loadPath(path, 1, dialog.get());
     dialog->close();
+    if (m_exitPending) {
+        on_action_Exit_triggered();
+        return;
+    }
     // The summary shows "BA2 Error."; the box says why.
     if (r == loadresult::kArchiveNotRead && !m_archiveError.isEmpty())
         runResultBox({BoxIcon::Warning, QStringLiteral("BA2 Error."), m_archiveError});
@@ -267,6 +283,7 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
+    m_namingWarning.clear();
     m_scanRoot = LooseFileRoot();
     finishLoad(*this, *dialog, loadPath(folder, 1, dialog.get()), OnFailure::Clear);
 }
@@ -300,6 +317,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
+    m_namingWarning.clear();
     int r = loadresult::kLoaded;
     for (const QUrl &url : urls) {
         m_scanRoot = LooseFileRoot();
@@ -333,6 +351,7 @@ void MainWindow::loadCommandLinePath()
     const auto dialog = showLoadDialog(this);
 
     m_refusedPaths.clear();
+    m_namingWarning.clear();
     m_scanRoot = LooseFileRoot();
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.

@@ -60,14 +60,23 @@ void MainWindow::createArchive(const QString &archivePath)
 
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Create Archive"));
+    watchQuitKey(dialog.get());
     // Repaint at once where the file dialog and its questions were; the
     // writer's hooks keep processing events from here on.
     processEventsHoldingInput();
 
-    // The writer shows its own result box.
+    // The writer shows its own result box, unless the program is to end
+    // once the save has stopped.
+    ProgressHooks hooks = hooksForDialog(dialog.get());
+    hooks.showBox = [this](const ResultBox &box) {
+        if (!m_exitPending)
+            runResultBox(box);
+    };
     writeArchive(m_fileList.recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
-                 m_lz4CompressionLevel, dialog.get());
+                 m_lz4CompressionLevel, hooks);
 
     dialog->close();
     ui->listWidget_Files->setEnabled(true);
+    if (m_exitPending)
+        on_action_Exit_triggered();
 }

@@ -59,10 +59,42 @@ uint64_t pieceSize(const Ba2Item &item, uint64_t left)
     return item.codec == ItemCodec::Lz4 ? left : std::min(left, kBlock);
 }
 
+// Reads n bytes at offset of handle as QFile reads them: until the piece is
+// whole, the end of the file or an error. False with the failure's result.
+bool readAt(int handle, uint64_t offset, char *into, uint64_t n, ItemResult &failure)
+{
+#ifdef Q_OS_UNIX
+    uint64_t got = 0;
+    int error = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(handle, into + got, size_t(n - got), off_t(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            error = errno;
+        if (r <= 0)
+            break;
+        got += uint64_t(r);
+    }
+    if (got == n)
+        return true;
+    failure = unreadableAt(offset, error ? qt_error_string(error) : QStringLiteral("end of file"));
+#else
+    Q_UNUSED(handle);
+    Q_UNUSED(into);
+    Q_UNUSED(n);
+    failure = unreadableAt(offset, QStringLiteral("no reads at a position on this system"));
+#endif
+    return false;
+}
+
 // Where an item's bytes come from: the archive file, each piece read into
-// the buffer offered, or bytes read ahead (readItemBytes).
+// the buffer offered; reads at positions of a handle, the same way; or
+// bytes read ahead (readItemBytes).
 struct ItemInput {
     QFile *file = nullptr;
+    int handle = -1;
+    uint64_t at = 0; // the handle's next offset
     const Ba2ItemBytes *ahead = nullptr;
     uint64_t used = 0;
 
@@ -70,6 +102,13 @@ struct ItemInput {
     // failure set to what it said.
     bool take(char *into, uint64_t n, const char *&piece, ItemResult &failure)
     {
+        if (handle >= 0) {
+            if (n > 0 && !readAt(handle, at, into, n, failure))
+                return false;
+            at += n;
+            piece = into;
+            return true;
+        }
         if (file) {
             const uint64_t at = uint64_t(file->pos());
             if (n > 0 && file->read(into, qint64(n)) != qint64(n)) {
@@ -308,6 +347,21 @@ ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2It
     return decodeFrom(in, item, buffers, {buffers.b, kBlock, &sink});
 }
 
+ItemResult decodeItemAt(int handle, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
+                        const ByteSink &sink)
+{
+    const ItemResult checked = checkItem(fileSize, item);
+    if (!checked.ok())
+        return checked;
+    const uint64_t need = std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
+    if (!buffers.reserve(need))
+        return tooLarge(item);
+    ItemInput in;
+    in.handle = handle;
+    in.at = item.offset;
+    return decodeFrom(in, item, buffers, {buffers.b, kBlock, &sink});
+}
+
 ItemResult readItemBytes(QFile &file, const Ba2Item &item, char *buffer, Ba2ItemBytes &into,
                          const BetweenBlocks &between)
 {
@@ -348,35 +402,13 @@ void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes
     into.data = buffer;
     into.size = 0;
     into.failure = ItemResult();
-#ifdef Q_OS_UNIX
     const uint64_t total = storedSize(item);
     while (into.size < total) {
         const uint64_t n = pieceSize(item, total - into.size);
-        const uint64_t at = item.offset + into.size;
-        // As QFile reads: until the piece is whole, the end of the file or
-        // an error.
-        uint64_t got = 0;
-        int error = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(handle, buffer + into.size + got, size_t(n - got), off_t(at + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                error = errno;
-            if (r <= 0)
-                break;
-            got += uint64_t(r);
-        }
-        if (got < n) {
-            into.failure = unreadableAt(at, error ? qt_error_string(error) : QStringLiteral("end of file"));
+        if (!readAt(handle, item.offset + into.size, buffer + into.size, n, into.failure))
             return;
-        }
         into.size += n;
     }
-#else
-    Q_UNUSED(handle);
-    into.failure = unreadableAt(item.offset, QStringLiteral("no reads at a position on this system"));
-#endif
 }
 
 ItemResult decodeItemBytes(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, const ByteSink &sink)

@@ -117,6 +117,11 @@ int positionedReadHandle(QFile &file);
 // from any thread: the same pieces, the same bytes and the same failures.
 void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes &into);
 
+// decodeItem with reads at positions of handle (positionedReadHandle), from
+// any thread: the same pieces, bytes, results and details.
+ItemResult decodeItemAt(int handle, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
+                        const ByteSink &sink);
+
 // Decodes bytes read by readItemBytes into sink, block by block through
 // buffers (which only needs room for the decoding window): what decodeItem
 // on the file would give.

@@ -68,8 +68,13 @@ QString entryNameText(const char *bytes, int size)
 {
     if (!bytes || size <= 0)
         return QString();
-    if (isValidUtf8(bytes, size))
+    if (isValidUtf8(bytes, size)) {
+        // fromUtf8 drops a byte-order mark at the start; in a name it is a
+        // character like any other (without it two names could be one).
+        if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+            return QChar(0xFEFF) + QString::fromUtf8(bytes + 3, size - 3);
         return QString::fromUtf8(bytes, size);
+    }
     return fromWindows1252(reinterpret_cast<const uint8_t *>(bytes), size);
 }
 

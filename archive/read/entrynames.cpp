@@ -120,10 +120,15 @@ OutputFolderGuard::OutputFolderGuard(const QString &outputDir) :
 
 bool OutputFolderGuard::folderStaysInside(const QString &folder)
 {
-    const auto known = m_folders.constFind(folder);
-    if (known != m_folders.constEnd())
-        return *known;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto known = m_folders.constFind(folder);
+        if (known != m_folders.constEnd())
+            return *known;
+    }
+    // Two threads may both look: they find the same.
     const bool inside = staysInside(m_root, m_outputDir.size(), folder);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_folders.insert(folder, inside);
     return inside;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -63,7 +64,7 @@ bool staysInside(const QString &root, int prefixLength, const QString &path);
 // The test of staysInside for every path of one extraction run, with the
 // verdict on each folder kept: extraction makes folders but never links, so
 // a folder's verdict holds for the whole run, and a file only needs a look
-// of its own when it is a link.
+// of its own when it is a link. Any thread may ask, several at once.
 class OutputFolderGuard {
 public:
     // outputDir ends in "/".
@@ -81,5 +82,6 @@ private:
 
     QString m_outputDir;
     QString m_root; // the output folder's canonical path
+    std::mutex m_mutex; // for m_folders
     QHash<QString, bool> m_folders;
 };

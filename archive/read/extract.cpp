@@ -1,75 +1,38 @@
-// Extraction: every entry of a read archive written below an output folder,
-// texture entries behind a rebuilt DDS header.
+// Extraction: every chosen entry of a read archive written below an output
+// folder, texture entries behind a rebuilt DDS header. The conductor of the
+// run: worker threads write the entries' files ahead (entrywalk.h,
+// entrywriter.h) while the calling thread takes them in entry order,
+// places each under its name, keeps the progress and watches Cancel.
 #include "read/ba2archive.h"
-#include "format/ba2format.h"
-#include "format/ddsheader.h"
-#include "read/entrydecoder.h"
-#include "read/entrynames.h"
-#include "format/extractresult.h"
 #include "format/entrynametext.h"
+#include "format/extractresult.h"
 #include "read/chosenentries.h"
+#include "read/entrywalk.h"
+#include "read/entrywriter.h"
 #include "read/outputclashes.h"
+#include "read/placer.h"
 #include "system/foldercase.h"
-#include "system/pathstate.h"
-#include "system/pendingfile.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <climits>
 #include <numeric>
 #include <vector>
 
-ItemCodec Ba2Archive::codecFor(uint32_t packedSize) const
-{
-    if (packedSize == 0)
-        return ItemCodec::Stored;
-    return usesLz4() ? ItemCodec::Lz4 : ItemCodec::Zlib;
-}
-
-int Ba2Archive::itemCount(uint32_t index) const
-{
-    const Ba2FileEntry &e = entries[index];
-    if (isTexture)
-        return e.chunkCount;
-    return e.packedSize != 0 || e.unpackedSize != 0 ? 1 : 0;
-}
-
-Ba2Item Ba2Archive::item(uint32_t index, int k) const
-{
-    const Ba2FileEntry &e = entries[index];
-    if (isTexture) {
-        const Ba2Chunk &ch = chunk(index, k);
-        return {ch.offset, ch.packedSize, ch.unpackedSize, codecFor(ch.packedSize)};
-    }
-    return {e.offset, e.packedSize, e.unpackedSize, codecFor(e.packedSize)};
-}
-
-ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
-{
-    return ::decodeItem(file, fileSize, item, buffers, sink);
-}
-
 namespace {
 
-// Never returned to a caller: the entry's output file was left as it was.
-constexpr int kSkipped = 2;
-
-// One run of extractAll: the entries in order, each behind the checks of
-// its name and its place in the output folder. A failure ends the run, or
-// with keepGoing is noted and the run goes on; each is kept with the text
-// that names its subject and its reason. Workers may decode the items of
-// later entries meanwhile, but files are made and written only here, in
-// entry order. Each file is written without a name and placed under its
-// name once complete, so a run that fails or is cancelled leaves every file
-// that was there before whole, and nothing of the entry it was at.
+// One run: the entries in order, each placed under its name at its turn
+// once its file is complete, so a run that fails or is cancelled leaves
+// every file that was there before whole, and nothing of the entry it was
+// at. A failure ends the run, or with keepGoing is noted and the run goes
+// on; the first one in entry order is the run's result. With workers, the
+// files are placed by a stage of their own (placer.h), in the same order.
 class Extraction {
 public:
     Extraction(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
                const ProgressHooks &hooks, const ExtractOptions &options) :
-            m_archive(archive),
-            m_outputDir(outputDir), m_selection(selection), m_hooks(hooks), m_options(options), m_names(archive), m_guard(outputDir),
-            m_decoder(archive, &selection, OrderedPool::workersFor(options.jobs), EntryDecoder::Keep::Bytes, hooks)
+            m_selection(selection),
+            m_hooks(hooks), m_options(options), m_writer(archive, outputDir, selection, options)
     {}
 
     int run(ExtractReport &report);
@@ -79,175 +42,116 @@ public:
     QString firstDetail;
 
 private:
-    int extractEntry(size_t pos);
-    bool keepsExisting(const PathState &state) const;
-    int openOutput(const QString &name, const QString &destination);
-    int writeItems(size_t pos, const QString &name);
-    int fail(int code, const QString &why)
-    {
-        detail = why;
-        return code;
-    }
+    int walk(EntryWalk &walk, Placer *placer, ExtractReport &report);
+    int place(EntryOutcome &out);
+    void fail(ExtractReport &report, size_t pos, int code, const QString &subject, const QString &detail);
+    int settle(int result, Placer &placer, ExtractReport &report);
 
-    // The failing entry's subject (the entry name of kUnsafeName and
-    // kInvalidName, the format of kUnsupportedFormat) and what failed where,
-    // and why ("a/b.txt: Permission denied").
-    QString subject;
-    QString detail;
-    Ba2Archive &m_archive;
-    const QString m_outputDir; // ends in "/"
     const std::vector<uint32_t> &m_selection; // the entries to write, in archive order
     const ProgressHooks &m_hooks;
     const ExtractOptions m_options;
-    const EntryNameCheck m_names;
-    OutputFolderGuard m_guard;
-    int64_t m_archiveModifiedNs = 0;
-    uint8_t m_header[kDdsHeaderDx10Size];
-    PendingFile m_out;
-    EntryDecoder m_decoder; // last: takes its jobs back before the rest goes
+    EntryWriter m_writer;
 };
 
 int Extraction::run(ExtractReport &report)
 {
-    m_archiveModifiedNs = pathStateOf(m_archive.file.fileName()).modifiedNs;
-    if (m_archive.isTexture)
-        prepareDdsHeader(m_header);
     const size_t count = m_selection.size();
     m_hooks.range(0, count > size_t(INT_MAX) ? INT_MAX : int(count));
-    m_archive.file.seek(0);
+    const int workers = OrderedPool::workersFor(m_options.jobs);
+    EntryWalk entries(
+        count, workers, m_hooks,
+        [this](size_t pos, EntryWorkContext &context, EntryOutcome &out) { m_writer.write(pos, context, out); },
+        [this](size_t pos) { return m_writer.bytesOf(pos); }, Ba2ItemBuffers::kInitialCapacity);
+    std::unique_ptr<Placer> placer;
+    if (workers > 0 && count > 1) {
+        placer = std::make_unique<Placer>(m_options.keepGoing);
+        if (!placer->start())
+            placer.reset(); // no thread for it: placed here
+    }
+    const int result = walk(entries, placer.get(), report);
+    return placer ? settle(result, *placer, report) : result;
+}
+
+// The walk of the calling thread: progress, Cancel, and each entry's
+// outcome at its turn.
+int Extraction::walk(EntryWalk &entries, Placer *placer, ExtractReport &report)
+{
+    const size_t count = m_selection.size();
     int result = extract::kComplete;
     for (size_t i = 0; i < count; ++i) {
         m_hooks.value(i > size_t(INT_MAX) ? INT_MAX : int(i));
         m_hooks.stayResponsive();
         if (m_hooks.wasCanceled())
             return extract::kAborted;
-        const int r = extractEntry(i);
-        m_out.discard(); // what a failing entry made
+        if (placer && placer->stopped())
+            return result; // a file could not be placed: the run ended there
+        EntryOutcome *out = entries.take(i);
+        if (!out)
+            return extract::kAborted;
+        int r = out->code;
+        if (r == extract::kComplete && placer)
+            placer->place(i, std::move(out->file), out->destination, out->occupied, out->name);
+        else if (r == extract::kComplete)
+            r = place(*out);
+        // Placing over a file can take a while: some file systems write the
+        // new file's data out before they replace the old one.
+        m_hooks.stayResponsive();
         if (r == extract::kComplete) {
             ++report.written;
-        } else if (r == kSkipped) {
+        } else if (r == kSkippedEntry) {
             ++report.skipped;
         } else {
-            report.failures.push_back({m_selection[i], r, extractResultText(r, subject), detail});
-            if (result == extract::kComplete) {
-                result = r;
-                firstSubject = subject;
-                firstDetail = detail;
-            }
+            fail(report, i, r, out->subject, out->detail);
+            result = report.failures.front().code;
             if (!m_options.keepGoing)
                 return result;
         }
-        subject.clear();
-        detail.clear();
     }
     m_hooks.range(0, 100);
     m_hooks.value(100);
     return result;
 }
 
-int Extraction::extractEntry(size_t pos)
+// The entry's complete file goes under its name.
+int Extraction::place(EntryOutcome &out)
+{
+    if (out.file->place(out.destination, out.occupied))
+        return extract::kComplete;
+    out.detail = out.name + QStringLiteral(": ") + out.file->errorString();
+    return extract::kOpenError;
+}
+
+// Notes a failure in entry order; the first one is the run's.
+void Extraction::fail(ExtractReport &report, size_t pos, int code, const QString &subject, const QString &detail)
 {
     const uint32_t index = m_selection[pos];
-    const Ba2FileEntry &e = m_archive.entries[index];
-    const QString name = entryNameText(e.name);
-    const NameVerdict verdict = m_names.check(index);
-    if (!verdict.ok()) {
-        subject = name;
-        // The name is in the message as well, but a command line shows the
-        // detail apart from it.
-        return fail(verdict.code, verdict.code == extract::kUnsafeName ? name + QStringLiteral(": ") + verdict.reason
-                                                                        : verdict.reason);
+    auto at = report.failures.end();
+    while (at != report.failures.begin() && (at - 1)->index > index)
+        --at;
+    const bool first = at == report.failures.begin();
+    report.failures.insert(at, {index, code, extractResultText(code, subject), detail});
+    if (first) {
+        firstSubject = subject;
+        firstDetail = detail;
     }
-    const QString path = m_outputDir + name;
-    const PathState state = pathStateOf(path);
-    const QString link = m_guard.linkOutside(path, state);
-    if (!link.isEmpty()) {
-        subject = name;
-        return fail(extract::kUnsafeName,
-                    QStringLiteral("%1: a symbolic link in the output folder leads outside it (%2)").arg(name, link));
-    }
-    if (keepsExisting(state))
-        return kSkipped;
-    if (state.isDirectory)
-        return fail(extract::kOpenError, name + QStringLiteral(": ") + folderInTheWayText());
-    int headerSize = 0;
-    if (m_archive.isTexture) {
-        headerSize = buildDdsHeader(e, m_header);
-        if (headerSize <= 0) {
-            subject = QString::number(e.dxgiFormat);
-            return fail(extract::kUnsupportedFormat, name);
-        }
-    }
-    // A link there leads to a file inside the output folder (staysInside saw
-    // to that): the entry replaces that file, and the link stays.
-    const QString destination = state.isSymLink ? QFileInfo(path).canonicalFilePath() : path;
-    const int opened = openOutput(name, destination);
-    if (opened != extract::kComplete)
-        return opened;
-    if (headerSize > 0 && !m_out.write(reinterpret_cast<const char *>(m_header), size_t(headerSize)))
-        return fail(extract::kWriteError, name + QStringLiteral(": ") + m_out.errorString());
-    const int written = writeItems(pos, name);
-    if (written != extract::kComplete)
-        return written;
-    if (!m_out.place(destination, state.exists))
-        return fail(extract::kOpenError, name + QStringLiteral(": ") + m_out.errorString());
-    return extract::kComplete;
 }
 
-// Whether the options keep the file that is there (a folder there is no
-// file to keep: writing the entry fails as without the options).
-bool Extraction::keepsExisting(const PathState &state) const
+// What the placing stage did: the files it placed are the ones written,
+// and a file it could not place is a failure at its entry, where a run
+// without keepGoing ended.
+int Extraction::settle(int result, Placer &placer, ExtractReport &report)
 {
-    if (m_options.existing == ExtractOptions::Existing::Replace || !state.exists || state.isDirectory)
-        return false;
-    return m_options.existing == ExtractOptions::Existing::Skip || state.modifiedNs > m_archiveModifiedNs;
-}
-
-// Makes the entry's file, with no name yet, in the folder of destination.
-// When that fails, makes the folders of the (trimmed) name one level at a
-// time and tries once more; a folder that cannot be made is the reason
-// given then.
-int Extraction::openOutput(const QString &name, const QString &destination)
-{
-    const QString folder = destination.left(destination.lastIndexOf(QLatin1Char('/')));
-    if (m_out.create(folder))
-        return extract::kComplete;
-    const QString trimmed = name.trimmed();
-    const int slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return fail(extract::kOpenError, name + QStringLiteral(": ") + m_out.errorString());
-    QString folderFailure;
-    QString p = m_outputDir;
-    const QStringList parts = trimmed.left(slash).split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        p += part;
-        if (!QFileInfo(p).isDir() && !QDir().mkdir(p) && folderFailure.isEmpty()) {
-            // Right after the call, errno (GetLastError on Windows) is mkdir's.
-            folderFailure = QStringLiteral("folder %1: %2").arg(p.mid(m_outputDir.size()), qt_error_string(-1));
-        }
-        p += QLatin1Char('/');
-    }
-    if (m_out.create(folder))
-        return extract::kComplete;
-    return fail(extract::kOpenError,
-                folderFailure.isEmpty() ? name + QStringLiteral(": ") + m_out.errorString() : folderFailure);
-}
-
-// The entry's items, decoded into the file. The first item that fails ends
-// the entry; its file is never placed.
-int Extraction::writeItems(size_t pos, const QString &name)
-{
-    int result = extract::kComplete;
-    const ByteSink sink = [this](const char *data, uint64_t n) { return m_out.write(data, size_t(n)); };
-    m_decoder.decodeEntry(pos, sink, [&](int k, const ItemResult &r) {
-        result = r.code;
-        if (r.ok())
-            return true;
-        const QString where = m_archive.isTexture ? name + QStringLiteral(", chunk %1").arg(k + 1) : name;
-        detail = where + QStringLiteral(": ") + (r.code == extract::kWriteError ? m_out.errorString() : r.detail);
-        return false;
-    });
-    return result;
+    uint64_t placed = 0;
+    std::vector<Placer::Failure> failures;
+    placer.finish(placed, failures);
+    report.written = placed;
+    for (const Placer::Failure &f : failures)
+        fail(report, f.pos, extract::kOpenError, QString(), f.detail);
+    if (report.failures.empty())
+        return result;
+    if (!m_options.keepGoing)
+        report.failures.resize(1);
+    return result == extract::kAborted && m_options.keepGoing ? result : report.failures.front().code;
 }
 
 // Entries that would be written to one path refuse the whole run before

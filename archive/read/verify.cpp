@@ -1,21 +1,63 @@
+// Verification: every item of every entry decoded into nothing by the walk
+// that extraction uses (worker threads ahead, the calling thread taking each
+// entry's results in order), and every entry checked for what extraction
+// would refuse.
 #include "read/verify.h"
 #include "format/ba2format.h"
 #include "format/ddsheader.h"
-#include "read/entrydecoder.h"
-#include "read/entrynames.h"
-#include "format/extractresult.h"
 #include "format/entrynametext.h"
+#include "format/extractresult.h"
+#include "read/entrynames.h"
+#include "read/entrywalk.h"
 #include "read/outputclashes.h"
 
 #include <climits>
 #include <numeric>
 
-VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks, int jobs)
+namespace {
+
+// Each item of the entry, decoded into nothing; an item short of memory
+// makes the entry's outcome that, so that the walk does it again alone.
+void decodeEntry(Ba2Archive &archive, int handle, uint32_t index, EntryWorkContext &context, EntryOutcome &out)
+{
+    bool stopped = false;
+    const ByteSink sink = [&](const char *, uint64_t) {
+        stopped = stopped || !context.gate();
+        return !stopped;
+    };
+    for (int k = 0; k < archive.itemCount(index) && !stopped; ++k) {
+        const Ba2Item item = archive.item(index, k);
+        out.items.push_back(handle >= 0 ? decodeItemAt(handle, archive.fileSize, item, context.buffers, sink)
+                                        : archive.decodeItem(item, context.buffers, sink));
+        if (out.items.back().code == extract::kNoMemory)
+            out.code = extract::kNoMemory;
+    }
+    if (stopped)
+        out.code = extract::kAborted;
+}
+
+} // namespace
+
+VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooksIn, int jobs)
 {
     VerifyReport report;
     if (!archive.entries || !archive.file.isOpen())
         return report;
-    EntryDecoder decoder(archive, nullptr, OrderedPool::workersFor(jobs), EntryDecoder::Keep::Result, hooks);
+    ProgressHooks hooks = hooksIn;
+    hooks.canceled = nullptr; // no Cancel here
+    const int handle = positionedReadHandle(archive.file);
+    EntryWalk walk(
+        archive.fileCount, handle >= 0 ? OrderedPool::workersFor(jobs) : 0, hooks,
+        [&archive, handle](size_t pos, EntryWorkContext &context, EntryOutcome &out) {
+            decodeEntry(archive, handle, uint32_t(pos), context, out);
+        },
+        [&archive](size_t pos) {
+            uint64_t bytes = 0;
+            for (int k = 0; k < archive.itemCount(uint32_t(pos)); ++k)
+                bytes += archive.item(uint32_t(pos), k).unpackedSize;
+            return bytes;
+        },
+        0);
     const EntryNameCheck names(archive);
     // Without an output folder, names clash when they are the same apart
     // from letter case only on a file system that ignores case: that is
@@ -31,7 +73,6 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks, int 
         hooks.value(i > uint32_t(INT_MAX) ? INT_MAX : int(i));
         hooks.stayResponsive();
         const Ba2FileEntry &e = archive.entries[i];
-        const QString name = entryNameText(e.name);
         QStringList reasons;
         QVector<int> codes;
         auto note = [&](int code, const QString &reason) {
@@ -47,16 +88,26 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooks, int 
         if (archive.isTexture && buildDdsHeader(e, header) <= 0)
             note(extract::kUnsupportedFormat,
                  QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat));
-        decoder.decodeEntry(
-            i, [](const char *, uint64_t) { return true; },
-            [&](int k, const ItemResult &r) {
-                ++report.itemsChecked;
-                if (!r.ok())
-                    note(r.code, archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + r.detail : r.detail);
-                return true;
-            });
+        const EntryOutcome *out = walk.take(i);
+        if (out && out->code == extract::kNoMemory) {
+            // Even alone there is no memory for it: that says nothing of the
+            // archive, and the rest cannot be checked either.
+            report.failureCode = extract::kNoMemory;
+            report.failure = extractResultText(extract::kNoMemory);
+            for (const ItemResult &r : out->items) {
+                if (r.code == extract::kNoMemory)
+                    report.failureDetail = entryNameText(e.name) + QStringLiteral(": ") + r.detail;
+            }
+            return report;
+        }
+        for (size_t k = 0; out && k < out->items.size(); ++k) {
+            const ItemResult &r = out->items[k];
+            ++report.itemsChecked;
+            if (!r.ok())
+                note(r.code, archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + r.detail : r.detail);
+        }
         if (!reasons.isEmpty())
-            report.issues.push_back({i, name, reasons.join(QStringLiteral("; ")), codes});
+            report.issues.push_back({i, entryNameText(e.name), reasons.join(QStringLiteral("; ")), codes});
     }
     return report;
 }

@@ -18,7 +18,13 @@ struct VerifyIssue {
 struct VerifyReport {
     QVector<VerifyIssue> issues; // damaged entries, in archive order
     uint64_t itemsChecked = 0; // items read and decoded
-    bool sound() const { return issues.isEmpty(); }
+    // 1, or why the check could not go on (extract::kNoMemory: "Out of
+    // Memory.", with the entry and the size in the detail). That is no
+    // verdict on the archive: the entries checked so far are in issues.
+    int failureCode = 1;
+    QString failure;
+    QString failureDetail;
+    bool sound() const { return issues.isEmpty() && failureCode == 1; }
 };
 
 // The archive must have been read successfully. hooks: range(0, fileCount),

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <initializer_list>
 
 #if defined(SA_RESETHAND)
 #include <pthread.h>
@@ -40,13 +41,15 @@ extern "C" void recordSignal(int signal)
 #endif
     int none = 0;
     g_signal.compare_exchange_strong(none, signal);
-    // The next one, of either kind, has its default effect.
+    // The next one, of either kind that is caught, has its default effect.
 #if defined(SA_RESETHAND)
-    setAction(SIGINT, SIG_DFL);
-    setAction(SIGTERM, SIG_DFL);
+    for (const int other : {SIGINT, SIGTERM}) {
+        struct sigaction old = {};
+        if (sigaction(other, nullptr, &old) == 0 && old.sa_handler == recordSignal)
+            setAction(other, SIG_DFL);
+    }
 #else
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    std::signal(signal, SIG_DFL);
 #endif
 }
 
@@ -54,13 +57,20 @@ extern "C" void recordSignal(int signal)
 
 void catchInterruptions()
 {
+    // A signal that was ignored when the program started (nohup, a job the
+    // shell started in the background) stays ignored, as the shell meant.
 #if defined(SA_RESETHAND)
     g_mainThread = pthread_self();
-    setAction(SIGINT, recordSignal);
-    setAction(SIGTERM, recordSignal);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction old = {};
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            setAction(signal, recordSignal);
+    }
 #else
-    std::signal(SIGINT, recordSignal);
-    std::signal(SIGTERM, recordSignal);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        if (std::signal(signal, recordSignal) == SIG_IGN)
+            std::signal(signal, SIG_IGN);
+    }
 #endif
 }
 

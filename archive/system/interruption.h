@@ -6,7 +6,9 @@
 // whose blocked calls are the ones a signal interrupts. The first signal is
 // only recorded (and interrupts a blocked write or read of the main thread,
 // which then sees interrupted()); a second one of either kind ends the
-// process at once, as if nothing had caught it.
+// process at once, as if nothing had caught it. A signal that is ignored
+// when this is called (nohup, a job a script started in the background)
+// stays ignored.
 void catchInterruptions();
 
 // The number of the signal that asked the process to stop, or 0.

@@ -1,10 +1,15 @@
 #include "qtprogress.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QWindow>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -16,15 +21,56 @@ std::function<void(const ResultBox &)> &runnerSlot()
 
 void showMessageBox(const ResultBox &box)
 {
-    QMessageBox mb;
-    mb.setIcon(box.icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Information);
-    mb.setText(box.text);
-    if (!box.informativeText.isEmpty())
-        mb.setInformativeText(box.informativeText);
+    QMessageBox mb(programWindow());
+    prepareMessageBox(mb, box);
     mb.exec();
 }
 
 } // namespace
+
+QWidget *programWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+void prepareMessageBox(QMessageBox &mb, const ResultBox &box)
+{
+    mb.setWindowTitle(QStringLiteral("Korvo Archive Manager"));
+    mb.setIcon(box.icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Information);
+    mb.setText(box.text);
+    if (!box.informativeText.isEmpty())
+        mb.setInformativeText(box.informativeText);
+}
+
+int askWithMessageBox(QWidget *parent, const ResultBox &box, const QStringList &buttons)
+{
+    QMessageBox mb(parent ? parent : programWindow());
+    prepareMessageBox(mb, box);
+    std::vector<QAbstractButton *> added;
+    QAbstractButton *escape = nullptr;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const bool cancel = buttons[i] == QLatin1String("Cancel");
+        const auto role = cancel ? QMessageBox::RejectRole : (i == 0 ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
+        added.push_back(mb.addButton(buttons[i], role));
+        if (cancel)
+            escape = added.back();
+    }
+    if (!added.empty()) {
+        mb.setDefaultButton(qobject_cast<QPushButton *>(added.front()));
+        mb.setEscapeButton(escape ? escape : added.front());
+    }
+    mb.exec();
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (mb.clickedButton() == added[i])
+            return int(i);
+    }
+    return -1;
+}
 
 void runResultBox(const ResultBox &box)
 {
@@ -48,11 +94,45 @@ void processEventsHoldingInput()
 
 void EventPacer::processNow()
 {
-    if (m_dialog && m_dialog->isVisible())
+    if (m_dialog && m_dialog->isVisible()) {
         QCoreApplication::processEvents();
-    else
+        drawDialog();
+    } else {
         processEventsHoldingInput();
+        m_drawnExposed = false;
+    }
     m_last.start();
+}
+
+void EventPacer::drawDialog()
+{
+    const QWindow *window = m_dialog ? m_dialog->windowHandle() : nullptr;
+    if (!window || !window->isExposed() || !m_dialog->isVisible()) {
+        m_drawnExposed = false;
+        return;
+    }
+    const int value = m_dialog->value();
+    if (m_drawnExposed && (value == m_drawnValue || m_drawn.elapsed() < kDialogRedrawMs))
+        return;
+    m_dialog->repaint();
+    m_drawnExposed = true;
+    m_drawnValue = value;
+    m_drawn.start();
+}
+
+void showDrawn(QProgressDialog *dialog)
+{
+    dialog->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kShowWaitMs && dialog->isVisible() &&
+           !(dialog->windowHandle() && dialog->windowHandle()->isExposed())) {
+        processEventsHoldingInput();
+        QThread::msleep(2);
+    }
+    processEventsHoldingInput();
+    if (dialog->isVisible())
+        dialog->repaint();
 }
 
 ProgressHooks hooksForDialog(QProgressDialog *dialog)

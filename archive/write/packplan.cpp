@@ -1,6 +1,7 @@
 #include "write/packplan.h"
 
 #include "format/ba2format.h"
+#include "format/windowsnames.h"
 #include "read/namepatterns.h"
 #include "write/ddsimport.h"
 #include "write/loosefiles.h"
@@ -213,12 +214,11 @@ QString packNameProblem(const QString &name)
 {
     if (name.trimmed().isEmpty())
         return QStringLiteral("it is empty");
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
-            return QStringLiteral("it holds a folder separator");
-        if (c.unicode() < 0x20 || QStringLiteral("<>:\"|?*").contains(c))
-            return QStringLiteral("it holds a character that file names cannot hold");
-    }
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("it holds a folder separator");
+    // Only the archives' file names must do: "NAME - Main.ba2".
+    if (!windowsCanHoldName(name + QStringLiteral(" - Main.ba2")))
+        return QStringLiteral("a name Windows cannot hold");
     return QString();
 }
 

@@ -78,6 +78,6 @@ PackPlan planPack(const PackRequest &request, const Crc32Table &table,
 // folder's own name.
 QString defaultPackName(const QString &modFolder, const std::vector<LeftOutFile> &leftOut);
 
-// Why NAME cannot name archives ("" when it can): it is empty, or holds a
-// folder separator or a character Windows file names cannot hold.
+// Why NAME cannot name archives ("" when it can): it is empty, holds a
+// folder separator, or is a name Windows cannot hold (windowsnames.h).
 QString packNameProblem(const QString &name);

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +45,15 @@ struct AppTestEnv {
     std::vector<AboutCall> aboutQtBoxes;
     std::vector<QUrl> urls;
     std::vector<int> exitStatuses;
+    // The boxes that asked (box and buttons); each is answered with the
+    // next of answers, or with the first button once they run out.
+    struct Question {
+        QWidget *parent;
+        ResultBox box;
+        QStringList buttons;
+    };
+    std::vector<Question> questions;
+    std::vector<int> answers;
 
     void setUp()
     {
@@ -51,12 +61,17 @@ struct AppTestEnv {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         QVERIFY(QDir::setCurrent(dir->path()));
+        // The user's configuration folder, for a start without Korvo.ini
+        // in the working folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir->filePath(QStringLiteral("config"))));
         boxes.clear();
         fileDialogs = 0;
         aboutBoxes.clear();
         aboutQtBoxes.clear();
         urls.clear();
         exitStatuses.clear();
+        questions.clear();
+        answers.clear();
         resetDialogSeam();
         DialogSeam &seam = dialogSeam();
         auto noFile = [this](QWidget *, const QString &, const QString &, const QString &) {
@@ -78,6 +93,14 @@ struct AppTestEnv {
             return true;
         };
         seam.exitProcess = [this](int status) { exitStatuses.push_back(status); };
+        seam.ask = [this](QWidget *parent, const ResultBox &box, const QStringList &buttons) {
+            questions.push_back({parent, box, buttons});
+            if (answers.empty())
+                return 0;
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        };
         // A dialog of the window's own is cancelled unless a test answers it.
         seam.execDialog = [](QDialog *) { return int(QDialog::Rejected); };
         setResultBoxRunner([this](const ResultBox &b) { boxes.push_back(b); });
@@ -91,11 +114,25 @@ struct AppTestEnv {
         dir.reset();
     }
 
-    QString iniPath() const { return dir->filePath(QStringLiteral("Korvo.ini")); }
+    // The settings file the window uses: the working folder's when there is
+    // one, else the one in the configuration folder.
+    QString iniPath() const
+    {
+        const QString portable = dir->filePath(QStringLiteral("Korvo.ini"));
+        return QFileInfo::exists(portable) ? portable : configIniPath();
+    }
+    QString configIniPath() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Korvo.ini");
+    }
 
     QByteArray iniBytes() const { return readWholeFile(iniPath()); }
 
-    void writeIni(const QByteArray &bytes) const { QVERIFY(writeWholeFile(iniPath(), bytes)); }
+    // Writes Korvo.ini into the working folder (portable use).
+    void writeIni(const QByteArray &bytes) const
+    {
+        QVERIFY(writeWholeFile(dir->filePath(QStringLiteral("Korvo.ini")), bytes));
+    }
 };
 
 // A started window: constructed, given no command-line path, initialised.

@@ -2,6 +2,8 @@
 // combo-box items, actions, menus, stacking and the fixed window size.
 #include "apptest.h"
 
+#include <QLoggingCategory>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -35,6 +38,23 @@ void captureWarnings(QtMsgType type, const QMessageLogContext &, const QString &
 {
     if (type == QtWarningMsg || type == QtCriticalMsg)
         capturedWarnings << message;
+}
+
+QStringList capturedMessages;
+
+// A menu text as it is shown: without the "&" that marks its Alt key.
+QString shown(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return t;
+}
+
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedMessages << message;
 }
 
 } // namespace
@@ -231,7 +251,7 @@ private slots:
         auto *action = w->findChild<QAction *>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(action);
         QCOMPARE(action->parent(), static_cast<QObject *>(w.get()));
-        QCOMPARE(action->text(), text);
+        QCOMPARE(shown(action->text()), text);
         QCOMPARE(action->isCheckable(), checkable);
         auto *owner = w->findChild<QMenu *>(menu);
         QVERIFY(owner);
@@ -245,6 +265,8 @@ private slots:
         QTest::addColumn<QStringList>("contents");
         QTest::newRow("menuFile") << "File"
                                   << "menubar" << QStringList{"action_Pack_for_Game", "-", "action_Exit"};
+        QTest::newRow("menuEdit") << "Edit"
+                                  << "menubar" << QStringList{"action_Select_Entries"};
         QTest::newRow("menuArchive") << "Archive"
                                      << "menubar"
                                      << QStringList{"action_Open_Archive", "action_Create_Archive_from_Folder",
@@ -268,7 +290,7 @@ private slots:
         QFETCH(QStringList, contents);
         auto *menu = w->findChild<QMenu *>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(menu);
-        QCOMPARE(menu->title(), title);
+        QCOMPARE(shown(menu->title()), title);
         QCOMPARE(menu->parent()->objectName(), parentName);
         QStringList found;
         for (QAction *a : menu->actions()) {
@@ -286,10 +308,10 @@ private slots:
     {
         QStringList bar;
         for (QAction *a : w->ui->menubar->actions())
-            bar << a->text();
-        QCOMPARE(bar, (QStringList{"File", "Archive", "Display", "Help"}));
+            bar << shown(a->text());
+        QCOMPARE(bar, (QStringList{"File", "Edit", "Archive", "Display", "Help"}));
 
-        QCOMPARE(w->ui->menuBAADF00D->title(), QStringLiteral("BAADF00D"));
+        QCOMPARE(shown(w->ui->menuBAADF00D->title()), QStringLiteral("BAADF00D"));
         const QList<QAction *> debug = w->ui->menuBAADF00D->actions();
         QCOMPARE(debug.size(), 5);
         for (QAction *a : debug) {
@@ -349,14 +371,22 @@ private slots:
         QVERIFY(w->qt_metacast("MainWindow"));
     }
 
-    void setArgWritesItsDebugLine()
+    // The line "setArg(N)" is written only when its category is enabled:
+    // a start does not print it on stderr.
+    void setArgLineOnlyWhenAsked()
     {
         char program[] = "korvo";
         char *argv[] = {program, nullptr};
         MainWindow window;
-        QTest::ignoreMessage(QtDebugMsg, "setArg(1)");
+        capturedMessages.clear();
+        QtMessageHandler previous = qInstallMessageHandler(captureMessages);
         window.setArg(1, argv);
-        QCOMPARE(window.m_argc, 1);
+        QLoggingCategory::setFilterRules(QStringLiteral("korvo.startup.debug=true"));
+        window.setArg(2, argv);
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(capturedMessages, QStringList{"setArg(2)"});
+        QCOMPARE(window.m_argc, 2);
         QCOMPARE(window.m_argv, static_cast<char **>(argv));
     }
 };

@@ -1,5 +1,6 @@
-// cmake --install into a scratch prefix: the two programs, korvo-cli's
-// manual page and completion, the menu entry, the icon and the BA2 file
+// cmake --install into a scratch prefix (with a space in its path): the two
+// programs, korvo-cli's manual page and completion, the menu entry, which
+// names the program by its full installed path, the icon and the BA2 file
 // type, and that the desktop finds Korvo as the program for a BA2 archive by
 // its name and by its first four bytes.
 #include "files.h"
@@ -36,11 +37,47 @@ QMap<QString, QString> desktopEntry(const QString &path)
     return keys;
 }
 
+// The arguments of an Exec value: the value's escapes undone, then each
+// argument unquoted as the desktop entry format quotes them.
+QStringList execArguments(const QString &value)
+{
+    QString unescaped;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size() && value[i + 1] == QLatin1Char('\\'))
+            ++i;
+        unescaped += value[i];
+    }
+    QStringList args;
+    QString arg;
+    bool quoted = false;
+    bool any = false;
+    for (int i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (quoted && c == QLatin1Char('\\') && i + 1 < unescaped.size()) {
+            arg += unescaped[++i];
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (any || !arg.isEmpty())
+                args << arg;
+            arg.clear();
+            any = false;
+        } else {
+            arg += c;
+        }
+    }
+    if (any || !arg.isEmpty())
+        args << arg;
+    return args;
+}
+
 } // namespace
 
 class InstallTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> prefix;
+    QString root;
     QString share;
 
 private slots:
@@ -48,7 +85,8 @@ private slots:
     {
         prefix = std::make_unique<QTemporaryDir>();
         QVERIFY(prefix->isValid());
-        share = prefix->filePath(QStringLiteral("share"));
+        root = prefix->filePath(QStringLiteral("Korvo prefix"));
+        share = root + QStringLiteral("/share");
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,7 +94,7 @@ private slots:
         install.setProcessEnvironment(env);
         install.start(
             QStringLiteral(KORVO_CMAKE_COMMAND),
-            {QStringLiteral("--install"), QStringLiteral(KORVO_BUILD_DIR), QStringLiteral("--prefix"), prefix->path()});
+            {QStringLiteral("--install"), QStringLiteral(KORVO_BUILD_DIR), QStringLiteral("--prefix"), root});
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
                  install.readAll().constData());
@@ -65,7 +103,7 @@ private slots:
     void programsAndIcon()
     {
         for (const char *program : {"korvo", "korvo-cli"}) {
-            const QFileInfo info(prefix->filePath(QStringLiteral("bin/") + QLatin1String(program)));
+            const QFileInfo info(root + QStringLiteral("/bin/") + QLatin1String(program));
             QVERIFY2(info.isFile() && info.isExecutable(), program);
         }
         const QImage icon(share + QStringLiteral("/icons/hicolor/64x64/apps/korvo.png"));
@@ -85,9 +123,11 @@ private slots:
         const QMap<QString, QString> entry = desktopEntry(share + QStringLiteral("/applications/korvo.desktop"));
         QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
         QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Korvo Archive Manager"));
-        const QStringList exec = entry.value(QStringLiteral("Exec")).split(QLatin1Char(' '));
-        QCOMPARE(exec, QStringList({"korvo", "%f"}));
-        QVERIFY(QFileInfo(prefix->filePath(QStringLiteral("bin/") + exec.first())).isExecutable());
+        // The program by its full path: a file manager starts it whether or
+        // not the prefix's bin folder is on PATH.
+        const QStringList exec = execArguments(entry.value(QStringLiteral("Exec")));
+        QCOMPARE(exec, QStringList({root + "/bin/korvo", "%f"}));
+        QVERIFY(QFileInfo(exec.first()).isExecutable());
         QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("korvo"));
         QVERIFY(entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains("application/x-ba2"));
     }

@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QSignalSpy>
 
+#include <functional>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #endif
@@ -157,6 +159,138 @@ private slots:
         w->refreshControls();
         QTest::keySequence(w.get(), keys);
         QTRY_COMPARE(reactions, QStringList({reaction}));
+    }
+
+    // The command keys work wherever the focus is in the window, also in
+    // the path field, which would take Ctrl+E as "end of line".
+    void commandKeysWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("reaction");
+        const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+        const QKeySequence exitKeys = quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit.first();
+        for (const char *focus : {"lineEdit_SrcFile", "listWidget_Files", "comboBox_Ver"}) {
+            QTest::addRow("Extract All in %s", focus) << focus << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder dialog";
+            QTest::addRow("Create Archive in %s", focus) << focus << QKeySequence(QKeySequence::Save)
+                                                         << "save file dialog";
+            QTest::addRow("Open Archive in %s", focus) << focus << QKeySequence(QKeySequence::Open)
+                                                       << "open file dialog";
+            QTest::addRow("Exit in %s", focus) << focus << exitKeys << "exit 0";
+        }
+    }
+    void commandKeysWhereverTheFocusIs()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, reaction);
+        QStringList reactions;
+        DialogSeam &seam = dialogSeam();
+        seam.getOpenFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            reactions << "open file dialog";
+            return QString();
+        };
+        seam.getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            reactions << "save file dialog";
+            return QString();
+        };
+        seam.getExistingDirectory = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+            reactions << "folder dialog";
+            return QString();
+        };
+        seam.exitProcess = [&](int status) { reactions << QStringLiteral("exit %1").arg(status); };
+        int fd = -1;
+        givenAnOpenArchiveAndFiles(&fd);
+        w->m_createEnabled = true;
+        w->refreshControls();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *target = w->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        // Sent as the window system sends it: to the widget with the focus.
+        QTest::keySequence(target, keys);
+        QTRY_COMPARE(reactions, QStringList({reaction}));
+    }
+
+    // Each menu of the bar and each entry of a menu has its own Alt key;
+    // Alt and the letter open the menu.
+    void menusHaveAltKeys()
+    {
+        const std::function<void(const QList<QAction *> &, const QString &)> check =
+            [&check](const QList<QAction *> &actions, const QString &where) {
+                QSet<int> keys;
+                for (QAction *a : actions) {
+                    if (a->isSeparator())
+                        continue;
+                    const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+                    QVERIFY2(!mnemonic.isEmpty(), qPrintable(where + ": " + a->text()));
+                    QVERIFY2(!keys.contains(mnemonic[0]), qPrintable(where + ": " + a->text()));
+                    keys.insert(mnemonic[0]);
+                    if (a->menu())
+                        check(a->menu()->actions(), a->text());
+                }
+            };
+        check(w->ui->menubar->actions(), QStringLiteral("menu bar"));
+
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(w->ui->menuArchive->isVisible());
+        w->ui->menuArchive->close();
+    }
+
+    // Every Tab stop of the window shows where the focus is, in both looks:
+    // drawn with the focus on a widget, the window differs around it from
+    // the window drawn with the focus on the next stop.
+    void tabStopsShowTheFocus_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("Starfield") << 1;
+        QTest::newRow("Windows default") << 0;
+    }
+    void tabStopsShowTheFocus()
+    {
+        QFETCH(int, theme);
+        w.reset();
+        env.writeIni(QByteArray("[General]\nVersion=2\nListView=1\nTheme=") + QByteArray::number(theme) + "\n");
+        w = startWindow();
+        int fd = -1;
+        givenAnOpenArchiveAndFiles(&fd);
+        w->m_createEnabled = true;
+        w->refreshControls();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+        // The stops, in the order Tab visits them.
+        QList<QWidget *> stops;
+        w->ui->pushButton_ClearList->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i) {
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            if (stops.contains(now))
+                break;
+            stops << now;
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        QVERIFY(stops.size() >= 10);
+
+        for (int i = 0; i < stops.size(); ++i) {
+            QWidget *stop = stops[i];
+            stop->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            const QImage focused = w->grab().toImage();
+            stops[(i + 1) % stops.size()]->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            const QImage elsewhere = w->grab().toImage();
+            const QRect around =
+                QRect(stop->mapTo(w.get(), QPoint(0, 0)), stop->size()).adjusted(-3, -3, 3, 3).intersected(focused.rect());
+            QVERIFY2(focused.copy(around) != elsewhere.copy(around), qPrintable(stop->objectName()));
+        }
     }
 
     void settingsEntryOnlyLogs()

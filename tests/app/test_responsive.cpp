@@ -5,6 +5,7 @@
 #include "eventprobe.h"
 #include "test_workflow_support.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
@@ -188,6 +189,52 @@ private slots:
         // Once the command is over, drops are taken again.
         dropPaths(*w, {root() + "/Other"});
         QCOMPARE(w->m_fileList.size(), size_t(4));
+    }
+
+    // Boxes have the program's title and sit in the middle of its window;
+    // a question box answers with the index of the button pressed, and
+    // Escape presses its Cancel.
+    void boxesTitledAndCentredOnTheWindow()
+    {
+        auto w = startWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(programWindow(), static_cast<QWidget *>(w.get()));
+
+        QMessageBox box(programWindow());
+        prepareMessageBox(box, {BoxIcon::Information, QStringLiteral("Save Archive"), QStringLiteral("Complete.")});
+        QCOMPARE(box.windowTitle(), QStringLiteral("Korvo Archive Manager"));
+        QCOMPARE(box.text(), QStringLiteral("Save Archive"));
+        QCOMPARE(box.informativeText(), QStringLiteral("Complete."));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QPoint off = box.frameGeometry().center() - w->frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        box.close();
+
+        const QStringList buttons{"Replace All", "Skip Existing", "Cancel"};
+        auto press = [](const QString &text) {
+            QTimer::singleShot(0, [text] {
+                auto *asking = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(asking);
+                QCOMPARE(asking->parentWidget(), programWindow());
+                if (text == QLatin1String("Escape")) {
+                    QTest::keyClick(asking, Qt::Key_Escape);
+                    return;
+                }
+                for (QAbstractButton *b : asking->buttons()) {
+                    if (b->text() == text)
+                        b->click();
+                }
+            });
+        };
+        const ResultBox question{BoxIcon::Warning, QStringLiteral("Extract All"), QStringLiteral("2 files ...")};
+        press("Skip Existing");
+        QCOMPARE(askWithMessageBox(nullptr, question, buttons), 1);
+        press("Escape");
+        QCOMPARE(askWithMessageBox(nullptr, question, buttons), 2);
+        press("Escape");
+        QCOMPARE(askWithMessageBox(nullptr, question, {"OK", "Extract the rest"}), 0);
     }
 
     // The pacer processes pending events at once on its first call, then

@@ -86,7 +86,9 @@ private slots:
     {
         QVERIFY(!QFile::exists(env.iniPath()));
         auto w = startWindow();
-        QCOMPARE(w->m_iniPath, QStringLiteral("Korvo.ini"));
+        // Without a Korvo.ini in the working folder the settings go to the
+        // user's configuration folder.
+        QCOMPARE(w->m_iniPath, env.configIniPath());
         QCOMPARE(integerSettings(*w),
                  (QStringList{"Format=0", "Version=1", "ZlibCompressionLevel=1", "LZ4CompressionLevel=1",
                               "CreateAssistance=1", "SaveStringTable=1", "MaxChunkCount=4",
@@ -204,6 +206,33 @@ private slots:
             QCOMPARE(file.value("Theme").toInt(), w->m_theme);
             QCOMPARE(file.value("SaveStringTable").toInt(), w->m_saveStringTable);
         }
+    }
+
+    // Started from a desktop entry, in whatever folder the launcher chose,
+    // Korvo keeps its settings in the user's configuration folder and
+    // writes nothing where it started; a Korvo.ini in the working folder is
+    // used when there is one (portable use), and the configuration folder's
+    // file is left alone then.
+    void settingsFileLocation()
+    {
+        {
+            auto w = startWindow();
+            w->m_dropFileDir = QStringLiteral("C:/Mods");
+            w->saveSettings();
+        }
+        QVERIFY(QFileInfo::exists(env.configIniPath()));
+        QVERIFY(!QFileInfo::exists(env.dir->filePath("Korvo.ini")));
+        QCOMPARE(startWindow()->m_dropFileDir, QStringLiteral("C:/Mods"));
+
+        const QByteArray configured = readWholeFile(env.configIniPath());
+        env.writeIni("[General]\nTheme=0\nDropFileDir=D:/Portable\n");
+        auto w = startWindow();
+        QCOMPARE(w->m_iniPath, QStringLiteral("Korvo.ini"));
+        QCOMPARE(w->m_dropFileDir, QStringLiteral("D:/Portable"));
+        w->m_listView = 2;
+        w->saveSettings();
+        QVERIFY(readWholeFile(env.dir->filePath("Korvo.ini")).contains("ListView=2"));
+        QCOMPARE(readWholeFile(env.configIniPath()), configured);
     }
 
     void emptyFileLeavesVersionBoxWithoutEntry()

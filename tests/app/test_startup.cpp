@@ -44,7 +44,6 @@ private slots:
         shown.replace(QLatin1Char('@'), root);
 
         MainWindow w;
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("setArg(%1)").arg(arguments.size())));
         w.setArg(int(arguments.size()), argv.data());
         w.init();
         QCOMPARE(w.ui->lineEdit_SrcFile->text(), shown);

@@ -9,8 +9,6 @@ using namespace wf;
 
 namespace {
 
-const QString kEmptySource = QStringLiteral("*** Drag and drop the File or Folder ***");
-
 struct Summary {
     QString line1, line2, line3;
 };
@@ -170,7 +168,9 @@ private slots:
         dropPaths(*w, {root() + "/bad.ba2"});
         QVERIFY(!w->m_archiveOpen);
         QVERIFY(!w->m_archive);
-        QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
+        // The box says why; the drop's Clear List then leaves nothing of
+        // either archive in the summary.
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString());
         QCOMPARE(w->ui->label_Ba2Info2->text(), QString());
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
         // The report names the file and the reader's reason for refusing it.
@@ -267,7 +267,11 @@ private slots:
             QCOMPARE(env.boxes[0].informativeText, "Bad.ba2: " + reader.readError);
         }
         QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Error."));
-        QCOMPARE(listTexts(*w), loose);
+        // The list no longer shows what was loaded before under the name
+        // of the archive that failed.
+        QCOMPARE(listTexts(*w), QStringList());
+        QCOMPARE(w->ui->lineEdit_SrcFile->text(), bad);
+        QCOMPARE(w->ui->statusbar->currentMessage(), QString());
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(!w->ui->pushButton_Archive->isEnabled());
         QVERIFY(w->ui->pushButton_ClearList->isEnabled());
@@ -398,7 +402,8 @@ private slots:
         QCOMPARE(boxTexts(env), QStringList({"Extract All|Complete."}));
         QCOMPARE(w->ui->statusbar->currentMessage(), QString(" Extract All Complete!"));
         QCOMPARE(w->m_extractAllDir, root() + "/Ext/");
-        QCOMPARE(w->ui->lineEdit_SrcFile->text(), kEmptySource);
+        // The archive is still loaded, and the path field says which.
+        QCOMPARE(w->ui->lineEdit_SrcFile->text(), archive);
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(w->ui->listWidget_Files->isEnabled());
         QCOMPARE(w->ui->label_Ba2Info1->text(), summary[0]);
@@ -497,20 +502,27 @@ private slots:
         QCOMPARE(w->m_createArchiveDir, QString("kept/"));
     }
 
+    // A cancel ends with "Aborted."; a failing entry with the error, how
+    // many files were written and not, and the offer to extract the rest
+    // (declined here).
     void extractOutcomes_data()
     {
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("badFormat");
         QTest::addColumn<QString>("box");
-        QTest::newRow("cancelled") << true << false << "Extract All|Aborted.";
+        QTest::addColumn<QString>("question");
+        QTest::newRow("cancelled") << true << false << "Extract All|Aborted." << QString();
         QTest::newRow("unsupported texture format")
-            << false << true << "Extract All|Extract All Error.\n Unsupported DXGI Format 103\nt1.dds";
+            << false << true << QString()
+            << "Extract All|Extract All Error.\n Unsupported DXGI Format 103\nt1.dds\n"
+               "1 file written; 1 file not written.";
     }
     void extractOutcomes()
     {
         QFETCH(bool, cancel);
         QFETCH(bool, badFormat);
         QFETCH(QString, box);
+        QFETCH(QString, question);
         Ba2Builder b;
         b.texture = true;
         for (int i = 0; i < 3; ++i)
@@ -525,10 +537,15 @@ private slots:
         if (cancel)
             canceller = std::make_unique<CancelAtValue>("Extract All", 1);
         w->on_pushButton_ExtractAll_clicked();
-        QCOMPARE(boxTexts(env), QStringList({box}));
+        QCOMPARE(boxTexts(env), box.isEmpty() ? QStringList() : QStringList({box}));
+        QCOMPARE(env.questions.size(), size_t(question.isEmpty() ? 0 : 1));
+        if (!question.isEmpty()) {
+            QCOMPARE(env.questions[0].box.text + "|" + env.questions[0].box.informativeText, question);
+            QCOMPARE(env.questions[0].buttons, QStringList({"OK", "Extract the rest"}));
+        }
         QCOMPARE(w->ui->statusbar->currentMessage(), QString(" Extract All Error!"));
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
-        QCOMPARE(w->ui->lineEdit_SrcFile->text(), kEmptySource);
+        QCOMPARE(w->ui->lineEdit_SrcFile->text(), root() + "/t.ba2");
 
         // A cancelled folder dialog changes nothing.
         const QByteArray ini = env.iniBytes();

@@ -19,6 +19,49 @@ private slots:
     void init() { env.setUp(); }
     void cleanup() { env.tearDown(); }
 
+    // A folder the game does not want in the names (Data, or the folder that
+    // holds a plugin) keeps its naming, and the status line says so.
+    void gameNamingWarned_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QString>("warning");
+        const QString text = QStringLiteral("Names begin with %1/: the game expects meshes/, textures/\u2026; load the "
+                                            "folders inside %2 instead");
+        QTest::newRow("Data") << "Data" << QString() << text.arg("data", "Data");
+        QTest::newRow("DATA") << "DATA" << QString() << text.arg("data", "DATA");
+        QTest::newRow("a plugin's folder") << "MyMod" << "MyMod.esp" << text.arg("mymod", "MyMod");
+        QTest::newRow("a master's folder") << "Big" << "Big.ESM" << text.arg("big", "Big");
+        QTest::newRow("a light plugin's folder") << "Lite" << "Lite.esl" << text.arg("lite", "Lite");
+        QTest::newRow("a mod's own folder") << "MyMod" << QString() << QString();
+        QTest::newRow("a plugin further down") << "MyMod" << "sub/x.esp" << QString();
+    }
+    void gameNamingWarned()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, plugin);
+        QFETCH(QString, warning);
+        const QString path = root() + "/" + folder;
+        QVERIFY(writeWholeFile(path + "/meshes/rock.nif", "rock"));
+        if (!plugin.isEmpty())
+            QVERIFY(writeWholeFile(path + "/" + plugin, "plugin"));
+        auto w = startWindow();
+        dropPaths(*w, {path});
+        // The names keep the folder's name in front.
+        const QStringList lines = listTexts(*w);
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [&folder](const QString &line) {
+            return line.endsWith(": " + folder.toLower() + "/meshes/rock.nif");
+        }));
+        const QString status = w->ui->statusbar->currentMessage();
+        if (warning.isEmpty()) {
+            QVERIFY2(!status.contains("Names begin with"), qPrintable(status));
+        } else {
+            QVERIFY2(status.startsWith(warning), qPrintable(status));
+            // The assistance's line follows it.
+            QVERIFY2(status.contains(" file"), qPrintable(status));
+        }
+    }
+
     void dropFolderListsSortedNames()
     {
         for (const char *f : {"MyMod/b.txt", "MyMod/A.TXT", "MyMod/sub_x/d.txt", "MyMod/sub/c.txt",
@@ -260,7 +303,9 @@ private slots:
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(!w->ui->pushButton_Archive->isEnabled());
         QVERIFY(!w->ui->pushButton_ClearList->isEnabled());
-        QCOMPARE(w->ui->label_Ba2Info1->text(), QString("BA2 Ver.1 (1 file)"));
+        // Nothing is loaded: the archive's summary goes with its list.
+        QCOMPARE(w->ui->label_Ba2Info1->text(), QString());
+        QCOMPARE(w->ui->label_Ba2Info3->text(), QString());
         QVERIFY(w->m_archiveOpen);
     }
 
@@ -473,7 +518,6 @@ private slots:
         QByteArray program("korvo"), arg("MyMod");
         char *argv[] = {program.data(), arg.data(), nullptr};
         MainWindow w;
-        QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
         w.setArg(2, argv);
         w.init();
         QCOMPARE(listTexts(w), QStringList({"1: mymod/a.txt", "2: mymod/sub/b.txt"}));
@@ -487,7 +531,6 @@ private slots:
         QByteArray archiveArg("./Rel.BA2");
         char *argv2[] = {program.data(), archiveArg.data(), nullptr};
         MainWindow w2;
-        QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
         w2.setArg(2, argv2);
         w2.init();
         QVERIFY(w2.m_archiveOpen);
@@ -520,7 +563,6 @@ private slots:
             QByteArray program("korvo"), arg(given.toUtf8());
             char *argv[] = {program.data(), arg.data(), nullptr};
             MainWindow w;
-            QTest::ignoreMessage(QtDebugMsg, "setArg(2)");
             w.setArg(2, argv);
             w.init();
             QCOMPARE(listTexts(w), expected);

@@ -102,8 +102,8 @@ private slots:
     void cleanup() { env.tearDown(); }
 
     // Click, Shift and Ctrl choose entries of an archive; the context menu
-    // extracts just those, with the folder dialog, setting, result box and
-    // status-bar message of Extract All.
+    // extracts just those, with the folder dialog and setting of Extract
+    // All, and a result box and status-bar message of its own.
     void clicksChooseTheEntriesToExtract()
     {
         auto w = openEntries(6);
@@ -139,13 +139,13 @@ private slots:
         QCOMPARE(calls[0].options, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         QCOMPARE(filesBelow(root() + "/out"), (QStringList{"d/e0", "d/e1", "d/e4"}));
         QCOMPARE(readWholeFile(root() + "/out/d/e4"), QByteArray("data 4"));
-        QCOMPARE(boxTexts(env), QStringList{"Extract All|Complete."});
-        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Complete!"));
+        QCOMPARE(boxTexts(env), QStringList{"Extract Selected|Complete."});
+        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract Selected Complete!"));
         QCOMPARE(w->m_extractAllDir, root() + "/out/");
         QVERIFY(env.iniBytes().contains("ExtractAllDir=" + (root() + "/out/").toUtf8()));
         QVERIFY(list->isEnabled());
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
-        QCOMPARE(w->ui->lineEdit_SrcFile->text(), QStringLiteral("*** Drag and drop the File or Folder ***"));
+        QCOMPARE(w->ui->lineEdit_SrcFile->text(), root() + "/a.ba2");
         QVERIFY(w->m_archiveOpen);
     }
 
@@ -194,7 +194,7 @@ private slots:
             QVERIFY(env.boxes.empty());
         } else {
             QCOMPARE(menu, QStringList{kExtractSelected});
-            QCOMPARE(boxTexts(env), QStringList{"Extract All|Complete."});
+            QCOMPARE(boxTexts(env), QStringList{"Extract Selected|Complete."});
         }
     }
 
@@ -233,15 +233,15 @@ private slots:
         // With no archive open the stale lines offer nothing.
         list->item(0)->setSelected(true);
         QCOMPARE(w->selectedEntryIndexes(), indexes({0}));
-        // Open Archive keeps the list when the archive cannot be read.
+        // An archive that cannot be read empties the list: nothing is left
+        // to choose.
         QVERIFY(writeWholeFile(root() + "/bad.ba2", QByteArray("BTDX") + QByteArray(20, '\0')));
         dialogSeam().getOpenFileName = [this](QWidget *, const QString &, const QString &, const QString &) {
             return root() + "/bad.ba2";
         };
         w->on_action_Open_Archive_triggered();
         QVERIFY(!w->m_archiveOpen);
-        QCOMPARE(listTexts(*w).first(), QStringLiteral("1: d/e0"));
-        QVERIFY(list->item(0)->isSelected());
+        QCOMPARE(listTexts(*w), QStringList());
         QVERIFY(w->selectedEntryIndexes().empty());
         dialogs = env.fileDialogs;
         QCOMPARE(useContextMenu(*w, QPoint(5, 5), kExtractSelected), QStringList());
@@ -249,7 +249,8 @@ private slots:
     }
 
     // Cancel, a refused name among the chosen entries and a cancelled folder
-    // dialog end as they do for Extract All.
+    // dialog end as they do for Extract All, under the name Extract Selected;
+    // a cancel says it was cancelled.
     void outcomesAsForExtractAll()
     {
         Ba2Builder b;
@@ -267,9 +268,11 @@ private slots:
 
         list->item(1)->setSelected(true);
         useContextMenu(*w, QPoint(5, 5), kExtractSelected);
-        QCOMPARE(boxTexts(env), QStringList{"Extract All|Extract All Error.\n Unsafe Entry Name: ../evil.txt\n"
-                                            "../evil.txt: the name leads outside the output folder"});
-        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Error!"));
+        QCOMPARE(boxTexts(env),
+                 QStringList{"Extract Selected|Extract Selected Error.\n Unsafe Entry Name: ../evil.txt\n"
+                             "../evil.txt: the name leads outside the output folder\n"
+                             "0 files written; 0 files not written."});
+        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract Selected Error!"));
         QVERIFY(filesBelow(root() + "/deep").isEmpty());
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
 
@@ -278,12 +281,12 @@ private slots:
         list->item(0)->setSelected(true);
         list->item(2)->setSelected(true);
         {
-            CancelAtValue canceller("Extract All", 1);
+            CancelAtValue canceller("Extract Selected", 1);
             useContextMenu(*w, QPoint(5, 5), kExtractSelected);
             QCOMPARE(canceller.cancels, 1);
         }
-        QCOMPARE(boxTexts(env), QStringList{"Extract All|Aborted."});
-        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract All Error!"));
+        QCOMPARE(boxTexts(env), QStringList{"Extract Selected|Aborted."});
+        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract Selected Cancelled."));
         QCOMPARE(filesBelow(out), QStringList{"a.txt"});
 
         env.boxes.clear();

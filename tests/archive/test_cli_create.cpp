@@ -511,7 +511,7 @@ void TestCliCreate::aSignalLeavesNoArchive()
     for (int i = 0; i < 3000; ++i)
         QVERIFY(writeWholeFile(dir.path() + QStringLiteral("/mod/a file of a fairly long name %1.txt").arg(i),
                                patternBytes(500, uint32_t(i))));
-    const CliRun r = interruptWhenOutputBlocks({"create", "-v", "-o", "out.ba2", "mod"}, SIGTERM, dir.path());
+    const CliRun r = interruptWhenOutputBlocks({"create", "-v", "-o", "out.ba2", "mod"}, {SIGTERM}, dir.path());
     QCOMPARE(r.exitCode, 143);
     QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
     QVERIFY2(r.out.startsWith("mod/a file of a fairly long name "), qPrintable(r.out.left(200)));

@@ -342,14 +342,18 @@ private slots:
     // status is 128 and the signal's number.
     void aSignalStopsTheRunCleanly_data()
     {
-        QTest::addColumn<int>("signal");
+        QTest::addColumn<QList<int>>("toSend"); // sent in turn until the program ends
+        QTest::addColumn<QList<int>>("ignored"); // when the program starts
         QTest::addColumn<int>("status");
-        QTest::addRow("SIGINT") << int(SIGINT) << 130;
-        QTest::addRow("SIGTERM") << int(SIGTERM) << 143;
+        QTest::addRow("SIGINT") << QList<int>{SIGINT} << QList<int>() << 130;
+        QTest::addRow("SIGTERM") << QList<int>{SIGTERM} << QList<int>() << 143;
+        // As the shell starts a job in the background of a script.
+        QTest::addRow("SIGINT ignored from the start") << QList<int>{SIGINT, SIGTERM} << QList<int>{SIGINT} << 143;
     }
     void aSignalStopsTheRunCleanly()
     {
-        QFETCH(int, signal);
+        QFETCH(QList<int>, toSend);
+        QFETCH(QList<int>, ignored);
         QFETCH(int, status);
         if (!cliRunSetupSupported())
             QSKIP("the run is stopped with POSIX signals");
@@ -364,7 +368,7 @@ private slots:
         const QString archive = write(b, "many.ba2");
         QTemporaryDir dir;
         const CliRun r =
-            interruptWhenOutputBlocks({"extract", "-v", "--jobs", "2", archive, "out"}, signal, dir.path());
+            interruptWhenOutputBlocks({"extract", "-v", "--jobs", "2", archive, "out"}, toSend, dir.path(), ignored);
         QCOMPARE(r.exitCode, status);
         QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
         const QMap<QString, QByteArray> written = fileContentsBelow(dir.filePath("out"));

@@ -50,7 +50,7 @@ private slots:
     void progressAndSummaryOnlyOnATerminal_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("status"); // what the status line begins with
+        QTest::addColumn<QString>("status"); // what the status line begins with (list draws none)
         QTest::addColumn<QString>("summary"); // the closing line, as a regular expression
         QTest::addColumn<QString>("before"); // stderr before the progress (create's own line)
         QTest::addRow("extract") << QStringList{"extract", "ARCHIVE", "OUT"} << "0/40 files  0 B/117.2 KiB"
@@ -61,6 +61,9 @@ private slots:
                                 << "^40 entries, 117.2 KiB decoded in \\d+\\.\\d s \\(stored as [\\d.]+ KiB, "
                                    "[\\d.]+ %\\)$"
                                 << "";
+        QTest::addRow("list") << QStringList{"list", "ARCHIVE"} << ""
+                              << "^40 entries, 117.2 KiB \\(stored as [\\d.]+ KiB, [\\d.]+ %\\) listed in \\d+\\.\\d s$"
+                              << "";
         QTest::addRow("create") << QStringList{"create", "-o", "OUT/new.ba2", "mod"} << "0/40 files  0 B/117.2 KiB"
                                 << "^40 files, 117.2 KiB packed into [\\d.]+ KiB in \\d+\\.\\d s \\([\\d.]+ %\\)$"
                                 << "Creating ";
@@ -80,7 +83,8 @@ private slots:
         setup.errOnTerminal = true;
         const CliRun terminal = runKorvoCli(args, setup);
         QCOMPARE(terminal.exitCode, 0);
-        QVERIFY2(terminal.err.contains("\r" + status), qPrintable(terminal.err));
+        if (!status.isEmpty())
+            QVERIFY2(terminal.err.contains("\r" + status), qPrintable(terminal.err));
         const QStringList shown = screenLines(terminal.err);
         QCOMPARE(shown.last(), QString()); // the summary ends its line
         QVERIFY2(QRegularExpression(summary).match(shown[shown.size() - 2]).hasMatch(),

@@ -30,6 +30,8 @@ void TestEntryNameText::decodes_data()
     QTest::addRow("surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("\u00ED\u00A0\u20AC") << false;
     QTest::addRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80")
                                     << QStringLiteral("\u00F4\u0090\u20AC\u20AC") << false;
+    QTest::addRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF" "a.txt") << QStringLiteral("\uFEFFa.txt")
+                                          << true;
     QTest::addRow("empty") << QByteArray() << QString() << true;
 }
 

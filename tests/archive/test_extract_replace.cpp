@@ -203,6 +203,34 @@ private slots:
         QCOMPARE(entriesIn(out), (QStringList{"f0", "f1", "f2", "f3"}));
     }
 
+    // Cancel seen while entry 1 (40 MiB of zlib, many blocks) is written on
+    // the calling thread, between two of its blocks: the run stops inside
+    // it, and entry 1 keeps its old file as entry 2 does. (With workers,
+    // when Cancel is seen depends on how far they got; the benchmark
+    // times it.)
+    void cancelInsideAnEntry()
+    {
+        const int jobs = 1;
+        const QString out = freshFolder() + "out/";
+        Ba2Builder b;
+        b.addFile("a.bin", "first");
+        b.addFile("b.bin", pattern(40 << 20, 5), Codec::Zlib);
+        b.addFile("c.bin", "third");
+        for (const char *name : {"a.bin", "b.bin", "c.bin"})
+            QVERIFY(writeWholeFile(out + name, QByteArray("old ") + name));
+        Ba2Archive a;
+        QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("inside.ba2"), b.build()), ProgressHooks()));
+        ProgressRecorder rec;
+        int asked = 0;
+        rec.cancelWhen = [&asked](int last) { return last == 1 && ++asked >= 2; };
+        QCOMPARE(a.extractAll(out, rec.hooks(), jobs), 0);
+        QCOMPARE(rec.values.last(), 1);
+        QCOMPARE(readWholeFile(out + "a.bin"), QByteArray("first"));
+        QCOMPARE(readWholeFile(out + "b.bin"), QByteArray("old b.bin"));
+        QCOMPARE(readWholeFile(out + "c.bin"), QByteArray("old c.bin"));
+        QCOMPARE(entriesIn(out), (QStringList{"a.bin", "b.bin", "c.bin"}));
+    }
+
     // A child process extracts over old files and is killed (SIGKILL)
     // inside an entry, after the first of its 1 MiB blocks was written, or
     // between two entries. Every file under an entry's name is then the

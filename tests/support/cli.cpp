@@ -36,6 +36,7 @@ public:
     int stdoutFd = -1; // dup'ed onto the child's fd 1
     int stderrFd = -1; // onto its fd 2
     QList<int> closeInChild;
+    QList<int> ignoredSignals;
     qint64 fileSizeLimit = -1;
 
 protected:
@@ -48,6 +49,8 @@ protected:
             ::dup2(stderrFd, 2);
         for (int fd : closeInChild)
             ::close(fd);
+        for (int signal : ignoredSignals)
+            ::signal(signal, SIG_IGN);
         if (fileSizeLimit >= 0) {
             struct rlimit limit;
             limit.rlim_cur = rlim_t(fileSizeLimit);
@@ -62,7 +65,7 @@ protected:
 CliRun finish(SetUpProcess &p)
 {
     CliRun r;
-    if (!p.waitForFinished(kTimeoutMs)) {
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(kTimeoutMs)) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -151,7 +154,8 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup)
     return r;
 }
 
-CliRun interruptWhenOutputBlocks(const QStringList &args, int signal, const QString &workingDir)
+CliRun interruptWhenOutputBlocks(const QStringList &args, const QList<int> &toSend, const QString &workingDir,
+                                 const QList<int> &ignoredAtStart)
 {
 #ifdef Q_OS_UNIX
     int pipeFds[2];
@@ -162,6 +166,7 @@ CliRun interruptWhenOutputBlocks(const QStringList &args, int signal, const QStr
     p.setWorkingDirectory(workingDir);
     p.stdoutFd = pipeFds[1];
     p.closeInChild << pipeFds[0] << pipeFds[1];
+    p.ignoredSignals = ignoredAtStart;
     p.start(korvoCliPath(), args);
     const bool started = p.waitForStarted(kTimeoutMs);
     ::close(pipeFds[1]);
@@ -175,8 +180,12 @@ CliRun interruptWhenOutputBlocks(const QStringList &args, int signal, const QStr
         while (!deadline.hasExpired() && p.state() == QProcess::Running &&
                ::ioctl(pipeFds[0], FIONREAD, &queued) == 0 && queued < capacity)
             p.waitForFinished(5);
-        if (p.state() == QProcess::Running)
+        for (int signal : toSend) {
+            if (p.state() != QProcess::Running)
+                break;
             ::kill(pid_t(p.processId()), signal);
+            p.waitForFinished(300);
+        }
     }
     CliRun r = started ? finish(p) : CliRun();
     char buffer[65536];
@@ -188,8 +197,9 @@ CliRun interruptWhenOutputBlocks(const QStringList &args, int signal, const QStr
     return r;
 #else
     Q_UNUSED(args);
-    Q_UNUSED(signal);
+    Q_UNUSED(toSend);
     Q_UNUSED(workingDir);
+    Q_UNUSED(ignoredAtStart);
     return CliRun();
 #endif
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +41,14 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup);
 
 // Runs korvo-cli with its standard output into a pipe that nothing reads;
 // once the pipe is full, so that the program waits in a write of its
-// output, sends it signal. Returns the run with what stood in the pipe as
-// out. A program that finishes before its output fills the pipe is a run
-// like any other (the test then sees it was never interrupted).
-CliRun interruptWhenOutputBlocks(const QStringList &args, int signal, const QString &workingDir);
+// output, sends it each signal of toSend in turn, a third of a second apart,
+// until it ends. ignoredAtStart: signals the program starts with ignored,
+// as a shell starts a background job. Returns the run with what stood in
+// the pipe as out. A program that finishes before its output fills the
+// pipe is a run like any other (the test then sees it was never
+// interrupted).
+CliRun interruptWhenOutputBlocks(const QStringList &args, const QList<int> &toSend, const QString &workingDir,
+                                 const QList<int> &ignoredAtStart = {});
 
 // The same run without QProcess, for a child process that the test forked
 // (where Qt's process machinery must not be used): standard output and

@@ -1,0 +1,217 @@
+#include "read/entrywalk.h"
+#include "format/extractresult.h"
+#include "system/addressspace.h"
+
+#include <algorithm>
+
+#include <mutex>
+#include <new>
+
+// Work buffers lent to one job at a time. After a worker ran out of memory
+// they are all given back to the system.
+class EntryWalk::Shelf {
+public:
+    std::unique_ptr<Ba2ItemBuffers> take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<Ba2ItemBuffers> b = std::move(m_free.back());
+                m_free.pop_back();
+                return b;
+            }
+        }
+        return std::unique_ptr<Ba2ItemBuffers>(new (std::nothrow) Ba2ItemBuffers(0));
+    }
+    void give(std::unique_ptr<Ba2ItemBuffers> b)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(std::move(b));
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Ba2ItemBuffers>> m_free;
+};
+
+EntryWalk::EntryWalk(size_t count, int workers, const ProgressHooks &hooks, EntryWork work,
+                     std::function<uint64_t(size_t pos)> bytesAt, uint64_t callerCapacity) :
+        m_count(count),
+        m_hooks(hooks), m_work(std::move(work)), m_bytesAt(std::move(bytesAt)), m_workers(std::max(workers, 0)),
+        m_buffers(callerCapacity)
+{
+    m_workerGate = [this] { return !m_stop.load(std::memory_order_relaxed); };
+    // On the calling thread the gate keeps the window alive and sees Cancel.
+    m_callerGate = [this] {
+        m_hooks.stayResponsive();
+        if (m_hooks.wasCanceled())
+            m_canceled = true;
+        return !m_canceled;
+    };
+    // Under a limit of the address space, only as many workers as leave
+    // room besides their own share.
+    const uint64_t left = addressSpaceLeft();
+    if (left != UINT64_MAX)
+        m_workers = int(std::min<uint64_t>(uint64_t(m_workers), left / kAddressSpacePerWorker / 2));
+    if (m_workers > 0 && m_count > 1) {
+        m_shelf = std::make_unique<Shelf>();
+        m_pool = std::make_unique<OrderedPool>(m_workers);
+        m_workers = m_pool->workers();
+    }
+    if (!m_pool || m_workers == 0)
+        m_alone = true;
+}
+
+EntryWalk::~EntryWalk()
+{
+    dropAhead();
+}
+
+// A failure that another entry's work may have caused: memory, disk space
+// or open files taken by the work ahead.
+bool EntryWalk::dependsOnTheRest(const EntryOutcome &out) const
+{
+    return out.code == extract::kNoMemory || out.code == extract::kWriteError || out.code == extract::kOpenError;
+}
+
+void EntryWalk::fill()
+{
+    if (m_alone)
+        return;
+    while (m_nextToSubmit < m_count) {
+        const bool busy = m_batches.size() >= size_t(m_workers);
+        if (busy && (m_batches.size() >= size_t(2 * m_workers + 2) || m_bytesAhead >= kMostBytesAhead))
+            return;
+        // A run of entries that together cost about one job's worth.
+        size_t end = m_nextToSubmit;
+        uint64_t bytes = 0;
+        while (end < m_count && end - m_nextToSubmit < kMostEntriesPerJob && (end == m_nextToSubmit || bytes < kBytesPerJob))
+            bytes += m_bytesAt(end++) + kCostPerEntry;
+        if (m_entriesAhead + (end - m_nextToSubmit) > kMostEntriesAhead && !m_batches.empty())
+            return;
+        submit(m_nextToSubmit, end, bytes);
+        m_nextToSubmit = end;
+    }
+}
+
+void EntryWalk::submit(size_t first, size_t end, uint64_t bytes)
+{
+    auto batch = std::make_unique<Batch>();
+    batch->first = first;
+    batch->end = end;
+    batch->bytes = bytes;
+    batch->outcomes.resize(end - first);
+    Batch *const b = batch.get();
+    m_batches.push_back(std::move(batch));
+    m_entriesAhead += end - first;
+    m_bytesAhead += bytes;
+    m_pool->submit([this, b] {
+        std::unique_ptr<Ba2ItemBuffers> buffers = m_shelf->take();
+        for (size_t pos = b->first; pos < b->end; ++pos) {
+            EntryOutcome &out = b->outcomes[pos - b->first];
+            if (!buffers) {
+                out.code = extract::kNoMemory;
+                continue;
+            }
+            if (m_stop.load(std::memory_order_relaxed)) {
+                out.code = extract::kAborted;
+                continue;
+            }
+            EntryWorkContext context{*buffers, m_workerGate};
+            m_work(pos, context, out);
+        }
+        if (buffers)
+            m_shelf->give(std::move(buffers));
+    });
+}
+
+bool EntryWalk::waitForFront()
+{
+    Batch &front = *m_batches.front();
+    while (!front.collected) {
+        if (m_pool->waitOldest(kWaitSliceMs)) {
+            front.collected = true;
+            break;
+        }
+        m_hooks.stayResponsive();
+        if (m_hooks.wasCanceled()) {
+            m_canceled = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stops the workers at their next block, waits for them, and throws away
+// every outcome ahead (their files with them).
+void EntryWalk::dropAhead()
+{
+    if (!m_pool)
+        return;
+    m_stop = true;
+    m_pool->dropQueued();
+    while (m_pool->inFlight() > 0) {
+        if (!m_pool->waitOldest(kWaitSliceMs))
+            m_hooks.stayResponsive();
+    }
+    m_batches.clear();
+    m_entriesAhead = 0;
+    m_bytesAhead = 0;
+    m_stop = false;
+}
+
+EntryOutcome *EntryWalk::doHere(size_t pos)
+{
+    auto batch = std::make_unique<Batch>();
+    batch->first = pos;
+    batch->end = pos + 1;
+    batch->collected = true;
+    batch->outcomes.resize(1);
+    EntryOutcome &out = batch->outcomes[0];
+    m_batches.push_front(std::move(batch));
+    EntryWorkContext context{m_buffers, m_callerGate};
+    m_work(pos, context, out);
+    return m_canceled ? nullptr : &out;
+}
+
+EntryOutcome *EntryWalk::take(size_t pos)
+{
+    // The batches before pos are done with.
+    while (!m_batches.empty() && m_batches.front()->end <= pos) {
+        Batch &done = *m_batches.front();
+        if (!done.collected && !waitForFront())
+            return nullptr;
+        m_entriesAhead -= done.outcomes.size();
+        m_bytesAhead -= done.bytes;
+        m_batches.pop_front();
+    }
+    if (m_nextToSubmit <= pos && m_batches.empty())
+        m_nextToSubmit = pos; // nothing ahead: sending starts here
+    fill();
+    if (m_batches.empty() || m_batches.front()->first > pos) {
+        m_nextToSubmit = std::max(m_nextToSubmit, pos + 1);
+        return doHere(pos);
+    }
+    if (!waitForFront())
+        return nullptr;
+    Batch &front = *m_batches.front();
+    EntryOutcome &out = front.outcomes[pos - front.first];
+    if (!dependsOnTheRest(out))
+        return &out;
+    // Done again here, alone: with nothing ahead, the failure is its own.
+    const bool noMemory = out.code == extract::kNoMemory;
+    dropAhead();
+    if (noMemory) {
+        // The rest of the run here; the workers' buffers and stacks go.
+        m_alone = true;
+        m_pool.reset();
+        m_shelf.reset();
+    }
+    m_nextToSubmit = pos + 1;
+    return doHere(pos);
+}

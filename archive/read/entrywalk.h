@@ -1,0 +1,133 @@
+// The chosen entries of a run, walked in entry order by the calling thread
+// while worker threads do each entry's work ahead of the walk: for
+// extraction, decoding its items into a file that has no name yet; for
+// verification, decoding them into nothing.
+//
+// The stages, each joined to the next by a bounded queue kept in order:
+//   submit  (calling thread) runs of consecutive entries go to the work
+//           pool as one job each, so that thousands of small files do not
+//           cost a hand-over each; at most kMostEntriesAhead entries and
+//           kMostBytesAhead decoded bytes are ahead of the walk;
+//   work    (worker threads) each job does its entries' work in order,
+//           reading the archive at positions, with work buffers of its own;
+//   take    (calling thread) the walk takes each entry's outcome at its
+//           turn, in entry order, and decides what becomes of it (places
+//           the file, counts, reports). While it waits it keeps the window
+//           alive and watches Cancel.
+// Cancel, and the end of a run, stop the workers at their next block of
+// 1 MiB; what they were doing is thrown away.
+//
+// Every outcome is the one the calling thread alone would have had: a
+// failure that depends on what else is going on (no memory, a full disk,
+// no more files) is not taken from a worker as it is: everything ahead is
+// thrown away and the entry is done again on the calling thread, alone.
+// After a worker ran out of memory, the rest of the run is done on the
+// calling thread. Under a limit of the address space, workers are only
+// started as far as they leave room for the work. With no workers, every entry is done at its turn on the
+// calling thread: the one-thread run.
+#pragma once
+
+#include "codec/itemdecode.h"
+#include "progress.h"
+#include "system/pendingfile.h"
+#include "system/workpool.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What the work of one entry came to.
+struct EntryOutcome {
+    int code = 1; // 1, kSkippedEntry, or the failure's extraction code
+    QString subject; // the failure's subject (extractResultText)
+    QString detail; // where and why
+    std::vector<ItemResult> items; // verification: each item's result
+    // Extraction: the entry's name, its written file, and where it goes.
+    QString name;
+    std::unique_ptr<PendingFile> file;
+    QString destination;
+    bool occupied = false; // something was at destination
+};
+
+// The outcome of an entry whose output file was left as it was.
+constexpr int kSkippedEntry = 2;
+
+// What an entry's work is given: work buffers of its thread, and the gate
+// it asks between blocks, which answers false when it must stop at once
+// (its outcome is then thrown away).
+struct EntryWorkContext {
+    Ba2ItemBuffers &buffers;
+    const std::function<bool()> &gate;
+};
+
+// Does the work of the entry at position pos into out. Runs on any thread,
+// several at once.
+using EntryWork = std::function<void(size_t pos, EntryWorkContext &context, EntryOutcome &out)>;
+
+class EntryWalk {
+public:
+    static constexpr size_t kMostEntriesAhead = 512; // each may hold an open file
+    static constexpr uint64_t kMostBytesAhead = 512u << 20;
+    static constexpr size_t kMostEntriesPerJob = 64;
+    static constexpr uint64_t kBytesPerJob = 1u << 20;
+    static constexpr uint64_t kCostPerEntry = 16u << 10; // what opening a file costs, as bytes
+    static constexpr int kWaitSliceMs = 20;
+    // What a worker takes of a limited address space: its stack, its heap
+    // and the work buffers of a typical item.
+    static constexpr uint64_t kAddressSpacePerWorker = 96u << 20;
+
+    // count positions; workers as OrderedPool::workersFor gives them (0:
+    // all on the calling thread); bytesAt(pos): the entry's decoded bytes;
+    // callerCapacity: the start size of the calling thread's work buffers.
+    // The hooks must outlive the walk.
+    EntryWalk(size_t count, int workers, const ProgressHooks &hooks, EntryWork work,
+              std::function<uint64_t(size_t pos)> bytesAt, uint64_t callerCapacity);
+    ~EntryWalk(); // stops the workers at their next block and throws their work away
+    EntryWalk(const EntryWalk &) = delete;
+    EntryWalk &operator=(const EntryWalk &) = delete;
+
+    // The outcome of position pos, done ahead by a worker or here now.
+    // Positions are taken in order, each once; the outcome stays valid
+    // until the next call. Null when Cancel was pressed meanwhile.
+    EntryOutcome *take(size_t pos);
+
+private:
+    struct Batch {
+        size_t first = 0;
+        size_t end = 0;
+        uint64_t bytes = 0;
+        bool collected = false; // taken back from the pool
+        std::vector<EntryOutcome> outcomes;
+    };
+    class Shelf; // the workers' work buffers
+
+    bool dependsOnTheRest(const EntryOutcome &out) const;
+    void fill();
+    void submit(size_t first, size_t end, uint64_t bytes);
+    bool waitForFront();
+    void dropAhead();
+    EntryOutcome *doHere(size_t pos);
+
+    const size_t m_count;
+    const ProgressHooks &m_hooks;
+    const EntryWork m_work;
+    const std::function<uint64_t(size_t)> m_bytesAt;
+    int m_workers = 0;
+    bool m_alone = false; // the rest of the run on the calling thread
+    bool m_canceled = false;
+    std::atomic<bool> m_stop{false};
+    std::function<bool()> m_workerGate;
+    std::function<bool()> m_callerGate;
+    Ba2ItemBuffers m_buffers; // the calling thread's
+    std::deque<std::unique_ptr<Batch>> m_batches; // oldest first; the pool's jobs in the same order
+    size_t m_nextToSubmit = 0;
+    size_t m_entriesAhead = 0;
+    uint64_t m_bytesAhead = 0;
+    std::unique_ptr<Shelf> m_shelf;
+    std::unique_ptr<OrderedPool> m_pool; // last: its threads go first
+};

@@ -1,0 +1,48 @@
+// The work of extracting one entry, as a worker (or the calling thread)
+// does it: the checks of its name and its place in the output folder, what
+// the options say of a file that is there, then its file, with no name
+// yet, in its folder: a texture's rebuilt DDS header and the decoded items.
+// The file is placed under its name later, in entry order, by whoever runs
+// the extraction (entrywalk.h). Any thread may call write(), several at
+// once.
+#pragma once
+
+#include "read/entrynames.h"
+#include "read/entrywalk.h"
+#include "read/extractoptions.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class Ba2Archive;
+
+class EntryWriter {
+public:
+    // outputDir ends in "/"; selection: the entries of the run, by position.
+    EntryWriter(const Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
+                const ExtractOptions &options);
+
+    // The entry at position pos: a file ready to be placed (code 1, with its
+    // destination), kSkippedEntry, or a failure with its subject and detail.
+    void write(size_t pos, EntryWorkContext &context, EntryOutcome &out);
+
+    // The decoded bytes of the entry at position pos (its DDS header left out).
+    uint64_t bytesOf(size_t pos) const;
+
+private:
+    bool keepsExisting(const PathState &state) const;
+    bool checkPlace(const QString &name, EntryOutcome &out, PathState &state);
+    bool makeFile(const QString &name, EntryOutcome &out);
+    bool writeItems(uint32_t index, const QString &name, EntryWorkContext &context, EntryOutcome &out);
+
+    const Ba2Archive &m_archive;
+    const QString m_outputDir;
+    const std::vector<uint32_t> &m_selection;
+    const ExtractOptions m_options;
+    const EntryNameCheck m_names;
+    OutputFolderGuard m_guard;
+    int64_t m_archiveModifiedNs = 0;
+    int m_readHandle = -1; // reads at positions, from any thread
+};
