@@ -95,6 +95,9 @@ void MainWindow::refreshControls()
 
     ui->checkBox_assist->setChecked(m_createAssistance != 0);
 
+    if (m_selectEntriesAction)
+        m_selectEntriesAction->setEnabled(m_extractEnabled && listShowsArchive());
+
     // An archive that could not be read leaves "BA2 Error." and its name:
     // Clear List stays available to clear them.
     const bool unreadArchive = m_sourceKind == 1 && !m_archiveOpen;

@@ -1,5 +1,6 @@
 #include "dialogseam.h"
 #include "qtprogress.h"
+#include "selectentriesdialog.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -28,6 +29,9 @@ DialogSeam qtDialogs()
     seam.aboutQt = [](QWidget *parent, const QString &title) { QMessageBox::aboutQt(parent, title); };
     seam.ask = [](QWidget *parent, const ResultBox &box, const QStringList &buttons) {
         return askWithMessageBox(parent, box, buttons);
+    };
+    seam.askEntryPatterns = [](QWidget *parent, EntryPatterns &patterns) {
+        return ::askEntryPatterns(parent, patterns);
     };
     seam.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     seam.exitProcess = [](int status) { std::exit(status); };

@@ -16,6 +16,7 @@
 
 class QDialog;
 class QWidget;
+struct EntryPatterns;
 
 struct DialogSeam {
     std::function<QString(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>
@@ -31,6 +32,9 @@ struct DialogSeam {
     // its buttons in order. Returns the index of the button chosen, or -1
     // when the box was closed without one (Escape).
     std::function<int(QWidget *parent, const ResultBox &box, const QStringList &buttons)> ask;
+    // The Select Entries dialog: true when Select was pressed, with the
+    // patterns typed (it starts with those given).
+    std::function<bool(QWidget *parent, EntryPatterns &patterns)> askEntryPatterns;
     // Opens a web page in the desktop's browser; true when one opened.
     std::function<bool(const QUrl &url)> openUrl;
     // Ends the process at once with the given status; does not return.

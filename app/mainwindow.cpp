@@ -2,6 +2,7 @@
 #include "focusring.h"
 #include "keyboard.h"
 #include "mainwindow.h"
+#include "previewwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -58,6 +59,9 @@ void MainWindow::init()
 {
     ui->setupUi(this);
     assignShortcuts(*ui);
+    // The Edit menu before the menus get their Alt keys.
+    setUpEntrySelection();
+    setUpPreview();
     assignMnemonics(ui->menubar);
     letCommandKeysThrough(this);
     showFocusRing(this);
@@ -71,6 +75,8 @@ void MainWindow::init()
 
 void MainWindow::releaseState()
 {
+    if (m_preview)
+        m_preview->close(); // it remembers its geometry and lets go of what it shows
     if (m_archiveOpen) {
         m_archiveOpen = false;
         m_archive->closeArchive();

@@ -9,6 +9,7 @@
 
 #include "read/ba2archive.h"
 #include "format/crc32.h"
+#include "selectentriesdialog.h"
 #include "write/loosefiles.h"
 #include "write/pathrecord.h"
 
@@ -18,6 +19,8 @@
 
 #include <vector>
 
+class PreviewWindow;
+class QAction;
 class QByteArray;
 class QDragEnterEvent;
 class QDropEvent;
@@ -86,6 +89,25 @@ public:
     std::vector<uint32_t> selectedEntryIndexes() const;
     // True while the list shows the entries of the open archive.
     bool listShowsArchive() const;
+    // The entry that row of the list stands for while it shows the open
+    // archive; -1 for any other line.
+    int entryAtRow(int row) const;
+
+    // Select Entries (workflows/selectbypattern.cpp): the Edit menu's
+    // command, which selects every entry whose name matches the patterns,
+    // those the list does not show too; the status bar says how many.
+    void setUpEntrySelection();
+    void selectEntriesCommand();
+    // The number of entries selected, or -1 when the patterns are invalid.
+    int selectEntriesByPattern(const EntryPatterns &patterns);
+
+    // The preview (workflows/preview.cpp), opened on a line of an entry or
+    // of a loose file by a double click, Enter or Space, and following the
+    // list's current row while it is open.
+    void setUpPreview();
+    bool openPreview(int row);
+    void showPreviewOfRow(int row);
+
     // The Exit keys, pressed in a command's progress dialog, cancel the
     // command and end the program once it has stopped (m_exitPending).
     void watchQuitKey(QProgressDialog *dialog);
@@ -144,6 +166,14 @@ public:
     // not expect at the start of the entry names (Data, a plugin's folder);
     // empty when there is none.
     QString m_namingWarning;
+    QAction *m_selectEntriesAction = nullptr;
+    EntryPatterns m_entryPatterns; // as last typed
+    // Entries that Select Entries chose among those the list does not show;
+    // they stay selected until the list's selection changes otherwise.
+    std::vector<uint32_t> m_unshownSelection;
+    bool m_selectingByPattern = false;
+    PreviewWindow *m_preview = nullptr;
+    QByteArray m_previewGeometry; // setting PreviewGeometry, written once the preview has been closed
 
 public slots:
     void on_pushButton_File_clicked();

@@ -107,6 +107,7 @@ void MainWindow::loadSettings()
         m_singleMipChunkAreaHeight = 512;
         m_listView = 1;
         m_theme = 1;
+        m_previewGeometry.clear();
         saveSettings();
         return;
     }
@@ -141,6 +142,10 @@ void MainWindow::loadSettings()
         corrected |= capAbove(m_listView, 2, 1);
         m_theme = ini.toInt(QStringLiteral("Theme"));
         corrected |= capAbove(m_theme, 1, 1);
+        // The preview's window, once it has been closed; the file has no
+        // such key before.
+        const QString geometry = ini.find(QStringLiteral("PreviewGeometry"));
+        m_previewGeometry = geometry.isEmpty() ? QByteArray() : settings.value(geometry).toByteArray();
     }
     if (corrected)
         saveSettings();
@@ -173,5 +178,7 @@ void MainWindow::saveSettings()
     put(QStringLiteral("SingleMipChunkAreaHeight"), m_singleMipChunkAreaHeight);
     put(QStringLiteral("ListView"), m_listView);
     put(QStringLiteral("Theme"), m_theme);
+    if (!m_previewGeometry.isEmpty())
+        put(QStringLiteral("PreviewGeometry"), m_previewGeometry);
     settings.sync();
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Korvo needs to build, run and test (man-db
-# and groff-base render korvo-cli's manual page in its test); with
+# and groff-base render korvo-cli's manual page in its test; Xvfb and Mesa's
+# software OpenGL run the preview's OpenGL tests); with
 # --fuzz also clang and its libFuzzer runtime, for fuzz/run.sh.
 # Idempotent: does nothing when they are all present.
 set -euo pipefail
 packages=(cmake make g++ pkg-config qtbase5-dev qtbase5-dev-tools liblz4-dev zlib1g-dev
           fonts-liberation xvfb xauth desktop-file-utils man-db groff-base
-          openbox icewm x11-utils)
+          openbox icewm x11-utils libgl1-mesa-dri)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi

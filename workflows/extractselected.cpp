@@ -17,7 +17,7 @@ namespace {
 // only when its text is the line of the entry of its number.
 bool isEntryRow(const Ba2Archive &archive, const QListWidget &list, int row)
 {
-    if (row < 0 || quint32(row) >= archive.fileCount)
+    if (row < 0 || quint32(row) >= archive.fileCount || row >= list.count())
         return false;
     const char *name = archive.entries[row].name;
     return list.item(row)->text() == entryListLine(quint32(row) + 1, name ? name : "");
@@ -33,6 +33,13 @@ bool MainWindow::listShowsArchive() const
            ui->listWidget_Files->selectionMode() == QAbstractItemView::ExtendedSelection;
 }
 
+int MainWindow::entryAtRow(int row) const
+{
+    return listShowsArchive() && isEntryRow(*m_archive, *ui->listWidget_Files, row) ? row : -1;
+}
+
+// The selected rows' entries, and those Select Entries chose that the list
+// does not show.
 std::vector<uint32_t> MainWindow::selectedEntryIndexes() const
 {
     std::vector<uint32_t> chosen;
@@ -40,12 +47,14 @@ std::vector<uint32_t> MainWindow::selectedEntryIndexes() const
         return chosen;
     const QListWidget *list = ui->listWidget_Files;
     const QModelIndexList rows = list->selectionModel()->selectedIndexes();
-    chosen.reserve(size_t(rows.size()));
+    chosen.reserve(size_t(rows.size()) + m_unshownSelection.size());
     for (const QModelIndex &index : rows) {
         if (isEntryRow(*m_archive, *list, index.row()))
             chosen.push_back(uint32_t(index.row()));
     }
+    chosen.insert(chosen.end(), m_unshownSelection.begin(), m_unshownSelection.end());
     std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     return chosen;
 }
 
@@ -55,9 +64,10 @@ void MainWindow::on_listWidget_Files_customContextMenuRequested(const QPoint &po
         return;
     QListWidget *list = ui->listWidget_Files;
     const QModelIndexList rows = list->selectionModel()->selectedIndexes();
-    const bool anyEntry = std::any_of(rows.begin(), rows.end(), [this, list](const QModelIndex &index) {
-        return isEntryRow(*m_archive, *list, index.row());
-    });
+    const bool anyEntry =
+        !m_unshownSelection.empty() || std::any_of(rows.begin(), rows.end(), [this, list](const QModelIndex &index) {
+            return isEntryRow(*m_archive, *list, index.row());
+        });
     QMenu menu(this);
     QAction *extract = menu.addAction(QStringLiteral("Extract Selected\u2026"));
     extract->setEnabled(anyEntry);

@@ -265,6 +265,8 @@ private slots:
         QTest::addColumn<QStringList>("contents");
         QTest::newRow("menuFile") << "File"
                                   << "menubar" << QStringList{"action_Pack_for_Game", "-", "action_Exit"};
+        QTest::newRow("menuEdit") << "Edit"
+                                  << "menubar" << QStringList{"action_Select_Entries"};
         QTest::newRow("menuArchive") << "Archive"
                                      << "menubar"
                                      << QStringList{"action_Open_Archive", "action_Create_Archive_from_Folder",
@@ -307,7 +309,7 @@ private slots:
         QStringList bar;
         for (QAction *a : w->ui->menubar->actions())
             bar << shown(a->text());
-        QCOMPARE(bar, (QStringList{"File", "Archive", "Display", "Help"}));
+        QCOMPARE(bar, (QStringList{"File", "Edit", "Archive", "Display", "Help"}));
 
         QCOMPARE(shown(w->ui->menuBAADF00D->title()), QStringLiteral("BAADF00D"));
         const QList<QAction *> debug = w->ui->menuBAADF00D->actions();

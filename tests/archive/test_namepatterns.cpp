@@ -3,6 +3,7 @@
 #include "ba2builder.h"
 #include "format/extractresult.h"
 #include "files.h"
+#include "namepatterncases.h"
 #include "read/namepatterns.h"
 #include "progressrecorder.h"
 
@@ -30,70 +31,8 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("matches");
-        QTest::addRow("star crosses folders") << "*.dds"
-                                              << "textures/armor/a.dds" << true;
-        QTest::addRow("star at the top level") << "*.dds"
-                                               << "a.dds" << true;
-        QTest::addRow("dot is a dot") << "*.dds"
-                                      << "textures/adds" << false;
-        QTest::addRow("whole name, not a part") << "*.dds"
-                                                << "a.dds.bak" << false;
-        QTest::addRow("folder tree") << "textures/armor/*"
-                                     << "textures/armor/iron/helmet.dds" << true;
-        QTest::addRow("folder tree, not its neighbour") << "textures/armor/*"
-                                                        << "textures/armory/a.dds" << false;
-        QTest::addRow("no star: exact name") << "meshes/a.nif"
-                                             << "meshes/a.nif" << true;
-        QTest::addRow("no star: longer name") << "meshes/a.nif"
-                                              << "meshes/a.nif2" << false;
-        QTest::addRow("letter case") << "TEXTURES/*.DDS"
-                                     << "textures/Armor/a.dds" << true;
-        QTest::addRow("letter case beyond ASCII") << "ÄRGER/*"
-                                                  << "ärger/x.txt" << true;
-        QTest::addRow("question mark: one character") << "a?.txt"
-                                                      << "ab.txt" << true;
-        QTest::addRow("question mark: not two") << "a?.txt"
-                                                << "abc.txt" << false;
-        QTest::addRow("question mark: not none") << "a?.txt"
-                                                 << "a.txt" << false;
-        QTest::addRow("question mark: one letter of several bytes") << "?.txt"
-                                                                    << "é.txt" << true;
-        QTest::addRow("question mark: a separator") << "a?b"
-                                                    << "a/b" << true;
-        QTest::addRow("class") << "f[0-2].txt"
-                               << "f1.txt" << true;
-        QTest::addRow("class: outside the range") << "f[0-2].txt"
-                                                  << "f3.txt" << false;
-        QTest::addRow("class: letters in either case") << "[a-c]*"
-                                                       << "Bat" << true;
-        QTest::addRow("class: list") << "[xz].txt"
-                                     << "z.txt" << true;
-        QTest::addRow("class: negated with !") << "[!x].txt"
-                                               << "x.txt" << false;
-        QTest::addRow("class: negated with ^") << "[^x].txt"
-                                               << "y.txt" << true;
-        QTest::addRow("class: bracket first") << "[]a]"
-                                              << "]" << true;
-        QTest::addRow("class: dash last") << "[a-]"
-                                          << "-" << true;
-        QTest::addRow("class: dash first") << "[-a]"
-                                           << "-" << true;
-        QTest::addRow("class: open bracket inside") << "[[]x"
-                                                    << "[x" << true;
-        QTest::addRow("unclosed bracket is plain") << "[abc"
-                                                   << "[abc" << true;
-        QTest::addRow("regex characters are plain") << "a+b(1)$^|{2}.txt"
-                                                    << "a+b(1)$^|{2}.txt" << true;
-        QTest::addRow("regex characters do not act") << "a+b.txt"
-                                                     << "aab.txt" << false;
-        QTest::addRow("backslash is a separator") << "textures\\*"
-                                                  << "textures/a.dds" << true;
-        QTest::addRow("star matches nothing too") << "a*"
-                                                  << "a" << true;
-        QTest::addRow("star alone matches every name") << "*"
-                                                       << "x/y/z" << true;
-        QTest::addRow("line break inside a name") << "a*b"
-                                                  << "a\nb" << true;
+        for (const NamePatternCase &c : namePatternCases())
+            QTest::addRow("%s", c.tag) << c.pattern << c.name << c.matches;
     }
     void matchesWholeNames()
     {
