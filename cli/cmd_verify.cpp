@@ -59,6 +59,11 @@ int runVerify(const CliInvocation &call)
     meter.clear();
     for (const VerifyIssue &issue : report.issues)
         cliOut(QStringLiteral("damaged: %1: %2: %3").arg(issue.index + 1).arg(issue.name, issue.reason));
+    if (report.failureCode != 1) {
+        // The check could not go on (no memory): no verdict on the archive.
+        cliError(report.failure + QLatin1Char(' ') + report.failureDetail);
+        return exitstatus::kFailed;
+    }
     if (!report.sound()) {
         cliOut(QStringLiteral("damaged: %1 of %2 entries").arg(report.issues.size()).arg(archive.fileCount));
         return exitstatus::kFailed;

@@ -43,9 +43,9 @@ public:
 
     // Writes every entry below outputDir (an existing folder ending in "/").
     // Returns the result code (1 complete, 0 cancelled, negative failures).
-    // jobs: threads that decode (0: one per core; 1: everything on the
-    // calling thread). The files written, the result and the progress are
-    // the same for every number of jobs.
+    // jobs: threads that decode and write (0: one per core; 1: everything
+    // on the calling thread). The files written, the result and the
+    // progress are the same for every number of jobs.
     int extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs = 0);
     int extractAll(const QString &outputDir, QProgressDialog *progress); // archive/widgets
 
@@ -116,10 +116,6 @@ public:
     // why), -4 read, -5 LZ4, -6 zlib, -10 memory.
     ItemResult decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink);
 
-    // Called after each item of an entry's walk (EntryDecoder) with its
-    // number and result; the walk goes on to the next item while it
-    // returns true.
-    using ItemDone = std::function<bool(int k, const ItemResult &result)>;
 
 private:
     bool refuse(ReadReason reason, std::initializer_list<QString> values);

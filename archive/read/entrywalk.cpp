@@ -174,6 +174,7 @@ EntryOutcome *EntryWalk::doHere(size_t pos)
     batch->outcomes.resize(1);
     EntryOutcome &out = batch->outcomes[0];
     m_batches.push_front(std::move(batch));
+    ++m_entriesAhead; // as every batch counts until it is done with
     EntryWorkContext context{m_buffers, m_callerGate};
     m_work(pos, context, out);
     return m_canceled ? nullptr : &out;

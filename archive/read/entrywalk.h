@@ -71,7 +71,7 @@ using EntryWork = std::function<void(size_t pos, EntryWorkContext &context, Entr
 
 class EntryWalk {
 public:
-    static constexpr size_t kMostEntriesAhead = 512; // each may hold an open file
+    static constexpr size_t kMostEntriesAhead = 256; // each may hold an open file
     static constexpr uint64_t kMostBytesAhead = 512u << 20;
     static constexpr size_t kMostEntriesPerJob = 64;
     static constexpr uint64_t kBytesPerJob = 1u << 20;

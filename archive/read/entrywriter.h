@@ -31,6 +31,10 @@ public:
     // The decoded bytes of the entry at position pos (its DDS header left out).
     uint64_t bytesOf(size_t pos) const;
 
+    // Whether the archive can be read from any thread (at positions); where
+    // it cannot, write() must only run on the thread that owns the file.
+    bool readsFromAnyThread() const { return m_readHandle >= 0; }
+
 private:
     bool keepsExisting(const PathState &state) const;
     bool checkPlace(const QString &name, EntryOutcome &out, PathState &state);

@@ -51,13 +51,14 @@ private:
     const ProgressHooks &m_hooks;
     const ExtractOptions m_options;
     EntryWriter m_writer;
+    static constexpr size_t kMostWaitingToBePlaced = 128; // each holds an open file
 };
 
 int Extraction::run(ExtractReport &report)
 {
     const size_t count = m_selection.size();
     m_hooks.range(0, count > size_t(INT_MAX) ? INT_MAX : int(count));
-    const int workers = OrderedPool::workersFor(m_options.jobs);
+    const int workers = m_writer.readsFromAnyThread() ? OrderedPool::workersFor(m_options.jobs) : 0;
     EntryWalk entries(
         count, workers, m_hooks,
         [this](size_t pos, EntryWorkContext &context, EntryOutcome &out) { m_writer.write(pos, context, out); },
@@ -85,6 +86,13 @@ int Extraction::walk(EntryWalk &entries, Placer *placer, ExtractReport &report)
             return extract::kAborted;
         if (placer && placer->stopped())
             return result; // a file could not be placed: the run ended there
+        // The placing stage may fall behind (replacing a file can take a
+        // while): the walk waits for it rather than hold more open files.
+        if (placer && !placer->waitBelow(kMostWaitingToBePlaced, [this] {
+                m_hooks.stayResponsive();
+                return !m_hooks.wasCanceled();
+            }))
+            return extract::kAborted;
         EntryOutcome *out = entries.take(i);
         if (!out)
             return extract::kAborted;
@@ -143,7 +151,7 @@ int Extraction::settle(int result, Placer &placer, ExtractReport &report)
 {
     uint64_t placed = 0;
     std::vector<Placer::Failure> failures;
-    placer.finish(placed, failures);
+    placer.finish(placed, failures, [this] { m_hooks.stayResponsive(); });
     report.written = placed;
     for (const Placer::Failure &f : failures)
         fail(report, f.pos, extract::kOpenError, QString(), f.detail);

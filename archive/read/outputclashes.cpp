@@ -7,8 +7,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// True when name has no empty or "." part, so that it is its own key.
+bool isPlainPath(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('/')) ||
+        name == QLatin1String(".") || name.startsWith(QLatin1String("./")) || name.endsWith(QLatin1String("/.")))
+        return false;
+    return !name.contains(QLatin1String("//")) && !name.contains(QLatin1String("/./"));
+}
+
+} // namespace
+
 QString outputPathKey(const QString &name, bool ignoreCase)
 {
+    if (isPlainPath(name))
+        return ignoreCase ? name.toCaseFolded() : name;
     QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     parts.removeAll(QStringLiteral("."));
     const QString key = parts.join(QLatin1Char('/'));

@@ -1,5 +1,6 @@
 #include "read/placer.h"
 
+#include <chrono>
 #include <system_error>
 
 Placer::Placer(bool keepGoing) : m_keepGoing(keepGoing) {}
@@ -45,10 +46,30 @@ bool Placer::stopped() const
     return m_stopped;
 }
 
-void Placer::finish(uint64_t &placed, std::vector<Failure> &failures)
+bool Placer::waitBelow(size_t most, const std::function<bool()> &between)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    while (m_queue.size() >= most) {
+        if (m_room.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), [this, most] { return m_queue.size() < most; }))
+            break;
+        lock.unlock();
+        const bool goOn = between();
+        lock.lock();
+        if (!goOn)
+            return false;
+    }
+    return true;
+}
+
+void Placer::finish(uint64_t &placed, std::vector<Failure> &failures, const std::function<void()> &between)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_idle.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs),
+                            [this] { return m_queue.empty() && !m_busy; })) {
+        lock.unlock();
+        between();
+        lock.lock();
+    }
     placed = m_placed;
     failures = m_failures;
 }
@@ -67,6 +88,7 @@ void Placer::loop()
         Item item = std::move(m_queue.front());
         m_queue.pop_front();
         m_busy = true;
+        m_room.notify_all();
         const bool skip = m_stopped;
         lock.unlock();
         bool ok = false;

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,9 +40,17 @@ public:
     // True once a file could not be placed (and nothing after it will be).
     bool stopped() const;
 
-    // Waits until every file handed over is placed or thrown away, and
-    // gives what was placed and what failed, in entry order.
-    void finish(uint64_t &placed, std::vector<Failure> &failures);
+    // Waits until fewer than most files wait to be placed (each holds an
+    // open file), calling between every kWaitSliceMs; false when between
+    // said to stop waiting.
+    bool waitBelow(size_t most, const std::function<bool()> &between);
+
+    // Waits until every file handed over is placed or thrown away (calling
+    // between every kWaitSliceMs), and gives what was placed and what
+    // failed, in entry order.
+    void finish(uint64_t &placed, std::vector<Failure> &failures, const std::function<void()> &between);
+
+    static constexpr int kWaitSliceMs = 20;
 
 private:
     struct Item {
@@ -57,6 +66,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake; // something to place, or the end
     std::condition_variable m_idle; // the queue ran empty
+    std::condition_variable m_room; // a file was taken from the queue
     std::deque<Item> m_queue;
     bool m_busy = false;
     bool m_ending = false;

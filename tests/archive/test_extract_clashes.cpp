@@ -133,6 +133,9 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addRow("plain") << "a/b.txt" << false << "a/b.txt";
         QTest::addRow("dots and slashes") << ".//a/./b.txt" << false << "a/b.txt";
+        QTest::addRow("a dot part at the end") << "a/b/." << false << "a/b";
+        QTest::addRow("slashes at the end") << "a//" << false << "a";
+        QTest::addRow("a dot name") << ".hidden/a" << false << ".hidden/a";
         QTest::addRow("case kept") << "Meshes/A.nif" << false << "Meshes/A.nif";
         QTest::addRow("case folded") << "Meshes/A.nif" << true << "meshes/a.nif";
         QTest::addRow("folded beyond ASCII") << QString::fromUtf8("STRASSE/\xc3\x89t\xc3\xa9") << true
