@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -35,6 +36,22 @@ QByteArray hiddenName(const QByteArray &folder)
 QByteArray procPath(int fd)
 {
     return QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+}
+
+// Gives the unnamed file of fd the name path. Straight from the descriptor
+// where the system lets its opener do that (Linux 6.10 on), which spares
+// the walk through /proc; through /proc elsewhere.
+bool linkUnnamed(int fd, const QByteArray &path)
+{
+    static std::atomic<bool> direct{true};
+    if (direct.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+            return false;
+        direct = false;
+    }
+    return ::linkat(AT_FDCWD, procPath(fd).constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Whether unnamed files can be linked in through /proc (it may not be mounted).
@@ -204,10 +221,9 @@ bool PendingFile::placeNamed(const QByteArray &destination)
 bool PendingFile::placeUnnamed(const QByteArray &destination, bool occupied)
 {
 #if defined(__linux__) && defined(O_TMPFILE)
-    const QByteArray proc = procPath(m_fd);
     bool placed = false;
     if (!occupied) {
-        placed = ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, destination.constData(), AT_SYMLINK_FOLLOW) == 0;
+        placed = linkUnnamed(m_fd, destination);
         if (!placed && errno != EEXIST) {
             fail(errno);
             discard();
@@ -220,7 +236,7 @@ bool PendingFile::placeUnnamed(const QByteArray &destination, bool occupied)
         QByteArray aside;
         for (int attempt = 0; !placed; ++attempt) {
             aside = hiddenName(m_folder);
-            placed = ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, aside.constData(), AT_SYMLINK_FOLLOW) == 0;
+            placed = linkUnnamed(m_fd, aside);
             if (!placed && (errno != EEXIST || attempt == 100)) {
                 fail(errno);
                 discard();
