@@ -21,8 +21,6 @@ QString writeResultText(int code)
         return QStringLiteral("Out of Memory.");
     case writecode::kReplaceError:
         return QStringLiteral("File Rename Error.");
-    case writecode::kSettingNotSupported:
-        return QStringLiteral("Setting Not Supported.");
     default:
         return QString();
     }

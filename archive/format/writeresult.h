@@ -20,7 +20,6 @@ constexpr int kDdsFormatError = -10; // pixel format not supported
 constexpr int kFileTooLarge = -11; // an input file of 4 GiB or more
 constexpr int kOutOfMemory = -12; // the work buffers could not be allocated
 constexpr int kReplaceError = -13; // the finished archive could not be moved into place
-constexpr int kSettingNotSupported = -14; // a setting this writer cannot carry out
 } // namespace writecode
 
 // What a failure concerns: the loose file being stored (or the archive, for

@@ -6,6 +6,9 @@
 #pragma once
 
 #include "write/pathrecord.h"
+#include "write/writeoptions.h"
+
+#include <QString>
 
 #include <cstddef>
 #include <vector>
@@ -44,3 +47,12 @@ struct ArchiveSettingsChoice {
 };
 
 ArchiveSettingsChoice chooseArchiveSettings(const std::vector<PathRecord> &records);
+
+// Why the writer should not be given these settings, in words for a
+// message, or an empty text when it may: the version is one the games load
+// (1, 2, 3, 7 or 8; 7 and 8 have the layout of version 1), the zlib level
+// is 0 to 9 and the LZ4 mode 0 to 2. Besides the combinations the window
+// offers, a general archive of version 3 (with LZ4, as another BA2 library
+// writes and reads them) and archives of every kind in versions 7 and 8 are
+// accepted.
+QString archiveSettingsProblem(const WriteOptions &options);

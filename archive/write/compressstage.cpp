@@ -45,6 +45,8 @@ void CompressStage::compressBatch(Batch &b)
 {
     uint64_t used = 0;
     for (FileWork &work : b.files) {
+        if (work.laterCopy)
+            continue; // the write stage gives it an earlier file's data
         for (int c = 0; c < work.pieceCount; ++c) {
             ChunkPlan &piece = work.pieces[c];
             if (!m_codec.compresses(piece.unpackedSize, work.store))

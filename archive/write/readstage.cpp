@@ -20,7 +20,8 @@ ReadStage::ReadStage(const WritePlan &plan, const std::vector<PathRecord> &list,
 // file to file: it is never read into memory here.
 bool ReadStage::isCopied(const PlannedBatch &pb) const
 {
-    if (pb.count != 1 || pb.bytes < kBatchBytes)
+    // With shared data every file is read, for its content.
+    if (m_seen || pb.count != 1 || pb.bytes < kBatchBytes)
         return false;
     const PlannedFile &f = m_plan.files[pb.first];
     return m_codec.stores() || f.store;
@@ -104,11 +105,16 @@ void ReadStage::passOn(BatchPtr b)
     m_toWrite.put(seq, b);
 }
 
+bool ReadStage::compresses(const FileWork &work, int piece) const
+{
+    return !work.laterCopy && m_codec.compresses(work.pieces[piece].unpackedSize, work.store);
+}
+
 bool ReadStage::needsCompressing(const Batch &b) const
 {
     for (const FileWork &work : b.files)
         for (int c = 0; c < work.pieceCount; ++c)
-            if (m_codec.compresses(work.pieces[c].unpackedSize, work.store))
+            if (compresses(work, c))
                 return true;
     return false;
 }
@@ -149,7 +155,7 @@ BatchPtr ReadStage::read(size_t seq)
         uint64_t outputs = 0;
         for (const FileWork &work : b->files)
             for (int c = 0; c < work.pieceCount; ++c)
-                if (m_codec.compresses(work.pieces[c].unpackedSize, work.store))
+                if (compresses(work, c))
                     outputs += m_codec.outputNeed(work.pieces[c].unpackedSize);
         if (outputs > 0)
             allocate(*b, m_buffers.outputs, b->out, outputs, pb.first);
@@ -259,7 +265,17 @@ bool ReadStage::readFile(Batch &b, size_t index, uint64_t &used)
     }
     work.inOffset = used;
     used += want;
-    return !m_texture || checkTexture(b, work, b.in.data + work.inOffset, want, source);
+    if (m_texture && !checkTexture(b, work, b.in.data + work.inOffset, want, source))
+        return false;
+    if (m_seen && want > 0) {
+        try {
+            work.content = contentKey(b.in.data + work.inOffset, want);
+        } catch (const std::bad_alloc &) {
+            return true; // no key: the file shares nothing
+        }
+        work.laterCopy = m_seen->laterThanOneSeen(work.content, work.file);
+    }
+    return true;
 }
 
 // Each file's pieces, their bytes in the input (or, for a copied file, in

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "write/piececompressor.h"
+#include "write/sharedcontent.h"
 #include "write/writebatch.h"
 #include "write/writeplan.h"
 #include "system/flightlimit.h"
@@ -42,6 +43,10 @@ public:
     // cannot leave the oldest batch without room.
     void keepReserves();
 
+    // Shared data: each file's content is taken, and a file whose content
+    // an earlier one has is not compressed (sharedcontent.h).
+    void shareData(SeenContents *seen) { m_seen = seen; }
+
     // Where the high-memory compressor's states are held, for a buffer that
     // cannot be had beside them (none: no such states).
     void setCompressor(PieceCompressor *compressor) { m_compressor = compressor; }
@@ -64,6 +69,7 @@ private:
     bool allocate(Batch &b, SharedBufferStock &stock, WorkBuffer &buffer, uint64_t size, size_t file,
                   uint64_t keep = 0);
     bool needsCompressing(const Batch &b) const;
+    bool compresses(const FileWork &work, int piece) const;
     void passOn(BatchPtr b);
 
     const WritePlan &m_plan;
@@ -77,6 +83,7 @@ private:
     OrderedQueue<BatchPtr> &m_toWrite;
 
     PieceCompressor *m_compressor = nullptr;
+    SeenContents *m_seen = nullptr;
     std::mutex m_dispense; // batches are taken, and enter the flight, in order
     size_t m_next = 0;
     std::atomic<int> m_readers{0};

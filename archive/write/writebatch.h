@@ -13,6 +13,8 @@
 #include "system/sourcefile.h"
 #include "system/workbuffers.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,12 @@ struct FileWork {
     uint64_t size = 0; // of the file when it was opened
     uint64_t inOffset = 0; // where its bytes begin in the batch's input
     bool store = false; // its pieces are stored
+    // Shared data: the file's content key (sharedcontent.h); laterCopy when
+    // an earlier file of the same content was seen, so that its pieces are
+    // not compressed; sharing once the write stage gave it that file's data.
+    QByteArray content;
+    bool laterCopy = false;
+    bool sharing = false;
     DdsImport dds; // texture archives
     int pieceCount = 1;
     ChunkPlan pieces[kMaxTextureChunks];

@@ -69,6 +69,7 @@ private:
     PlaceStage m_place;
     std::unique_ptr<FlightLimit> m_flight;
     BatchBuffers m_buffers;
+    SeenContents m_seen; // shared data
     std::unique_ptr<WorkQueue<BatchPtr>> m_toCompress;
     std::unique_ptr<OrderedQueue<BatchPtr>> m_toWrite;
     std::unique_ptr<WriteStage> m_write;
@@ -114,12 +115,6 @@ int SaveConductor::run()
 {
     m_hooks.range(0, int(m_list.size()));
     m_hooks.value(0);
-    if (m_options.shareData || m_options.storeIncompressible) {
-        WriteDetail detail;
-        detail.reason = m_options.shareData ? QStringLiteral("shared data is not available yet")
-                                            : QStringLiteral("storing files by their kind is not available yet");
-        return failed(writecode::kSettingNotSupported, detail);
-    }
     m_workers = std::max(1, OrderedPool::workersFor(m_options.jobs));
     m_readers = std::clamp((m_workers + 1) / 2, 1, kMaxReaders);
     const size_t window = std::min(kMaxBatchesInFlight, kBatchesPerThread * size_t(m_workers + m_readers));
@@ -193,6 +188,8 @@ int SaveConductor::runPlan()
         // they come to hold.
         if (r == 1)
             m_read->keepReserves();
+        if (r == 1 && m_options.shareData)
+            m_read->shareData(&m_seen);
         if (r == 1 && m_codec.version == 3 && m_codec.lz4Mode == 2) {
             m_compress->compressor().keepReserve(
                 largestCompressedPiece(m_planStage.plan(), m_options.textureFormat));

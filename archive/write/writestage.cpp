@@ -132,12 +132,20 @@ int WriteStage::writeData()
 }
 
 // Every piece at its offset, the batch's bytes in one gathered write:
-// packed pieces from the output, stored ones from the input.
+// packed pieces from the output, stored ones from the input; a file whose
+// content is in the archive already takes that data instead.
 int WriteStage::writeBatch(Batch &b)
 {
     m_ranges.clear();
     uint64_t offset = m_dataOffset;
     for (FileWork &work : b.files) {
+        if (!work.content.isEmpty()) {
+            int r = shareWritten(work);
+            if (r != 1)
+                return r;
+            if (work.sharing)
+                continue;
+        }
         for (int c = 0; c < work.pieceCount; ++c) {
             ChunkPlan &p = work.pieces[c];
             p.offset = offset;
@@ -150,6 +158,8 @@ int WriteStage::writeBatch(Batch &b)
             else
                 m_ranges.push_back(r);
         }
+        if (!work.content.isEmpty())
+            m_written.add(work.content, work.pieces, work.pieceCount);
     }
     const ArchiveSink::Result r = m_sink->write(m_ranges.data(), m_ranges.size(), m_dataOffset, &m_control.stop);
     if (r == ArchiveSink::Result::Stopped)
@@ -158,6 +168,29 @@ int WriteStage::writeBatch(Batch &b)
         return failInFolder(writecode::kWriteError, m_sink->errorString());
     m_dataOffset = offset;
     writeBehind(m_dataOffset);
+    return 1;
+}
+
+// Shared data: the file takes the data of the first file of its content
+// written, when there is one.
+int WriteStage::shareWritten(FileWork &work)
+{
+    const WrittenPieces *first = m_written.find(work.content);
+    if (!first) {
+        // A file left uncompressed for an earlier one of its content must
+        // find it: only a failure to keep the earlier one's pieces leaves
+        // it without.
+        if (work.laterCopy)
+            return failOnFile(writecode::kOutOfMemory, work.file,
+                              QStringLiteral("the list of contents written could not grow"));
+        return 1;
+    }
+    for (int c = 0; c < work.pieceCount && c < first->count; ++c) {
+        work.pieces[c].offset = first->pieces[c].offset;
+        work.pieces[c].packedSize = first->pieces[c].packedSize;
+        work.pieces[c].unpackedSize = first->pieces[c].unpackedSize;
+    }
+    work.sharing = true;
     return 1;
 }
 
@@ -204,7 +237,9 @@ void WriteStage::recordEntries(Batch &b)
             m_table.recordGeneral(f.entryPos, rec, work.pieces[0]);
         ++m_summary.filesWritten;
         m_summary.sourceBytes += work.size;
-        if (work.store && !m_codec.stores())
+        if (work.sharing)
+            ++m_summary.filesSharingData;
+        if (work.store && !m_codec.stores() && !work.sharing)
             ++m_summary.filesStoredByKind;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "write/entrytable.h"
 #include "write/piececompressor.h"
+#include "write/sharedcontent.h"
 #include "write/writebatch.h"
 #include "write/writeoptions.h"
 #include "write/writeplan.h"
@@ -45,6 +46,7 @@ private:
     void run();
     int writeData();
     int writeBatch(Batch &b);
+    int shareWritten(FileWork &work);
     int copyBatch(Batch &b);
     int failBatch(const Batch &b);
     int failInFolder(int code, const QString &reason);
@@ -65,6 +67,7 @@ private:
 
     std::unique_ptr<ArchiveSink> m_sink;
     EntryTable m_table;
+    WrittenContents m_written; // shared data: the first file of each content written
     std::vector<ByteRange> m_ranges; // of the batch being written
     uint64_t m_dataOffset = 0; // where the next data byte goes
     uint64_t m_writtenBehind = 0; // the data before this is on its way to the disk

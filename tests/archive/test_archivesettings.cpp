@@ -26,6 +26,41 @@ std::vector<PathRecord> recordsFor(const QStringList &names)
 class TestArchiveSettings : public QObject {
     Q_OBJECT
 private slots:
+    void settingsProblem_data()
+    {
+        QTest::addColumn<bool>("texture");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("zlib");
+        QTest::addColumn<int>("lz4");
+        QTest::addColumn<QString>("problem");
+        QTest::addRow("general v1 zlib") << false << 1 << 6 << 0 << "";
+        QTest::addRow("texture v2 stored") << true << 2 << 0 << 0 << "";
+        QTest::addRow("texture v3 LZ4 high-memory") << true << 3 << 0 << 2 << "";
+        QTest::addRow("general v3 LZ4") << false << 3 << 0 << 1 << "";
+        QTest::addRow("general v7 zlib") << false << 7 << 9 << 0 << "";
+        QTest::addRow("texture v8 zlib") << true << 8 << 1 << 0 << "";
+        QTest::addRow("version 0") << false << 0 << 1 << 0 << "version 0 is not one the games load (1, 2, 3, 7 or 8)";
+        QTest::addRow("version 4") << true << 4 << 1 << 0 << "version 4 is not one the games load (1, 2, 3, 7 or 8)";
+        QTest::addRow("zlib level 10") << false << 2 << 10 << 0 << "zlib level 10 is not 0 to 9";
+        QTest::addRow("LZ4 mode 3") << true << 3 << 0 << 3 << "LZ4 mode 3 is not 0, 1 or 2";
+        // The setting a version does not use is not looked at.
+        QTest::addRow("v3 with any zlib level") << false << 3 << 42 << 1 << "";
+    }
+    void settingsProblem()
+    {
+        QFETCH(bool, texture);
+        QFETCH(int, version);
+        QFETCH(int, zlib);
+        QFETCH(int, lz4);
+        QFETCH(QString, problem);
+        WriteOptions o;
+        o.textureFormat = texture;
+        o.version = version;
+        o.zlibLevel = zlib;
+        o.lz4Mode = lz4;
+        QCOMPARE(archiveSettingsProblem(o), problem);
+    }
+
     void choice_data()
     {
         QTest::addColumn<QStringList>("files");
