@@ -16,7 +16,7 @@ struct WriteOptions {
     // the process may use, 1 a single one.
     int jobs = 0;
     // Files of identical content are stored once, every entry of them
-    // pointing at the same bytes.
+    // pointing at the same bytes (empty files have none to share).
     bool shareData = false;
     // Files of kinds that do not work compressed (sounds, Flash movies,
     // compiled scripts, string tables) are stored; the others compressed
