@@ -1,6 +1,7 @@
 // The high-memory LZ4 compressor against reference blocks, and its
 // limited-output mode.
 #include "codec/lz4highmem.h"
+#include "system/mappedpages.h"
 #include "testdata.h"
 #include "files.h"
 
@@ -88,6 +89,7 @@ private slots:
     void limitedOutput_data();
     void limitedOutput();
     void largeInputFreshTable();
+    void reusedZeroedMemory();
     void rejectsOversizedInput();
 };
 
@@ -245,6 +247,42 @@ void TestLz4HighMem::largeInputFreshTable()
     QByteArray back(in.size(), 0);
     QCOMPARE(LZ4_decompress_safe(fresh.constData(), back.data(), fresh.size(), back.size()), in.size());
     QVERIFY(back == in);
+}
+
+// Memory of the caller's that reads as zero, used piece after piece and
+// made to read as zero again between them, gives the blocks the compressor
+// gives in tables of its own; memory smaller than the piece needs is
+// refused.
+void TestLz4HighMem::reusedZeroedMemory()
+{
+    QList<QByteArray> inputs;
+    uint32_t x = 7;
+    for (int size : {3 << 20, 100, 65546, 65547, 1 << 20, 5000}) {
+        QByteArray in;
+        while (in.size() < size) {
+            x = x * 1103515245u + 12345u;
+            in += (x >> 29) == 0 && in.size() > 1000 ? in.mid(int((x >> 8) % uint32_t(in.size() - 500)), 300)
+                                                    : QByteArray::number(x >> 16) + ' ';
+        }
+        inputs << in.left(size);
+    }
+    ZeroedPages work;
+    QVERIFY(work.allocate(lz4HighMemoryWorkingSize(3 << 20)));
+    for (const QByteArray &in : inputs) {
+        int n = 0;
+        const QByteArray expected = compress(in, boundOf(in.size()), &n);
+        QVERIFY(n > 0);
+        QByteArray out(boundOf(in.size()), 0);
+        const int m = lz4CompressHighMemoryIn(work.data(), work.size(), in.constData(), out.data(), in.size(),
+                                              out.size());
+        QCOMPARE(m, n);
+        QVERIFY(out.left(m) == expected);
+        work.rezero(lz4HighMemoryWorkingSize(in.size()));
+    }
+    const QByteArray big(9 << 20, 'b');
+    QByteArray out(boundOf(big.size()), 0);
+    QCOMPARE(lz4CompressHighMemoryIn(work.data(), work.size(), big.constData(), out.data(), big.size(), out.size()),
+             0);
 }
 
 void TestLz4HighMem::rejectsOversizedInput()
