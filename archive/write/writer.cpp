@@ -186,10 +186,10 @@ int SaveConductor::runPlan()
             r = m_write->prepare(detail);
         // Taken before the stage threads start, and so before the memory
         // they come to hold.
-        if (r == 1)
-            m_read->keepReserves();
         if (r == 1 && m_options.shareData)
             m_read->shareData(&m_seen);
+        if (r == 1)
+            m_read->keepReserves();
         if (r == 1 && m_codec.version == 3 && m_codec.lz4Mode == 2) {
             m_compress->compressor().keepReserve(
                 largestCompressedPiece(m_planStage.plan(), m_options.textureFormat));
@@ -214,7 +214,7 @@ int SaveConductor::runPlan()
 
 // The stages, consumers first: the write stage, the compress stage when a
 // piece may be compressed, and the readers. The memory in flight allows a
-// batch as large as the largest for every worker and two more.
+// batch as large as the largest for every worker (at least for three).
 int SaveConductor::startStages()
 {
     const WritePlan &plan = m_planStage.plan();
