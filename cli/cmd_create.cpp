@@ -31,6 +31,8 @@ struct Options {
     int zlib = -1;
     int lz4 = -1;
     int jobs = 0; // one per core
+    bool share = false; // --share: files of identical content stored once
+    bool storeKinds = false; // --store-kinds: sounds, movies, scripts and strings stored
     QString root; // -C, --root: names below this folder
     QStringList paths;
     NamePatternList include;
@@ -46,6 +48,8 @@ int takeOptions(const CliInvocation &call, Options &o)
         !call.intValue("version", 1, 3, o.version) || !call.intValue("zlib", 0, 9, o.zlib) ||
         !call.intValue("lz4", 0, 2, o.lz4) || !call.intValue("jobs", 1, 1024, o.jobs))
         return exitstatus::kUsage;
+    o.share = call.args.has("share");
+    o.storeKinds = call.args.has("store-kinds");
     if (call.args.has("null") && !call.args.has("files-from"))
         return call.usageError(QStringLiteral("--null is for the list of --files-from"));
     QString invalid;
@@ -79,8 +83,10 @@ void chooseDefaults(const std::vector<PathRecord> &records, Options &o)
         o.format = choice.format;
     if (o.version < 0)
         o.version = choice.version;
+    // The assistance stores everything only for the kinds that do not work
+    // compressed; when those are stored by their kind, the rest compresses.
     if (o.zlib < 0)
-        o.zlib = choice.zlibLevel;
+        o.zlib = o.storeKinds && choice.zlibLevel == 0 ? 1 : choice.zlibLevel;
     if (o.lz4 < 0)
         o.lz4 = choice.lz4Mode >= 0 ? choice.lz4Mode : 1; // LZ4's default compressor
 }
@@ -94,6 +100,10 @@ QString describe(const Options &o)
         s += o.lz4 == 0 ? QStringLiteral("stored") : QStringLiteral("LZ4 mode %1").arg(o.lz4);
     else
         s += o.zlib == 0 ? QStringLiteral("stored") : QStringLiteral("zlib level %1").arg(o.zlib);
+    if (o.storeKinds)
+        s += QStringLiteral(", sounds, movies, scripts and strings stored");
+    if (o.share)
+        s += QStringLiteral(", identical files stored once");
     return s;
 }
 
@@ -271,12 +281,23 @@ int runCreate(const CliInvocation &call)
     settings.zlibLevel = o.zlib;
     settings.lz4Mode = o.lz4;
     settings.jobs = o.jobs;
+    settings.shareData = o.share;
+    settings.storeIncompressible = o.storeKinds;
     WriteSummary summary;
     const int result = writeArchive(list.recordsForWriter(), archivePath, settings, hooks, &summary);
     if (interrupted())
         return exitstatus::kFailed; // the program ends with "interrupted"
     meter.clear();
     const int status = report(result, shown, call.quiet());
+    if (result == writecode::kComplete && !call.quiet()) {
+        if (summary.filesSharingData)
+            cliOut(QStringLiteral("%1 data with another")
+                       .arg(groupedText(summary.filesSharingData) +
+                            (summary.filesSharingData == 1 ? QStringLiteral(" file shares")
+                                                           : QStringLiteral(" files share"))));
+        if (summary.filesStoredByKind)
+            cliOut(QStringLiteral("%1 stored by their kind").arg(filesText(summary.filesStoredByKind)));
+    }
     if (result == writecode::kComplete) {
         cliOutFlush();
         meter.finish(QStringLiteral("%1, %2 packed into %3 in %4 (%5)")
@@ -323,6 +344,11 @@ const CliCommand kCreateCommand{
         {"jobs", 'j', "N",
          "threads that compress: 1 to 1024 (default: one per core; 1 does everything on one thread); the archive "
          "is the same for any number"},
+        {"share", 0, nullptr,
+         "store files of identical content once, every entry of them pointing at the same data"},
+        {"store-kinds", 0, nullptr,
+         "store sounds (wav xwm fuz wem), Flash movies (swf), compiled scripts (pex) and string tables "
+         "(strings dlstrings ilstrings) uncompressed and compress the rest (the zlib level then defaults to 1)"},
         cliopt::kQuiet,
         {"verbose", 'v', nullptr, "name each file as it is packed, and each file a pattern leaves out"},
     },

@@ -77,6 +77,7 @@ private slots:
     void theArchiveItselfIsLeftOut();
     void textureFormatNamesTheOtherFiles();
     void aSignalLeavesNoArchive();
+    void shareAndStoreKinds();
 };
 
 void TestCliCreate::initTestCase()
@@ -516,6 +517,46 @@ void TestCliCreate::aSignalLeavesNoArchive()
     QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
     QVERIFY2(r.out.startsWith("mod/a file of a fairly long name "), qPrintable(r.out.left(200)));
     QCOMPARE(entriesIn(dir.path()), QStringList{"mod"});
+}
+
+// --share stores the copy once, --store-kinds keeps the sound and the
+// strings uncompressed while the rest is compressed (zlib 1, which the
+// assistance would not choose beside a sound); the summary counts both.
+void TestCliCreate::shareAndStoreKinds()
+{
+    QTemporaryDir dir;
+    const QByteArray mesh = patternBytes(9000, 3, true);
+    QVERIFY(writeWholeFile(dir.path() + "/mod/meshes/a.nif", mesh));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/meshes/b.nif", mesh));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/sound/s.wav", patternBytes(5000, 4, true)));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/strings/t_en.strings", patternBytes(700, 5, true)));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/c.txt", patternBytes(800, 6, true)));
+    const QString out = dir.path() + "/out.ba2";
+    CliRun r = runCreate({"-o", out, "--version", "1", "--share", "--store-kinds", "-C", dir.path() + "/mod", "."});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QString("Save Archive: Complete.\n1 file shares data with another\n2 files stored by their kind\n"));
+    const Archive shared = parse(readWholeFile(out));
+    QVERIFY(shared.ok);
+    QMap<QByteArray, Item> items;
+    for (const Entry &e : shared.entries) {
+        items.insert(e.name, e.items[0]);
+        QCOMPARE(decodeEntry(shared, e), readWholeFile(dir.path() + "/mod/" + e.name));
+    }
+    QCOMPARE(items["meshes/b.nif"].offset, items["meshes/a.nif"].offset);
+    QVERIFY(items["meshes/a.nif"].packed != 0);
+    QVERIFY(items["c.txt"].packed != 0);
+    QCOMPARE(items["sound/s.wav"].packed, 0u);
+    QCOMPARE(items["strings/t_en.strings"].packed, 0u);
+
+    // Without them the assistance stores everything, and each copy.
+    r = runCreate({"-o", out, "--version", "1", "-C", dir.path() + "/mod", "."});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QString("Save Archive: Complete.\n"));
+    const Archive plain = parse(readWholeFile(out));
+    QVERIFY(plain.ok);
+    for (const Entry &e : plain.entries)
+        QCOMPARE(e.items[0].packed, 0u);
+    QVERIFY(plain.bytes.size() > shared.bytes.size() + mesh.size());
 }
 
 QTEST_GUILESS_MAIN(TestCliCreate)
