@@ -39,13 +39,26 @@ struct Options {
     NamePatternList exclude;
 };
 
+// --version: 1, 2 or 3, or 7 or 8 (version 1's layout, for Fallout 4's
+// current releases).
+bool versionValue(const CliInvocation &call, int &version)
+{
+    static const int versions[] = {1, 2, 3, 7, 8};
+    int at = -1;
+    if (!call.choiceValue("version", {"1", "2", "3", "7", "8"}, at))
+        return false;
+    if (at >= 0)
+        version = versions[at];
+    return true;
+}
+
 // Returns 0 when parsed, otherwise the exit status (after a message).
 int takeOptions(const CliInvocation &call, Options &o)
 {
     if (const ParsedArgs::Given *output = call.args.last("output"))
         o.output = output->value;
     if (!call.choiceValue("format", {QStringLiteral("general"), QStringLiteral("texture")}, o.format) ||
-        !call.intValue("version", 1, 3, o.version) || !call.intValue("zlib", 0, 9, o.zlib) ||
+        !versionValue(call, o.version) || !call.intValue("zlib", 0, 9, o.zlib) ||
         !call.intValue("lz4", 0, 2, o.lz4) || !call.intValue("jobs", 1, 1024, o.jobs))
         return exitstatus::kUsage;
     o.share = call.args.has("share");
@@ -89,6 +102,19 @@ void chooseDefaults(const std::vector<PathRecord> &records, Options &o)
         o.zlib = o.storeKinds && choice.zlibLevel == 0 ? 1 : choice.zlibLevel;
     if (o.lz4 < 0)
         o.lz4 = choice.lz4Mode >= 0 ? choice.lz4Mode : 1; // LZ4's default compressor
+}
+
+WriteOptions writeOptionsOf(const Options &o)
+{
+    WriteOptions settings;
+    settings.textureFormat = o.format == 1;
+    settings.version = o.version;
+    settings.zlibLevel = o.zlib;
+    settings.lz4Mode = o.lz4;
+    settings.jobs = o.jobs;
+    settings.shareData = o.share;
+    settings.storeIncompressible = o.storeKinds;
+    return settings;
 }
 
 QString describe(const Options &o)
@@ -226,9 +252,17 @@ int runCreate(const CliInvocation &call)
                                            : QStringLiteral("the patterns leave out every file; nothing written"));
         return exitstatus::kFailed;
     }
+    // A version 3 general archive only when asked for by name: the games
+    // load version 3 for textures.
+    const bool generalAsked = o.format == 0;
     chooseDefaults(list.records(), o);
-    if (o.version == 3 && o.format == 0) {
+    if (o.version == 3 && o.format == 0 && !generalAsked) {
         cliError(QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 or 2)"));
+        return exitstatus::kUsage;
+    }
+    const QString unusable = archiveSettingsProblem(writeOptionsOf(o));
+    if (!unusable.isEmpty()) {
+        cliError(unusable);
         return exitstatus::kUsage;
     }
     list.sort();
@@ -275,14 +309,7 @@ int runCreate(const CliInvocation &call)
     ProgressHooks hooks = steps.hooks();
     ResultBox shown;
     hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
-    WriteOptions settings;
-    settings.textureFormat = o.format == 1;
-    settings.version = o.version;
-    settings.zlibLevel = o.zlib;
-    settings.lz4Mode = o.lz4;
-    settings.jobs = o.jobs;
-    settings.shareData = o.share;
-    settings.storeIncompressible = o.storeKinds;
+    const WriteOptions settings = writeOptionsOf(o);
     WriteSummary summary;
     const int result = writeArchive(list.recordsForWriter(), archivePath, settings, hooks, &summary);
     if (interrupted())
@@ -332,8 +359,9 @@ const CliCommand kCreateCommand{
         {"null", 0, nullptr, "the names of --files-from end with a NUL byte (find -print0) instead of a newline"},
         {"format", 0, "general|texture",
          "a general archive, or a texture archive of DDS files (default: texture when every file is a DDS file)"},
-        {"version", 0, "1|2|3",
-         "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield, textures only, LZ4); default: 3 "
+        {"version", 0, "1|2|3|7|8",
+         "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield textures, LZ4; a general archive "
+         "with --format general), 7 or 8 (version 1's layout, for Fallout 4's current releases only); default: 3 "
          "for textures, 2 otherwise"},
         {"zlib", 0, "0-9",
          "zlib level for versions 1 and 2: 0 stores the files, 9 packs them hardest (default 1, "
