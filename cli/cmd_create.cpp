@@ -31,11 +31,26 @@ struct Options {
     int zlib = -1;
     int lz4 = -1;
     int jobs = 0; // one per core
+    bool share = false; // --share: files of identical content stored once
+    bool storeKinds = false; // --store-kinds: sounds, movies, scripts and strings stored
     QString root; // -C, --root: names below this folder
     QStringList paths;
     NamePatternList include;
     NamePatternList exclude;
 };
+
+// --version: 1, 2 or 3, or 7 or 8 (version 1's layout, for Fallout 4's
+// current releases).
+bool versionValue(const CliInvocation &call, int &version)
+{
+    static const int versions[] = {1, 2, 3, 7, 8};
+    int at = -1;
+    if (!call.choiceValue("version", {"1", "2", "3", "7", "8"}, at))
+        return false;
+    if (at >= 0)
+        version = versions[at];
+    return true;
+}
 
 // Returns 0 when parsed, otherwise the exit status (after a message).
 int takeOptions(const CliInvocation &call, Options &o)
@@ -43,9 +58,11 @@ int takeOptions(const CliInvocation &call, Options &o)
     if (const ParsedArgs::Given *output = call.args.last("output"))
         o.output = output->value;
     if (!call.choiceValue("format", {QStringLiteral("general"), QStringLiteral("texture")}, o.format) ||
-        !call.intValue("version", 1, 3, o.version) || !call.intValue("zlib", 0, 9, o.zlib) ||
+        !versionValue(call, o.version) || !call.intValue("zlib", 0, 9, o.zlib) ||
         !call.intValue("lz4", 0, 2, o.lz4) || !call.intValue("jobs", 1, 1024, o.jobs))
         return exitstatus::kUsage;
+    o.share = call.args.has("share");
+    o.storeKinds = call.args.has("store-kinds");
     if (call.args.has("null") && !call.args.has("files-from"))
         return call.usageError(QStringLiteral("--null is for the list of --files-from"));
     QString invalid;
@@ -79,10 +96,25 @@ void chooseDefaults(const std::vector<PathRecord> &records, Options &o)
         o.format = choice.format;
     if (o.version < 0)
         o.version = choice.version;
+    // The assistance stores everything only for the kinds that do not work
+    // compressed; when those are stored by their kind, the rest compresses.
     if (o.zlib < 0)
-        o.zlib = choice.zlibLevel;
+        o.zlib = o.storeKinds && choice.zlibLevel == 0 ? 1 : choice.zlibLevel;
     if (o.lz4 < 0)
         o.lz4 = choice.lz4Mode >= 0 ? choice.lz4Mode : 1; // LZ4's default compressor
+}
+
+WriteOptions writeOptionsOf(const Options &o)
+{
+    WriteOptions settings;
+    settings.textureFormat = o.format == 1;
+    settings.version = o.version;
+    settings.zlibLevel = o.zlib;
+    settings.lz4Mode = o.lz4;
+    settings.jobs = o.jobs;
+    settings.shareData = o.share;
+    settings.storeIncompressible = o.storeKinds;
+    return settings;
 }
 
 QString describe(const Options &o)
@@ -94,6 +126,10 @@ QString describe(const Options &o)
         s += o.lz4 == 0 ? QStringLiteral("stored") : QStringLiteral("LZ4 mode %1").arg(o.lz4);
     else
         s += o.zlib == 0 ? QStringLiteral("stored") : QStringLiteral("zlib level %1").arg(o.zlib);
+    if (o.storeKinds)
+        s += QStringLiteral(", sounds, movies, scripts and strings stored");
+    if (o.share)
+        s += QStringLiteral(", identical files stored once");
     return s;
 }
 
@@ -216,9 +252,17 @@ int runCreate(const CliInvocation &call)
                                            : QStringLiteral("the patterns leave out every file; nothing written"));
         return exitstatus::kFailed;
     }
+    // A version 3 general archive only when asked for by name: the games
+    // load version 3 for textures.
+    const bool generalAsked = o.format == 0;
     chooseDefaults(list.records(), o);
-    if (o.version == 3 && o.format == 0) {
+    if (o.version == 3 && o.format == 0 && !generalAsked) {
         cliError(QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 or 2)"));
+        return exitstatus::kUsage;
+    }
+    const QString unusable = archiveSettingsProblem(writeOptionsOf(o));
+    if (!unusable.isEmpty()) {
+        cliError(unusable);
         return exitstatus::kUsage;
     }
     list.sort();
@@ -265,18 +309,22 @@ int runCreate(const CliInvocation &call)
     ProgressHooks hooks = steps.hooks();
     ResultBox shown;
     hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
-    WriteOptions settings;
-    settings.textureFormat = o.format == 1;
-    settings.version = o.version;
-    settings.zlibLevel = o.zlib;
-    settings.lz4Mode = o.lz4;
-    settings.jobs = o.jobs;
+    const WriteOptions settings = writeOptionsOf(o);
     WriteSummary summary;
     const int result = writeArchive(list.recordsForWriter(), archivePath, settings, hooks, &summary);
     if (interrupted())
         return exitstatus::kFailed; // the program ends with "interrupted"
     meter.clear();
     const int status = report(result, shown, call.quiet());
+    if (result == writecode::kComplete && !call.quiet()) {
+        if (summary.filesSharingData)
+            cliOut(QStringLiteral("%1 data with another")
+                       .arg(groupedText(summary.filesSharingData) +
+                            (summary.filesSharingData == 1 ? QStringLiteral(" file shares")
+                                                           : QStringLiteral(" files share"))));
+        if (summary.filesStoredByKind)
+            cliOut(QStringLiteral("%1 stored by their kind").arg(filesText(summary.filesStoredByKind)));
+    }
     if (result == writecode::kComplete) {
         cliOutFlush();
         meter.finish(QStringLiteral("%1, %2 packed into %3 in %4 (%5)")
@@ -311,8 +359,9 @@ const CliCommand kCreateCommand{
         {"null", 0, nullptr, "the names of --files-from end with a NUL byte (find -print0) instead of a newline"},
         {"format", 0, "general|texture",
          "a general archive, or a texture archive of DDS files (default: texture when every file is a DDS file)"},
-        {"version", 0, "1|2|3",
-         "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield, textures only, LZ4); default: 3 "
+        {"version", 0, "1|2|3|7|8",
+         "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield textures, LZ4; a general archive "
+         "with --format general), 7 or 8 (version 1's layout, for Fallout 4's current releases only); default: 3 "
          "for textures, 2 otherwise"},
         {"zlib", 0, "0-9",
          "zlib level for versions 1 and 2: 0 stores the files, 9 packs them hardest (default 1, "
@@ -323,6 +372,11 @@ const CliCommand kCreateCommand{
         {"jobs", 'j', "N",
          "threads that compress: 1 to 1024 (default: one per core; 1 does everything on one thread); the archive "
          "is the same for any number"},
+        {"share", 0, nullptr,
+         "store files of identical content once, every entry of them pointing at the same data"},
+        {"store-kinds", 0, nullptr,
+         "store sounds (wav xwm fuz wem), Flash movies (swf), compiled scripts (pex) and string tables "
+         "(strings dlstrings ilstrings) uncompressed and compress the rest (the zlib level then defaults to 1)"},
         cliopt::kQuiet,
         {"verbose", 'v', nullptr, "name each file as it is packed, and each file a pattern leaves out"},
     },

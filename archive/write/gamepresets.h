@@ -17,7 +17,9 @@
 // Versions 7 and 8 have the layout of version 1; only releases of Fallout 4
 // from the later updates on load them, so fo4 stays on version 1, which
 // every release loads. zlib is used at its default level (6), LZ4 with the
-// library's default compressor.
+// library's default compressor. Every preset stores the kinds of files that
+// do not work compressed (sounds, Flash movies, compiled scripts, string
+// tables: storedkinds.h) as they are, and files of the same content once.
 #pragma once
 
 #include <QString>
@@ -46,9 +48,8 @@ struct GamePreset {
     const char *title = ""; // "Fallout 4"
     PresetArchive general;
     PresetArchive textures;
-    // Not yet: the writer refuses both for now.
-    bool shareData = false; // files of the same content stored once
-    bool storeIncompressible = false; // sounds, movies, scripts and strings stored
+    bool shareData = true; // files of the same content stored once
+    bool storeIncompressible = true; // sounds, movies, scripts and strings stored (storedkinds.h)
 
     // "NAME - Main.ba2", "NAME - Textures.ba2".
     QString generalName(const QString &name) const;

@@ -1,5 +1,8 @@
 #include "write/packreport.h"
 
+#include "write/storedkinds.h"
+
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -19,13 +22,22 @@ QString counted(uint64_t n, const char *one, const char *many)
     return grouped(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
 
-QString archiveLine(const PackedArchive &a)
+// "  NAME - Main.ba2: general, version 1, zlib, 14 files, 119,156 bytes;
+// 10 stored by their kind"
+QString archiveLine(const PackedArchive &a, bool storeByKind)
 {
     const PresetArchive &s = a.settings;
-    return QStringLiteral("  %1: %2, version %3, %4, %5, %6")
-        .arg(a.fileName, s.texture ? QStringLiteral("texture") : QStringLiteral("general"))
-        .arg(s.version)
-        .arg(s.compressionName(), counted(a.records.size(), "file", "files"), counted(a.bytes, "byte", "bytes"));
+    QString line = QStringLiteral("  %1: %2, version %3, %4, %5, %6")
+                       .arg(a.fileName, s.texture ? QStringLiteral("texture") : QStringLiteral("general"))
+                       .arg(s.version)
+                       .arg(s.compressionName(), counted(a.records.size(), "file", "files"),
+                            counted(a.bytes, "byte", "bytes"));
+    if (!storeByKind)
+        return line;
+    const auto stored = std::count_if(a.records.begin(), a.records.end(), storedByKind);
+    if (stored > 0)
+        line += QStringLiteral("; %1 stored by their kind").arg(grouped(uint64_t(stored)));
+    return line;
 }
 
 } // namespace
@@ -49,7 +61,7 @@ QStringList describePackPlan(const PackPlan &plan, bool verbose)
     lines << QStringLiteral("Pack \"%1\" for %2 into %3")
                  .arg(plan.name, QLatin1String(plan.preset ? plan.preset->title : ""), plan.outDir);
     for (const PackedArchive &a : plan.archives) {
-        lines << archiveLine(a);
+        lines << archiveLine(a, plan.preset && plan.preset->storeIncompressible);
         if (verbose)
             for (const PathRecord &rec : a.records)
                 lines << QStringLiteral("    ") + QString::fromLocal8Bit(rec.archiveName());

@@ -1,6 +1,7 @@
 // korvo-cli create, run as a program: naming, the settings chosen for
 // options left out, explicit options, and failures that write nothing.
 #include "cli.h"
+#include "read/ba2archive.h"
 #include "ddsbuilder.h"
 #include "files.h"
 #include "patterns.h"
@@ -77,6 +78,9 @@ private slots:
     void theArchiveItselfIsLeftOut();
     void textureFormatNamesTheOtherFiles();
     void aSignalLeavesNoArchive();
+    void shareAndStoreKinds();
+    void versionsBeyondTheWindow_data();
+    void versionsBeyondTheWindow();
 };
 
 void TestCliCreate::initTestCase()
@@ -516,6 +520,99 @@ void TestCliCreate::aSignalLeavesNoArchive()
     QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
     QVERIFY2(r.out.startsWith("mod/a file of a fairly long name "), qPrintable(r.out.left(200)));
     QCOMPARE(entriesIn(dir.path()), QStringList{"mod"});
+}
+
+// --share stores the copy once, --store-kinds keeps the sound and the
+// strings uncompressed while the rest is compressed (zlib 1, which the
+// assistance would not choose beside a sound); the summary counts both.
+void TestCliCreate::shareAndStoreKinds()
+{
+    QTemporaryDir dir;
+    const QByteArray mesh = patternBytes(9000, 3, true);
+    QVERIFY(writeWholeFile(dir.path() + "/mod/meshes/a.nif", mesh));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/meshes/b.nif", mesh));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/sound/s.wav", patternBytes(5000, 4, true)));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/strings/t_en.strings", patternBytes(700, 5, true)));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/c.txt", patternBytes(800, 6, true)));
+    const QString out = dir.path() + "/out.ba2";
+    CliRun r = runCreate({"-o", out, "--version", "1", "--share", "--store-kinds", "-C", dir.path() + "/mod", "."});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QString("Save Archive: Complete.\n1 file shares data with another\n2 files stored by their kind\n"));
+    const Archive shared = parse(readWholeFile(out));
+    QVERIFY(shared.ok);
+    QMap<QByteArray, Item> items;
+    for (const Entry &e : shared.entries) {
+        items.insert(e.name, e.items[0]);
+        QCOMPARE(decodeEntry(shared, e), readWholeFile(dir.path() + "/mod/" + e.name));
+    }
+    QCOMPARE(items["meshes/b.nif"].offset, items["meshes/a.nif"].offset);
+    QVERIFY(items["meshes/a.nif"].packed != 0);
+    QVERIFY(items["c.txt"].packed != 0);
+    QCOMPARE(items["sound/s.wav"].packed, 0u);
+    QCOMPARE(items["strings/t_en.strings"].packed, 0u);
+
+    // Without them the assistance stores everything, and each copy.
+    r = runCreate({"-o", out, "--version", "1", "-C", dir.path() + "/mod", "."});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QString("Save Archive: Complete.\n"));
+    const Archive plain = parse(readWholeFile(out));
+    QVERIFY(plain.ok);
+    for (const Entry &e : plain.entries)
+        QCOMPARE(e.items[0].packed, 0u);
+    QVERIFY(plain.bytes.size() > shared.bytes.size() + mesh.size());
+}
+
+void TestCliCreate::versionsBeyondTheWindow_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<uint32_t>("version");
+    QTest::addColumn<uint32_t>("method");
+    QTest::addRow("general version 3, LZ4") << QStringList{"--format", "general", "--version", "3", "--lz4", "1"} << 0
+                                             << QByteArray("GNRL") << 3u << 3u;
+    QTest::addRow("general version 7") << QStringList{"--version", "7", "--zlib", "6"} << 0 << QByteArray("GNRL")
+                                       << 7u << 0u;
+    QTest::addRow("texture version 8") << QStringList{"--format", "texture", "--version", "8", "--include", "*.dds"}
+                                       << 0 << QByteArray("DX10") << 8u << 0u;
+    // As before: version 3 stays the textures' unless a general archive is asked for.
+    QTest::addRow("version 3 of mixed files") << QStringList{"--version", "3"} << 2 << QByteArray() << 0u << 0u;
+    QTest::addRow("version 5") << QStringList{"--version", "5"} << 2 << QByteArray() << 0u << 0u;
+}
+
+void TestCliCreate::versionsBeyondTheWindow()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QByteArray, type);
+    QFETCH(uint32_t, version);
+    QFETCH(uint32_t, method);
+    QTemporaryDir dir;
+    const QByteArray dds = DdsBuilder().size(64, 64).mips(7).fourCC("DXT1").data(patternBytes(2744, 8)).build();
+    QVERIFY(writeWholeFile(dir.path() + "/mod/textures/a.dds", dds));
+    QVERIFY(writeWholeFile(dir.path() + "/mod/meshes/b.nif", patternBytes(6000, 9, true)));
+    const QString out = dir.path() + "/out.ba2";
+    const CliRun r = runCreate(QStringList{"-o", out, "-C", dir.path() + "/mod"} + options + QStringList{"."});
+    QCOMPARE(r.exitCode, status);
+    if (status != 0) {
+        QVERIFY(r.err.startsWith("korvo-cli: "));
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    const Archive a = parse(readWholeFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(a.bytes.mid(8, 4), type);
+    QCOMPARE(a.version, version);
+    QCOMPARE(a.headerSize, version == 3 ? 36 : 24);
+    QCOMPARE(a.method, method);
+    for (const Entry &e : a.entries) {
+        QVERIFY(e.items[0].packed != 0);
+        const QByteArray source = readWholeFile(dir.path() + "/mod/" + e.name);
+        QCOMPARE(decodeEntry(a, e), type == "DX10" ? source.mid(128) : source);
+    }
+    Ba2Archive engine;
+    QVERIFY(engine.readArchive(out, ProgressHooks()));
+    QCOMPARE(engine.version, version);
 }
 
 QTEST_GUILESS_MAIN(TestCliCreate)

@@ -76,6 +76,7 @@ private slots:
     void eachGame_data();
     void eachGame();
     void sameBytesEveryRunAndIntoTheModFolder();
+    void presetSettingsCount();
     void cancelWritesNothing();
     void failureWritesNothing();
 };
@@ -112,6 +113,20 @@ void TestPack::eachGame()
     QCOMPARE(main.version, mainVersion);
     QCOMPARE(main.type, ba2::kTypeGeneral);
     QCOMPARE(decodedEntries(main), mod.main);
+    // Sounds, movies, compiled scripts and strings stored, the rest
+    // compressed; the two copies of one mesh share one item.
+    for (const Entry &e : main.entries)
+        QVERIFY2((e.items[0].packed == 0) == mod.storedKinds.contains(e.name), e.name.constData());
+    const Entry *copies[2] = {nullptr, nullptr};
+    for (const Entry &e : main.entries)
+        for (int k = 0; k < 2; ++k)
+            if (e.name == mod.duplicates[k])
+                copies[k] = &e;
+    QVERIFY(copies[0] && copies[1]);
+    QCOMPARE(copies[1]->items[0].offset, copies[0]->items[0].offset);
+    QCOMPARE(copies[1]->items[0].packed, copies[0]->items[0].packed);
+    QCOMPARE(outcome.written[0].summary.filesSharingData, uint64_t(1));
+    QCOMPARE(outcome.written[0].summary.filesStoredByKind, uint64_t(mod.storedKinds.size()));
     QCOMPARE(extracted(out + "/MyMod - Main.ba2", dir.path() + "/x/main"), asFiles(mod.main));
 
     const Archive textures = parse(readWholeFile(out + "/MyMod - Textures.ba2"));
@@ -133,7 +148,11 @@ void TestPack::eachGame()
     QCOMPARE(progress.ranges.last(), qMakePair(0, 100));
     QCOMPARE(progress.boxes.size(), 1);
     QCOMPARE(progress.boxes[0].text, QString("Pack for Game"));
-    QVERIFY(progress.boxes[0].informativeText.startsWith("Complete.\nMyMod - Main.ba2: 14 files, "));
+    const QStringList boxLines = progress.boxes[0].informativeText.split('\n');
+    QCOMPARE(boxLines.size(), 3);
+    QCOMPARE(boxLines[1], QStringLiteral("MyMod - Main.ba2: 14 files, %1 bytes; 1 file shares data with another; "
+                                         "9 stored by their kind")
+                              .arg(QLocale(QLocale::English).toString(QFileInfo(out + "/MyMod - Main.ba2").size())));
 }
 
 // A second pack of the same folder gives the same bytes, with any number
@@ -165,6 +184,41 @@ void TestPack::sameBytesEveryRunAndIntoTheModFolder()
     QCOMPARE(readWholeFile(mainPath), main);
     QCOMPARE(readWholeFile(texturesPath), textures);
     QCOMPARE(entriesIn(mod.folder).filter(".korvo").size(), 0);
+}
+
+// The preset's shared data saves exactly the copy's bytes; without its
+// storing by kind, every file is compressed.
+void TestPack::presetSettingsCount()
+{
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    auto packWith = [&](const QString &name, bool share, bool storeByKind) {
+        const QString out = dir.path() + "/" + name;
+        QDir().mkpath(out);
+        PackPlan plan = planFor(mod, Game::Fallout4, out);
+        GamePreset preset = *plan.preset;
+        preset.shareData = share;
+        preset.storeIncompressible = storeByKind;
+        plan.preset = &preset;
+        PackOutcome outcome;
+        if (writePack(plan, ProgressHooks(), 0, outcome) != 1)
+            return Archive();
+        return parse(readWholeFile(out + "/MyMod - Main.ba2"));
+    };
+    const Archive preset = packWith("preset", true, true);
+    const Archive unshared = packWith("unshared", false, true);
+    const Archive allCompressed = packWith("compressed", true, false);
+    QVERIFY(preset.ok && unshared.ok && allCompressed.ok);
+    uint32_t copyBytes = 0;
+    for (const Entry &e : preset.entries)
+        if (e.name == mod.duplicates[1])
+            copyBytes = e.items[0].packed;
+    QVERIFY(copyBytes > 0);
+    QCOMPARE(unshared.bytes.size() - preset.bytes.size(), int(copyBytes));
+    QCOMPARE(decodedEntries(unshared), mod.main);
+    for (const Entry &e : allCompressed.entries)
+        QVERIFY2(e.items[0].packed != 0, e.name.constData());
+    QCOMPARE(decodedEntries(allCompressed), mod.main);
 }
 
 // Cancel during the second archive: the first is not placed either, and an
