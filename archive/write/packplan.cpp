@@ -1,6 +1,5 @@
 #include "write/packplan.h"
 
-#include "format/ba2format.h"
 #include "format/windowsnames.h"
 #include "read/namepatterns.h"
 #include "write/ddsimport.h"
