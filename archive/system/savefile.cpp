@@ -1,5 +1,6 @@
 #include "system/savefile.h"
 
+#include "system/filemove.h"
 #include "system/savetemps.h"
 
 #include <QDir>
@@ -35,18 +36,6 @@ QByteArray procPath(int fd)
     return QByteArray("/proc/self/fd/") + QByteArray::number(fd);
 }
 #endif
-
-// Moves a named file over the destination in one step.
-bool replaceFile(const QString &from, const QString &to)
-{
-#if defined(Q_OS_WIN)
-    return MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
-                       reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-}
 
 // The folder part of a path, as the system reads it: what comes before the
 // last '/', without folding "." or "..".
@@ -243,21 +232,9 @@ bool PrivateTempFile::sync()
 
 bool PrivateTempFile::syncFolder(const QString &folder)
 {
-#if defined(Q_OS_WIN)
-    // MOVEFILE_WRITE_THROUGH has already put the new name on the disk.
-    Q_UNUSED(folder);
-#else
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(qt_error_string(errno));
-    const int r = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    // Some file systems cannot flush a folder; their renames are as durable
-    // as they get.
-    if (r != 0 && err != EINVAL && err != ENOTSUP)
-        return fail(qt_error_string(err));
-#endif
+    QString error;
+    if (!syncFolderEntries(folder, &error))
+        return fail(error);
     step("sync folder");
     return true;
 }
@@ -309,8 +286,9 @@ bool PrivateTempFile::commitNamed(const QString &target)
     // marked, until it has its final name.
     m_named->close();
 #endif
-    if (!replaceFile(m_namedPath, target))
-        return fail(qt_error_string(-1));
+    QString error;
+    if (!moveReplacing(m_namedPath, target, &error))
+        return fail(error);
     m_namedPath.clear(); // it is the archive now
     step("rename");
     m_placed = true;

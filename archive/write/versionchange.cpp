@@ -4,7 +4,6 @@
 #include "system/savefile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -81,7 +80,7 @@ VersionChange changeArchiveVersion(const QString &archivePath, const QString &ou
 
     const QString destination = outPath.isEmpty() ? archivePath : outPath;
     PrivateTempFile temp;
-    if (!temp.create(QFileInfo(destination).absolutePath()))
+    if (!temp.createFor(destination))
         return refused(temp.errorString(), from);
     why = copyWithVersion(in, temp.file(), header, version);
     if (why.isEmpty() && !temp.sync())

@@ -52,6 +52,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void inPlace();
+    void throughSymbolicLink();
     void peerArchives();
     void refused_data();
     void refused();
@@ -114,6 +115,29 @@ void TestVersionChange::inPlace()
     QVERIFY2(c.ok, qPrintable(c.error));
     QCOMPARE(readWholeFile(path), withVersion(original, 8));
     QCOMPARE(entriesIn(dir.path()), QStringList{"a.ba2"});
+}
+
+// An archive reached through a symbolic link in another folder is changed
+// where it lies: the link stays a link, and the folder of the link gets
+// nothing.
+void TestVersionChange::throughSymbolicLink()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("symbolic links need rights on Windows");
+#else
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("store") && QDir(dir.path()).mkpath("links"));
+    const QByteArray original = generalArchive(1);
+    const QString target = writeFixture(dir, "store/a.ba2", original);
+    const QString link = dir.filePath("links/a.ba2");
+    QVERIFY(QFile::link(target, link));
+    const VersionChange c = changeArchiveVersion(link, QString(), 8);
+    QVERIFY2(c.ok, qPrintable(c.error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readWholeFile(target), withVersion(original, 8));
+    QCOMPARE(entriesIn(dir.filePath("links")), QStringList{"a.ba2"});
+    QCOMPARE(entriesIn(dir.filePath("store")), QStringList{"a.ba2"});
+#endif
 }
 
 // Another tool's version 7 archive made version 8 is, byte for byte, its
