@@ -7,6 +7,11 @@
 #if defined(SA_RESETHAND)
 #include <pthread.h>
 #endif
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -29,6 +34,52 @@ void setAction(int signal, void (*handler)(int))
 }
 #endif
 
+#if defined(__linux__) && defined(SIGEV_THREAD_ID)
+// After a stop was asked for, the main thread is woken every tenth of a
+// second by a signal of its own: a blocking call it entered just after the
+// request (a write to a full pipe, between its look at interrupted() and
+// the call) then returns too, instead of waiting on the other end forever.
+constexpr int kWakeSignal = SIGURG; // ignored by default; nothing else here uses it
+timer_t g_wakeTimer;
+bool g_wakeTimerMade = false;
+
+extern "C" void wokenUp(int) {}
+
+void prepareWakeUps()
+{
+    struct sigaction action = {};
+    action.sa_handler = wokenUp;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: the blocked call returns
+    if (sigaction(kWakeSignal, &action, nullptr) != 0)
+        return;
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = kWakeSignal;
+    const pid_t self = pid_t(::syscall(SYS_gettid));
+#if defined(sigev_notify_thread_id)
+    event.sigev_notify_thread_id = self;
+#else
+    event._sigev_un._tid = self; // older C libraries name the field only
+#endif
+    g_wakeTimerMade = timer_create(CLOCK_MONOTONIC, &event, &g_wakeTimer) == 0;
+}
+
+// Safe in a signal handler (timer_settime is).
+void startWakeUps()
+{
+    if (!g_wakeTimerMade)
+        return;
+    struct itimerspec every = {};
+    every.it_value.tv_nsec = 100000000;
+    every.it_interval.tv_nsec = 100000000;
+    timer_settime(g_wakeTimer, 0, &every, nullptr);
+}
+#else
+void prepareWakeUps() {}
+void startWakeUps() {}
+#endif
+
 extern "C" void recordSignal(int signal)
 {
 #if defined(SA_RESETHAND)
@@ -40,7 +91,8 @@ extern "C" void recordSignal(int signal)
     }
 #endif
     int none = 0;
-    g_signal.compare_exchange_strong(none, signal);
+    if (g_signal.compare_exchange_strong(none, signal))
+        startWakeUps();
     // The next one, of either kind that is caught, has its default effect.
 #if defined(SA_RESETHAND)
     for (const int other : {SIGINT, SIGTERM}) {
@@ -61,6 +113,7 @@ void catchInterruptions()
     // shell started in the background) stays ignored, as the shell meant.
 #if defined(SA_RESETHAND)
     g_mainThread = pthread_self();
+    prepareWakeUps();
     for (const int signal : {SIGINT, SIGTERM}) {
         struct sigaction old = {};
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)

@@ -4,11 +4,13 @@
 
 // Catches SIGINT and SIGTERM from now on; call it from the main thread,
 // whose blocked calls are the ones a signal interrupts. The first signal is
-// only recorded (and interrupts a blocked write or read of the main thread,
-// which then sees interrupted()); a second one of either kind ends the
-// process at once, as if nothing had caught it. A signal that is ignored
-// when this is called (nohup, a job a script started in the background)
-// stays ignored.
+// only recorded: it interrupts a blocked write or read of the main thread,
+// which then sees interrupted(), and on Linux that thread's blocking calls
+// are woken every tenth of a second from then on, so that a call entered
+// just after the signal returns too. A second signal of either kind ends
+// the process at once, as if nothing had caught it. A signal that is
+// ignored when this is called (nohup, a job a script started in the
+// background) stays ignored.
 void catchInterruptions();
 
 // The number of the signal that asked the process to stop, or 0.
