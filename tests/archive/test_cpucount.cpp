@@ -1,15 +1,17 @@
 // The CPUs the process may use: a narrowed affinity mask narrows the count
 // and the pool's default size; control-group quotas are read from the
 // right folders and rounded up.
+#include "childprocess.h"
+
 #include "system/cpucount.h"
 #include "system/workpool.h"
 
 #include <QtTest>
 
+#include <cstring>
+
 #if defined(__linux__)
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 class TestCpuCount : public QObject {
@@ -117,12 +119,7 @@ void TestCpuCount::narrowedAffinityNarrowsTheCount()
     const int limit = cgroupCpuLimit();
     const int expected = limit > 0 ? std::min(keep, limit) : keep;
 
-    int fds[2];
-    QCOMPARE(pipe(fds), 0);
-    const pid_t pid = fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        close(fds[0]);
+    const ChildRun run = runInChild([&](int &) {
         cpu_set_t narrow;
         CPU_ZERO(&narrow);
         for (int i = 0; i < keep; ++i)
@@ -133,17 +130,12 @@ void TestCpuCount::narrowedAffinityNarrowsTheCount()
             counts[1] = OrderedPool::workersFor(0);
             counts[2] = OrderedPool::workersFor(5); // an explicit count is kept
         }
-        const bool ok = write(fds[1], counts, sizeof counts) == ssize_t(sizeof counts);
-        _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
+        return QByteArray(reinterpret_cast<const char *>(counts), int(sizeof counts));
+    });
     int counts[3] = {0, 0, 0};
-    const ssize_t got = read(fds[0], counts, sizeof counts);
-    close(fds[0]);
-    int status = 0;
-    QCOMPARE(waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    QCOMPARE(got, ssize_t(sizeof counts));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.output.size(), int(sizeof counts));
+    std::memcpy(counts, run.output.constData(), sizeof counts);
     QVERIFY2(counts[0] != -1, "the child could not narrow its affinity");
     QCOMPARE(counts[0], expected);
     QCOMPARE(counts[1], expected > 1 ? expected : 0); // one CPU: everything on the caller

@@ -7,6 +7,7 @@
 // space than such a limit leaves.
 #include "read/ba2archive.h"
 #include "ba2builder.h"
+#include "childprocess.h"
 #include "format/extractresult.h"
 #include "files.h"
 #include "read/verify.h"
@@ -20,7 +21,6 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -53,35 +53,19 @@ qint64 addressSpaceInUse()
 // beyond what it uses when it starts; its result comes back through a pipe.
 QByteArray underLimit(qint64 room, const std::function<QByteArray()> &body)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
+    const ChildRun run = runInChild([&](int &) {
         struct rlimit limit;
         getrlimit(RLIMIT_AS, &limit);
         limit.rlim_cur = rlim_t(addressSpaceInUse() + room);
-        QByteArray out;
         try {
-            out = setrlimit(RLIMIT_AS, &limit) == 0 ? body() : QByteArray("no limit");
+            return setrlimit(RLIMIT_AS, &limit) == 0 ? body() : QByteArray("no limit");
         } catch (const std::exception &e) {
-            out = QByteArray("exception: ") + e.what();
+            return QByteArray("exception: ") + e.what();
         }
-        const bool sent = ::write(fds[1], out.constData(), size_t(out.size())) == out.size();
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(fds[1]);
-    QByteArray out;
-    char buf[65536];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, int(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child status " + QByteArray::number(status);
-    return out;
+    });
+    if (run.status != 0)
+        return "child status " + QByteArray::number(run.status);
+    return run.output;
 }
 #endif
 

@@ -3,6 +3,7 @@
 // else), saves that run side by side in one folder and in several
 // processes, the group of a replaced file where the user may not keep it,
 // and the folder a temporary is made in for a destination behind a link.
+#include "childprocess.h"
 #include "files.h"
 #include "unprivileged.h"
 
@@ -15,10 +16,8 @@
 #include <QtTest>
 
 #include <csignal>
-#include <functional>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -34,39 +33,6 @@ bool unnamedTempFilesIn(const QString &folder)
     PrivateTempFile probe;
     return probe.create(folder) && probe.isUnnamed();
 }
-
-// A child process running body, which ends with _exit(body()). One that is
-// not waited for (a check failed first) is killed at the end of the test.
-class Child {
-public:
-    explicit Child(const std::function<int()> &body) : m_pid(fork())
-    {
-        if (m_pid == 0)
-            _exit(body());
-    }
-    ~Child()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-    // The exit status; -1 when a signal ended it, -2 when there is none.
-    int wait()
-    {
-        int status = 0;
-        const pid_t pid = m_pid;
-        m_pid = -1;
-        if (pid < 0 || waitpid(pid, &status, 0) != pid)
-            return -2;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid;
-};
 
 // A pipe whose ends are closed with it.
 struct Pipe {

@@ -1,6 +1,7 @@
 // The archive writer: header and entry bytes, stored and compressed items,
 // texture chunks, the result codes and boxes, Cancel, and what is left on
 // disk after success and after every kind of failure.
+#include "childprocess.h"
 #include "ddsbuilder.h"
 #include "files.h"
 #include "patterns.h"
@@ -20,10 +21,8 @@
 #include <QtTest>
 
 #include <csignal>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace wt;
@@ -56,22 +55,6 @@ std::vector<PathRecord> layOut(const QTemporaryDir &dir, const QList<Files> &fil
 QStringList leftovers(const QString &folder)
 {
     return leftoversIn(folder, {"out.ba2"});
-}
-
-// Runs body in a child process and returns its exit status (-1: killed by
-// a signal, -2: no child). The child ends with _exit, never returning into
-// the test framework.
-int inChild(const std::function<int()> &body)
-{
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -2;
-    if (pid == 0)
-        _exit(body());
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The process's address space now, from /proc (0 when unknown).

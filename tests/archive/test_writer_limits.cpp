@@ -3,6 +3,7 @@
 // LZ4 compressor under an address-space limit with several jobs falls back
 // to fewer working states instead of failing; and Cancel during a long
 // compression ends it at the next block, with nothing left behind.
+#include "childprocess.h"
 #include "files.h"
 #include "patterns.h"
 #include "progressrecorder.h"
@@ -19,31 +20,14 @@
 #include <QtTest>
 
 #include <atomic>
-#include <functional>
 #include <thread>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace wt;
 
 namespace {
-
-// Runs body in a child process and returns its exit status (-1: killed by a
-// signal, -2: no child). The child ends with _exit.
-int inChild(const std::function<int()> &body)
-{
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -2;
-    if (pid == 0)
-        _exit(body());
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The process's address space now, from /proc (0 when unknown).
 qint64 addressSpaceInUse()

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -55,40 +54,24 @@ QByteArray mountSmallDisk(const QByteArray &folder, qint64 bytes, const QByteArr
 ChildRun runOnSmallDisk(const QString &folder, qint64 bytes, const std::function<QByteArray()> &body,
                         const QByteArray &options)
 {
-    ChildRun run;
 #ifdef Q_OS_LINUX
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return run;
     const QByteArray path = QFile::encodeName(folder);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return run;
-    }
-    if (child == 0) {
-        ::close(fds[0]);
+    return runInChild([&](int &exitCode) {
         const QByteArray why = mountSmallDisk(path, bytes, options);
-        const QByteArray out = why.isEmpty() ? body() : why;
-        const bool sent = ::write(fds[1], out.constData(), size_t(out.size())) == out.size();
-        ::_exit(!why.isEmpty() ? kNoSmallDisk : sent ? 0 : 4);
-    }
-    ::close(fds[1]);
-    char buf[65536];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        run.output.append(buf, int(n));
-    ::close(fds[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+        if (!why.isEmpty()) {
+            exitCode = kNoSmallDisk;
+            return why;
+        }
+        return body();
+    });
 #else
     Q_UNUSED(folder);
     Q_UNUSED(bytes);
     Q_UNUSED(body);
     Q_UNUSED(options);
+    ChildRun run;
     run.status = kNoSmallDisk;
     run.output = "needs Linux mount namespaces";
-#endif
     return run;
+#endif
 }

@@ -6,7 +6,7 @@
 // reason.
 #pragma once
 
-#include "unprivileged.h"
+#include "childprocess.h"
 
 #include <QByteArray>
 #include <QString>
