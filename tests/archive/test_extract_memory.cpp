@@ -10,6 +10,7 @@
 #include "childprocess.h"
 #include "format/extractresult.h"
 #include "files.h"
+#include "peakmemory.h"
 #include "read/verify.h"
 #include "sanitizer.h"
 
@@ -41,14 +42,6 @@ QByteArray content(int size, uint32_t seed)
 }
 
 #ifdef Q_OS_LINUX
-qint64 addressSpaceInUse()
-{
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
-}
-
 // Runs body in a child process whose address space may grow by room bytes
 // beyond what it uses when it starts; its result comes back through a pipe.
 QByteArray underLimit(qint64 room, const std::function<QByteArray()> &body)

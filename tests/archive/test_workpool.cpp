@@ -1,6 +1,8 @@
 // The ordered work pool: jobs come back in the order they were handed out,
 // whatever order they finish in; a wait never outlasts its time-out; queued
 // jobs can be dropped; without workers everything runs on the caller.
+#include "peakmemory.h"
+
 #include "system/workpool.h"
 
 #include <QAtomicInt>
@@ -148,10 +150,9 @@ void TestWorkPool::threadsThatCannotStartLeaveTheCallerWorking()
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     QSKIP("an address-space limit cannot be combined with a sanitizer");
 #elif defined(__linux__)
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
+    const qint64 inUse = addressSpaceInUse();
+    if (inUse == 0)
         QSKIP("no /proc/self/statm");
-    const qint64 inUse = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
     // In a child: with the address space nearly full only the few thread
     // stacks the C library keeps from earlier threads can be had, not 64;
     // the pool must still run every job with the threads it has (or on the

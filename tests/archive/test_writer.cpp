@@ -5,6 +5,7 @@
 #include "ddsbuilder.h"
 #include "files.h"
 #include "patterns.h"
+#include "peakmemory.h"
 #include "progressrecorder.h"
 #include "records.h"
 #include "sanitizer.h"
@@ -55,15 +56,6 @@ std::vector<PathRecord> layOut(const QTemporaryDir &dir, const QList<Files> &fil
 QStringList leftovers(const QString &folder)
 {
     return leftoversIn(folder, {"out.ba2"});
-}
-
-// The process's address space now, from /proc (0 when unknown).
-qint64 addressSpaceInUse()
-{
-    QFile status("/proc/self/statm");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    return status.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
 // Forces named temporary files for the life of the object when asked.

@@ -6,6 +6,7 @@
 #include "childprocess.h"
 #include "files.h"
 #include "patterns.h"
+#include "peakmemory.h"
 #include "progressrecorder.h"
 #include "records.h"
 #include "sanitizer.h"
@@ -28,15 +29,6 @@
 using namespace wt;
 
 namespace {
-
-// The process's address space now, from /proc (0 when unknown).
-qint64 addressSpaceInUse()
-{
-    QFile status("/proc/self/statm");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    return status.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
-}
 
 // Appends to a file, a little at a time, from a thread of its own until it
 // is destroyed.

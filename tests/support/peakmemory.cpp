@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QList>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 qint64 statusField(const QByteArray &field)
@@ -34,4 +38,16 @@ qint64 residentBytes()
 qint64 peakResidentBytes()
 {
     return statusField("VmHWM:");
+}
+
+qint64 addressSpaceInUse()
+{
+#ifdef Q_OS_UNIX
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+#else
+    return 0;
+#endif
 }
