@@ -5,6 +5,7 @@
 // and the folder a temporary is made in for a destination behind a link.
 #include "childprocess.h"
 #include "files.h"
+#include "tempfilemode.h"
 #include "unprivileged.h"
 
 #include "system/savefile.h"
@@ -21,18 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Forces named temporary files for the life of the object when asked.
-struct TempFileMode {
-    explicit TempFileMode(bool named) { setUnnamedTempFilesAllowed(!named); }
-    ~TempFileMode() { setUnnamedTempFilesAllowed(true); }
-};
-
-bool unnamedTempFilesIn(const QString &folder)
-{
-    PrivateTempFile probe;
-    return probe.create(folder) && probe.isUnnamed();
-}
 
 // A pipe whose ends are closed with it.
 struct Pipe {

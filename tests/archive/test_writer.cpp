@@ -9,6 +9,7 @@
 #include "progressrecorder.h"
 #include "records.h"
 #include "sanitizer.h"
+#include "tempfilemode.h"
 #include "test_writer_support.h"
 #include "testdata.h"
 
@@ -56,18 +57,6 @@ std::vector<PathRecord> layOut(const QTemporaryDir &dir, const QList<Files> &fil
 QStringList leftovers(const QString &folder)
 {
     return leftoversIn(folder, {"out.ba2"});
-}
-
-// Forces named temporary files for the life of the object when asked.
-struct TempFileMode {
-    explicit TempFileMode(bool named) { setUnnamedTempFilesAllowed(!named); }
-    ~TempFileMode() { setUnnamedTempFilesAllowed(true); }
-};
-
-bool unnamedTempFilesIn(const QString &folder)
-{
-    PrivateTempFile probe;
-    return probe.create(folder) && probe.isUnnamed();
 }
 
 // The mode bits a file created by open(..., 0666) gets here.
