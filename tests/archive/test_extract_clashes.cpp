@@ -5,6 +5,7 @@
 // of the folder itself.
 #include "read/ba2archive.h"
 #include "ba2builder.h"
+#include "extractreport.h"
 #include "format/extractresult.h"
 #include "files.h"
 #include "format/entrynametext.h"
@@ -24,18 +25,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
-
-namespace {
-
-QStringList failureLines(const ExtractReport &r)
-{
-    QStringList out;
-    for (const ExtractFailure &f : r.failures)
-        out << QStringLiteral("%1 %2 %3 | %4").arg(f.index).arg(f.code).arg(f.text, f.detail);
-    return out;
-}
-
-} // namespace
 
 class ExtractClashesTest : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 // the count of existing outputs that the window asks about.
 #include "read/ba2archive.h"
 #include "ba2builder.h"
+#include "extractreport.h"
 #include "read/existingoutputs.h"
 #include "format/extractresult.h"
 #include "files.h"
@@ -23,15 +24,6 @@ void setModified(const QString &path, const QDateTime &when)
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
-// One failure as text, for comparing whole lists.
-QStringList failureLines(const ExtractReport &r)
-{
-    QStringList out;
-    for (const ExtractFailure &f : r.failures)
-        out << QStringLiteral("%1 %2 %3 | %4").arg(f.index).arg(f.code).arg(f.text, f.detail);
-    return out;
 }
 
 } // namespace
