@@ -11,12 +11,6 @@
 
 namespace {
 
-bool openBuilt(Ba2Archive &archive, const Ba2Builder &b, const QTemporaryDir &dir)
-{
-    const QString path = dir.filePath("a.ba2");
-    return b.writeTo(path) && archive.readArchive(path, ProgressHooks());
-}
-
 // The bytes of a zlib stream of data whose end is broken: its first bytes
 // still inflate, the stream as a whole does not.
 QByteArray brokenTail(const QByteArray &data)

@@ -11,17 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-// Writes the archive into dir and reads it back.
-bool openBuilt(Ba2Archive &archive, const Ba2Builder &b, const QTemporaryDir &dir)
-{
-    const QString path = dir.filePath("a.ba2");
-    return b.writeTo(path) && archive.readArchive(path, ProgressHooks());
-}
-
-} // namespace
-
 class NamePatternsTest : public QObject {
     Q_OBJECT
 

@@ -1,7 +1,9 @@
 #include "ba2builder.h"
 #include "format/ba2records.h"
+#include "read/ba2archive.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <lz4.h>
 
@@ -160,4 +162,10 @@ bool Ba2Builder::writeTo(const QString &path) const
     QFile f(path);
     const QByteArray bytes = build();
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool openBuilt(Ba2Archive &archive, const Ba2Builder &b, const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("a.ba2"));
+    return b.writeTo(path) && archive.readArchive(path, ProgressHooks());
 }

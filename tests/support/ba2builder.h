@@ -140,6 +140,13 @@ struct Ba2Builder {
     bool writeTo(const QString &path) const;
 };
 
+class Ba2Archive;
+class QTemporaryDir;
+
+// Writes b to dir/a.ba2 and reads that into archive; false when either
+// fails (archive.readError says why a read failed).
+bool openBuilt(Ba2Archive &archive, const Ba2Builder &b, const QTemporaryDir &dir);
+
 #include "progress.h"
 
 #include <QList>
