@@ -66,6 +66,7 @@ namespace cliopt {
 extern const CliOption kQuiet;
 extern const CliOption kVerbose;
 extern const CliOption kDecodeJobs; // the threads that decode
+extern const CliOption kNull; // how the names of --files-from end
 } // namespace cliopt
 
 extern const CliCommand kListCommand;
