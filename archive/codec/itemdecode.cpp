@@ -396,21 +396,6 @@ int positionedReadHandle(QFile &file)
 #endif
 }
 
-void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes &into)
-{
-    into.item = item;
-    into.data = buffer;
-    into.size = 0;
-    into.failure = ItemResult();
-    const uint64_t total = storedSize(item);
-    while (into.size < total) {
-        const uint64_t n = pieceSize(item, total - into.size);
-        if (!readAt(handle, item.offset + into.size, buffer + into.size, n, into.failure))
-            return;
-        into.size += n;
-    }
-}
-
 ItemResult decodeItemBytes(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, const ByteSink &sink)
 {
     if (!buffers.reserve(kWindowSize))

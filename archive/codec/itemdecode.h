@@ -113,10 +113,6 @@ ItemResult readItemBytes(QFile &file, const Ba2Item &item, char *buffer, Ba2Item
 // file reads it, with readItemBytes.
 int positionedReadHandle(QFile &file);
 
-// readItemBytes with reads at positions of handle (positionedReadHandle),
-// from any thread: the same pieces, the same bytes and the same failures.
-void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes &into);
-
 // decodeItem with reads at positions of handle (positionedReadHandle), from
 // any thread: the same pieces, bytes, results and details.
 ItemResult decodeItemAt(int handle, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
