@@ -4,6 +4,7 @@
 #include "format/extractresult.h"
 #include "read/ba2archive.h"
 #include "system/pathstate.h"
+#include "system/positionedread.h"
 
 #include <QDir>
 #include <QFileInfo>

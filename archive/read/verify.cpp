@@ -10,6 +10,7 @@
 #include "read/entrynames.h"
 #include "read/entrywalk.h"
 #include "read/outputclashes.h"
+#include "system/positionedread.h"
 
 #include <climits>
 #include <numeric>
