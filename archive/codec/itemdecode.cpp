@@ -228,6 +228,20 @@ ItemResult decodeFrom(ItemInput &in, const Ba2Item &item, Ba2ItemBuffers &buffer
     return damaged(item);
 }
 
+// What decoding an item from the archive needs before it reads anything:
+// an item that passes checkItem, and buffers for the decoding window and,
+// for an LZ4 item, its whole block.
+ItemResult prepareToDecode(uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers)
+{
+    const ItemResult checked = checkItem(fileSize, item);
+    if (!checked.ok())
+        return checked;
+    const uint64_t need = std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
+    if (!buffers.reserve(need))
+        return tooLarge(item);
+    return {};
+}
+
 } // namespace
 
 Ba2ItemBuffers::~Ba2ItemBuffers()
@@ -312,12 +326,9 @@ uint64_t maxDecodedSize(uint32_t packedSize, bool lz4)
 ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                       const ByteSink &sink)
 {
-    const ItemResult checked = checkItem(fileSize, item);
-    if (!checked.ok())
-        return checked;
-    const uint64_t need = std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
-    if (!buffers.reserve(need))
-        return tooLarge(item);
+    const ItemResult prepared = prepareToDecode(fileSize, item, buffers);
+    if (!prepared.ok())
+        return prepared;
     if (!file.seek(qint64(item.offset)))
         return unreadable(file, item.offset);
     ItemInput in;
@@ -328,12 +339,9 @@ ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2It
 ItemResult decodeItemAt(int handle, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                         const ByteSink &sink)
 {
-    const ItemResult checked = checkItem(fileSize, item);
-    if (!checked.ok())
-        return checked;
-    const uint64_t need = std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
-    if (!buffers.reserve(need))
-        return tooLarge(item);
+    const ItemResult prepared = prepareToDecode(fileSize, item, buffers);
+    if (!prepared.ok())
+        return prepared;
     ItemInput in;
     in.handle = handle;
     in.at = item.offset;
