@@ -13,7 +13,7 @@
 #include "format/crc32.h"
 #include "format/writeresult.h"
 #include "system/interruption.h"
-#include "system/savefile.h"
+#include "system/fileidentity.h"
 #include "system/standardstreams.h"
 #include "write/archivesettings.h"
 #include "write/pathrecord.h"
