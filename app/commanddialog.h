@@ -1,5 +1,6 @@
 // The progress dialog that each long command runs under: the load dialog
-// ("Reading Files..."), "Extract All" and "Create Archive".
+// ("Reading Files..."), "Extract All", "Extract Selected", "Create Archive"
+// and "Pack for Game".
 #pragma once
 
 #include <QString>

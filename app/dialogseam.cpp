@@ -1,6 +1,5 @@
 #include "dialogseam.h"
 #include "qtprogress.h"
-#include "selectentriesdialog.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -29,9 +28,6 @@ DialogSeam qtDialogs()
     seam.aboutQt = [](QWidget *parent, const QString &title) { QMessageBox::aboutQt(parent, title); };
     seam.ask = [](QWidget *parent, const ResultBox &box, const QStringList &buttons) {
         return askWithMessageBox(parent, box, buttons);
-    };
-    seam.askEntryPatterns = [](QWidget *parent, EntryPatterns &patterns) {
-        return ::askEntryPatterns(parent, patterns);
     };
     seam.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     seam.exitProcess = [](int status) { std::exit(status); };

@@ -1,8 +1,9 @@
 // Every modal dialog, the browser and the process exit that the window uses,
 // as replaceable functions. By default they call Qt (and std::exit); tests
 // swap single members for recorders so that no headless run waits on a
-// dialog, opens a browser or ends the test process. Message boxes go
-// through runResultBox() (archive/widgets/qtprogress.h) instead.
+// dialog, opens a browser or ends the test process. A box that only tells
+// goes through runResultBox() (archive/widgets/qtprogress.h) instead; one
+// that asks goes through ask.
 #pragma once
 
 #include "progress.h"
@@ -16,7 +17,6 @@
 
 class QDialog;
 class QWidget;
-struct EntryPatterns;
 
 struct DialogSeam {
     std::function<QString(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>
@@ -32,15 +32,13 @@ struct DialogSeam {
     // its buttons in order. Returns the index of the button chosen, or -1
     // when the box was closed without one (Escape).
     std::function<int(QWidget *parent, const ResultBox &box, const QStringList &buttons)> ask;
-    // The Select Entries dialog: true when Select was pressed, with the
-    // patterns typed (it starts with those given).
-    std::function<bool(QWidget *parent, EntryPatterns &patterns)> askEntryPatterns;
     // Opens a web page in the desktop's browser; true when one opened.
     std::function<bool(const QUrl &url)> openUrl;
     // Ends the process at once with the given status; does not return.
     std::function<void(int status)> exitProcess;
-    // Runs a dialog of the window's own modally and returns its result
-    // (QDialog::Accepted or Rejected): exec() by default.
+    // Runs a dialog of the window's own (Select Entries, Pack for Game)
+    // modally and returns its result (QDialog::Accepted or Rejected):
+    // exec() by default.
     std::function<int(QDialog *dialog)> execDialog;
 };
 

@@ -148,9 +148,9 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
-    // A load, save or extraction is running. Their work processes pending
-    // events before its progress dialog is up to block the window, so drops
-    // are refused meanwhile.
+    // A load, save, extraction or pack is running. Their work processes
+    // pending events before its progress dialog is up to block the window,
+    // so drops are refused meanwhile.
     bool m_busy = false;
     // Exit was asked for while a command ran: the program ends, without the
     // command's result box, as soon as the command has stopped.

@@ -96,7 +96,7 @@ PreviewItem textureItem(PreviewItem item, const TextureFacts &facts, QByteArray 
         item.texture = TextureImage();
         return message(item, QStringLiteral("This texture cannot be shown: %1.").arg(problem));
     }
-    const int expected = std::min(std::max(facts.mips, 1), fullMipChain(facts.width, facts.height));
+    const int expected = mipsToLayOut(facts.width, facts.height, facts.mips);
     if (item.texture.mipCount() < expected)
         item.note =
             QStringLiteral("Only %1 of its %2 mip levels are in its data.").arg(item.texture.mipCount()).arg(expected);

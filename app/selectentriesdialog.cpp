@@ -72,12 +72,3 @@ void SelectEntriesDialog::check()
     problem->setVisible(!ok);
     buttons->button(QDialogButtonBox::Ok)->setEnabled(ok);
 }
-
-bool askEntryPatterns(QWidget *parent, EntryPatterns &patterns)
-{
-    SelectEntriesDialog dialog(parent, patterns);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    patterns = dialog.patterns();
-    return true;
-}

@@ -41,7 +41,3 @@ public:
 private:
     void check();
 };
-
-// Runs the dialog; true when Select was pressed, with patterns holding what
-// was typed (it holds the text to start with when called).
-bool askEntryPatterns(QWidget *parent, EntryPatterns &patterns);

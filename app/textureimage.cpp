@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace {
+
+// The levels of a full mip chain, down to 1 x 1.
 int fullMipChain(uint32_t width, uint32_t height)
 {
     uint32_t side = std::max(width, height);
@@ -15,23 +18,11 @@ int fullMipChain(uint32_t width, uint32_t height)
     return levels;
 }
 
-namespace {
+} // namespace
 
 int mipsToLayOut(uint32_t width, uint32_t height, int declared)
 {
     return std::min(std::max(declared, 1), fullMipChain(width, height));
-}
-
-} // namespace
-
-uint64_t textureDataSize(uint32_t dxgiFormat, uint32_t width, uint32_t height, int mips, int faces)
-{
-    const DxgiFormatInfo info = dxgiFormatInfo(dxgiFormat);
-    uint64_t face = 0;
-    const int count = mipsToLayOut(width, height, mips);
-    for (int l = 0; l < count; ++l)
-        face += dxgiLevelSize(info, std::max(1u, width >> l), std::max(1u, height >> l));
-    return face * uint64_t(std::max(faces, 1));
 }
 
 QString layOutTexture(TextureImage &image)

@@ -39,13 +39,9 @@ struct TextureImage {
     }
 };
 
-// The levels of a mip chain: a count above the full chain down to 1 x 1 is
-// cut to the full chain.
-int fullMipChain(uint32_t width, uint32_t height);
-
-// The bytes a texture's data must hold for all its declared levels and faces
-// (0 when the format has no fixed size per pixel or block).
-uint64_t textureDataSize(uint32_t dxgiFormat, uint32_t width, uint32_t height, int mips, int faces);
+// The mip levels a texture of that size declaring that many has: at least
+// one, and a count above the full chain down to 1 x 1 cut to the full chain.
+int mipsToLayOut(uint32_t width, uint32_t height, int declared);
 
 // Lays out image.data: "" when it can be shown, otherwise why not. A texture
 // whose data ends inside its mip chain keeps the levels that are whole; a

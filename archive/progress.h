@@ -14,7 +14,8 @@
 
 enum class BoxIcon { Information, Warning };
 
-// A message box as the engine wants it shown: no parent window, modal.
+// A message box as the engine wants it shown, modally; the window's adapter
+// (archive/widgets) centres it on the program's window.
 struct ResultBox {
     BoxIcon icon = BoxIcon::Information;
     QString text;

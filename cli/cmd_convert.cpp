@@ -16,9 +16,8 @@ int runConvert(const CliInvocation &call)
         return exitstatus::kUsage;
     if (choice < 0)
         return call.usageError(QStringLiteral("--version 1|7|8 is required"));
-    if (call.args.operands.size() != 1)
-        return call.usageError(call.args.operands.isEmpty() ? QStringLiteral("no archive given")
-                                                            : QStringLiteral("one archive at a time"));
+    if (const int status = call.oneOperand(QStringLiteral("archive")))
+        return status;
     const uint32_t version = uint32_t(choice == 0 ? 1 : choice == 1 ? 7 : 8);
     const QString archive = call.args.operands[0];
     const ParsedArgs::Given *out = call.args.last("output");

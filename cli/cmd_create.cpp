@@ -13,7 +13,7 @@
 #include "format/crc32.h"
 #include "format/writeresult.h"
 #include "system/interruption.h"
-#include "system/savefile.h"
+#include "system/fileidentity.h"
 #include "system/standardstreams.h"
 #include "write/archivesettings.h"
 #include "write/pathrecord.h"
@@ -137,16 +137,9 @@ QString describe(const Options &o)
 // file names). False after a message when the list cannot be read.
 bool readListedPaths(const CliInvocation &call, QStringList &paths)
 {
-    const ParsedArgs::Given *list = call.args.last("files-from");
-    if (!list)
-        return true;
     QList<QByteArray> names;
-    QString error;
-    if (!readNameList(list->value, call.args.has("null"), names, &error)) {
-        if (!interrupted())
-            cliError(error);
+    if (!readFilesFrom(call, names))
         return false;
-    }
     for (const QByteArray &name : names)
         paths << QFile::decodeName(name);
     return true;
@@ -356,7 +349,7 @@ const CliCommand kCreateCommand{
          "a pattern"},
         {"files-from", 'T', "FILE",
          "also archive the files and folders FILE names, one a line (\"-\": standard input), as find prints them"},
-        {"null", 0, nullptr, "the names of --files-from end with a NUL byte (find -print0) instead of a newline"},
+        cliopt::kNull,
         {"format", 0, "general|texture",
          "a general archive, or a texture archive of DDS files (default: texture when every file is a DDS file)"},
         {"version", 0, "1|2|3|7|8",

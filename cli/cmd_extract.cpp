@@ -127,18 +127,12 @@ int runExtract(const CliInvocation &call)
     Options o;
     if (const int status = takeOptions(call, o))
         return status;
+    QList<QByteArray> listed;
+    if (!readFilesFrom(call, listed))
+        return exitstatus::kFailed;
     QStringList names;
-    if (const ParsedArgs::Given *list = call.args.last("files-from")) {
-        QList<QByteArray> bytes;
-        QString error;
-        if (!readNameList(list->value, call.args.has("null"), bytes, &error)) {
-            if (!interrupted())
-                cliError(error);
-            return exitstatus::kFailed;
-        }
-        for (const QByteArray &b : bytes)
-            names << entryNameText(b.constData(), b.size());
-    }
+    for (const QByteArray &b : listed)
+        names << entryNameText(b.constData(), b.size());
     EntryChooser chooser;
     QString invalid;
     if (!chooser.prepare(o.patterns, call.args.values("exclude"), names, call.args.has("files-from"), &invalid)) {
@@ -230,7 +224,7 @@ const CliCommand kExtractCommand{
         {"files-from", 'T', "FILE",
          "also extract the entries FILE names, one a line, as list --names prints them (\"-\": standard "
          "input); whole names, not patterns"},
-        {"null", 0, nullptr, "the names of --files-from end with a NUL byte (find -print0) instead of a newline"},
+        cliopt::kNull,
         {"skip-existing", 'k', nullptr, "keep every file that exists already; it is counted, not replaced"},
         {"keep-newer", 0, nullptr, "keep an existing file when it was modified after the archive was"},
         {"keep-going", 0, nullptr,

@@ -148,9 +148,8 @@ QJsonDocument archiveDocument(const Ba2Archive &archive, const QString &path)
 int runList(const CliInvocation &call)
 {
     const int styles = int(call.args.has("long")) + int(call.args.has("json")) + int(call.args.has("names"));
-    if (call.args.operands.size() != 1)
-        return call.usageError(call.args.operands.isEmpty() ? QStringLiteral("no archive given")
-                                                            : QStringLiteral("one archive at a time"));
+    if (const int status = call.oneOperand(QStringLiteral("archive")))
+        return status;
     if (styles > 1)
         return call.usageError(QStringLiteral("choose one of --long, --json and --names"));
     const Style style = call.args.has("json")    ? Style::Json

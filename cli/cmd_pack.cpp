@@ -48,9 +48,8 @@ int takeRequest(const CliInvocation &call, PackRequest &request, int &jobs)
         cliError(invalid);
         return exitstatus::kUsage;
     }
-    if (call.args.operands.size() != 1)
-        return call.usageError(call.args.operands.isEmpty() ? QStringLiteral("no mod folder given")
-                                                            : QStringLiteral("one mod folder at a time"));
+    if (const int status = call.oneOperand(QStringLiteral("mod folder")))
+        return status;
     request.modFolder = call.args.operands[0];
     return 0;
 }

@@ -32,9 +32,8 @@ int runVerify(const CliInvocation &call)
     int jobs = 0;
     if (!call.intValue("jobs", 1, 1024, jobs))
         return exitstatus::kUsage;
-    if (call.args.operands.size() != 1)
-        return call.usageError(call.args.operands.isEmpty() ? QStringLiteral("no archive given")
-                                                            : QStringLiteral("one archive at a time"));
+    if (const int status = call.oneOperand(QStringLiteral("archive")))
+        return status;
     Ba2Archive archive;
     if (!openArchiveForCli(archive, call.args.operands[0]))
         return exitstatus::kFailed;

@@ -28,6 +28,9 @@ public:
     // "korvo-cli: WHY; usage: korvo-cli NAME SYNOPSIS" on stderr; returns the
     // usage error's exit status.
     int usageError(const QString &why) const;
+    // 0 when exactly one operand was given; otherwise the usage error "no
+    // WHAT given" or "one WHAT at a time", and its exit status.
+    int oneOperand(const QString &what) const;
     // The option's last value as a whole number in lo..hi, into out (left
     // as it is when the option was not given). False after "invalid value
     // 'V' for --name" on stderr.
@@ -63,6 +66,7 @@ namespace cliopt {
 extern const CliOption kQuiet;
 extern const CliOption kVerbose;
 extern const CliOption kDecodeJobs; // the threads that decode
+extern const CliOption kNull; // how the names of --files-from end
 } // namespace cliopt
 
 extern const CliCommand kListCommand;

@@ -9,6 +9,14 @@ int CliInvocation::usageError(const QString &why) const
     return exitstatus::kUsage;
 }
 
+int CliInvocation::oneOperand(const QString &what) const
+{
+    if (args.operands.size() == 1)
+        return 0;
+    return usageError(args.operands.isEmpty() ? QStringLiteral("no %1 given").arg(what)
+                                              : QStringLiteral("one %1 at a time").arg(what));
+}
+
 void CliInvocation::invalidValue(const ParsedArgs::Given &given) const
 {
     cliError(QStringLiteral("invalid value '%1' for %2").arg(given.value, given.spelling));

@@ -1,5 +1,8 @@
 #include "namelist.h"
 
+#include "command.h"
+#include "output.h"
+
 #include "system/interruption.h"
 #include "system/standardstreams.h"
 
@@ -34,4 +37,18 @@ bool readNameList(const QString &file, bool nulSeparated, QList<QByteArray> &nam
             names << name;
     }
     return true;
+}
+
+bool readFilesFrom(const CliInvocation &call, QList<QByteArray> &names)
+{
+    names.clear();
+    const ParsedArgs::Given *list = call.args.last("files-from");
+    if (!list)
+        return true;
+    QString error;
+    if (readNameList(list->value, call.args.has("null"), names, &error))
+        return true;
+    if (!interrupted())
+        cliError(error);
+    return false;
 }

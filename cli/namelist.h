@@ -8,6 +8,14 @@
 #include <QList>
 #include <QString>
 
+class CliInvocation;
+
 // The names' bytes, as the list holds them. False with *error (the file,
 // and the system's reason) when the list cannot be read.
 bool readNameList(const QString &file, bool nulSeparated, QList<QByteArray> &names, QString *error);
+
+// The names of the command's --files-from list, ended as --null says; none
+// when no list was given. False when the list cannot be read, after the
+// reason on stderr (unless a signal stopped the read: the program then
+// ends with "interrupted").
+bool readFilesFrom(const CliInvocation &call, QList<QByteArray> &names);

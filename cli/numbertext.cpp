@@ -52,3 +52,10 @@ QString durationText(double seconds)
         return QStringLiteral("%1:%2").arg(whole / 60).arg(ss);
     return QStringLiteral("%1:%2:%3").arg(whole / 3600).arg(whole / 60 % 60, 2, 10, QLatin1Char('0')).arg(ss);
 }
+
+QString percentText(uint64_t part, uint64_t whole)
+{
+    if (whole == 0)
+        return QStringLiteral("-");
+    return QStringLiteral("%1 %").arg(double(part) * 100.0 / double(whole), 0, 'f', 1);
+}

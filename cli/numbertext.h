@@ -1,5 +1,6 @@
 // Numbers as korvo-cli shows them: counts grouped in threes ("1,234", as
-// the archive summary has them), sizes in binary units, durations.
+// the archive summary has them), sizes in binary units, durations,
+// percentages.
 #pragma once
 
 #include <QByteArray>
@@ -16,3 +17,5 @@ QString groupedText(uint64_t n);
 QString sizeText(uint64_t bytes);
 // "0.4 s", "12 s", "3:05", "1:02:03".
 QString durationText(double seconds);
+// "62.1 %": part of whole as a percentage, "-" when whole is 0.
+QString percentText(uint64_t part, uint64_t whole);

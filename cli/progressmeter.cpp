@@ -12,13 +12,6 @@ constexpr qint64 kRedrawMs = 100;
 constexpr double kSettleSeconds = 0.5;
 } // namespace
 
-QString percentText(uint64_t part, uint64_t whole)
-{
-    if (whole == 0)
-        return QStringLiteral("-");
-    return QStringLiteral("%1 %").arg(double(part) * 100.0 / double(whole), 0, 'f', 1);
-}
-
 QString progressLineText(const QString &noun, uint64_t steps, uint64_t totalSteps, uint64_t bytes, uint64_t totalBytes,
                          double seconds)
 {

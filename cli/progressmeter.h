@@ -42,6 +42,3 @@ private:
 // passed and bytes are done.
 QString progressLineText(const QString &noun, uint64_t steps, uint64_t totalSteps, uint64_t bytes, uint64_t totalBytes,
                          double seconds);
-
-// "62.1 %": part of whole as a percentage, "-" when whole is 0.
-QString percentText(uint64_t part, uint64_t whole);

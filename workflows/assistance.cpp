@@ -1,5 +1,5 @@
 // Create-archive assistance: the settings the engine proposes for the listed
-// files (archivesettings.h), applied to the window when assisting, and the
+// files (write/archivesettings.h), applied to the window when assisting, and the
 // status-bar line that explains them.
 #include "write/archivesettings.h"
 #include "mainwindow.h"

@@ -181,20 +181,22 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
 
     const QScopedValueRollback<bool> busy(m_busy, true);
     Totals totals;
-    bool listed = false;
-    int result;
-    {
+    // One run over entries under the command's progress dialog, added to
+    // the totals.
+    const auto run = [&](const std::vector<uint32_t> &entries) {
         const auto dialog = makeCommandDialog(this, command);
         watchQuitKey(dialog.get());
-        // Repaint at once where the folder dialog was; the extraction's hooks
-        // keep processing events from here on.
+        // Repaint at once where the folder dialog or the question was; the
+        // extraction's hooks keep processing events from here on.
         processEventsHoldingInput();
         ProgressHooks hooks = hooksForDialog(dialog.get());
         hooks.showBox = nullptr; // the window says it below, under the command's name
-        result = m_archive->extractEntries(folder, selection, hooks, options);
+        const int code = m_archive->extractEntries(folder, entries, hooks, options);
         dialog->close();
-    }
-    addRun(totals, m_archive->extractReport);
+        addRun(totals, m_archive->extractReport);
+        return code;
+    };
+    int result = run(selection);
 
     if (!m_exitPending && entryFailure(result, m_archive->extractReport) && totals.notWritten > 0) {
         const int answer = dialogSeam().ask(this, resultBox(command, result, *m_archive, totals, false),
@@ -207,15 +209,8 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
             std::copy_if(selection.begin(), selection.end(), std::back_inserter(rest),
                          [failed](uint32_t i) { return i >= failed; });
             options.keepGoing = true;
-            const auto dialog = makeCommandDialog(this, command);
-            watchQuitKey(dialog.get());
-            processEventsHoldingInput();
-            ProgressHooks hooks = hooksForDialog(dialog.get());
-            hooks.showBox = nullptr;
-            result = m_archive->extractEntries(folder, rest, hooks, options);
-            dialog->close();
-            addRun(totals, m_archive->extractReport);
-            listed = result < 0 && !totals.failures.empty();
+            result = run(rest);
+            const bool listed = result < 0 && !totals.failures.empty();
             if (!m_exitPending)
                 runResultBox(resultBox(command, result, *m_archive, totals, listed));
         }

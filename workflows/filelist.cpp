@@ -1,7 +1,7 @@
 // The loose-file list of the window: the folder scan, the duplicate test,
 // the sort, the list view of loose files and Clear List. The list type,
 // naming, the refusals and the walk itself are the engine's
-// (archive/loosefiles.h); this side adds the progress dialog, the pending
+// (archive/write/loosefiles.h); this side adds the progress dialog, the pending
 // events and the list view.
 #include "write/loosefiles.h"
 #include "mainwindow.h"
@@ -50,6 +50,13 @@ const char *indexFormat()
 
 } // namespace
 
+QString looseFileLine(size_t number, const PathRecord &rec)
+{
+    const int start = qMin(int(rec.relStart), rec.path.size());
+    return QString::asprintf(indexFormat(), int(number)) +
+           QString::fromUtf8(rec.path.constData() + start, rec.path.size() - start);
+}
+
 int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *progress)
 {
     if (!QFileInfo(path).isDir()) {
@@ -90,10 +97,7 @@ void MainWindow::fillFileList()
         QStringList lines;
         lines.reserve(int(qMin<size_t>(count, m_listView == 2 ? 1001 : count)));
         for (size_t i = 0; i < count; ++i) {
-            const PathRecord &rec = m_fileList[i];
-            const int start = qMin(int(rec.relStart), rec.path.size());
-            lines.append(QString::asprintf(indexFormat(), int(i + 1)) +
-                         QString::fromUtf8(rec.path.constData() + start, rec.path.size() - start));
+            lines.append(looseFileLine(i + 1, m_fileList[i]));
             if (m_listView == 2 && i + 1 >= 1000) {
                 if (count > 1000)
                     lines.append(QStringLiteral("<<< This is an abbreviated list view >>>"));

@@ -6,6 +6,7 @@
 #include "previewcontent.h"
 #include "previewwindow.h"
 #include "ui_mainwindow.h"
+#include "workflowhelpers.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -40,16 +41,14 @@ private:
 };
 
 // The loose file that row stands for while the list shows the loose files:
-// the row's line must be the record's ("N: name", as fillFileList writes
-// it), which the lines of the Not shown and abbreviated views are not.
+// the row's line must be the record's, as fillFileList writes it, which the
+// lines of the Not shown and abbreviated views are not.
 int looseFileAtRow(const MainWindow &w, int row)
 {
     const QListWidget *list = w.ui->listWidget_Files;
     if (w.listShowsArchive() || row < 0 || size_t(row) >= w.m_fileList.size() || row >= list->count())
         return -1;
-    const QByteArray name = w.m_fileList[size_t(row)].archiveName();
-    const QString line = groupedNumber(uint64_t(row) + 1) + QStringLiteral(": ") + QString::fromUtf8(name);
-    return list->item(row)->text() == line ? row : -1;
+    return list->item(row)->text() == looseFileLine(size_t(row) + 1, w.m_fileList[size_t(row)]) ? row : -1;
 }
 
 } // namespace

@@ -60,11 +60,12 @@ void MainWindow::selectEntriesCommand()
 {
     if (!m_extractEnabled || m_busy || !listShowsArchive())
         return;
-    EntryPatterns patterns = m_entryPatterns;
-    if (!dialogSeam().askEntryPatterns(this, patterns))
+    // The dialog starts with the patterns typed last.
+    SelectEntriesDialog dialog(this, m_entryPatterns);
+    if (dialogSeam().execDialog(&dialog) != QDialog::Accepted)
         return;
-    m_entryPatterns = patterns;
-    selectEntriesByPattern(patterns);
+    m_entryPatterns = dialog.patterns();
+    selectEntriesByPattern(m_entryPatterns);
 }
 
 int MainWindow::selectEntriesByPattern(const EntryPatterns &patterns)

@@ -3,15 +3,11 @@
 #include "codec/itemdecode.h"
 #include "format/extractresult.h"
 #include "codec/lz4block.h"
+#include "system/positionedread.h"
 
 #include <QFile>
 
 #include <zlib.h>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,32 +55,14 @@ uint64_t pieceSize(const Ba2Item &item, uint64_t left)
     return item.codec == ItemCodec::Lz4 ? left : std::min(left, kBlock);
 }
 
-// Reads n bytes at offset of handle as QFile reads them: until the piece is
-// whole, the end of the file or an error. False with the failure's result.
+// Reads n bytes at offset of handle (system/positionedread.h). False with
+// the failure's result.
 bool readAt(int handle, uint64_t offset, char *into, uint64_t n, ItemResult &failure)
 {
-#ifdef Q_OS_UNIX
-    uint64_t got = 0;
-    int error = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(handle, into + got, size_t(n - got), off_t(offset + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            error = errno;
-        if (r <= 0)
-            break;
-        got += uint64_t(r);
-    }
-    if (got == n)
+    QString why;
+    if (readAtPosition(handle, offset, into, n, why))
         return true;
-    failure = unreadableAt(offset, error ? qt_error_string(error) : QStringLiteral("end of file"));
-#else
-    Q_UNUSED(handle);
-    Q_UNUSED(into);
-    Q_UNUSED(n);
-    failure = unreadableAt(offset, QStringLiteral("no reads at a position on this system"));
-#endif
+    failure = unreadableAt(offset, why);
     return false;
 }
 
@@ -250,6 +228,20 @@ ItemResult decodeFrom(ItemInput &in, const Ba2Item &item, Ba2ItemBuffers &buffer
     return damaged(item);
 }
 
+// What decoding an item from the archive needs before it reads anything:
+// an item that passes checkItem, and buffers for the decoding window and,
+// for an LZ4 item, its whole block.
+ItemResult prepareToDecode(uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers)
+{
+    const ItemResult checked = checkItem(fileSize, item);
+    if (!checked.ok())
+        return checked;
+    const uint64_t need = std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
+    if (!buffers.reserve(need))
+        return tooLarge(item);
+    return {};
+}
+
 } // namespace
 
 Ba2ItemBuffers::~Ba2ItemBuffers()
@@ -334,12 +326,9 @@ uint64_t maxDecodedSize(uint32_t packedSize, bool lz4)
 ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                       const ByteSink &sink)
 {
-    const ItemResult checked = checkItem(fileSize, item);
-    if (!checked.ok())
-        return checked;
-    const uint64_t need = std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
-    if (!buffers.reserve(need))
-        return tooLarge(item);
+    const ItemResult prepared = prepareToDecode(fileSize, item, buffers);
+    if (!prepared.ok())
+        return prepared;
     if (!file.seek(qint64(item.offset)))
         return unreadable(file, item.offset);
     ItemInput in;
@@ -350,12 +339,9 @@ ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2It
 ItemResult decodeItemAt(int handle, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                         const ByteSink &sink)
 {
-    const ItemResult checked = checkItem(fileSize, item);
-    if (!checked.ok())
-        return checked;
-    const uint64_t need = std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
-    if (!buffers.reserve(need))
-        return tooLarge(item);
+    const ItemResult prepared = prepareToDecode(fileSize, item, buffers);
+    if (!prepared.ok())
+        return prepared;
     ItemInput in;
     in.handle = handle;
     in.at = item.offset;
@@ -384,31 +370,6 @@ ItemResult readItemBytes(QFile &file, const Ba2Item &item, char *buffer, Ba2Item
             between();
     }
     return {};
-}
-
-int positionedReadHandle(QFile &file)
-{
-#ifdef Q_OS_UNIX
-    return file.isOpen() ? file.handle() : -1;
-#else
-    Q_UNUSED(file);
-    return -1;
-#endif
-}
-
-void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes &into)
-{
-    into.item = item;
-    into.data = buffer;
-    into.size = 0;
-    into.failure = ItemResult();
-    const uint64_t total = storedSize(item);
-    while (into.size < total) {
-        const uint64_t n = pieceSize(item, total - into.size);
-        if (!readAt(handle, item.offset + into.size, buffer + into.size, n, into.failure))
-            return;
-        into.size += n;
-    }
 }
 
 ItemResult decodeItemBytes(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, const ByteSink &sink)

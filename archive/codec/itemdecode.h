@@ -107,18 +107,10 @@ struct Ba2ItemBytes {
 ItemResult readItemBytes(QFile &file, const Ba2Item &item, char *buffer, Ba2ItemBytes &into,
                          const BetweenBlocks &between = BetweenBlocks());
 
-// A handle of the open file for reads at a position, which any thread may
-// make without moving the file's own position (the descriptor on POSIX
-// systems); -1 where there is none, and then only the thread that owns the
-// file reads it, with readItemBytes.
-int positionedReadHandle(QFile &file);
-
-// readItemBytes with reads at positions of handle (positionedReadHandle),
-// from any thread: the same pieces, the same bytes and the same failures.
-void readItemBytesAt(int handle, const Ba2Item &item, char *buffer, Ba2ItemBytes &into);
-
-// decodeItem with reads at positions of handle (positionedReadHandle), from
-// any thread: the same pieces, bytes, results and details.
+// decodeItem with reads at positions of handle (positionedReadHandle in
+// system/positionedread.h), from any thread: the same pieces, bytes,
+// results and details. Where there is no such handle, only the thread that
+// owns the file decodes, with decodeItem.
 ItemResult decodeItemAt(int handle, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                         const ByteSink &sink);
 

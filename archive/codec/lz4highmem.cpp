@@ -212,13 +212,13 @@ inline unsigned countEqual(const uint8_t *a, const uint8_t *b, const uint8_t *aL
     return unsigned(a - start);
 }
 
-// The block compressor over a table that reads 0 for every slot at the start.
-// limited: destCapacity is below the worst-case bound, so every write is
-// checked against it.
 // A stop request is looked at each time the input position passes another
 // kStopCheckBytes: a gigabyte takes seconds in this mode.
 constexpr uint32_t kStopCheckBytes = 1u << 20;
 
+// The block compressor over a table that reads 0 for every slot at the start.
+// limited: destCapacity is below the worst-case bound, so every write is
+// checked against it.
 template <bool small, typename Table>
 int compressBlock(Table &table, const uint8_t *src, uint8_t *dst, int sourceSize, int destCapacity, bool limited,
                   int acceleration, const std::atomic<bool> *stop = nullptr)

@@ -26,6 +26,14 @@ Ba2Item Ba2Archive::item(uint32_t index, int k) const
     return {e.offset, e.packedSize, e.unpackedSize, codecFor(e.packedSize)};
 }
 
+uint64_t Ba2Archive::decodedSize(uint32_t index) const
+{
+    uint64_t bytes = 0;
+    for (int k = 0; k < itemCount(index); ++k)
+        bytes += item(index, k).unpackedSize;
+    return bytes;
+}
+
 ItemResult Ba2Archive::decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink)
 {
     return ::decodeItem(file, fileSize, item, buffers, sink);

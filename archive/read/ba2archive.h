@@ -110,6 +110,9 @@ public:
     // entry's data, or none when both its sizes are 0.
     int itemCount(uint32_t index) const;
     Ba2Item item(uint32_t index, int k) const;
+    // The bytes entry index decodes to: the unpacked sizes of its items (a
+    // texture's DDS header left out).
+    uint64_t decodedSize(uint32_t index) const;
 
     // Reads one item and decodes it into sink. The failure codes are
     // extraction's: -3 when sink refused the bytes (no detail: the sink knows

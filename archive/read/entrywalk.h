@@ -23,8 +23,8 @@
 // thrown away and the entry is done again on the calling thread, alone.
 // After a worker ran out of memory, the rest of the run is done on the
 // calling thread. Under a limit of the address space, workers are only
-// started as far as they leave room for the work. With no workers, every entry is done at its turn on the
-// calling thread: the one-thread run.
+// started as far as they leave room for the work. With no workers, every
+// entry is done at its turn on the calling thread: the one-thread run.
 #pragma once
 
 #include "codec/itemdecode.h"

@@ -4,6 +4,7 @@
 #include "format/extractresult.h"
 #include "read/ba2archive.h"
 #include "system/pathstate.h"
+#include "system/positionedread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,11 +34,7 @@ EntryWriter::EntryWriter(const Ba2Archive &archive, const QString &outputDir, co
 
 uint64_t EntryWriter::bytesOf(size_t pos) const
 {
-    const uint32_t index = m_selection[pos];
-    uint64_t bytes = 0;
-    for (int k = 0; k < m_archive.itemCount(index); ++k)
-        bytes += m_archive.item(index, k).unpackedSize;
-    return bytes;
+    return m_archive.decodedSize(m_selection[pos]);
 }
 
 void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out)

@@ -1,13 +1,12 @@
 #include "read/placer.h"
 
 #include <chrono>
-#include <system_error>
 
 Placer::Placer(bool keepGoing) : m_keepGoing(keepGoing) {}
 
 Placer::~Placer()
 {
-    if (!m_thread.joinable())
+    if (m_thread.size() == 0)
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -19,12 +18,7 @@ Placer::~Placer()
 
 bool Placer::start()
 {
-    try {
-        m_thread = std::thread([this] { loop(); });
-    } catch (const std::system_error &) {
-        return false;
-    }
-    return true;
+    return m_thread.start(1, [this](int) { loop(); }) == 1;
 }
 
 void Placer::place(size_t pos, std::unique_ptr<PendingFile> file, const QString &destination, bool occupied,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "system/pendingfile.h"
+#include "system/threadgroup.h"
 
 #include <QString>
 
@@ -17,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class Placer {
@@ -73,5 +73,5 @@ private:
     bool m_stopped = false;
     uint64_t m_placed = 0;
     std::vector<Failure> m_failures;
-    std::thread m_thread;
+    ThreadGroup m_thread; // one thread
 };

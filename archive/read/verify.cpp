@@ -10,6 +10,7 @@
 #include "read/entrynames.h"
 #include "read/entrywalk.h"
 #include "read/outputclashes.h"
+#include "system/positionedread.h"
 
 #include <climits>
 #include <numeric>
@@ -51,13 +52,7 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooksIn, in
         [&archive, handle](size_t pos, EntryWorkContext &context, EntryOutcome &out) {
             decodeEntry(archive, handle, uint32_t(pos), context, out);
         },
-        [&archive](size_t pos) {
-            uint64_t bytes = 0;
-            for (int k = 0; k < archive.itemCount(uint32_t(pos)); ++k)
-                bytes += archive.item(uint32_t(pos), k).unpackedSize;
-            return bytes;
-        },
-        0);
+        [&archive](size_t pos) { return archive.decodedSize(uint32_t(pos)); }, 0);
     const EntryNameCheck names(archive);
     // Without an output folder, names clash when they are the same apart
     // from letter case only on a file system that ignores case: that is

@@ -52,35 +52,6 @@ QString folderOf(const QString &path)
 
 } // namespace
 
-FileIdentity FileIdentity::ofPath(const QString &path)
-{
-    FileIdentity id;
-#if defined(Q_OS_WIN)
-    const QFileInfo info(path);
-    id.canonicalPath = info.canonicalFilePath();
-    id.valid = info.exists() && !id.canonicalPath.isEmpty();
-#else
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        id.valid = true;
-        id.device = uint64_t(st.st_dev);
-        id.inode = uint64_t(st.st_ino);
-    }
-#endif
-    return id;
-}
-
-bool FileIdentity::operator==(const FileIdentity &o) const
-{
-    if (!valid || !o.valid)
-        return false;
-#if defined(Q_OS_WIN)
-    return canonicalPath.compare(o.canonicalPath, Qt::CaseInsensitive) == 0;
-#else
-    return device == o.device && inode == o.inode;
-#endif
-}
-
 PrivateTempFile::PrivateTempFile() = default;
 
 PrivateTempFile::~PrivateTempFile()

@@ -19,23 +19,10 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
 class QFile;
-
-// Which file or folder a path leads to (through links), to tell whether two
-// paths are the same one. Invalid when the path leads to nothing.
-struct FileIdentity {
-    bool valid = false;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    QString canonicalPath; // where device and inode are not available
-
-    static FileIdentity ofPath(const QString &path);
-    bool operator==(const FileIdentity &o) const;
-};
 
 class PrivateTempFile {
 public:

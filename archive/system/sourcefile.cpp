@@ -1,7 +1,6 @@
 #include "system/sourcefile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -15,37 +14,6 @@
 
 namespace {
 constexpr uint64_t kReadBlock = 16u << 20;
-}
-
-FileStat statFile(const QString &path)
-{
-    FileStat s;
-#if defined(KORVO_POSIX_FILES)
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        s.valid = true;
-        s.device = uint64_t(st.st_dev);
-        s.inode = uint64_t(st.st_ino);
-        s.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
-    }
-#else
-    const QFileInfo info(path);
-    s.valid = info.exists();
-    s.size = s.valid && info.size() > 0 ? uint64_t(info.size()) : 0;
-    s.canonicalPath = info.canonicalFilePath();
-#endif
-    return s;
-}
-
-bool sameFile(const FileStat &a, const FileStat &b)
-{
-    if (!a.valid || !b.valid)
-        return false;
-#if defined(KORVO_POSIX_FILES)
-    return a.device == b.device && a.inode == b.inode;
-#else
-    return !a.canonicalPath.isEmpty() && a.canonicalPath.compare(b.canonicalPath, Qt::CaseInsensitive) == 0;
-#endif
 }
 
 SourceFile::SourceFile() = default;

@@ -12,20 +12,6 @@
 
 class QFile;
 
-// What the system says of a path (through links): which file it is and its
-// size. Invalid when the path leads to nothing.
-struct FileStat {
-    bool valid = false;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    uint64_t size = 0;
-    QString canonicalPath; // where device and inode are not available
-};
-
-FileStat statFile(const QString &path);
-// True when both lead to one file.
-bool sameFile(const FileStat &a, const FileStat &b);
-
 class SourceFile {
 public:
     SourceFile();

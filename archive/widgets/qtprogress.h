@@ -1,6 +1,6 @@
 // Binds the engine's ProgressHooks to Qt widgets: a window-modal
 // QProgressDialog, a status-bar QProgressBar, and result boxes shown as
-// parentless modal QMessageBoxes.
+// modal QMessageBoxes on the program's window.
 //
 // Every box goes through runResultBox(), whose runner tests replace (see
 // setResultBoxRunner) so that no headless test waits on a modal box.

@@ -11,10 +11,5 @@ int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, cons
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, QProgressDialog *progress)
 {
-    WriteOptions options;
-    options.textureFormat = textureFormat;
-    options.version = version;
-    options.zlibLevel = zlibLevel;
-    options.lz4Mode = lz4Mode;
-    return writeArchive(list, archivePath, options, progress);
+    return writeArchive(list, archivePath, textureFormat, version, zlibLevel, lz4Mode, hooksForDialog(progress));
 }

@@ -17,7 +17,7 @@ int CompressStage::start(int workers)
     const int started = m_threads.start(workers, [this](int) { loop(); });
     m_control.addThreads(started - workers);
     if (m_workers.fetch_sub(workers - started) == workers - started)
-        m_input.clear(); // none is left to
+        m_input.clear(); // no thread of the stage is left to take what comes
     return started;
 }
 

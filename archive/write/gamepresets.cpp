@@ -45,16 +45,6 @@ QString PresetArchive::compressionName() const
     return lz4() ? QStringLiteral("LZ4") : QStringLiteral("zlib");
 }
 
-QString GamePreset::generalName(const QString &name) const
-{
-    return name + QLatin1String(general.suffix);
-}
-
-QString GamePreset::texturesName(const QString &name) const
-{
-    return name + QLatin1String(textures.suffix);
-}
-
 const std::array<GamePreset, 4> &gamePresets()
 {
     static const std::array<GamePreset, 4> table = {
@@ -73,14 +63,6 @@ const GamePreset &gamePreset(Game game)
         if (p.game == game)
             return p;
     return gamePresets().front();
-}
-
-const GamePreset *gamePresetByOption(const QString &name)
-{
-    for (const GamePreset &p : gamePresets())
-        if (name == QLatin1String(p.option))
-            return &p;
-    return nullptr;
 }
 
 QStringList gamePresetOptions()

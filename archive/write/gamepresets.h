@@ -50,17 +50,10 @@ struct GamePreset {
     PresetArchive textures;
     bool shareData = true; // files of the same content stored once
     bool storeIncompressible = true; // sounds, movies, scripts and strings stored (storedkinds.h)
-
-    // "NAME - Main.ba2", "NAME - Textures.ba2".
-    QString generalName(const QString &name) const;
-    QString texturesName(const QString &name) const;
 };
 
 // The presets, in the order of the table above.
 const std::array<GamePreset, 4> &gamePresets();
 const GamePreset &gamePreset(Game game);
-// The preset whose option is name ("fo4", "fo4-v8", "fo76", "starfield"),
-// or null.
-const GamePreset *gamePresetByOption(const QString &name);
 // Every option, in table order.
 QStringList gamePresetOptions();

@@ -2,7 +2,7 @@
 
 #include "format/windowsnames.h"
 #include "system/folderlisting.h"
-#include "system/savefile.h"
+#include "system/fileidentity.h"
 
 #include <QDir>
 

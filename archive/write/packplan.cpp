@@ -4,6 +4,7 @@
 #include "read/namepatterns.h"
 #include "write/ddsimport.h"
 #include "write/loosefiles.h"
+#include "write/writereasons.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu; // sizes are 32-bit in the entries
 
 bool proceed(const std::function<bool()> &beforeEntry)
 {
@@ -149,7 +148,7 @@ bool checkFiles(Planner &p, const std::vector<PathRecord> &records, bool texture
         QString why;
         if (!info.isFile() || !info.isReadable())
             why = QStringLiteral("cannot be read");
-        else if (uint64_t(info.size()) > kMaxFileSize)
+        else if (uint64_t(info.size()) > kMaxSourceFileSize)
             why = QStringLiteral("4 GiB or more: an archive holds smaller files only");
         else if (textures)
             why = textureProblem(source, uint64_t(info.size()));

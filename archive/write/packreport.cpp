@@ -7,19 +7,12 @@
 
 namespace {
 
+// "%'llu" groups digits in threes with ","; QString::asprintf supports the
+// flag, which ISO C++ printf does not know, so the format is kept out of the
+// compiler's format checking.
 const char *groupedFormat()
 {
-    return "%'llu"; // groups digits in threes with "," (see summary.cpp)
-}
-
-QString grouped(uint64_t n)
-{
-    return QString::asprintf(groupedFormat(), static_cast<unsigned long long>(n));
-}
-
-QString counted(uint64_t n, const char *one, const char *many)
-{
-    return grouped(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    return "%'llu";
 }
 
 // "  NAME - Main.ba2: general, version 1, zlib, 14 files, 119,156 bytes;
@@ -30,17 +23,27 @@ QString archiveLine(const PackedArchive &a, bool storeByKind)
     QString line = QStringLiteral("  %1: %2, version %3, %4, %5, %6")
                        .arg(a.fileName, s.texture ? QStringLiteral("texture") : QStringLiteral("general"))
                        .arg(s.version)
-                       .arg(s.compressionName(), counted(a.records.size(), "file", "files"),
-                            counted(a.bytes, "byte", "bytes"));
+                       .arg(s.compressionName(), countedText(a.records.size(), "file", "files"),
+                            countedText(a.bytes, "byte", "bytes"));
     if (!storeByKind)
         return line;
     const auto stored = std::count_if(a.records.begin(), a.records.end(), storedByKind);
     if (stored > 0)
-        line += QStringLiteral("; %1 stored by their kind").arg(grouped(uint64_t(stored)));
+        line += QStringLiteral("; %1 stored by their kind").arg(groupedCount(uint64_t(stored)));
     return line;
 }
 
 } // namespace
+
+QString groupedCount(uint64_t n)
+{
+    return QString::asprintf(groupedFormat(), static_cast<unsigned long long>(n));
+}
+
+QString countedText(uint64_t n, const char *one, const char *many)
+{
+    return groupedCount(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
 
 QString leftOutSummary(const std::vector<LeftOutFile> &leftOut)
 {
@@ -51,8 +54,8 @@ QString leftOutSummary(const std::vector<LeftOutFile> &leftOut)
         ++byKind[f.kind];
     QStringList parts;
     for (const auto &k : byKind)
-        parts << grouped(k.second) + QLatin1Char(' ') + leftOutKindName(k.first, k.second != 1);
-    return QStringLiteral("Left out: %1 (%2)").arg(counted(leftOut.size(), "file", "files"), parts.join(", "));
+        parts << groupedCount(k.second) + QLatin1Char(' ') + leftOutKindName(k.first, k.second != 1);
+    return QStringLiteral("Left out: %1 (%2)").arg(countedText(leftOut.size(), "file", "files"), parts.join(", "));
 }
 
 QStringList describePackPlan(const PackPlan &plan, bool verbose)

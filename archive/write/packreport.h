@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 // Pack "NAME" for GAME into FOLDER, a line per archive (its kind, version,
@@ -23,3 +24,8 @@ QString leftOutSummary(const std::vector<LeftOutFile> &leftOut);
 // "NAME: REASON" for every problem (the reason alone where no file is
 // concerned).
 QStringList problemLines(const PackPlan &plan);
+
+// n with its digits grouped in threes with ",": "61,234".
+QString groupedCount(uint64_t n);
+// n grouped, then the word one or many as n asks: "1 file", "14 files".
+QString countedText(uint64_t n, const char *one, const char *many);

@@ -1,6 +1,7 @@
 #include "write/packwrite.h"
 
 #include "system/filemove.h"
+#include "write/packreport.h"
 #include "write/writer.h"
 
 #include <QTemporaryDir>
@@ -11,37 +12,19 @@ namespace {
 
 const char kNothingWritten[] = "Nothing was written.";
 
-// "%'llu" groups digits in threes with ","; QString::asprintf supports the
-// flag, which ISO C++ printf does not know, so the format is kept out of the
-// compiler's format checking.
-const char *groupedFormat()
-{
-    return "%'llu";
-}
-
-QString grouped(uint64_t n)
-{
-    return QString::asprintf(groupedFormat(), static_cast<unsigned long long>(n));
-}
-
-QString counted(uint64_t n, const char *one, const char *many)
-{
-    return grouped(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
-}
-
 // "NAME - Main.ba2: 14 files, 61,234 bytes; 1 file shares data with
 // another; 10 stored by their kind"
 QString writtenLine(const WrittenArchive &a)
 {
     const WriteSummary &s = a.summary;
     QString line = QStringLiteral("%1: %2, %3")
-                       .arg(a.fileName, counted(s.filesWritten, "file", "files"),
-                            counted(s.archiveBytes, "byte", "bytes"));
+                       .arg(a.fileName, countedText(s.filesWritten, "file", "files"),
+                            countedText(s.archiveBytes, "byte", "bytes"));
     if (s.filesSharingData)
         line += QStringLiteral("; %1 data with another")
-                    .arg(counted(s.filesSharingData, "file shares", "files share"));
+                    .arg(countedText(s.filesSharingData, "file shares", "files share"));
     if (s.filesStoredByKind)
-        line += QStringLiteral("; %1 stored by their kind").arg(grouped(s.filesStoredByKind));
+        line += QStringLiteral("; %1 stored by their kind").arg(groupedCount(s.filesStoredByKind));
     return line;
 }
 

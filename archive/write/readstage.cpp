@@ -42,14 +42,21 @@ uint64_t ReadStage::outputOf(const PlannedBatch &pb) const
     return 0;
 }
 
+void ReadStage::largestBatch(uint64_t &input, uint64_t &output) const
+{
+    input = 0;
+    output = 0;
+    for (const PlannedBatch &b : m_plan.batches) {
+        input = std::max(input, inputOf(b));
+        output = std::max(output, outputOf(b));
+    }
+}
+
 void ReadStage::keepReserves()
 {
     uint64_t in = 0;
     uint64_t out = 0;
-    for (const PlannedBatch &b : m_plan.batches) {
-        in = std::max(in, inputOf(b));
-        out = std::max(out, outputOf(b));
-    }
+    largestBatch(in, out);
     if (in > 0)
         m_buffers.inputs.keepReserve(in);
     if (out > 0)

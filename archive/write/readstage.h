@@ -37,6 +37,8 @@ public:
     uint64_t creditOf(const PlannedBatch &batch) const { return inputOf(batch) + outputOf(batch); }
     uint64_t inputOf(const PlannedBatch &batch) const;
     uint64_t outputOf(const PlannedBatch &batch) const;
+    // The largest inputOf and the largest outputOf among the plan's batches.
+    void largestBatch(uint64_t &input, uint64_t &output) const;
 
     // Takes the buffers' reserves (sharedbuffers.h) for the largest batch:
     // before the save's threads start, so that the memory they come to hold

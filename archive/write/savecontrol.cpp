@@ -61,13 +61,8 @@ void SaveControl::allowPlacing()
 
 void SaveControl::finish(int code, const WriteDetail &detail)
 {
-    if (code != 1) {
+    if (code != 1)
         fail(code, kNoRecord, detail);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_state.finished = true;
-        changed();
-        return;
-    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.finished = true;
     changed();

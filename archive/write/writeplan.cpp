@@ -1,6 +1,7 @@
 #include "write/writeplan.h"
 
 #include "format/ba2format.h"
+#include "system/fileidentity.h"
 #include "system/sourcefile.h"
 #include "write/storedkinds.h"
 #include "write/writereasons.h"
@@ -24,21 +25,21 @@ int PlanStage::fail(int code, const QString &file, const QString &reason)
 
 int PlanStage::findFiles()
 {
-    const FileStat destination = statFile(m_archivePath);
+    const FileIdentity destination = FileIdentity::ofPath(m_archivePath);
     try {
         m_plan.files.reserve(m_list.size());
         for (size_t i = 0; i < m_list.size(); ++i) {
             if (m_stop.load(std::memory_order_relaxed))
                 return writecode::kCancelled;
             const PathRecord &rec = m_list[i];
-            const FileStat st = statFile(rec.sourceFile());
-            if (sameFile(st, destination)) {
+            uint64_t size = 0;
+            if (FileIdentity::ofPath(rec.sourceFile(), &size) == destination) {
                 ++m_plan.leftOut;
                 continue;
             }
             PlannedFile f;
             f.record = i;
-            f.size = st.size;
+            f.size = size;
             f.store = m_options.storeIncompressible && storedByKind(rec);
             m_plan.files.push_back(f);
             m_plan.nameTableSize += 2 + uint64_t(rec.length - rec.relStart);

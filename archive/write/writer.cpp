@@ -217,13 +217,9 @@ int SaveConductor::runPlan()
 // batch as large as the largest for every worker (at least for three).
 int SaveConductor::startStages()
 {
-    const WritePlan &plan = m_planStage.plan();
     uint64_t largestIn = 0;
     uint64_t largestOut = 0;
-    for (const PlannedBatch &b : plan.batches) {
-        largestIn = std::max(largestIn, m_read->inputOf(b));
-        largestOut = std::max(largestOut, m_read->outputOf(b));
-    }
+    m_read->largestBatch(largestIn, largestOut);
     const uint64_t batches = uint64_t(std::max(m_workers, kMinBatchesOfLargest));
     m_buffers.inputs.setLimit(kFlightFloor / 2 + batches * largestIn);
     m_buffers.outputs.setLimit(kFlightFloor / 2 + batches * largestOut);

@@ -12,9 +12,9 @@
 // no file but the destination is ever replaced.
 //
 // The work is a pipeline of stages, each on threads of its own and joined
-// by bounded, ordered queues: plan (writeplan.h), read (readstage.h),
-// compress (compressstage.h), write (writestage.h) and place
-// (placestage.h). The calling thread only conducts: it shows the progress,
+// by bounded queues, the one into the write stage ordered by list
+// position: plan (writeplan.h), read (readstage.h), compress
+// (compressstage.h), write (writestage.h) and place (placestage.h). The calling thread only conducts: it shows the progress,
 // calls the hooks' keep-alive (stayResponsive()) every few tens of
 // milliseconds, answers Cancel and shows the result box. Pieces are written
 // in list order by one thread, so the archive is byte for byte the same for

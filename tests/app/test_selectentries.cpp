@@ -21,11 +21,16 @@ struct PatternAnswer {
     QVector<EntryPatterns> asked;
     void install()
     {
-        dialogSeam().askEntryPatterns = [this](QWidget *, EntryPatterns &patterns) {
-            asked.append(patterns);
-            if (accept)
-                patterns = answer;
-            return accept;
+        dialogSeam().execDialog = [this](QDialog *d) {
+            auto *dialog = qobject_cast<SelectEntriesDialog *>(d);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            asked.append(dialog->patterns());
+            if (!accept)
+                return int(QDialog::Rejected);
+            dialog->include->setText(answer.include);
+            dialog->exclude->setText(answer.exclude);
+            return int(QDialog::Accepted);
         };
     }
 };
