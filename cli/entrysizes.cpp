@@ -1,5 +1,6 @@
 #include "entrysizes.h"
 
+#include "codec/itemdecode.h"
 #include "format/ddsheader.h"
 
 EntrySizes entrySizes(const Ba2Archive &archive, uint32_t index)
@@ -8,7 +9,7 @@ EntrySizes entrySizes(const Ba2Archive &archive, uint32_t index)
     for (int k = 0; k < archive.itemCount(index); ++k) {
         const Ba2Item item = archive.item(index, k);
         sizes.unpacked += item.unpackedSize;
-        sizes.packed += item.packedSize != 0 ? item.packedSize : item.unpackedSize;
+        sizes.packed += storedSize(item);
     }
     if (archive.isTexture) {
         uint8_t header[kDdsHeaderDx10Size];

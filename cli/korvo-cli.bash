@@ -18,6 +18,12 @@ _korvo_cli_options()
     done
 }
 
+# The commands, one a line, from the Commands section of the general --help.
+_korvo_cli_commands()
+{
+    "$1" --help 2>/dev/null | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p'
+}
+
 # Completions of the value of an option whose value is named valueName.
 _korvo_cli_values()
 {
@@ -38,16 +44,12 @@ _korvo_cli()
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        local commands
-        commands=$("$program" --help 2>/dev/null | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
-        COMPREPLY=($(compgen -W "$commands help --help -h --version -V" -- "$cur"))
+        COMPREPLY=($(compgen -W "$(_korvo_cli_commands "$program") help --help -h --version -V" -- "$cur"))
         return
     fi
     local command=${COMP_WORDS[1]}
     if [[ $command == help ]]; then
-        ((COMP_CWORD == 2)) &&
-            COMPREPLY=($(compgen -W "$("$program" --help 2>/dev/null |
-                sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')" -- "$cur"))
+        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$(_korvo_cli_commands "$program")" -- "$cur"))
         return
     fi
     local options
