@@ -29,7 +29,7 @@ EntryWriter::EntryWriter(const Ba2Archive &archive, const QString &outputDir, co
         m_outputDir(outputDir), m_selection(selection), m_options(options), m_names(archive), m_guard(outputDir)
 {
     m_archiveModifiedNs = pathStateOf(archive.file.fileName()).modifiedNs;
-    m_readHandle = positionedReadHandle(const_cast<QFile &>(archive.file));
+    m_readHandle = positionedReadHandle(archive.file);
 }
 
 uint64_t EntryWriter::bytesOf(size_t pos) const

@@ -10,7 +10,7 @@
 
 struct VerifyIssue {
     uint32_t index = 0; // entry index, from 0
-    QString name; // the entry's name, decoded as UTF-8
+    QString name; // the entry's name as text (format/entrynametext.h)
     QString reason; // one line: "chunk 2: data outside the file", ...
     QVector<int> codes; // the extraction code of each problem in reason, in order
 };

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-int positionedReadHandle(QFile &file)
+int positionedReadHandle(const QFile &file)
 {
 #ifdef Q_OS_UNIX
     return file.isOpen() ? file.handle() : -1;

@@ -11,7 +11,7 @@ class QFile;
 
 // The handle of the open file for reads at a position (its descriptor), or
 // -1 where there is none.
-int positionedReadHandle(QFile &file);
+int positionedReadHandle(const QFile &file);
 
 // Reads n bytes at offset of handle as QFile reads them: until all are
 // read, the end of the file or an error, retrying a read that a signal

@@ -13,9 +13,7 @@ CompressStage::CompressStage(const Codec &codec, int workers, SaveControl &contr
 int CompressStage::start(int workers)
 {
     m_workers += workers;
-    m_control.addThreads(workers);
-    const int started = m_threads.start(workers, [this](int) { loop(); });
-    m_control.addThreads(started - workers);
+    const int started = m_control.startThreads(m_threads, workers, [this](int) { loop(); });
     if (m_workers.fetch_sub(workers - started) == workers - started)
         m_input.clear(); // no thread of the stage is left to take what comes
     return started;

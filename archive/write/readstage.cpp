@@ -66,9 +66,7 @@ void ReadStage::keepReserves()
 int ReadStage::start(int readers)
 {
     m_readers += readers;
-    m_control.addThreads(readers);
-    const int started = m_threads.start(readers, [this](int) { loop(); });
-    m_control.addThreads(started - readers);
+    const int started = m_control.startThreads(m_threads, readers, [this](int) { loop(); });
     if (m_readers.fetch_sub(readers - started) == readers - started)
         m_toCompress.finish(); // no reader is left to say so
     return started;

@@ -75,6 +75,15 @@ void SaveControl::addThreads(int n)
     changed();
 }
 
+int SaveControl::startThreads(ThreadGroup &group, int count, const std::function<void(int)> &body)
+{
+    addThreads(count);
+    const int started = group.start(count, body);
+    if (started != count)
+        addThreads(started - count);
+    return started;
+}
+
 void SaveControl::threadEnded()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

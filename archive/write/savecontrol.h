@@ -6,6 +6,7 @@
 #pragma once
 
 #include "format/writeresult.h"
+#include "system/threadgroup.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -40,9 +41,10 @@ public:
     // The last step is over: code 1, or its failure.
     void finish(int code, const WriteDetail &detail);
 
-    // Stage threads are counted from before they start (n threads about to
-    // start; a negative n for those that could not) until each one ends.
-    void addThreads(int n);
+    // Starts up to count threads of group running body, each counted from
+    // before it starts until it ends (StageThread), so that a conductor that
+    // sees none running knows none is about to; returns how many started.
+    int startThreads(ThreadGroup &group, int count, const std::function<void(int)> &body);
     void threadEnded();
 
     struct State {
@@ -61,6 +63,7 @@ public:
 
 private:
     void changed(); // with m_mutex held
+    void addThreads(int n);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -199,9 +199,7 @@ int SaveConductor::runPlan()
             detail = m_planStage.detail();
     };
     ThreadGroup thread;
-    m_control.addThreads(1);
-    if (thread.start(1, [&plan](int) { plan(); }) != 1) {
-        m_control.addThreads(-1);
+    if (m_control.startThreads(thread, 1, [&plan](int) { plan(); }) != 1) {
         detail.reason = QStringLiteral("no thread could be started");
         return failed(writecode::kOutOfMemory, detail);
     }

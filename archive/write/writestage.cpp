@@ -38,11 +38,7 @@ int WriteStage::prepare(WriteDetail &detail)
 
 bool WriteStage::start()
 {
-    m_control.addThreads(1);
-    const bool started = m_thread.start(1, [this](int) { run(); }) == 1;
-    if (!started)
-        m_control.addThreads(-1);
-    return started;
+    return m_control.startThreads(m_thread, 1, [this](int) { run(); }) == 1;
 }
 
 int WriteStage::failInFolder(int code, const QString &reason)
