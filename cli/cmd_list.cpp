@@ -22,19 +22,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstring>
 
 namespace {
 
 enum class Style { Numbered, Names, Long, Json };
 
-// The entry's name as UTF-8 text, as entryNameText reads it: an invalid
-// name as Windows-1252, and a valid one without the byte-order mark that
-// QString::fromUtf8 drops from its start.
+// The entry's name as UTF-8 text, as entryNameText reads it: a valid name
+// is its own bytes, an invalid one is read as Windows-1252.
 void appendName(QByteArray &out, const Ba2FileEntry &e)
 {
     const int size = int(qstrnlen(e.name, e.nameSize));
-    if (isValidUtf8(e.name, size) && !(size >= 3 && std::memcmp(e.name, "\xEF\xBB\xBF", 3) == 0))
+    if (isValidUtf8(e.name, size))
         out.append(e.name, size);
     else
         out.append(entryNameText(e.name, size).toUtf8());

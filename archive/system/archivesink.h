@@ -52,7 +52,7 @@ private:
     Result writeBlock(const ByteRange *ranges, size_t count, uint64_t at);
     Result copyThroughMemory(SourceFile &source, uint64_t from, uint64_t want, uint64_t at, uint64_t &done);
 
-    QFile &m_file;
+    [[maybe_unused]] QFile &m_file; // written through where there are no POSIX calls
     int m_fd = -1;
     bool m_kernelCopy = true;
     std::unique_ptr<uint8_t[]> m_block; // for copies through memory
