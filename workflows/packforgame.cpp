@@ -21,11 +21,20 @@ void MainWindow::on_action_Pack_for_Game_triggered()
 
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Pack for Game"));
+    watchQuitKey(dialog.get());
     // Repaint at once where the pack dialog was; the writer's hooks keep
     // processing events from here on.
     processEventsHoldingInput();
     PackOutcome outcome;
-    // The pack shows its own result box.
-    writePack(plan, hooksForDialog(dialog.get()), 0, outcome);
+    // The pack shows its own result box, unless the program is to end once
+    // the pack has stopped.
+    ProgressHooks hooks = hooksForDialog(dialog.get());
+    hooks.showBox = [this](const ResultBox &box) {
+        if (!m_exitPending)
+            runResultBox(box);
+    };
+    writePack(plan, hooks, 0, outcome);
     dialog->close();
+    if (m_exitPending)
+        on_action_Exit_triggered();
 }

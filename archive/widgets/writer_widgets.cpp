@@ -1,12 +1,6 @@
-// The archive writer as the Save command calls it: under its progress dialog.
+// The archive writer under a window-modal progress dialog.
 #include "qtprogress.h"
 #include "write/writer.h"
-
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
-                 QProgressDialog *progress, WriteSummary *summary)
-{
-    return writeArchive(list, archivePath, options, hooksForDialog(progress), summary);
-}
 
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, QProgressDialog *progress)

@@ -42,10 +42,6 @@ class QProgressDialog;
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
                  const ProgressHooks &hooks, WriteSummary *summary = nullptr);
 
-// The same under a window-modal progress dialog (archive/widgets).
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
-                 QProgressDialog *progress, WriteSummary *summary = nullptr);
-
 // The settings one by one: textureFormat, version, zlibLevel, lz4Mode and
 // jobs as in WriteOptions.
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QShortcut>
 
 using namespace wf;
 
@@ -182,6 +183,40 @@ private slots:
         QCOMPARE(entriesIn(mod.folder).filter(".ba2"), QStringList{"MyMod - Old.ba2"});
         QCOMPARE(entriesIn(mod.folder).filter(".korvo"), QStringList());
         QCOMPARE(boxTexts(env), QStringList{"Pack for Game|Aborted.\nNothing was written."});
+    }
+
+    // The Exit keys pressed in the pack's progress dialog stop the pack as
+    // Cancel does, show no result box, and end the program once it stopped.
+    void exitKeysEndTheProgramAfterThePack()
+    {
+        const ModFixture mod = writeModFixture(root() + "/MyMod", false);
+        auto w = startWindow();
+        DialogScript script;
+        script.typedFolder = mod.folder;
+        useScript(script);
+        const QKeySequence exitKeys = w->ui->action_Exit->shortcuts().value(0);
+        QVERIFY(!exitKeys.isEmpty());
+        int pressed = 0;
+        QTimer press;
+        connect(&press, &QTimer::timeout, [&] {
+            for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
+                if (d->labelText() != QLatin1String("Pack for Game") || pressed)
+                    continue;
+                for (QShortcut *s : d->findChildren<QShortcut *>()) {
+                    if (s->key() == exitKeys) {
+                        ++pressed;
+                        emit s->activated();
+                    }
+                }
+            }
+        });
+        press.start(0);
+        w->ui->action_Pack_for_Game->trigger();
+        QCOMPARE(pressed, 1);
+        QCOMPARE(env.exitStatuses, std::vector<int>{0});
+        QCOMPARE(boxTexts(env), QStringList());
+        QCOMPARE(entriesIn(mod.folder).filter(".ba2"), QStringList{"MyMod - Old.ba2"});
+        QCOMPARE(entriesIn(mod.folder).filter(".korvo"), QStringList());
     }
 };
 
