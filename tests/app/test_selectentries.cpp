@@ -73,12 +73,7 @@ class SelectEntriesTest : public QObject {
 
     std::unique_ptr<MainWindow> openArchive(const Ba2Builder &b, int listView = 1)
     {
-        if (!b.writeTo(root() + "/a.ba2"))
-            return nullptr;
-        auto w = startWindow();
-        w->m_listView = listView;
-        dropPaths(*w, {root() + "/a.ba2"});
-        return w->m_archiveOpen ? std::move(w) : nullptr;
+        return windowWithArchive(b, root() + "/a.ba2", listView);
     }
 
 private slots:

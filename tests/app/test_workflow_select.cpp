@@ -89,12 +89,7 @@ class WorkflowSelectTest : public QObject {
         Ba2Builder b;
         for (int i = 0; i < count; ++i)
             b.addFile("d/e" + QByteArray::number(i), "data " + QByteArray::number(i));
-        if (!b.writeTo(root() + "/a.ba2"))
-            return nullptr;
-        auto w = startWindow();
-        w->m_listView = listView;
-        dropPaths(*w, {root() + "/a.ba2"});
-        return w;
+        return windowWithArchive(b, root() + "/a.ba2", listView);
     }
 
 private slots:

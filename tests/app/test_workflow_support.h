@@ -1,5 +1,6 @@
-// Helpers for the workflow tests: drops on the window, the list view's
-// text, and Cancel pressed in a progress dialog while its work runs.
+// Helpers for the workflow tests: drops on the window, a window with an
+// archive open, the list view's text, and Cancel pressed in a progress
+// dialog while its work runs.
 #pragma once
 
 #include "apptest.h"
@@ -36,6 +37,18 @@ inline void dropPaths(MainWindow &w, const QStringList &paths)
     mime.setUrls(urls);
     QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     deliver(w, event);
+}
+
+// A started window with the archive b, written to path and dropped on it,
+// in the list view given; null when the archive is not open then.
+inline std::unique_ptr<MainWindow> windowWithArchive(const Ba2Builder &b, const QString &path, int listView = 1)
+{
+    if (!b.writeTo(path))
+        return nullptr;
+    auto w = startWindow();
+    w->m_listView = listView;
+    dropPaths(*w, {path});
+    return w->m_archiveOpen ? std::move(w) : nullptr;
 }
 
 // The save-file dialog answers path; the folder dialog answers folder.
