@@ -59,6 +59,26 @@ class MenusTest : public QObject {
         w->refreshControls();
     }
 
+    // The file dialogs and Exit each add what they are to reactions instead
+    // of showing a dialog or ending the program.
+    static void recordReactions(QStringList &reactions)
+    {
+        DialogSeam &seam = dialogSeam();
+        seam.getOpenFileName = [&reactions](QWidget *, const QString &, const QString &, const QString &) {
+            reactions << "open file dialog";
+            return QString();
+        };
+        seam.getSaveFileName = [&reactions](QWidget *, const QString &, const QString &, const QString &) {
+            reactions << "save file dialog";
+            return QString();
+        };
+        seam.getExistingDirectory = [&reactions](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+            reactions << "folder dialog";
+            return QString();
+        };
+        seam.exitProcess = [&reactions](int status) { reactions << QStringLiteral("exit %1").arg(status); };
+    }
+
     static void clickInMenu(QMenu *menu, QAction *action)
     {
         menu->popup(QPoint(0, 0));
@@ -127,20 +147,7 @@ private slots:
         QFETCH(QKeySequence, keys);
         QFETCH(QString, reaction);
         QStringList reactions;
-        DialogSeam &seam = dialogSeam();
-        seam.getOpenFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
-            reactions << "open file dialog";
-            return QString();
-        };
-        seam.getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
-            reactions << "save file dialog";
-            return QString();
-        };
-        seam.getExistingDirectory = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
-            reactions << "folder dialog";
-            return QString();
-        };
-        seam.exitProcess = [&](int status) { reactions << QStringLiteral("exit %1").arg(status); };
+        recordReactions(reactions);
 
         // Nothing loaded: the keys of the disabled buttons do nothing.
         w->show();
@@ -185,20 +192,7 @@ private slots:
         QFETCH(QKeySequence, keys);
         QFETCH(QString, reaction);
         QStringList reactions;
-        DialogSeam &seam = dialogSeam();
-        seam.getOpenFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
-            reactions << "open file dialog";
-            return QString();
-        };
-        seam.getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
-            reactions << "save file dialog";
-            return QString();
-        };
-        seam.getExistingDirectory = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
-            reactions << "folder dialog";
-            return QString();
-        };
-        seam.exitProcess = [&](int status) { reactions << QStringLiteral("exit %1").arg(status); };
+        recordReactions(reactions);
         int fd = -1;
         givenAnOpenArchiveAndFiles(&fd);
         w->m_createEnabled = true;
