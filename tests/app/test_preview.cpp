@@ -149,8 +149,10 @@ private slots:
         QFETCH(int, shownBytes);
         // Text: lines of letters; otherwise bytes of every value.
         QByteArray bytes(size, '\0');
+        const bool text = name.endsWith(".txt");
+        char *data = bytes.data();
         for (int i = 0; i < size; ++i)
-            bytes[i] = name.endsWith(".txt") ? (i % 64 == 63 ? '\n' : char('a' + i % 26)) : char(i * 7);
+            data[i] = text ? (i % 64 == 63 ? '\n' : char('a' + i % 26)) : char(i * 7);
         Ba2Builder b;
         b.version = codec == int(Codec::Lz4) ? 3 : 1;
         b.addFile(name, bytes, Codec(codec));

@@ -31,12 +31,13 @@ namespace {
 QByteArray content(int size, uint32_t seed)
 {
     QByteArray out(size, '\0');
+    char *bytes = out.data(); // once: indexing the array would look at its sharing at every byte
     uint32_t x = seed * 2654435761u + 1;
     for (int i = 0; i < size; i += 8) {
         x = x * 1664525u + 1013904223u;
         const char c = char(x >> 24);
         for (int k = 0; k < 8 && i + k < size; ++k)
-            out[i + k] = (x >> (k * 3)) & 1 ? c : char(k);
+            bytes[i + k] = (x >> (k * 3)) & 1 ? c : char(k);
     }
     return out;
 }

@@ -29,12 +29,13 @@ namespace {
 QByteArray content(uint32_t seed, int n)
 {
     QByteArray out(n, '\0');
+    char *bytes = out.data(); // once: indexing the array would look at its sharing at every byte
     uint32_t x = seed * 2654435761u + 12345u;
     for (int i = 0; i < n;) {
         x = x * 1664525u + 1013904223u;
         const int run = 1 + int((x >> 27) & 7);
         for (int k = 0; k < run && i < n; ++k, ++i)
-            out[i] = (k & 1) ? char(x >> 8) : char(x >> (k & 15));
+            bytes[i] = (k & 1) ? char(x >> 8) : char(x >> (k & 15));
     }
     return out;
 }

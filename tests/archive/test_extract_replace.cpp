@@ -28,8 +28,9 @@ namespace {
 QByteArray pattern(int size, int seed)
 {
     QByteArray out(size, '\0');
+    char *bytes = out.data(); // once: indexing the array would look at its sharing at every byte
     for (int i = 0; i < size; ++i)
-        out[i] = char((i * (seed + 3)) ^ (i >> 8) ^ seed);
+        bytes[i] = char((i * (seed + 3)) ^ (i >> 8) ^ seed);
     return out;
 }
 

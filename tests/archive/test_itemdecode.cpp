@@ -24,23 +24,24 @@ namespace {
 QByteArray content(const QString &kind, int size)
 {
     QByteArray out(size, '\0');
+    char *bytes = out.data(); // once: indexing the array would look at its sharing at every byte
     std::mt19937 rng(uint32_t(size) * 31u + uint32_t(kind.size()));
     if (kind == QLatin1String("random")) {
         for (int i = 0; i < size; ++i)
-            out[i] = char(rng());
+            bytes[i] = char(rng());
     } else if (kind.startsWith(QLatin1String("period "))) {
         const int period = kind.mid(7).toInt();
         QByteArray unit(period, '\0');
         for (int i = 0; i < period; ++i)
             unit[i] = char(rng());
         for (int i = 0; i < size; ++i)
-            out[i] = unit[i % period];
+            bytes[i] = unit.at(i % period);
     } else if (kind == QLatin1String("runs")) {
         for (int i = 0; i < size;) {
             const int run = 1 + int(rng() % 40);
             const char c = char(rng() % 6);
             for (int k = 0; k < run && i < size; ++k, ++i)
-                out[i] = c;
+                bytes[i] = c;
         }
     } else if (kind == QLatin1String("far repeats")) {
         // 40000-byte stretches that come back up to 65535 bytes later.
@@ -48,7 +49,7 @@ QByteArray content(const QString &kind, int size)
         for (char &c : stretch)
             c = char(rng());
         for (int i = 0; i < size; ++i)
-            out[i] = char(stretch[(i + (i / 65000) * 7) % stretch.size()] ^ ((i / 25000) & 1));
+            bytes[i] = char(stretch.at((i + (i / 65000) * 7) % stretch.size()) ^ ((i / 25000) & 1));
     }
     return out;
 }
