@@ -114,8 +114,9 @@ private slots:
     void init() { env.setUp(); }
     void cleanup() { env.tearDown(); }
 
-    // A save that lasts past the 4 seconds after which its dialog shows
-    // itself: one file that zlib at level 9 takes seconds to pack. Once the
+    // A save of one file that zlib at level 9 takes seconds to pack, its
+    // dialog told to show itself at once rather than after its 4 seconds, so
+    // that the save only has to last until the dialog is drawn. Once the
     // dialog is up, its label, bar and Cancel button are read back from the
     // screen until they show; then the save is ended from the dialog, with
     // Cancel or with the Exit keys, and leaves nothing on disk.
@@ -149,6 +150,8 @@ private slots:
         EventPauseProbe probe;
         probe.onPass = [&](qint64 now) {
             for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
+                if (d->minimumDuration() > 0)
+                    d->setMinimumDuration(0); // it shows itself at the next pass of the events
                 if (!d->isVisible() || d->wasCanceled() || ended)
                     continue;
                 if (shownAt < 0)
