@@ -10,6 +10,7 @@
 // dialog shows. Runs headless (QT_QPA_PLATFORM=offscreen unless set
 // otherwise).
 #include "benchcontent.h"
+#include "benchwindow.h"
 #include "dialogseam.h"
 #include "eventprobe.h"
 #include "mainwindow.h"
@@ -20,13 +21,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMimeData>
 #include <QProgressDialog>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <cstdio>
 #include <functional>
@@ -34,14 +32,6 @@
 namespace {
 
 constexpr qint64 kTargetMs = 1000;
-
-void drop(MainWindow &w, const QString &path)
-{
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject &>(w).event(&event);
-}
 
 bool makeFile(const QString &path, qint64 mib, uint32_t seed)
 {

@@ -28,8 +28,8 @@
 // All files are in the page cache when measured (they were just written and
 // read), so the figures compare the writer's own work and the disk's flush.
 #include "benchcontent.h"
+#include "benchsupport.h"
 #include "modtree.h"
-#include "format/crc32.h"
 #include "write/loosefiles.h"
 #include "codec/lz4highmem.h"
 #include "write/pathrecord.h"
@@ -106,16 +106,6 @@ Set generateMany(const QString &root, int count)
     return s;
 }
 
-double mib(qint64 bytes)
-{
-    return double(bytes) / (1 << 20);
-}
-
-double mibPerSecond(qint64 bytes, qint64 ns)
-{
-    return ns > 0 ? mib(bytes) / (double(ns) / 1e9) : 0.0;
-}
-
 qint64 plainCopy(const Set &s, const QString &target, bool sync)
 {
     QElapsedTimer t;
@@ -171,29 +161,6 @@ qint64 rawCompress(const Set &s, int version, int zlib, int lz4)
     return ns;
 }
 
-// Peak resident memory since the last reset, in bytes (0 where unknown).
-void resetPeakMemory()
-{
-#if defined(__linux__)
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-#endif
-}
-
-qint64 peakMemory()
-{
-#if defined(__linux__)
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-#endif
-    return 0;
-}
-
 struct Run {
     int result = 0;
     qint64 ns = 0;
@@ -206,12 +173,7 @@ struct Run {
 Run createArchive(const QStringList &folders, const QString &archive, bool texture, int version, int zlib, int lz4,
                   int jobs)
 {
-    const Crc32Table table;
-    LooseFileList list;
-    LooseFileRoot root;
-    for (const QString &folder : folders)
-        scanLooseFolder(list, folder, false, root, table, {});
-    list.sort();
+    LooseFileList list = looseListOf(folders);
     QElapsedTimer t;
     qint64 last = 0;
     Run r;
@@ -234,11 +196,6 @@ Run createArchive(const QStringList &folders, const QString &archive, bool textu
 Run createArchive(const QString &folder, const QString &archive, int version, int zlib, int lz4, int jobs)
 {
     return createArchive(QStringList{folder}, archive, false, version, zlib, lz4, jobs);
-}
-
-const char *verdict(bool met)
-{
-    return met ? "met" : "NOT met";
 }
 
 // The fastest of runs runs of one archive (its pause and peak the largest

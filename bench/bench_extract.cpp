@@ -39,7 +39,7 @@
 // each timed run.
 #include "read/ba2archive.h"
 #include "benchcontent.h"
-#include "format/crc32.h"
+#include "benchsupport.h"
 #include "modtree.h"
 #include "format/ba2records.h"
 #include "read/summary.h"
@@ -86,16 +86,6 @@ long peakRssKiB()
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss; // KiB on Linux
-}
-
-double mib(double bytes)
-{
-    return bytes / 1048576.0;
-}
-
-double mibPerSec(uint64_t bytes, qint64 ns)
-{
-    return ns > 0 ? mib(double(bytes)) / (double(ns) / 1e9) : 0.0;
 }
 
 QByteArray pack(const QByteArray &data, Kind k)
@@ -612,21 +602,11 @@ qint64 copyTree(const QString &from, const QString &to, int runs)
     return bestNs;
 }
 
-const char *verdict(bool met)
-{
-    return met ? "met" : "NOT met";
-}
-
 // Archives the folders with the engine's writer, all cores (each named from
 // the folder that holds the first).
 int makeArchive(const QStringList &folders, const QString &path, bool texture, int version, int zlib, int lz4)
 {
-    const Crc32Table table;
-    LooseFileList list;
-    LooseFileRoot root;
-    for (const QString &folder : folders)
-        scanLooseFolder(list, folder, false, root, table, {});
-    list.sort();
+    LooseFileList list = looseListOf(folders);
     return writeArchive(list.recordsForWriter(), path, texture, version, zlib, lz4, ProgressHooks(), 0);
 }
 
@@ -746,7 +726,7 @@ int main(int argc, char **argv)
     const auto line = [](const char *what, int jobs, uint64_t bytes, const Figures &f) {
         std::printf("  %-8s jobs %-3s %8.1f MiB/s  %6.3f s  peak RSS %6.1f MiB  longest pause %6.1f ms (target <= 100: "
                     "%s)\n",
-                    what, jobs == 1 ? "1" : "all", mibPerSec(bytes, f.ns), double(f.ns) / 1e9, f.peakKiB / 1024.0,
+                    what, jobs == 1 ? "1" : "all", mibPerSecond(bytes, f.ns), double(f.ns) / 1e9, f.peakKiB / 1024.0,
                     double(f.pauseNs) / 1e6, verdict(f.pauseNs <= 100000000));
     };
 
@@ -776,9 +756,9 @@ int main(int argc, char **argv)
             }
             line("extract", 1, bytes, one);
             line("extract", 0, bytes, all);
-            const double copyRate = mibPerSec(bytes, copyNs);
+            const double copyRate = mibPerSecond(bytes, copyNs);
             std::printf("  cp -r of the extracted tree %8.1f MiB/s\n", copyRate);
-            const double rate = mibPerSec(bytes, all.ns);
+            const double rate = mibPerSecond(bytes, all.ns);
             if (kindOf(kind) == Kind::Zlib) {
                 for (int jobs : {1, 0}) {
                     freshOut();
@@ -789,7 +769,7 @@ int main(int argc, char **argv)
                 }
                 QDir(out).removeRecursively();
                 const Figures raw = best(runs, {QStringLiteral("--child-decode"), kind, QString::number(sizeMiB)}, {});
-                const double inflate = mibPerSec(bytes, raw.ns);
+                const double inflate = mibPerSecond(bytes, raw.ns);
                 const double target = std::min(0.7 * scale * inflate, 0.8 * copyRate);
                 std::printf("  one thread inflating the same items %8.1f MiB/s\n", inflate);
                 std::printf(
@@ -898,7 +878,7 @@ int main(int argc, char **argv)
         std::printf("  %d files, %.1f MiB extracted\n", size.files, mib(double(size.bytes)));
         line("extract", 1, size.bytes, one);
         line("extract", 0, size.bytes, all);
-        std::printf("  cp -r of the extracted tree %8.1f MiB/s  %6.3f s\n", mibPerSec(size.bytes, copyNs),
+        std::printf("  cp -r of the extracted tree %8.1f MiB/s  %6.3f s\n", mibPerSecond(size.bytes, copyNs),
                     double(copyNs) / 1e9);
         const double speedUp = double(one.ns) / double(all.ns);
         const double ofCopy = double(all.ns) / double(copyNs);

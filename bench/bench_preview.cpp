@@ -12,8 +12,9 @@
 // The first run of each archive includes making the OpenGL context and
 // the preview's shaders; the median of the later runs (the preview shown
 // again for the texture, from the list's other line) does not.
+#include "benchsupport.h"
+#include "benchwindow.h"
 #include "dialogseam.h"
-#include "format/crc32.h"
 #include "mainwindow.h"
 #include "openglsupport.h"
 #include "previewwindow.h"
@@ -26,16 +27,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QChildEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QListWidget>
-#include <QMimeData>
 #include <QProcess>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -57,24 +55,6 @@ constexpr int kMips = 13;
 // driver's work).
 constexpr double kTargetMs = 250;
 constexpr double kTargetMemoryFactor = 3;
-
-void resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-qint64 statusBytes(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
 
 void putU32(QByteArray &b, int at, uint32_t v)
 {
@@ -135,12 +115,10 @@ uint64_t chainBytes()
 
 bool writeTextureArchive(const QString &folder, const QString &archive, int version)
 {
-    LooseFileList list;
-    LooseFileRoot root;
-    Crc32Table crc;
-    if (scanLooseFolder(list, folder, false, root, crc, [] { return true; }) != 1)
+    bool scanned = false;
+    LooseFileList list = looseListOf({folder}, &scanned);
+    if (!scanned)
         return false;
-    list.sort();
     return writeArchive(list.recordsForWriter(), archive, true, version, 1, 1, ProgressHooks()) == 1;
 }
 
@@ -216,10 +194,7 @@ bool measure(const QString &archive, int runs, Figures &out)
     settle.start();
     while (settle.elapsed() < 300)
         QApplication::processEvents();
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(archive)});
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject &>(w).event(&drop);
+    drop(w, archive);
     if (!w.m_archiveOpen)
         return false;
     QListWidget *list = w.ui->listWidget_Files;
@@ -235,7 +210,7 @@ bool measure(const QString &archive, int runs, Figures &out)
         QApplication::processEvents();
         watch.reset();
         resetPeakMemory();
-        const qint64 before = statusBytes("VmRSS:");
+        const qint64 before = memoryStatusBytes("VmRSS:");
         QElapsedTimer t;
         t.start();
         doubleClick(list, 0);
@@ -252,7 +227,7 @@ bool measure(const QString &archive, int runs, Figures &out)
             out.firstMs = ms;
         else
             times.push_back(ms);
-        const qint64 peak = statusBytes("VmHWM:") - before;
+        const qint64 peak = memoryStatusBytes("VmHWM:") - before;
         if (run == 0)
             out.firstPeakBytes = peak;
         else

@@ -15,6 +15,7 @@
 // 1024 MiB to save and extract, then the mod-shaped folder (--skip-mod
 // leaves it out; --small 0 and --big-mib 0 leave out those). Runs headless
 // (QT_QPA_PLATFORM=offscreen unless set otherwise).
+#include "benchwindow.h"
 #include "dialogseam.h"
 #include "eventprobe.h"
 #include "mainwindow.h"
@@ -25,17 +26,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QMimeData>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUrl>
 
 #include <cstdio>
 #include <functional>
@@ -45,14 +43,6 @@ namespace {
 
 // The longest the window may go without processing events.
 constexpr int kTargetMs = 100;
-
-void drop(MainWindow &w, const QString &path)
-{
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject &>(w).event(&event);
-}
 
 bool makeFiles(const QString &root, int count)
 {
