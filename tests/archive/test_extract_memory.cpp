@@ -20,11 +20,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // Compressible bytes, different for every seed.
@@ -43,22 +38,13 @@ QByteArray content(int size, uint32_t seed)
 }
 
 #ifdef Q_OS_LINUX
-// Runs body in a child process whose address space may grow by room bytes
-// beyond what it uses when it starts; its result comes back through a pipe.
+// What body returns, run in a child process whose address space may grow
+// by room bytes beyond what it uses when it starts; else why not.
 QByteArray underLimit(qint64 room, const std::function<QByteArray()> &body)
 {
-    const ChildRun run = runInChild([&](int &) {
-        struct rlimit limit;
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = rlim_t(addressSpaceInUse() + room);
-        try {
-            return setrlimit(RLIMIT_AS, &limit) == 0 ? body() : QByteArray("no limit");
-        } catch (const std::exception &e) {
-            return QByteArray("exception: ") + e.what();
-        }
-    });
+    const ChildRun run = runUnderAddressLimit(room, body);
     if (run.status != 0)
-        return "child status " + QByteArray::number(run.status);
+        return "child status " + QByteArray::number(run.status) + ": " + run.output;
     return run.output;
 }
 #endif

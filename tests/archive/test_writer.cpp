@@ -1048,28 +1048,19 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
         list = sortedLooseList(dir.path() + "/mod");
     }
     const QString out = dir.path() + "/out.ba2";
-    const QString boxFile = dir.path() + "/box.txt";
     // Room for the process and 400 MiB more: not for two 512 MiB buffers.
-    const int status = inChild([&] {
-        struct rlimit limited;
-        getrlimit(RLIMIT_AS, &limited);
-        const rlim_t want = rlim_t(inUse + (qint64(400) << 20));
-        if (limited.rlim_max != RLIM_INFINITY && limited.rlim_max < want)
-            return 99;
-        limited.rlim_cur = want;
-        if (setrlimit(RLIMIT_AS, &limited) != 0)
-            return 98;
+    const ChildRun run = runUnderAddressLimit(qint64(400) << 20, [&] {
         ProgressHooks hooks;
         QString text;
         hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
         const int r = writeArchive(list, out, texture, version, zlib, lz4, hooks);
-        writeWholeFile(boxFile, text.toUtf8());
-        return r + 20;
+        return QByteArray::number(r) + '\n' + text.toUtf8();
     });
-    if (status == 99)
-        QSKIP("the address space is already limited below what the test needs");
-    QCOMPARE(status - 20, code);
-    const QString text = QString::fromUtf8(readWholeFile(boxFile));
+    if (run.status == kAddressLimitTooLow)
+        QSKIP(run.output.constData());
+    QVERIFY2(run.status == 0, run.output.constData());
+    QCOMPARE(run.output.left(run.output.indexOf('\n')).toInt(), code);
+    const QString text = QString::fromUtf8(run.output.mid(run.output.indexOf('\n') + 1));
     if (code == 1) {
         QCOMPARE(text, QString("Complete."));
         QVERIFY(parse(readWholeFile(out)).ok);
@@ -1080,7 +1071,7 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
                  qPrintable(text));
         QVERIFY(!QFileInfo::exists(out));
     }
-    QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "box.txt"}), QStringList());
+    QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWriter)

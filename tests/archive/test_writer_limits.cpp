@@ -23,7 +23,6 @@
 #include <atomic>
 #include <thread>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace wt;
@@ -140,28 +139,19 @@ void TestWriterLimits::highMemoryLz4UnderAnAddressSpaceLimit()
         QSKIP("no /proc/self/statm");
     for (int jobs : {1, 8}) {
         const QString out = dir.filePath(QStringLiteral("out%1.ba2").arg(jobs));
-        const QString boxFile = dir.filePath("box.txt");
-        const int status = inChild([&] {
-            struct rlimit limited;
-            getrlimit(RLIMIT_AS, &limited);
-            const rlim_t want = rlim_t(inUse + (qint64(400) << 20));
-            if (limited.rlim_max != RLIM_INFINITY && limited.rlim_max < want)
-                return 99;
-            limited.rlim_cur = want;
-            if (setrlimit(RLIMIT_AS, &limited) != 0)
-                return 98;
+        const ChildRun run = runUnderAddressLimit(qint64(400) << 20, [&] {
             ProgressHooks hooks;
             QString text;
             hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
             const int r = writeArchive(list, out, false, 3, 0, 2, hooks, jobs);
-            writeWholeFile(boxFile, text.toUtf8());
-            return r + 20;
+            return QByteArray::number(r) + '\n' + text.toUtf8();
         });
-        if (status == 99)
-            QSKIP("the address space is already limited below what the test needs");
-        QVERIFY2(status - 20 == 1, qPrintable(QStringLiteral("%1 jobs: %2").arg(jobs).arg(
-                                                  QString::fromUtf8(readWholeFile(boxFile)))));
-        QCOMPARE(readWholeFile(boxFile), QByteArray("Complete."));
+        if (run.status == kAddressLimitTooLow)
+            QSKIP(run.output.constData());
+        QVERIFY2(run.status == 0, run.output.constData());
+        QVERIFY2(run.output.startsWith("1\n"),
+                 qPrintable(QStringLiteral("%1 jobs: %2").arg(jobs).arg(QString::fromUtf8(run.output))));
+        QCOMPARE(run.output, QByteArray("1\nComplete."));
         QVERIFY(readWholeFile(out) == readWholeFile(reference));
     }
 }

@@ -1,7 +1,11 @@
 #include "childprocess.h"
+#include "peakmemory.h"
+
+#include <exception>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -79,4 +83,33 @@ ChildRun runInChild(const std::function<QByteArray(int &exitCode)> &body)
     Q_UNUSED(body);
 #endif
     return run;
+}
+
+ChildRun runUnderAddressLimit(qint64 room, const std::function<QByteArray()> &body)
+{
+    return runInChild([&](int &exitCode) {
+#ifdef Q_OS_UNIX
+        struct rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        const rlim_t want = rlim_t(addressSpaceInUse() + room);
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < want) {
+            exitCode = kAddressLimitTooLow;
+            return QByteArray("the address space is already limited below what the test needs");
+        }
+        limit.rlim_cur = want;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            exitCode = kNoAddressLimit;
+            return QByteArray("the address space cannot be limited here");
+        }
+#else
+        Q_UNUSED(room);
+        exitCode = kNoAddressLimit;
+        return QByteArray("the address space cannot be limited here");
+#endif
+        try {
+            return body();
+        } catch (const std::exception &e) {
+            return QByteArray("exception: ") + e.what();
+        }
+    });
 }

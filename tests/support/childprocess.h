@@ -40,3 +40,14 @@ struct ChildRun {
 // of 0 (what it returned still comes back); a result that cannot be sent
 // ends it with 4.
 ChildRun runInChild(const std::function<QByteArray(int &exitCode)> &body);
+
+// ChildRun::status of runUnderAddressLimit when the system's hard limit is
+// below the one asked for, and when the limit cannot be set.
+constexpr int kAddressLimitTooLow = 99;
+constexpr int kNoAddressLimit = 98;
+
+// Runs body as runInChild does, in a child whose address space (RLIMIT_AS)
+// may grow by room bytes beyond what it has mapped when it starts (Linux:
+// /proc/self/statm). An exception body throws comes back as "exception: "
+// and its text.
+ChildRun runUnderAddressLimit(qint64 room, const std::function<QByteArray()> &body);
