@@ -90,9 +90,11 @@ void TestWorkPool::droppedJobsNeverRun()
 {
     OrderedPool pool(2);
     QAtomicInt release(0);
+    QAtomicInt started(0);
     QAtomicInt ran(0);
     for (int i = 0; i < 2; ++i) {
         pool.submit([&] {
+            started.fetchAndAddOrdered(1);
             while (!release.loadAcquire())
                 QThread::msleep(1);
             ran.fetchAndAddOrdered(1);
@@ -100,7 +102,12 @@ void TestWorkPool::droppedJobsNeverRun()
     }
     for (int i = 0; i < 10; ++i)
         pool.submit([&ran] { ran.fetchAndAddOrdered(100); });
-    QThread::msleep(20); // the two blockers are running, the rest queued
+    // The two blockers are running, the rest queued.
+    QElapsedTimer wait;
+    wait.start();
+    while (started.loadAcquire() < 2 && wait.elapsed() < 5000)
+        QThread::msleep(1);
+    QCOMPARE(started.loadAcquire(), 2);
     // The blockers are let go only once the drop has begun waiting for them.
     std::unique_ptr<QThread> releaser(QThread::create([&release] {
         QThread::msleep(50);
