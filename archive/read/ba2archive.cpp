@@ -7,6 +7,7 @@
 #include "read/ba2archive.h"
 #include "format/ba2records.h"
 #include "format/readreason.h"
+#include "system/backgroundclose.h"
 
 #include <algorithm>
 #include <climits>
@@ -78,11 +79,14 @@ void Ba2EntryTableDeleter::operator()(Ba2FileEntry *table) const
 
 Ba2Archive::Ba2Archive() = default;
 
-Ba2Archive::~Ba2Archive() = default;
+Ba2Archive::~Ba2Archive()
+{
+    closeInBackground(file);
+}
 
 bool Ba2Archive::closeArchive()
 {
-    file.close();
+    closeInBackground(file);
     fileSize = 0;
     if (entries) {
         entries.reset();
