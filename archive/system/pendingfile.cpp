@@ -1,10 +1,10 @@
 #include "system/pendingfile.h"
+#include "system/unnamedfile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -31,43 +31,6 @@ QByteArray hiddenName(const QByteArray &folder)
     return folder + "/.korvo-extract-" +
            QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0') + ".tmp";
 }
-
-#if defined(__linux__) && defined(O_TMPFILE)
-QByteArray procPath(int fd)
-{
-    return QByteArray("/proc/self/fd/") + QByteArray::number(fd);
-}
-
-// Gives the unnamed file of fd the name path. Straight from the descriptor
-// where the system lets its opener do that (Linux 6.10 on), which spares
-// the walk through /proc; through /proc elsewhere.
-bool linkUnnamed(int fd, const QByteArray &path)
-{
-    static std::atomic<bool> direct{true};
-    if (direct.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
-            return true;
-        if (errno != EPERM && errno != ENOENT && errno != EINVAL)
-            return false;
-        direct = false;
-    }
-    return ::linkat(AT_FDCWD, procPath(fd).constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// Whether unnamed files can be linked in through /proc (it may not be mounted).
-bool procLinksWork()
-{
-    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
-    return works;
-}
-
-// Not a missing feature but a reason of its own: the folder is missing, not
-// writable, full, ...
-bool unnamedUnsupported(int error)
-{
-    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-}
-#endif
 
 #if defined(Q_OS_WIN)
 std::wstring wide(const QByteArray &encoded)
@@ -152,13 +115,13 @@ bool PendingFile::create(const QString &folder)
     m_error = 0;
     m_folder = QFile::encodeName(folder);
 #if defined(__linux__) && defined(O_TMPFILE)
-    if (g_unnamedAllowed && procLinksWork()) {
+    if (g_unnamedAllowed && unnamedFilesLinkable()) {
         m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             m_unnamed = true;
             return true;
         }
-        if (!unnamedUnsupported(errno))
+        if (!unnamedFilesRefused(errno))
             return fail(errno);
     }
 #endif
@@ -221,34 +184,12 @@ bool PendingFile::placeNamed(const QByteArray &destination)
 bool PendingFile::placeUnnamed(const QByteArray &destination, bool occupied)
 {
 #if defined(__linux__) && defined(O_TMPFILE)
-    bool placed = false;
-    if (!occupied) {
-        placed = linkUnnamed(m_fd, destination);
-        if (!placed && errno != EEXIST) {
-            fail(errno);
-            discard();
-            return false;
-        }
-    }
-    if (!placed) {
-        // Something is there: link the file under a fresh name beside it and
-        // rename that over it, which replaces it in one step.
-        QByteArray aside;
-        for (int attempt = 0; !placed; ++attempt) {
-            aside = hiddenName(m_folder);
-            placed = linkUnnamed(m_fd, aside);
-            if (!placed && (errno != EEXIST || attempt == 100)) {
-                fail(errno);
-                discard();
-                return false;
-            }
-        }
-        if (std::rename(aside.constData(), destination.constData()) != 0) {
-            fail(errno);
-            ::unlink(aside.constData()); // the name made just above, nobody else's
-            discard();
-            return false;
-        }
+    bool replaced = false;
+    if (!placeUnnamedFile(
+            m_fd, destination, occupied, [this] { return hiddenName(m_folder); }, [] {}, replaced)) {
+        fail(errno);
+        discard();
+        return false;
     }
     m_unnamed = false;
     // Local file systems report nothing at the close; one that does (over

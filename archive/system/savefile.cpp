@@ -2,6 +2,7 @@
 
 #include "system/filemove.h"
 #include "system/savetemps.h"
+#include "system/unnamedfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,6 @@ void step(const char *name)
     if (g_observer)
         g_observer(QString::fromLatin1(name));
 }
-
-#if defined(__linux__) && defined(O_TMPFILE)
-QByteArray procPath(int fd)
-{
-    return QByteArray("/proc/self/fd/") + QByteArray::number(fd);
-}
-#endif
 
 // The folder part of a path, as the system reads it: what comes before the
 // last '/', without folding "." or "..".
@@ -96,7 +90,7 @@ bool PrivateTempFile::createUnnamed(const QString &folder, bool &done)
 #if defined(__linux__) && defined(O_TMPFILE)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        if (!unnamedFilesRefused(errno)) {
             done = true;
             return fail(qt_error_string(errno));
         }
@@ -105,8 +99,7 @@ bool PrivateTempFile::createUnnamed(const QString &folder, bool &done)
     // Linking it into place later goes through /proc. It has no name, so
     // no other save sees it before it is marked.
     auto file = std::make_unique<QFile>();
-    if (::access(procPath(fd).constData(), F_OK) != 0 ||
-        !file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    if (!unnamedFilesLinkable() || !file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
@@ -269,39 +262,22 @@ bool PrivateTempFile::commitNamed(const QString &target)
 bool PrivateTempFile::commitUnnamed(const QString &target)
 {
 #if defined(__linux__) && defined(O_TMPFILE)
-    const QByteArray proc = procPath(m_fd);
     const QByteArray dest = QFile::encodeName(target);
     const QString folder = folderOf(target);
+    // Nothing there yet: the file gets its final name directly. Otherwise
+    // it is linked under a fresh name beside the destination and renamed
+    // over it. That name carries the file's mark, so no other save removes
+    // it meanwhile; should this save be killed before the rename, the next
+    // save into the folder does.
     struct stat st;
-    if (::lstat(dest.constData(), &st) != 0) {
-        // Nothing there yet: give the file its final name directly.
-        if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, dest.constData(), AT_SYMLINK_FOLLOW) == 0) {
-            step("link");
-            m_placed = true;
-            return syncFolder(folder);
-        }
-        if (errno != EEXIST)
-            return fail(qt_error_string(errno));
-    }
-    // Link it under a fresh name beside the destination, then rename that
-    // over the destination, which replaces it in one step. The name carries
-    // the file's mark, so no other save removes it meanwhile; should this
-    // save be killed before the rename, the next save into the folder does.
-    QByteArray aside;
-    for (int attempt = 0;; ++attempt) {
-        aside = QFile::encodeName(newSaveTempPath(folder));
-        if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, aside.constData(), AT_SYMLINK_FOLLOW) == 0)
-            break;
-        if (errno != EEXIST || attempt == 100)
-            return fail(qt_error_string(errno));
-    }
-    step("link");
-    if (std::rename(aside.constData(), dest.constData()) != 0) {
-        const int err = errno;
-        ::unlink(aside.constData()); // the name made just above, nobody else's
-        return fail(qt_error_string(err));
-    }
-    step("rename");
+    const bool occupied = ::lstat(dest.constData(), &st) == 0;
+    bool replaced = false;
+    if (!placeUnnamedFile(
+            m_fd, dest, occupied, [&folder] { return QFile::encodeName(newSaveTempPath(folder)); },
+            [] { step("link"); }, replaced))
+        return fail(qt_error_string(errno));
+    if (replaced)
+        step("rename");
     m_placed = true;
     return syncFolder(folder);
 #else

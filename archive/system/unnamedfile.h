@@ -1,0 +1,37 @@
+// Files without a name (Linux's O_TMPFILE), as saves and extraction write
+// them, and how such a file gets its name once it is complete. Only where
+// the system has them; elsewhere callers use files with hidden names.
+#pragma once
+
+#include <QByteArray>
+
+#include <fcntl.h>
+
+#include <functional>
+
+#if defined(__linux__) && defined(O_TMPFILE)
+#define KORVO_HAS_UNNAMED_FILES 1
+
+// Whether an open of a folder with O_TMPFILE failed because its file system
+// has no unnamed files (a named file is made instead), not for a reason a
+// named file would meet too (missing, not writable, full...).
+bool unnamedFilesRefused(int error);
+
+// Whether unnamed files can be linked in through /proc (it may not be mounted).
+bool unnamedFilesLinkable();
+
+// Gives the unnamed file of fd the name path. False with errno set
+// (EEXIST when something is there).
+bool linkUnnamed(int fd, const QByteArray &path);
+
+// Puts the unnamed file of fd at destination. When nothing is there (and
+// occupied does not say something was seen), it is linked there directly;
+// otherwise it is linked under the name asideName() gives, beside it, and
+// renamed over destination, which replaces what is there in one step.
+// linked() runs right after the file got a name (before the rename);
+// replaced tells whether the rename was needed. False with errno set; the
+// destination is then as it was.
+bool placeUnnamedFile(int fd, const QByteArray &destination, bool occupied,
+                      const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
+                      bool &replaced);
+#endif
