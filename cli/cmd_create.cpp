@@ -27,12 +27,15 @@ namespace {
 struct Options {
     QString output;
     int format = -1; // 0 general, 1 texture, -1 chosen from the files
-    int version = -1;
-    int zlib = -1;
+    int version = -1; // -1: chosen for the format and the compression given
+    int zlib = -1; // -1: not given
     int lz4 = -1;
     int jobs = 0; // one per core
     bool share = false; // --share: files of identical content stored once
-    bool storeKinds = false; // --store-kinds: sounds, movies, scripts and strings stored
+    bool storeAll = false; // --store-all: every file stored, none compressed
+    // Sounds, movies, scripts and strings stored and the rest compressed:
+    // the default; off with --store-all.
+    bool storeKinds = true;
     QString root; // -C, --root: names below this folder
     QStringList paths;
     NamePatternList include;
@@ -52,6 +55,40 @@ bool versionValue(const CliInvocation &call, int &version)
     return true;
 }
 
+// "--zlib 6", "--version=1": an option as typed, with its value.
+QString typed(const ParsedArgs::Given &g)
+{
+    return g.value.isEmpty() ? g.spelling : g.spelling + QLatin1Char(' ') + g.value;
+}
+
+// Options that say opposite things are refused, each named: an explicit
+// option is never overridden by another. Returns 0 or the exit status.
+int refuseContradictions(const CliInvocation &call, const Options &o)
+{
+    const ParsedArgs::Given *zlib = call.args.last("zlib");
+    const ParsedArgs::Given *lz4 = call.args.last("lz4");
+    const ParsedArgs::Given *version = call.args.last("version");
+    const ParsedArgs::Given *storeAll = call.args.last("store-all");
+    const ParsedArgs::Given *storeKinds = call.args.last("store-kinds");
+    if (zlib && lz4)
+        return call.usageError(QStringLiteral("%1 and %2 do not go together: zlib is for versions 1, 2, 7 and 8, "
+                                              "LZ4 for version 3")
+                                   .arg(typed(*zlib), typed(*lz4)));
+    if (lz4 && version && o.version != 3)
+        return call.usageError(
+            QStringLiteral("%1 is for version 3; %2 writes zlib (use --zlib)").arg(typed(*lz4), typed(*version)));
+    if (zlib && version && o.version == 3)
+        return call.usageError(
+            QStringLiteral("%1 is for versions 1, 2, 7 and 8; %2 writes LZ4 (use --lz4)").arg(typed(*zlib), typed(*version)));
+    const ParsedArgs::Given *level = zlib ? zlib : lz4;
+    if (storeAll && level && level->value.toInt() > 0)
+        return call.usageError(QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, typed(*level)));
+    if (storeAll && storeKinds)
+        return call.usageError(
+            QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, storeKinds->spelling));
+    return 0;
+}
+
 // Returns 0 when parsed, otherwise the exit status (after a message).
 int takeOptions(const CliInvocation &call, Options &o)
 {
@@ -61,8 +98,11 @@ int takeOptions(const CliInvocation &call, Options &o)
         !versionValue(call, o.version) || !call.intValue("zlib", 0, 9, o.zlib) ||
         !call.intValue("lz4", 0, 2, o.lz4) || !call.intValue("jobs", 1, 1024, o.jobs))
         return exitstatus::kUsage;
+    if (const int status = refuseContradictions(call, o))
+        return status;
     o.share = call.args.has("share");
-    o.storeKinds = call.args.has("store-kinds");
+    o.storeAll = call.args.has("store-all");
+    o.storeKinds = !o.storeAll;
     if (call.args.has("null") && !call.args.has("files-from"))
         return call.usageError(QStringLiteral("--null is for the list of --files-from"));
     QString invalid;
@@ -88,20 +128,33 @@ int takeOptions(const CliInvocation &call, Options &o)
     return 0;
 }
 
-// The settings the create-archive assistance picks, for the options left out.
+// What the options leave unsaid, chosen for what they say: the format from
+// the files (texture when every one is a DDS file); the version from the
+// compression given (version 3 for --lz4; for --zlib 2, or 1 for textures,
+// whose zlib archives are Fallout 4's and 76's), else from the format (3 for
+// textures, 2 otherwise); zlib level 1 and LZ4's default compressor, the
+// kinds that do not work compressed stored by their kind.
 void chooseDefaults(const std::vector<PathRecord> &records, Options &o)
 {
     const ArchiveSettingsChoice choice = chooseArchiveSettings(records);
     if (o.format < 0)
         o.format = choice.format;
-    if (o.version < 0)
-        o.version = choice.version;
-    // The assistance stores everything only for the kinds that do not work
-    // compressed; when those are stored by their kind, the rest compresses.
+    if (o.version < 0) {
+        if (o.lz4 >= 0)
+            o.version = 3;
+        else if (o.zlib >= 0)
+            o.version = o.format == 1 ? 1 : 2;
+        else
+            o.version = o.format == 1 ? 3 : 2;
+    }
+    if (o.storeAll) {
+        o.zlib = 0;
+        o.lz4 = 0;
+    }
     if (o.zlib < 0)
-        o.zlib = o.storeKinds && choice.zlibLevel == 0 ? 1 : choice.zlibLevel;
+        o.zlib = 1;
     if (o.lz4 < 0)
-        o.lz4 = choice.lz4Mode >= 0 ? choice.lz4Mode : 1; // LZ4's default compressor
+        o.lz4 = 1; // LZ4's default compressor
 }
 
 WriteOptions writeOptionsOf(const Options &o)
@@ -114,6 +167,7 @@ WriteOptions writeOptionsOf(const Options &o)
     settings.jobs = o.jobs;
     settings.shareData = o.share;
     settings.storeIncompressible = o.storeKinds;
+    settings.storeUnshrunk = true;
     return settings;
 }
 
@@ -122,11 +176,12 @@ QString describe(const Options &o)
     QString s = QStringLiteral("%1, version %2, ")
                     .arg(o.format ? QStringLiteral("texture") : QStringLiteral("general"))
                     .arg(o.version);
+    const bool stored = o.version == 3 ? o.lz4 == 0 : o.zlib == 0;
     if (o.version == 3)
-        s += o.lz4 == 0 ? QStringLiteral("stored") : QStringLiteral("LZ4 mode %1").arg(o.lz4);
+        s += stored ? QStringLiteral("stored") : QStringLiteral("LZ4 mode %1").arg(o.lz4);
     else
-        s += o.zlib == 0 ? QStringLiteral("stored") : QStringLiteral("zlib level %1").arg(o.zlib);
-    if (o.storeKinds)
+        s += stored ? QStringLiteral("stored") : QStringLiteral("zlib level %1").arg(o.zlib);
+    if (o.storeKinds && !stored && o.format == 0)
         s += QStringLiteral(", sounds, movies, scripts and strings stored");
     if (o.share)
         s += QStringLiteral(", identical files stored once");
@@ -250,7 +305,13 @@ int runCreate(const CliInvocation &call)
     const bool generalAsked = o.format == 0;
     chooseDefaults(list.records(), o);
     if (o.version == 3 && o.format == 0 && !generalAsked) {
-        cliError(QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 or 2)"));
+        const ParsedArgs::Given *lz4 = call.args.last("lz4");
+        cliError(lz4 && !call.args.has("version")
+                     ? QStringLiteral("%1 writes version 3, whose archives hold textures only, and not every file is "
+                                      "a DDS file (use --zlib, or --format general for a general version 3 archive)")
+                           .arg(typed(*lz4))
+                     : QStringLiteral("version 3 archives hold textures only (use --format texture, or --version 1 "
+                                      "or 2)"));
         return exitstatus::kUsage;
     }
     const QString unusable = archiveSettingsProblem(writeOptionsOf(o));
@@ -274,7 +335,9 @@ int runCreate(const CliInvocation &call)
             return exitstatus::kFailed;
         }
     }
-    if (!call.quiet()) {
+    // What is about to be made, for the one watching: on a terminal, or
+    // asked for with -v; a script sees only the result.
+    if (!call.quiet() && (isTerminal(StandardStream::Error) || call.verbose())) {
         QString line = QStringLiteral("Creating %1 (%2) from %3")
                            .arg(archivePath, describe(o), filesText(list.size() - (itself >= 0 ? 1 : 0)));
         if (!sources.leftOut.isEmpty())
@@ -317,6 +380,10 @@ int runCreate(const CliInvocation &call)
                                                            : QStringLiteral(" files share"))));
         if (summary.filesStoredByKind)
             cliOut(QStringLiteral("%1 stored by their kind").arg(filesText(summary.filesStoredByKind)));
+        if (summary.filesStoredUnshrunk)
+            cliOut(QStringLiteral("%1 stored, as compressed %2 not smaller")
+                       .arg(filesText(summary.filesStoredUnshrunk),
+                            summary.filesStoredUnshrunk == 1 ? QStringLiteral("it is") : QStringLiteral("they are")));
     }
     if (result == writecode::kComplete) {
         cliOutFlush();
@@ -335,9 +402,12 @@ const CliCommand kCreateCommand{
     "-o ARCHIVE [OPTION...] PATH...\n"
     "-o ARCHIVE -C DIR [OPTION...] PATH...",
     "write a new archive from folders and files",
-    "Writes a new archive from the folders and files given, with the settings the\n"
-    "window's create-archive assistance would choose for those left out. The\n"
-    "archive replaces one of that name only once it is complete.\n",
+    "Writes a new archive from the folders and files given. Options left out are\n"
+    "chosen for the files and for the options given, which are never overridden:\n"
+    "options that contradict each other are refused. Sounds, Flash movies,\n"
+    "compiled scripts and string tables are stored, the rest compressed, and a\n"
+    "file that would not be smaller compressed is stored. The archive replaces\n"
+    "one of that name only once it is complete.\n",
     {
         {"output", 'o', "ARCHIVE",
          "the archive to write (required; not \"-\": an archive cannot go to standard output)"},
@@ -355,23 +425,30 @@ const CliCommand kCreateCommand{
         {"version", 0, "1|2|3|7|8",
          "the archive version: 1 (Fallout 4/76), 2 (Starfield), 3 (Starfield textures, LZ4; a general archive "
          "with --format general), 7 or 8 (version 1's layout, for Fallout 4's current releases only); default: 3 "
-         "for textures, 2 otherwise"},
+         "with --lz4; with --zlib 1 for textures, 2 otherwise; else 3 for textures, 2 otherwise"},
         {"zlib", 0, "0-9",
-         "zlib level for versions 1 and 2: 0 stores the files, 9 packs them hardest (default 1, "
-         "or 0 when sounds, Flash movies or compiled scripts are among them)"},
+         "zlib level for versions 1, 2, 7 and 8: 0 stores the files, 9 packs them hardest (default 1); without "
+         "--version it picks a zlib version; refused with --lz4 or --version 3"},
         {"lz4", 0, "0|1|2",
          "LZ4 for version 3: 0 stores the files, 1 is LZ4's own compressor (16 KiB table; the default), 2 the same "
-         "with a 1 GiB table: smaller output, slower, 1 GiB of memory per piece"},
+         "with a 1 GiB table: smaller output, slower, 1 GiB of memory per piece; without --version it picks "
+         "version 3; refused with --zlib or another --version"},
         {"jobs", 'j', "N",
          "threads that compress: 1 to 1024 (default: one per core; 1 does everything on one thread); the archive "
          "is the same for any number"},
         {"share", 0, nullptr,
          "store files of identical content once, every entry of them pointing at the same data"},
+        {"store-all", 0, nullptr,
+         "store every file uncompressed (by default sounds, Flash movies, compiled scripts and string tables are "
+         "stored and the rest compressed)"},
         {"store-kinds", 0, nullptr,
          "store sounds (wav xwm fuz wem), Flash movies (swf), compiled scripts (pex) and string tables "
-         "(strings dlstrings ilstrings) uncompressed and compress the rest (the zlib level then defaults to 1)"},
+         "(strings dlstrings ilstrings) uncompressed and compress the rest: the default, kept for scripts "
+         "that say so"},
         cliopt::kQuiet,
-        {"verbose", 'v', nullptr, "name each file as it is packed, and each file a pattern leaves out"},
+        {"verbose", 'v', nullptr,
+         "say what is being created (as on a terminal), name each file as it is packed, and each file a "
+         "pattern leaves out"},
     },
     "Names: without -C, a folder given is named from its own name and a file by its\n"
     "bare name (create -o x.ba2 MyMod gives mymod/meshes/a.nif). With -C DIR, each\n"

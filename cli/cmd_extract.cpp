@@ -2,7 +2,9 @@
 // entries chosen by patterns and name lists, into a folder it makes when it
 // is missing. Results go to stdout ("Complete.", -v's names); every failure
 // goes to stderr, each failing entry named with the reason; progress and
-// the closing summary only to a terminal.
+// the closing summary only to a terminal. With --to-stdout the chosen
+// entries' bytes go to stdout instead, one after another, and -v's names
+// to stderr.
 #include "cli_archive.h"
 #include "command.h"
 #include "entrychoice.h"
@@ -11,19 +13,16 @@
 #include "namelist.h"
 #include "numbertext.h"
 #include "output.h"
+#include "outputfolder.h"
 #include "progressmeter.h"
 #include "stephooks.h"
 
 #include "format/entrynametext.h"
 #include "format/extractresult.h"
+#include "read/entrystream.h"
 #include "system/interruption.h"
 #include "system/standardstreams.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -31,8 +30,21 @@ struct Options {
     QString archive;
     QString outputDir;
     QStringList patterns;
+    bool toStdout = false; // -O: the bytes to standard output, no folder
     ExtractOptions run;
 };
+
+// What --to-stdout cannot go with: the options that say what becomes of
+// files in the output folder.
+int refuseWithStdout(const CliInvocation &call)
+{
+    for (const char *name : {"directory", "skip-existing", "keep-newer"}) {
+        if (const ParsedArgs::Given *g = call.args.last(name))
+            return call.usageError(QStringLiteral("%1 is for an output folder; %2 writes none")
+                                       .arg(g->spelling, call.args.last("to-stdout")->spelling));
+    }
+    return 0;
+}
 
 // Returns 0 when the command line makes sense, otherwise the exit status
 // (after a message).
@@ -49,10 +61,21 @@ int takeOptions(const CliInvocation &call, Options &o)
     o.run.keepGoing = call.args.has("keep-going");
     if (call.args.has("null") && !call.args.has("files-from"))
         return call.usageError(QStringLiteral("--null is for the list of --files-from"));
+    o.toStdout = call.args.has("to-stdout");
+    if (call.args.has("force") && !o.toStdout)
+        return call.usageError(QStringLiteral("--force is for --to-stdout"));
+    if (o.toStdout) {
+        if (const int status = refuseWithStdout(call))
+            return status;
+    }
     QStringList operands = call.args.operands;
     if (operands.isEmpty())
         return call.usageError(QStringLiteral("no archive given"));
     o.archive = operands.takeFirst();
+    if (o.toStdout) {
+        o.patterns = operands;
+        return 0;
+    }
     if (const ParsedArgs::Given *directory = call.args.last("directory")) {
         o.outputDir = directory->value;
     } else if (!operands.isEmpty()) {
@@ -64,32 +87,6 @@ int takeOptions(const CliInvocation &call, Options &o)
         return call.usageError(QStringLiteral("the output folder is an empty name"));
     o.patterns = operands;
     return 0;
-}
-
-// The output folder, with the folders above it, unless it is there. False
-// after a message naming the first folder that could not be made and why.
-bool makeOutputFolder(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
-        return true; // a file of that name is the run's own "not a folder"
-    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
-    const QStringList parts = absolute.split(QLatin1Char('/'));
-    QString p;
-    for (int i = 0; i < parts.size(); ++i) {
-        p += (i ? QStringLiteral("/") : QString()) + parts[i];
-        // A file in the way is met by the next folder's mkdir, which says so.
-        if (p.isEmpty() || QFileInfo(p).isDir() || (i + 1 < parts.size() && QFileInfo::exists(p)))
-            continue;
-        if (!QDir().mkdir(p)) {
-            // Right after the call, errno is mkdir's.
-            const int error = errno;
-            cliError(QStringLiteral("cannot make the output folder %1: %2")
-                         .arg(p, QString::fromLocal8Bit(std::strerror(error))));
-            return false;
-        }
-    }
-    return true;
 }
 
 // What one failing entry is: its name, then why ("a.nif: does not inflate
@@ -117,9 +114,70 @@ void reportFailures(const Ba2Archive &archive, const Options &o, size_t chosen)
         cliError(failureLine(archive, f));
     if (o.run.keepGoing && r.failures.size() > 1)
         cliError(QStringLiteral("%1 of %2 entries failed").arg(groupedText(r.failures.size()), groupedText(chosen)));
-    if (r.notWritten > 0 && !r.failures.empty())
-        cliError(QStringLiteral("stopped after %1 of %2 entries; --keep-going extracts every sound one")
-                     .arg(groupedText(r.written + r.skipped), groupedText(chosen)));
+    if (r.notWritten > 0 && !r.failures.empty()) {
+        // With --keep-going only a refusal of the whole run (names that
+        // clash) stops it: the hint would offer what was given.
+        const QString stopped = QStringLiteral("stopped after %1 of %2 entries")
+                                    .arg(groupedText(r.written + r.skipped), groupedText(chosen));
+        cliError(o.run.keepGoing ? stopped : stopped + QStringLiteral("; --keep-going extracts every undamaged one"));
+    }
+}
+
+// The chosen entries' bytes on standard output, in archive order: what
+// their files would hold. A failing entry is named with the reason; what it
+// gave before the failure is out already. It ends the run unless
+// --keep-going, as in a run into a folder.
+int writeToStdout(Ba2Archive &archive, const Options &o, const EntryChoice &choice, const CliInvocation &call)
+{
+    ProgressMeter meter(isTerminal(StandardStream::Error) && !call.quiet(), QStringLiteral("files"));
+    std::vector<uint64_t> bytes;
+    bytes.reserve(choice.chosen.size());
+    for (uint32_t index : choice.chosen)
+        bytes.push_back(entrySizes(archive, index).extracted());
+    StepHooks steps(meter, bytes);
+    const ProgressHooks hooks = steps.hooks();
+    hooks.range(0, int(choice.chosen.size()));
+    Ba2ItemBuffers buffers(0); // grown to what the items need
+    const ByteSink sink = [](const char *data, uint64_t n) {
+        cliOutBytes(data, size_t(n));
+        return !interrupted();
+    };
+    size_t failed = 0;
+    for (size_t step = 0; step < choice.chosen.size(); ++step) {
+        const uint32_t index = choice.chosen[step];
+        hooks.value(int(step));
+        const ItemResult r = streamEntry(archive, index, buffers, sink);
+        if (interrupted())
+            return exitstatus::kFailed; // the program ends with "interrupted"
+        const QString name = entryNameText(archive.entries[index].name);
+        if (!r.ok()) {
+            cliError(extractResultText(r.code, name));
+            cliError(r.detail.isEmpty() ? name : name + QStringLiteral(": ") + r.detail);
+            ++failed;
+            if (!o.run.keepGoing) {
+                cliError(QStringLiteral("stopped after %1 of %2 entries; --keep-going writes every undamaged one")
+                             .arg(groupedText(step), groupedText(choice.chosen.size())));
+                return exitstatus::kFailed;
+            }
+        } else if (call.verbose()) {
+            cliErrText(name + QLatin1Char('\n'));
+        }
+    }
+    hooks.value(int(choice.chosen.size()));
+    cliOutFlush();
+    if (failed > 0) {
+        meter.clear();
+        if (failed > 1)
+            cliError(QStringLiteral("%1 of %2 entries failed")
+                         .arg(groupedText(failed), groupedText(choice.chosen.size())));
+        return exitstatus::kFailed;
+    }
+    meter.finish(QStringLiteral("%1 files, %2 written to standard output in %3")
+                     .arg(groupedText(choice.chosen.size()), sizeText(steps.totalBytes()),
+                          durationText(meter.elapsedSeconds())));
+    if (!choice.unmatchedPatterns.isEmpty() || !choice.unmatchedNames.isEmpty())
+        return exitstatus::kNothingChosen;
+    return exitstatus::kSuccess;
 }
 
 int runExtract(const CliInvocation &call)
@@ -140,21 +198,32 @@ int runExtract(const CliInvocation &call)
         return exitstatus::kUsage;
     }
 
+    // Bytes meant for a file are not shown on a terminal unless asked for.
+    if (o.toStdout && isTerminal(StandardStream::Output) && !call.args.has("force")) {
+        cliError(QStringLiteral("standard output is a terminal; %1 writes the entries' bytes to it only with --force")
+                     .arg(call.args.last("to-stdout")->spelling));
+        return exitstatus::kUsage;
+    }
+
     Ba2Archive archive;
     if (!openArchiveForCli(archive, o.archive))
         return exitstatus::kFailed;
     const EntryChoice choice = chooser.choose(archive);
-    // An empty choice is most likely a mistyped pattern: say so rather than
-    // report a complete run that wrote nothing.
+    // Every pattern and name that matched nothing is named, also when
+    // nothing at all is chosen: most likely a mistyped one.
+    for (const QString &p : choice.unmatchedPatterns)
+        cliError(QStringLiteral("no entry matches '%1'").arg(p));
+    for (const QString &n : choice.unmatchedNames)
+        cliError(QStringLiteral("no entry is named '%1'").arg(n));
+    // An empty choice: say so rather than report a complete run that wrote
+    // nothing.
     if (choice.chosen.empty() && (chooser.chooses() || !call.args.values("exclude").isEmpty()) &&
         archive.fileCount > 0) {
         cliError(QStringLiteral("no entry of %1 matches the patterns; nothing extracted").arg(o.archive));
         return exitstatus::kNothingChosen;
     }
-    for (const QString &p : choice.unmatchedPatterns)
-        cliError(QStringLiteral("no entry matches '%1'").arg(p));
-    for (const QString &n : choice.unmatchedNames)
-        cliError(QStringLiteral("no entry is named '%1'").arg(n));
+    if (o.toStdout)
+        return writeToStdout(archive, o, choice, call);
     if (!makeOutputFolder(o.outputDir))
         return exitstatus::kFailed;
 
@@ -209,13 +278,15 @@ int runExtract(const CliInvocation &call)
 const CliCommand kExtractCommand{
     "extract",
     "[OPTION...] ARCHIVE OUTDIR [PATTERN...]\n"
-    "[OPTION...] -C OUTDIR ARCHIVE [PATTERN...]",
+    "[OPTION...] -C OUTDIR ARCHIVE [PATTERN...]\n"
+    "[OPTION...] -O ARCHIVE [PATTERN...]",
     "extract every entry, or those a pattern chooses, into a folder",
     "Writes every entry of ARCHIVE below the folder OUTDIR, made with the folders\n"
     "above it when it is missing; texture entries become DDS files with a rebuilt\n"
     "header. With PATTERNs or --files-from, only the entries a PATTERN matches or\n"
     "the list names, less those an --exclude PATTERN matches. Existing files are\n"
-    "replaced unless --skip-existing or --keep-newer says otherwise.\n",
+    "replaced unless --skip-existing or --keep-newer says otherwise. With -O, the\n"
+    "chosen entries' bytes go to standard output, one after another, instead.\n",
     {
         {"directory", 'C', "OUTDIR",
          "the output folder, given as an option; every operand after ARCHIVE is then a "
@@ -228,7 +299,11 @@ const CliCommand kExtractCommand{
         {"skip-existing", 'k', nullptr, "keep every file that exists already; it is counted, not replaced"},
         {"keep-newer", 0, nullptr, "keep an existing file when it was modified after the archive was"},
         {"keep-going", 0, nullptr,
-         "extract every sound entry even when some fail; each failing entry is named, and the exit status is 1"},
+         "extract every undamaged entry even when some fail; each failing entry is named, and the exit status is 1"},
+        {"to-stdout", 'O', nullptr,
+         "write the chosen entries' bytes (a texture's with its DDS header) to standard output, one after another, "
+         "instead of files; there is no OUTDIR, and -v names go to stderr"},
+        {"force", 'f', nullptr, "with -O, write to standard output even when it is a terminal"},
         cliopt::kDecodeJobs,
         cliopt::kQuiet,
         cliopt::kVerbose,
@@ -236,7 +311,9 @@ const CliCommand kExtractCommand{
     "Patterns match whole entry names as list shows them, ignoring letter case:\n"
     "\"*\" is any run of characters, \"/\" included, \"?\" one character, \"[abc]\",\n"
     "\"[a-z]\" and \"[!abc]\" one character of (not of) a class; \"\\\" stands for \"/\".\n"
-    "Quote them for the shell: extract a.ba2 out '*.dds' 'meshes/armor/*'.\n"
+    "A pattern that matches a folder matches everything below it, as in tar:\n"
+    "\"meshes\" and \"meshes/\" are all of meshes/. Quote patterns for the shell:\n"
+    "extract a.ba2 out '*.dds' 'meshes/armor/*'.\n"
     "A PATTERN or a listed name that matches no entry is named on stderr, and the\n"
     "exit status is then 3 after the entries chosen are extracted.\n",
     runExtract,

@@ -4,6 +4,7 @@
 #include "command.h"
 #include "exitstatus.h"
 #include "output.h"
+#include "outputfolder.h"
 #include "progressmeter.h"
 #include "stephooks.h"
 
@@ -37,8 +38,10 @@ int takeRequest(const CliInvocation &call, PackRequest &request, int &jobs)
             return call.usageError(QStringLiteral("the name '%1' cannot name archives: %2").arg(name->value, why));
         request.name = name->value;
     }
-    if (const ParsedArgs::Given *out = call.args.last("output"))
+    if (const ParsedArgs::Given *out = call.args.last("output")) {
         request.outDir = out->value;
+        request.outDirMayBeMissing = true; // made before the archives are written
+    }
     request.include = call.args.values("include");
     request.exclude = call.args.values("exclude");
     NamePatternList compiled;
@@ -111,6 +114,8 @@ int runPack(const CliInvocation &call)
             return exitstatus::kSuccess;
     }
     cliOutFlush();
+    if (!makeOutputFolder(plan.outDir))
+        return exitstatus::kFailed;
     ProgressMeter meter(isTerminal(StandardStream::Error) && !call.quiet(), QStringLiteral("files"));
     StepHooks steps(meter, stepBytes(plan, meter.shown()));
     ProgressHooks hooks = steps.hooks();
@@ -169,10 +174,19 @@ const char *packNotes()
             "\n"
             "Patterns match whole names as they go into the archive, ignoring letter\n"
             "case: \"*\" is any run of characters, \"/\" included, \"?\" one character,\n"
-            "\"[abc]\" and \"[!abc]\" one character of (not of) a class.\n");
+            "\"[abc]\" and \"[!abc]\" one character of (not of) a class; a folder\n"
+            "is everything below it (--exclude sound leaves out all of sound/).\n");
         return t.toStdString();
     }();
     return notes.c_str();
+}
+
+// The values of --game as --help names them, "fo4|fo4-v8|...", from the
+// presets: the completion offers them from there.
+const char *gameChoices()
+{
+    static const std::string choices = gamePresetOptions().join(QLatin1Char('|')).toStdString();
+    return choices.c_str();
 }
 
 } // namespace
@@ -187,9 +201,10 @@ const CliCommand kPackCommand{
     "--dry-run prints it: each archive with its settings, file count and size, and\n"
     "what is left out.\n",
     {
-        {"game", 'g', "GAME", "the game: fo4 (the default), fo4-v8, fo76 or starfield"},
+        {"game", 'g', gameChoices(), "the game (default: fo4); see Presets below"},
         {"name", 0, "NAME", "the archives' name (default: the plugin's, else the folder's)"},
-        {"output", 'o', "OUTDIR", "the folder the archives go into (default: MODFOLDER)"},
+        {"output", 'o', "OUTDIR",
+         "the folder the archives go into, made with the folders above it when it is missing (default: MODFOLDER)"},
         {"include", 0, "PATTERN", "pack only files PATTERN matches (may be given more than once)", "a pattern"},
         {"exclude", 0, "PATTERN", "leave out the files PATTERN matches (may be given more than once)", "a pattern"},
         {"jobs", 'j', "N",

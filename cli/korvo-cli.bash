@@ -10,10 +10,13 @@ _korvo_cli_options()
 {
     local program=$1 command=$2 line spelling value
     "$program" "$command" --help 2>/dev/null | sed -n '/^Options:$/,/^$/p' | while IFS= read -r line; do
-        [[ $line =~ ^\ \ (-[A-Za-z0-9],\ )?\ *(--[a-z0-9-]+)(\ ([^ ]+))? ]] || continue
+        # An option's own line: "  -j, --jobs" or "      --share"; a help
+        # text's wrapped line, indented further, may begin with an option
+        # it mentions and is no such line.
+        [[ $line =~ ^\ \ (-[A-Za-z0-9],\ |\ \ \ \ )(--[a-z0-9-]+)(\ ([^ ]+))? ]] || continue
         value=${BASH_REMATCH[4]}
         spelling=${BASH_REMATCH[1]%, }
-        [[ -n $spelling ]] && printf '%s %s\n' "$spelling" "$value"
+        [[ $spelling == -* ]] && printf '%s %s\n' "$spelling" "$value"
         printf '%s %s\n' "${BASH_REMATCH[2]}" "$value"
     done
 }

@@ -12,7 +12,7 @@ constexpr int kHelpColumn = 27;
 constexpr int kLastColumn = 79;
 
 const char kExitStatus[] = "Exit status:\n"
-                           "  0  the command fully succeeded (verify: every entry is sound)\n"
+                           "  0  the command fully succeeded (verify: every entry is undamaged)\n"
                            "  1  it failed: the archive cannot be read, the extraction or the new archive\n"
                            "     did not complete, verify found damaged entries, files were refused, or\n"
                            "     standard output could not be written\n"

@@ -59,10 +59,14 @@ int appendClass(QString &re, const QVector<uint> &p, int start, QString *badRang
     return close + 1;
 }
 
-// The anchored expression for glob, or the empty string with *error set.
+// The anchored expression for glob, or the empty string with *error set:
+// the glob, less the separators it ends with, followed by nothing or by a
+// "/" and anything (the names below a folder it matches).
 QString expressionFor(const QString &glob, QString *error)
 {
-    const QVector<uint> p = glob.toUcs4();
+    QVector<uint> p = glob.toUcs4();
+    while (p.size() > 1 && separatorFor(p.back()) == '/')
+        p.removeLast();
     QString re = QStringLiteral("\\A(?:");
     QString badRange;
     for (int i = 0; i < p.size(); ++i) {
@@ -85,7 +89,7 @@ QString expressionFor(const QString &glob, QString *error)
         *error = QStringLiteral("the range %1 is out of order").arg(badRange);
         return QString();
     }
-    return re + QStringLiteral(")\\z");
+    return re + QStringLiteral(")(?:/.*)?\\z");
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 //           stand for themselves; a "[" that is never closed is a plain "["
 //   \       a "/" (names never hold a backslash: the reader turns each one
 //           into "/"), so that names typed the Windows way match too
-// Every other character stands for itself.
+// Every other character stands for itself. As in tar, a pattern that
+// matches a folder matches everything below it too: "meshes" and "meshes/"
+// choose every entry under meshes/, as "meshes/*" does, and "m?shes"
+// chooses meshes/a.nif; "meshes" still does not choose meshes.txt.
 #pragma once
 
 #include <QRegularExpression>

@@ -59,6 +59,14 @@ void CompressStage::compressBatch(Batch &b)
                 b.detail.reason = reason;
                 return; // the write stage names the file
             }
+            if (m_codec.storeUnshrunk && piece.packedSize >= piece.unpackedSize) {
+                // No smaller compressed: stored, its bytes still in the
+                // batch's input, and the output it took is free again.
+                piece.packedSize = 0;
+                piece.packed = nullptr;
+                work.unshrunk = true;
+                continue;
+            }
             used += piece.packedSize;
         }
     }

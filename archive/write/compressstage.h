@@ -1,6 +1,7 @@
 // The compress stage of a save: a pool of threads that take read batches in
 // whatever order they come and compress every piece of them that is not
-// stored, packing the pieces back to back in the batch's output, then pass
+// stored, packing the pieces back to back in the batch's output (with
+// storeUnshrunk, a piece that does not shrink is stored after all), then pass
 // each batch on to the write stage, which takes them in list order. Small
 // files come in batches, so that handing one over costs less than
 // compressing it.

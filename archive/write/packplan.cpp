@@ -53,8 +53,10 @@ bool resolveFolders(Planner &p)
     }
     const QString out = p.request.outDir.isEmpty() ? p.plan.modFolder : p.request.outDir;
     p.plan.outDir = QDir::cleanPath(QFileInfo(out).absoluteFilePath());
-    if (!QFileInfo(p.plan.outDir).isDir()) {
-        p.problem(out, QStringLiteral("the output folder does not exist"));
+    const QFileInfo outInfo(p.plan.outDir);
+    if (!outInfo.isDir() && !(p.request.outDirMayBeMissing && !outInfo.exists() && !outInfo.isSymLink())) {
+        p.problem(out, outInfo.exists() ? QStringLiteral("the output folder is not a folder")
+                                        : QStringLiteral("the output folder does not exist"));
         return false;
     }
     return true;

@@ -31,6 +31,9 @@ struct PackRequest {
     Game game = Game::Fallout4;
     QString name; // "" = the plugin's name when the folder holds exactly one, else the folder's name
     QString outDir; // "" = the mod folder
+    // A missing outDir is no problem: the caller makes it before writing
+    // (korvo-cli pack -o, as mkdir -p would). Something else of that name is.
+    bool outDirMayBeMissing = false;
     QStringList include; // patterns (namepatterns.h); none = every file
     QStringList exclude;
 };

@@ -15,12 +15,13 @@ const char *groupedFormat()
     return "%'llu";
 }
 
-// "  NAME - Main.ba2: general, version 1, zlib, 14 files, 119,156 bytes;
-// 10 stored by their kind"
+// "  NAME - Main.ba2: general, version 1, zlib, 14 files, 119,156 bytes in
+// the files; 10 stored by their kind": the bytes are the files' own, as
+// the archive's are not known before it is written.
 QString archiveLine(const PackedArchive &a, bool storeByKind)
 {
     const PresetArchive &s = a.settings;
-    QString line = QStringLiteral("  %1: %2, version %3, %4, %5, %6")
+    QString line = QStringLiteral("  %1: %2, version %3, %4, %5, %6 in the files")
                        .arg(a.fileName, s.texture ? QStringLiteral("texture") : QStringLiteral("general"))
                        .arg(s.version)
                        .arg(s.compressionName(), countedText(a.records.size(), "file", "files"),

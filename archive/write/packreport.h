@@ -11,8 +11,8 @@
 #include <vector>
 
 // Pack "NAME" for GAME into FOLDER, a line per archive (its kind, version,
-// compression, files and bytes, and how many of them are stored by their
-// kind), then what is left out. verbose adds the
+// compression, files and the bytes in them, and how many of them are stored
+// by their kind, copies of another file too), then what is left out. verbose adds the
 // names: every file under its archive, and every file left out with its
 // kind.
 QStringList describePackPlan(const PackPlan &plan, bool verbose);

@@ -12,12 +12,12 @@ namespace {
 
 const char kNothingWritten[] = "Nothing was written.";
 
-// "NAME - Main.ba2: 14 files, 61,234 bytes; 1 file shares data with
-// another; 10 stored by their kind"
+// "NAME - Main.ba2: 14 files, 61,234 bytes in the archive; 1 file shares
+// data with another; 10 stored by their kind"
 QString writtenLine(const WrittenArchive &a)
 {
     const WriteSummary &s = a.summary;
-    QString line = QStringLiteral("%1: %2, %3")
+    QString line = QStringLiteral("%1: %2, %3 in the archive")
                        .arg(a.fileName, countedText(s.filesWritten, "file", "files"),
                             countedText(s.archiveBytes, "byte", "bytes"));
     if (s.filesSharingData)
@@ -57,6 +57,7 @@ WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jo
     o.jobs = jobs;
     o.shareData = preset.shareData;
     o.storeIncompressible = preset.storeIncompressible;
+    o.storeUnshrunk = true; // no item larger than its bytes
     return o;
 }
 

@@ -27,6 +27,7 @@ struct Codec {
     int version = 1;
     int zlibLevel = 0;
     int lz4Mode = 0;
+    bool storeUnshrunk = false; // WriteOptions::storeUnshrunk
 
     bool stores() const { return version == 3 ? lz4Mode == 0 : zlibLevel == 0; }
 

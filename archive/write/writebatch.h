@@ -25,6 +25,7 @@ struct FileWork {
     uint64_t size = 0; // of the file when it was opened
     uint64_t inOffset = 0; // where its bytes begin in the batch's input
     bool store = false; // its pieces are stored
+    bool unshrunk = false; // a piece was stored as its compressed form was not smaller
     // Shared data: the file's content key (sharedcontent.h); laterCopy when
     // an earlier file of the same content was seen, so that its pieces are
     // not compressed; sharing once the write stage gave it that file's data.

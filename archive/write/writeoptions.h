@@ -22,6 +22,12 @@ struct WriteOptions {
     // compiled scripts, string tables) are stored; the others compressed
     // with the archive's setting.
     bool storeIncompressible = false;
+    // A piece whose compressed form is not smaller than the piece is stored
+    // instead (the format marks it per item: packed size 0), so that no
+    // item takes more room than its bytes. Off, the compressed form is kept
+    // whatever its size, as the window saves and as other BA2 tools write
+    // archives that are compared byte for byte.
+    bool storeUnshrunk = false;
 };
 
 // What the last save did. Filled whatever the result; the counts of a save
@@ -30,7 +36,8 @@ struct WriteSummary {
     uint64_t filesWritten = 0; // entries in the archive
     uint64_t filesLeftOut = 0; // records not archived: the destination itself among the files
     uint64_t filesSharingData = 0; // entries whose data is an earlier entry's
-    uint64_t filesStoredByKind = 0; // entries stored because of their kind (storeIncompressible)
+    uint64_t filesStoredByKind = 0; // entries stored because of their kind (storeIncompressible), copies too
+    uint64_t filesStoredUnshrunk = 0; // entries with a piece stored as it did not shrink (storeUnshrunk)
     uint64_t sourceBytes = 0; // bytes of the files archived, as they are on disk
     uint64_t archiveBytes = 0; // size of the archive written; 0 unless it was
 };

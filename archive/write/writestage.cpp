@@ -235,8 +235,12 @@ void WriteStage::recordEntries(Batch &b)
         m_summary.sourceBytes += work.size;
         if (work.sharing)
             ++m_summary.filesSharingData;
-        if (work.store && !m_codec.stores() && !work.sharing)
+        // A copy of a file stored by its kind is one too, as a plan that
+        // counts the files by their names says.
+        if (work.store && !m_codec.stores())
             ++m_summary.filesStoredByKind;
+        if (work.unshrunk && !work.sharing)
+            ++m_summary.filesStoredUnshrunk;
     }
 }
 

@@ -59,6 +59,10 @@ private slots:
     void initTestCase();
     void chosenSettings_data();
     void chosenSettings();
+    void optionsAreNeverOverridden_data();
+    void optionsAreNeverOverridden();
+    void itemsThatDoNotShrinkAreStored_data();
+    void itemsThatDoNotShrinkAreStored();
     void explicitOptions();
     void jobsGiveTheSameArchive();
     void namesAndOrder();
@@ -88,26 +92,43 @@ void TestCliCreate::initTestCase()
     QVERIFY2(QFileInfo(korvoCliPath()).isExecutable(), "korvo-cli was not built beside the tests");
 }
 
+// Options left out: the format and version from the files; sounds,
+// movies, scripts and strings stored by their kind and the rest compressed,
+// whatever else is in the folder (a single sound once stored all of it);
+// --store-all stores every file.
 void TestCliCreate::chosenSettings_data()
 {
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("type");
     QTest::addColumn<int>("version");
-    QTest::addColumn<bool>("compressed");
-    QTest::newRow("all DDS: texture, v3, LZ4") << QStringList{"a.dds", "sub/b.dds"} << QByteArray("DX10") << 3 << true;
-    QTest::newRow("some DDS: general, v2, zlib 1") << QStringList{"a.dds", "b.txt"} << QByteArray("GNRL") << 2 << true;
-    QTest::newRow("DDS and wav: zlib 0") << QStringList{"a.dds", "b.wav"} << QByteArray("GNRL") << 2 << false;
-    QTest::newRow("no DDS: zlib 1") << QStringList{"a.nif", "b.txt"} << QByteArray("GNRL") << 2 << true;
-    QTest::newRow("pex stays stored") << QStringList{"scripts/a.pex", "b.txt"} << QByteArray("GNRL") << 2 << false;
-    QTest::newRow(".ddsx is not DDS") << QStringList{"a.ddsx"} << QByteArray("GNRL") << 2 << true;
+    QTest::addColumn<QStringList>("stored"); // the files whose items are stored; "*" every one
+    QTest::newRow("all DDS: texture, v3, LZ4")
+        << QStringList{"a.dds", "sub/b.dds"} << QStringList() << QByteArray("DX10") << 3 << QStringList();
+    QTest::newRow("some DDS: general, v2, zlib 1")
+        << QStringList{"a.dds", "b.txt"} << QStringList() << QByteArray("GNRL") << 2 << QStringList();
+    QTest::newRow("DDS and wav: the wav stored, the DDS compressed")
+        << QStringList{"a.dds", "b.wav"} << QStringList() << QByteArray("GNRL") << 2 << QStringList{"b.wav"};
+    QTest::newRow("no DDS: zlib 1") << QStringList{"a.nif", "b.txt"} << QStringList() << QByteArray("GNRL") << 2
+                                    << QStringList();
+    QTest::newRow("mixed kinds: each stored by its own")
+        << QStringList{"scripts/a.pex", "b.txt", "sound/c.xwm", "strings/d_en.strings", "e.nif"} << QStringList()
+        << QByteArray("GNRL") << 2 << QStringList{"scripts/a.pex", "sound/c.xwm", "strings/d_en.strings"};
+    QTest::newRow(".ddsx is not DDS") << QStringList{"a.ddsx"} << QStringList() << QByteArray("GNRL") << 2
+                                      << QStringList();
+    QTest::newRow("--store-all: the old whole-archive choice")
+        << QStringList{"a.nif", "b.wav"} << QStringList{"--store-all"} << QByteArray("GNRL") << 2 << QStringList{"*"};
+    QTest::newRow("--store-all of textures")
+        << QStringList{"a.dds"} << QStringList{"--store-all"} << QByteArray("DX10") << 3 << QStringList{"*"};
 }
 
 void TestCliCreate::chosenSettings()
 {
     QFETCH(QStringList, files);
+    QFETCH(QStringList, options);
     QFETCH(QByteArray, type);
     QFETCH(int, version);
-    QFETCH(bool, compressed);
+    QFETCH(QStringList, stored);
     QTemporaryDir dir;
     for (const QString &f : files)
         writeWholeFile(dir.path() + "/mod/" + f,
@@ -115,18 +136,154 @@ void TestCliCreate::chosenSettings()
                            ? DdsBuilder().size(256, 256).mips(9).fourCC("DXT5").data(patternBytes(87408, 265)).build()
                            : patternBytes(4000, 9, true));
     const QString out = dir.path() + "/out.ba2";
-    const CliRun r = runCreate({"-o", out, dir.path() + "/mod"});
+    const CliRun r = runCreate(QStringList{"-o", out} + options + QStringList{"-C", dir.path() + "/mod", "."});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out.trimmed(), QString("Save Archive: Complete."));
+    QVERIFY2(r.out.startsWith("Save Archive: Complete.\n"), qPrintable(r.out));
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.bytes.mid(8, 4), type);
     QCOMPARE(int(a.version), version);
+    QCOMPARE(a.entries.size(), files.size());
     for (const Entry &e : a.entries) {
+        const bool isStored = stored == QStringList{"*"} || stored.contains(QString::fromUtf8(e.name));
         for (const Item &it : e.items)
-            QCOMPARE(it.packed != 0, compressed);
+            QVERIFY2((it.packed == 0) == isStored, e.name.constData());
         QVERIFY(!decodeEntry(a, e).isNull());
     }
+}
+
+// An explicit option is never overridden, and options that contradict each
+// other are refused with both named: the version follows the compression
+// asked for, the compression the version.
+void TestCliCreate::optionsAreNeverOverridden_data()
+{
+    QTest::addColumn<bool>("textures"); // every file a DDS file, else a DDS file and a mesh
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("version"); // 0: refused as a usage error
+    QTest::addColumn<QString>("compression"); // "zlib", "lz4" or "stored"; or what the error says
+    QTest::addRow("--zlib 6 of textures: a zlib version")
+        << true << QStringList{"--zlib", "6"} << 1 << "zlib";
+    QTest::addRow("--zlib 6 of mixed files") << false << QStringList{"--zlib", "6"} << 2 << "zlib";
+    QTest::addRow("--zlib 0 of textures: stored, not LZ4")
+        << true << QStringList{"--zlib", "0"} << 1 << "stored";
+    QTest::addRow("--lz4 2 of textures") << true << QStringList{"--lz4", "2"} << 3 << "lz4";
+    QTest::addRow("--lz4 1 --format general") << false << QStringList{"--lz4", "1", "--format", "general"} << 3
+                                              << "lz4";
+    QTest::addRow("--version 1 of textures: zlib 1") << true << QStringList{"--version", "1"} << 1 << "zlib";
+    QTest::addRow("--version 8 --zlib 9") << false << QStringList{"--version", "8", "--zlib", "9"} << 8 << "zlib";
+    QTest::addRow("--format general of textures: version 2")
+        << true << QStringList{"--format", "general"} << 2 << "zlib";
+    QTest::addRow("--version 1 --lz4 2") << true << QStringList{"--version", "1", "--lz4", "2"} << 0
+                                         << "--lz4 2 is for version 3; --version 1 writes zlib";
+    QTest::addRow("--version 2 --lz4 0") << true << QStringList{"--version", "2", "--lz4", "0"} << 0
+                                         << "--lz4 0 is for version 3; --version 2 writes zlib";
+    QTest::addRow("--version 3 --zlib 6") << true << QStringList{"--version=3", "--zlib=6"} << 0
+                                          << "--zlib 6 is for versions 1, 2, 7 and 8; --version 3 writes LZ4";
+    QTest::addRow("--zlib and --lz4") << true << QStringList{"--zlib", "1", "--lz4", "1"} << 0
+                                      << "--zlib 1 and --lz4 1 do not go together";
+    QTest::addRow("--store-all with a level") << false << QStringList{"--store-all", "--zlib", "3"} << 0
+                                              << "--store-all and --zlib 3 do not go together";
+    QTest::addRow("--store-all --store-kinds") << false << QStringList{"--store-all", "--store-kinds"} << 0
+                                               << "--store-all and --store-kinds do not go together";
+    QTest::addRow("--lz4 of mixed files without --format general")
+        << false << QStringList{"--lz4", "1"} << 0 << "--lz4 1 writes version 3, whose archives hold textures only";
+}
+
+void TestCliCreate::optionsAreNeverOverridden()
+{
+    QFETCH(bool, textures);
+    QFETCH(QStringList, options);
+    QFETCH(int, version);
+    QFETCH(QString, compression);
+    QTemporaryDir dir;
+    const QByteArray dds = DdsBuilder().size(64, 64).mips(7).fourCC("DXT1").data(patternBytes(2744, 71)).build();
+    QVERIFY(writeWholeFile(dir.path() + "/mod/textures/a.dds", dds));
+    if (!textures)
+        QVERIFY(writeWholeFile(dir.path() + "/mod/meshes/b.nif", patternBytes(6000, 9, true)));
+    const QString out = dir.path() + "/out.ba2";
+    const CliRun r = runCreate(QStringList{"-o", out} + options + QStringList{"-C", dir.path() + "/mod", "."});
+    if (version == 0) {
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith("korvo-cli: " + compression), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    QCOMPARE(r.exitCode, 0);
+    const Archive a = parse(readWholeFile(out));
+    QVERIFY(a.ok);
+    QCOMPARE(int(a.version), version);
+    QCOMPARE(a.method, compression == "lz4" ? 3u : 0u);
+    for (const Entry &e : a.entries) {
+        for (const Item &it : e.items)
+            QVERIFY2((it.packed == 0) == (compression == "stored"), e.name.constData());
+        const QByteArray source = readWholeFile(dir.path() + "/mod/" + e.name);
+        QCOMPARE(decodeEntry(a, e), a.type == ba2::kTypeTexture ? source.mid(128) : source);
+    }
+    // The archive is read by the engine, LZ4 or zlib as its header says.
+    Ba2Archive engine;
+    QVERIFY2(engine.readArchive(out, ProgressHooks()), qPrintable(engine.readError));
+    QCOMPARE(engine.usesLz4(), compression == "lz4");
+}
+
+// An item whose compressed form is not smaller is stored (a 28-byte file
+// would take 35 bytes, noise as much as it is and more), item by item: a
+// texture's noisy first chunk stored beside its compressed smaller mips. The
+// archive reads back, verifies and extracts to its sources.
+void TestCliCreate::itemsThatDoNotShrinkAreStored_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addRow("v2 zlib") << QStringList{"--version", "2"};
+    QTest::addRow("v1 zlib 9") << QStringList{"--zlib", "9", "--version", "1"};
+    QTest::addRow("v3 LZ4") << QStringList{"--version", "3", "--format", "general"};
+    QTest::addRow("v3 LZ4 textures") << QStringList{"--version", "3"};
+}
+
+void TestCliCreate::itemsThatDoNotShrinkAreStored()
+{
+    QFETCH(QStringList, options);
+    const bool textures = !options.contains("general") && options.contains("3");
+    QTemporaryDir dir;
+    // 512 x 512 BC1, 10 levels: level 0 (noise) is a chunk of its own, the
+    // others (compressible) the second.
+    const QByteArray pixels = patternBytes(131072, 41, false) + patternBytes(43704, 42, true);
+    const QByteArray dds = DdsBuilder().size(512, 512).mips(10).fourCC("DXT1").data(pixels).build();
+    QVERIFY(writeWholeFile(dir.path() + "/mod/textures/a.dds", dds));
+    if (!textures) {
+        QVERIFY(writeWholeFile(dir.path() + "/mod/short.txt", "twenty-eight bytes of text.\n"));
+        QVERIFY(writeWholeFile(dir.path() + "/mod/noise.bin", patternBytes(20000, 43, false)));
+        QVERIFY(writeWholeFile(dir.path() + "/mod/text.txt", patternBytes(20000, 44, true)));
+    }
+    const QString out = dir.path() + "/out.ba2";
+    const CliRun r = runCreate(QStringList{"-o", out} + options + QStringList{"-C", dir.path() + "/mod", "."});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, textures ? QString("Save Archive: Complete.\n1 file stored, as compressed it is not smaller\n")
+                             : QString("Save Archive: Complete.\n2 files stored, as compressed they are not smaller\n"));
+    const Archive a = parse(readWholeFile(out));
+    QVERIFY(a.ok);
+    uint64_t sources = 0;
+    for (const Entry &e : a.entries) {
+        const QByteArray source = readWholeFile(dir.path() + "/mod/" + e.name);
+        sources += uint64_t(source.size());
+        if (e.name == "textures/a.dds" && a.type == ba2::kTypeTexture) {
+            QCOMPARE(e.items.size(), 2);
+            QCOMPARE(e.items[0].packed, 0u);
+            QVERIFY(e.items[1].packed > 0 && e.items[1].packed < e.items[1].unpacked);
+            QCOMPARE(decodeEntry(a, e), source.mid(128));
+            continue;
+        }
+        // A general archive's DDS file is one item: half noise, it shrinks.
+        const bool shrinks = e.name == "text.txt" || e.name == "textures/a.dds";
+        QVERIFY2((e.items[0].packed != 0) == shrinks, e.name.constData());
+        QCOMPARE(decodeEntry(a, e), source);
+    }
+    // Nothing takes more room than its bytes.
+    QVERIFY(uint64_t(a.bytes.size()) < sources);
+    const CliRun verify = runKorvoCli({"verify", out});
+    QCOMPARE(verify.exitCode, 0);
+    QTemporaryDir extracted;
+    QCOMPARE(runKorvoCli({"extract", "-q", out, extracted.path()}).exitCode, 0);
+    QCOMPARE(readWholeFile(extracted.filePath("textures/a.dds")).mid(a.type == ba2::kTypeTexture ? 128 : 0),
+             a.type == ba2::kTypeTexture ? dds.mid(128) : dds);
 }
 
 void TestCliCreate::explicitOptions()
@@ -191,7 +348,7 @@ void TestCliCreate::namesAndOrder()
     const QString out = dir.path() + "/out.ba2";
     // The same folder twice: its files once, without a word.
     const CliRun r =
-        runCreate({"-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Data/"});
+        runCreate({"-v", "-o", out, dir.path() + "/Data", dir.path() + "/Loose/Single.TXT", dir.path() + "/Data/"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(!r.err.contains("cannot add"), qPrintable(r.err));
     QVERIFY(r.err.contains("from 5 files"));
@@ -475,10 +632,10 @@ void TestCliCreate::theArchiveItselfIsLeftOut()
     for (int i = 0; i < 4; ++i)
         writeWholeFile(dir.path() + QStringLiteral("/mod/f%1.txt").arg(i), "file");
     const QString out = dir.path() + "/mod/mod.ba2";
-    CliRun r = runCreate({"-o", out, dir.path() + "/mod"});
+    CliRun r = runCreate({"-v", "-o", out, dir.path() + "/mod"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.endsWith(" from 4 files\n"), qPrintable(r.err));
-    r = runCreate({"-o", out, dir.path() + "/mod"});
+    r = runCreate({"-v", "-o", out, dir.path() + "/mod"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.endsWith(" from 4 files; the archive itself left out\n"), qPrintable(r.err));
     QCOMPARE(sortedNames(out).size(), 4);
@@ -522,9 +679,9 @@ void TestCliCreate::aSignalLeavesNoArchive()
     QCOMPARE(entriesIn(dir.path()), QStringList{"mod"});
 }
 
-// --share stores the copy once, --store-kinds keeps the sound and the
-// strings uncompressed while the rest is compressed (zlib 1, which the
-// assistance would not choose beside a sound); the summary counts both.
+// --share stores the copy once, --store-kinds (the default) keeps the sound
+// and the strings uncompressed while the rest is compressed; the summary
+// counts both.
 void TestCliCreate::shareAndStoreKinds()
 {
     QTemporaryDir dir;
@@ -551,8 +708,8 @@ void TestCliCreate::shareAndStoreKinds()
     QCOMPARE(items["sound/s.wav"].packed, 0u);
     QCOMPARE(items["strings/t_en.strings"].packed, 0u);
 
-    // Without them the assistance stores everything, and each copy.
-    r = runCreate({"-o", out, "--version", "1", "-C", dir.path() + "/mod", "."});
+    // --store-all without --share stores everything, and each copy.
+    r = runCreate({"-o", out, "--version", "1", "--store-all", "-C", dir.path() + "/mod", "."});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QString("Save Archive: Complete.\n"));
     const Archive plain = parse(readWholeFile(out));

@@ -30,7 +30,9 @@ QStringList commands()
 // Every spelling of every option in a command's --help: "-j", "--jobs", ...
 QSet<QString> helpOptions(const QString &command)
 {
-    static const QRegularExpression line(QStringLiteral("^  (?:(-\\w), )?\\s*(--[a-z0-9-]+)"),
+    // An option's own line, not a wrapped line of help text that begins
+    // with an option it mentions.
+    static const QRegularExpression line(QStringLiteral("^  (?:(-\\w), |    )(--[a-z0-9-]+)"),
                                          QRegularExpression::MultilineOption);
     QSet<QString> options;
     const QString help = runKorvoCli({command, "--help"}).out.section("\nOptions:\n", 1).section("\n\n", 0, 0);
@@ -161,6 +163,9 @@ private slots:
         QTest::addRow("a choice") << QStringList{"create", "--format", ""} << QStringList{"general", "texture"};
         QTest::addRow("a choice after =") << QStringList{"create", "--format", "=", "t"} << QStringList{"texture"};
         QTest::addRow("LZ4 modes") << QStringList{"create", "--lz4", ""} << QStringList{"0", "1", "2"};
+        QTest::addRow("a game") << QStringList{"pack", "--game", ""}
+                                << QStringList{"fo4", "fo4-v8", "fo76", "starfield"};
+        QTest::addRow("a game by its short option") << QStringList{"pack", "-g", "fo4"} << QStringList{"fo4", "fo4-v8"};
         QTest::addRow("a folder for -C") << QStringList{"extract", "a.ba2", "-C", ""} << QStringList{"folder"};
         QTest::addRow("a file") << QStringList{"list", "a"} << QStringList{"a.ba2"};
     }

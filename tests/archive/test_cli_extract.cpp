@@ -178,7 +178,8 @@ private slots:
     }
 
     // One damaged entry stops a run after the entries before it; with
-    // --keep-going every sound entry is written and each failing one named.
+    // --keep-going every undamaged entry is written and each failing one
+    // named, and the hint to use it is not given.
     void keepGoing_data()
     {
         QTest::addColumn<bool>("keepGoing");
@@ -187,7 +188,7 @@ private slots:
         QTest::addRow("stops at the first")
             << false << QStringList{"e0.txt"}
             << QStringList{"Decompress(zlib) Error.", "e1.bin: does not inflate (zlib) to its size of 299 bytes",
-                           "stopped after 1 of 5 entries; --keep-going extracts every sound one"};
+                           "stopped after 1 of 5 entries; --keep-going extracts every undamaged one"};
         QTest::addRow("--keep-going") << true << QStringList{"e0.txt", "e2.txt", "e4.txt"}
                                       << QStringList{"Decompress(zlib) Error.",
                                                      "e1.bin: does not inflate (zlib) to its size of 299 bytes",
@@ -222,6 +223,168 @@ private slots:
         for (const QString &f : written.keys())
             QVERIFY2(files.contains(f) || f == "e1.bin", qPrintable(f));
         QCOMPARE(entriesIn(dir.path()), QStringList{"deep"});
+    }
+
+    // Names that clash refuse the whole run, --keep-going or not: the
+    // run says where it stopped, and offers --keep-going only without it.
+    void clashingNamesStopAKeepGoingRunWithoutTheHint_data()
+    {
+        QTest::addColumn<bool>("keepGoing");
+        QTest::addRow("without --keep-going") << false;
+        QTest::addRow("with --keep-going") << true;
+    }
+    void clashingNamesStopAKeepGoingRunWithoutTheHint()
+    {
+        QFETCH(bool, keepGoing);
+        Ba2Builder b;
+        b.addFile("a.txt", "first");
+        b.addFile("a.txt", "second");
+        b.addFile("b.txt", "b");
+        QTemporaryDir dir;
+        QStringList args{"extract", write(b, "clash.ba2"), dir.path()};
+        if (keepGoing)
+            args << "--keep-going";
+        const CliRun r = runKorvoCli(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("korvo-cli: stopped after 0 of 3 entries"), qPrintable(r.err));
+        QCOMPARE(r.err.contains("; --keep-going"), !keepGoing);
+        if (!keepGoing)
+            QVERIFY(r.err.contains("stopped after 0 of 3 entries; --keep-going extracts every undamaged one\n"));
+        QVERIFY(filesBelow(dir.path()).isEmpty());
+    }
+
+    // -O: the chosen entries' bytes on stdout, one after another in archive
+    // order, exactly what their files would hold (a texture with its DDS
+    // header); nothing is written to any folder, and -v's names go to
+    // stderr.
+    void toStdout_data()
+    {
+        QTest::addColumn<bool>("texture");
+        QTest::addColumn<QStringList>("args"); // after ARCHIVE
+        QTest::addColumn<QStringList>("entries"); // whose files, concatenated, are the output
+        QTest::addColumn<QString>("err");
+        QTest::addRow("every entry") << false << QStringList() << QStringList{"meshes/a.nif", "textures/armor/iron.dds",
+                                                                             "textures/armor/notes.txt",
+                                                                             "textures/sky.dds", "readme.txt"}
+                                     << "";
+        QTest::addRow("a folder and a pattern, in archive order, named with -v")
+            << false << QStringList{"-v", "readme.txt", "textures/armor"}
+            << QStringList{"textures/armor/iron.dds", "textures/armor/notes.txt", "readme.txt"}
+            << "textures/armor/iron.dds\ntextures/armor/notes.txt\nreadme.txt\n";
+        QTest::addRow("excluded, and a pattern that matches nothing named")
+            << false << QStringList{"--to-stdout", "textures", "--exclude", "*.txt", "none"}
+            << QStringList{"textures/armor/iron.dds", "textures/sky.dds"} << "korvo-cli: no entry matches 'none'\n";
+        QTest::addRow("textures with their headers") << true << QStringList() << QStringList{"a.dds", "b.dds"} << "";
+    }
+    void toStdout()
+    {
+        QFETCH(bool, texture);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, err);
+        Ba2Builder b;
+        if (texture) {
+            b.texture = true;
+            b.addTexture("a.dds", {TestChunk(patternBytes(8, 1), Codec::Zlib)});
+            b.addTexture("b.dds", {TestChunk(patternBytes(8, 2))});
+        } else {
+            b = fiveEntries();
+        }
+        const QString archive = write(b, texture ? "textures.ba2" : "five.ba2");
+        QTemporaryDir dir;
+        QVERIFY(runKorvoCli({"extract", "-q", archive, dir.filePath("files")}).exitCode == 0);
+        QByteArray expected;
+        for (const QString &e : entries)
+            expected += readWholeFile(dir.filePath("files/" + e));
+        QVERIFY(!expected.isEmpty());
+        CliRunSetup setup;
+        setup.workingDir = dir.path();
+        setup.outputFile = dir.filePath("stdout");
+        if (!args.contains("--to-stdout"))
+            args.prepend("-O");
+        const CliRun r = runKorvoCli(QStringList{"extract"} + args.mid(0, 1) + QStringList{archive} + args.mid(1), setup);
+        QCOMPARE(r.err, err);
+        QCOMPARE(r.exitCode, err.startsWith("korvo-cli:") ? 3 : 0);
+        QCOMPARE(readWholeFile(dir.filePath("stdout")), expected);
+        QCOMPARE(entriesIn(dir.path()), (QStringList{"files", "stdout"}));
+    }
+
+    // Bytes meant for files are not poured onto a terminal unless --force
+    // says so, as zstd does.
+    void toStdoutRefusesATerminal()
+    {
+        if (!cliRunSetupSupported())
+            QSKIP("pseudo-terminals are made with POSIX calls");
+        const QString archive = write(fiveEntries(), "five.ba2");
+        CliRunSetup setup;
+        setup.outOnTerminal = true;
+        CliRun r = runKorvoCli({"extract", "-O", archive, "readme.txt"}, setup);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith("korvo-cli: standard output is a terminal; -O writes the entries' bytes to it only "
+                                  "with --force\n"),
+                 qPrintable(r.err));
+        r = runKorvoCli({"extract", "-Of", archive, "readme.txt"}, setup);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QString("readme"));
+        QCOMPARE(r.err, QString());
+    }
+
+    // A damaged entry ends a -O run, or with --keep-going is named and the
+    // run goes on to the next; as from zcat, what it decoded to before the
+    // damage showed is out already (here its 299 declared bytes, the stream
+    // going on past them).
+    void toStdoutStopsAtADamagedEntry_data()
+    {
+        QTest::addColumn<bool>("keepGoing");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addRow("stops") << false << QByteArray("zero") + QByteArray(299, '1')
+                               << "korvo-cli: stopped after 1 of 3 entries; --keep-going writes every undamaged one\n";
+        QTest::addRow("--keep-going") << true << QByteArray("zero") + QByteArray(299, '1') + "two"
+                                      << "korvo-cli: e1.bin: does not inflate (zlib) to its size of 299 bytes\n";
+    }
+    void toStdoutStopsAtADamagedEntry()
+    {
+        QFETCH(bool, keepGoing);
+        QFETCH(QByteArray, out);
+        QFETCH(QString, lastLine);
+        Ba2Builder b;
+        b.addFile("e0.txt", "zero");
+        b.addFile("e1.bin", QByteArray(300, '1'), Codec::Zlib).declaredSize(299);
+        b.addFile("e2.txt", "two", Codec::Zlib);
+        QTemporaryDir dir;
+        CliRunSetup setup;
+        setup.outputFile = dir.filePath("stdout");
+        QStringList args{"extract", "-O", write(b, "damaged.ba2")};
+        if (keepGoing)
+            args << "--keep-going";
+        const CliRun r = runKorvoCli(args, setup);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(readWholeFile(dir.filePath("stdout")), out);
+        QVERIFY2(r.err.startsWith("korvo-cli: Decompress(zlib) Error.\n"), qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(lastLine), qPrintable(r.err));
+    }
+
+    // What -O cannot go with, each named.
+    void toStdoutUsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("-O -C") << QStringList{"-O", "-C", "out", "a.ba2"} << "-C is for an output folder; -O writes none";
+        QTest::addRow("-O -k") << QStringList{"--to-stdout", "-k", "a.ba2"}
+                               << "-k is for an output folder; --to-stdout writes none";
+        QTest::addRow("--force alone") << QStringList{"--force", "a.ba2", "out"} << "--force is for --to-stdout";
+        QTest::addRow("no archive") << QStringList{"-O"} << "no archive given";
+    }
+    void toStdoutUsageErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const CliRun r = runKorvoCli(QStringList{"extract"} + args, m_dir.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith("korvo-cli: " + message + "; usage: "), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
     }
 
     // --files-from: whole names, not patterns, one a line or NUL-ended,

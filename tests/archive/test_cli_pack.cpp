@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "files.h"
 #include "modfolder.h"
+#include "patterns.h"
 #include "read/ba2archive.h"
 #include "write/packplan.h"
 #include "write/packreport.h"
@@ -18,6 +19,8 @@ private slots:
     void packs();
     void dryRunWritesNothing();
     void folderThatCannotBePacked();
+    void outputFolderIsMade();
+    void dryRunAndRunSayTheSame();
     void usageErrors_data();
     void usageErrors();
 };
@@ -98,6 +101,58 @@ void TestCliPack::folderThatCannotBePacked()
     QVERIFY2(r.out.endsWith("Left out: 8 files (1 plugin, 1 archive, 1 script source, 3 desktop files, 2 excluded)\n"),
              qPrintable(r.out));
     QVERIFY(QFileInfo::exists(mod.folder + "/MyMod - Main.ba2"));
+}
+
+// -o makes a missing output folder with the folders above it, as extract
+// does; a dry run makes nothing, and a file in the way is named.
+void TestCliPack::outputFolderIsMade()
+{
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    const QString out = dir.path() + "/new/archives";
+    CliRun r = runKorvoCli({"pack", "-n", "-o", out, mod.folder});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.startsWith(QStringLiteral("Pack \"MyMod\" for Fallout 4 into %1\n").arg(out)), qPrintable(r.out));
+    QVERIFY(!QFileInfo::exists(dir.path() + "/new"));
+    r = runKorvoCli({"pack", "-q", "-o", out, mod.folder});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(entriesIn(out), (QStringList{"MyMod - Main.ba2", "MyMod - Textures.ba2"}));
+
+    QVERIFY(writeWholeFile(dir.path() + "/file", "x"));
+    r = runKorvoCli({"pack", "-o", dir.path() + "/file", mod.folder});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("korvo-cli: %1/file: the output folder is not a folder\n").arg(dir.path())),
+             qPrintable(r.err));
+    r = runKorvoCli({"pack", "-o", dir.path() + "/file/below", mod.folder});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith("korvo-cli: cannot make the output folder " + dir.path() + "/file/below: "),
+             qPrintable(r.err));
+}
+
+// The plan and the run count the files stored by their kind alike (a copy
+// of another is one of them as well), and say whose bytes they give: the
+// files' in the plan, the archive's after it.
+void TestCliPack::dryRunAndRunSayTheSame()
+{
+    QTemporaryDir dir;
+    const QByteArray sound = patternBytes(5000, 3, true);
+    QVERIFY(writeWholeFile(dir.path() + "/Mod/sound/a.wav", sound));
+    QVERIFY(writeWholeFile(dir.path() + "/Mod/sound/b.wav", sound));
+    QVERIFY(writeWholeFile(dir.path() + "/Mod/sound/c.fuz", patternBytes(3000, 4, true)));
+    QVERIFY(writeWholeFile(dir.path() + "/Mod/meshes/d.nif", patternBytes(7000, 5, true)));
+    const CliRun plan = runKorvoCli({"pack", "-n", dir.path() + "/Mod"});
+    QCOMPARE(plan.exitCode, 0);
+    const QString planned = plan.out.split('\n').value(1);
+    QCOMPARE(planned, QStringLiteral("  Mod - Main.ba2: general, version 1, zlib, 4 files, 20,000 bytes in the files; "
+                                     "3 stored by their kind"));
+    const CliRun run = runKorvoCli({"pack", dir.path() + "/Mod"});
+    QCOMPARE(run.exitCode, 0);
+    const QString written = run.out.split('\n').value(1);
+    const qint64 size = QFileInfo(dir.path() + "/Mod/Mod - Main.ba2").size();
+    QCOMPARE(written, QStringLiteral("Mod - Main.ba2: 4 files, %1 bytes in the archive; 1 file shares data with "
+                                     "another; 3 stored by their kind")
+                          .arg(QLocale(QLocale::English).toString(size)));
 }
 
 void TestCliPack::usageErrors_data()

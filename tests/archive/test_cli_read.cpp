@@ -97,7 +97,8 @@ private slots:
     }
 
     // Patterns choose entries by their whole name, ignoring case, with "*"
-    // crossing folders; --exclude takes entries out again.
+    // crossing folders, and a folder everything below it; --exclude takes
+    // entries out again.
     void extractChoosesEntriesByPattern_data()
     {
         QTest::addColumn<QStringList>("patterns"); // and --exclude options
@@ -114,6 +115,14 @@ private slots:
         QTest::addRow("exclude alone, joined with =") << QStringList{"--exclude=*.dds", "--exclude", "meshes/*"}
                                                       << QStringList{"readme.txt", "textures/armor/notes.txt"};
         QTest::addRow("a pattern after --") << QStringList{"--", "readme.txt"} << QStringList{"readme.txt"};
+        // A folder as a pattern is all below it, as in tar.
+        QTest::addRow("a bare folder") << QStringList{"meshes"} << QStringList{"meshes/a.nif"};
+        QTest::addRow("a folder with a slash, in another case")
+            << QStringList{"Textures/Armor/"} << QStringList{"Textures/Armor/iron.DDS", "textures/armor/notes.txt"};
+        QTest::addRow("a folder typed the Windows way") << QStringList{"textures\\armor"}
+                                                       << QStringList{"Textures/Armor/iron.DDS", "textures/armor/notes.txt"};
+        QTest::addRow("a bare folder excluded") << QStringList{"textures", "--exclude", "textures/armor"}
+                                                << QStringList{"textures/sky.dds"};
     }
     void extractChoosesEntriesByPattern()
     {
@@ -136,13 +145,20 @@ private slots:
     {
         const QString archive = write(fiveEntries(), "five.ba2");
         QTemporaryDir out;
-        for (const QStringList &patterns : {QStringList{"*.esp"}, QStringList{"*.nif", "--exclude", "meshes/*"}}) {
-            const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + patterns);
+        // Each pattern that matches nothing is named first ("*.nif" matches,
+        // only to be excluded).
+        const QList<QPair<QStringList, QString>> runs{
+            {{"*.esp", "textures/x"},
+             "korvo-cli: no entry matches '*.esp'\nkorvo-cli: no entry matches 'textures/x'\n"},
+            {{"*.nif", "--exclude", "meshes"}, ""}};
+        for (const auto &run : runs) {
+            const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + run.first);
             QCOMPARE(o.exitCode, 3);
             QVERIFY(o.out.isEmpty());
-            QCOMPARE(
-                o.err,
-                QStringLiteral("korvo-cli: no entry of %1 matches the patterns; nothing extracted\n").arg(archive));
+            QCOMPARE(o.err,
+                     run.second +
+                         QStringLiteral("korvo-cli: no entry of %1 matches the patterns; nothing extracted\n")
+                             .arg(archive));
             QVERIFY(filesBelow(out.path()).isEmpty());
         }
     }
@@ -166,7 +182,7 @@ private slots:
             << QStringList{"link/*"} << 1 << "Unsafe Entry Name: link/in.txt" << QStringList();
         QTest::addRow("a folder beside a file of its name, the file not chosen")
             << QStringList{"x/*"} << 1 << "Invalid Entry Name: x/y" << QStringList();
-        QTest::addRow("only sound names") << QStringList{"A.*"} << 0 << "Complete." << QStringList{"a.txt"};
+        QTest::addRow("only safe names") << QStringList{"A.*"} << 0 << "Complete." << QStringList{"a.txt"};
     }
     void chosenEntriesKeepTheNameRules()
     {

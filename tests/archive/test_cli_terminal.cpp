@@ -52,7 +52,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("status"); // what the status line begins with (list draws none)
         QTest::addColumn<QString>("summary"); // the closing line, as a regular expression
-        QTest::addColumn<QString>("before"); // stderr before the progress (create's own line)
+        QTest::addColumn<QString>("before"); // stderr before the progress on a terminal (create's own line)
         QTest::addRow("extract") << QStringList{"extract", "ARCHIVE", "OUT"} << "0/40 files  0 B/117.2 KiB"
                                  << "^40 files, 117.2 KiB extracted in \\d+\\.\\d s \\(stored as [\\d.]+ KiB, "
                                     "[\\d.]+ %\\)$"
@@ -96,11 +96,9 @@ private slots:
         const CliRun pipe = runKorvoCli(args, m_dir.path());
         QCOMPARE(pipe.exitCode, 0);
         QCOMPARE(pipe.out, terminal.out);
-        if (before.isEmpty())
-            QCOMPARE(pipe.err, QString());
-        else
-            QVERIFY2(pipe.err.startsWith(before) && pipe.err.count('\n') == 1 && !pipe.err.contains('\r'),
-                     qPrintable(pipe.err));
+        // Nothing at all on stderr in a pipe: create says what it is
+        // creating only to the one watching a terminal (or with -v).
+        QCOMPARE(pipe.err, QString());
     }
 
     // --quiet: nothing but errors, on a terminal too.
@@ -144,7 +142,9 @@ private slots:
 
         r = runKorvoCli({"create", "--verbose", "-o", out.filePath("new.ba2"), "-C", out.path(), "a.txt", "sub"});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("a.txt\nsub/c.txt\nSave Archive: Complete.\n"));
+        QCOMPARE(r.out, QStringLiteral("a.txt\nsub/c.txt\nSave Archive: Complete.\n"
+                                       "2 files stored, as compressed they are not smaller\n"));
+        QVERIFY2(r.err.startsWith("Creating "), qPrintable(r.err));
     }
 };
 

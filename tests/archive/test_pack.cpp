@@ -150,7 +150,8 @@ void TestPack::eachGame()
     QCOMPARE(progress.boxes[0].text, QString("Pack for Game"));
     const QStringList boxLines = progress.boxes[0].informativeText.split('\n');
     QCOMPARE(boxLines.size(), 3);
-    QCOMPARE(boxLines[1], QStringLiteral("MyMod - Main.ba2: 14 files, %1 bytes; 1 file shares data with another; "
+    QCOMPARE(boxLines[1], QStringLiteral("MyMod - Main.ba2: 14 files, %1 bytes in the archive; 1 file shares data with "
+                                         "another; "
                                          "9 stored by their kind")
                               .arg(QLocale(QLocale::English).toString(QFileInfo(out + "/MyMod - Main.ba2").size())));
 }

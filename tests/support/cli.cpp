@@ -110,13 +110,13 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup)
     int master = -1;
     int slave = -1;
 #ifdef Q_OS_UNIX
-    if (setup.errOnTerminal) {
+    if (setup.errOnTerminal || setup.outOnTerminal) {
         struct winsize size = {};
         size.ws_col = 100;
         size.ws_row = 30;
         if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
             return CliRun();
-        p.stderrFd = slave;
+        (setup.errOnTerminal ? p.stderrFd : p.stdoutFd) = slave;
         p.closeInChild << master << slave;
     }
 #endif
@@ -149,7 +149,8 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup)
 #ifdef Q_OS_UNIX
         ::close(master);
 #endif
-        r.err = QString::fromUtf8(terminal).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        (setup.errOnTerminal ? r.err : r.out) =
+            QString::fromUtf8(terminal).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
     return r;
 }

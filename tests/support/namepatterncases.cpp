@@ -36,6 +36,14 @@ const QVector<NamePatternCase> &namePatternCases()
         {"star matches nothing too", QStringLiteral("a*"), QStringLiteral("a"), true},
         {"star alone matches every name", QStringLiteral("*"), QStringLiteral("x/y/z"), true},
         {"line break inside a name", QStringLiteral("a*b"), QStringLiteral("a\nb"), true},
+        {"bare folder: everything below", QStringLiteral("meshes"), QStringLiteral("meshes/armor/a.nif"), true},
+        {"folder with a slash", QStringLiteral("meshes/"), QStringLiteral("meshes/a.nif"), true},
+        {"folder with a backslash", QStringLiteral("Meshes\\"), QStringLiteral("meshes/a.nif"), true},
+        {"folder below a folder", QStringLiteral("meshes/armor"), QStringLiteral("meshes/armor/iron/a.nif"), true},
+        {"folder of a wildcard", QStringLiteral("m?shes"), QStringLiteral("meshes/a.nif"), true},
+        {"bare folder: not its neighbour", QStringLiteral("meshes"), QStringLiteral("meshesx/a.nif"), false},
+        {"bare folder: not a longer name", QStringLiteral("meshes"), QStringLiteral("meshes.txt"), false},
+        {"folder with a slash: not the file of its name", QStringLiteral("meshes/"), QStringLiteral("meshesa"), false},
     };
     return cases;
 }
