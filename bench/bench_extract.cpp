@@ -357,7 +357,7 @@ int childCancel(const QString &archivePath, const QString &outDir, int jobs, int
 int childVerify(const QString &archivePath, int jobs)
 {
     return timedRun(archivePath, [jobs](Ba2Archive &a, const ProgressHooks &hooks) {
-        return verifyArchive(a, hooks, jobs).sound() ? 1 : 0;
+        return verifyArchive(a, hooks, jobs).intact() ? 1 : 0;
     });
 }
 

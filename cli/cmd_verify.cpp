@@ -63,12 +63,12 @@ int runVerify(const CliInvocation &call)
         cliError(report.failure + QLatin1Char(' ') + report.failureDetail);
         return exitstatus::kFailed;
     }
-    if (!report.sound()) {
+    if (!report.intact()) {
         cliOut(QStringLiteral("damaged: %1 of %2 entries").arg(report.issues.size()).arg(archive.fileCount));
         return exitstatus::kFailed;
     }
     if (!call.quiet())
-        cliOut(QStringLiteral("sound: %1 %2, %3 items decoded")
+        cliOut(QStringLiteral("undamaged: %1 %2, %3 items decoded")
                    .arg(archive.fileCount)
                    .arg(archive.fileCount == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
                    .arg(report.itemsChecked));
@@ -91,7 +91,7 @@ const CliCommand kVerifyCommand{
     "standard output with its number and the reason (\"damaged: 2: a.nif: ...\").\n",
     {
         cliopt::kDecodeJobs,
-        {"quiet", 'q', nullptr, "print nothing for a sound archive; damaged entries are still named"},
+        {"quiet", 'q', nullptr, "print nothing for an undamaged archive; damaged entries are still named"},
     },
     "",
     runVerify,

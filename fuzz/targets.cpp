@@ -324,12 +324,12 @@ int fuzzArchive(const uint8_t *data, size_t size)
     if (size <= kNoMemoryCheckLimit)
         FUZZ_CHECK(code != extract::kNoMemory);
     // Extraction and the verifier decode the same items the same way: what
-    // one completes the other finds sound, and what extraction stops at for
+    // one completes the other finds intact, and what extraction stops at for
     // the archive's own sake the verifier reports.
     if (code == extract::kComplete)
-        FUZZ_CHECK(report.sound());
+        FUZZ_CHECK(report.intact());
     if (isDecodeFailure(code))
-        FUZZ_CHECK(!report.sound());
+        FUZZ_CHECK(!report.intact());
     return 0;
 }
 

@@ -24,7 +24,8 @@ struct VerifyReport {
     int failureCode = 1;
     QString failure;
     QString failureDetail;
-    bool sound() const { return issues.isEmpty() && failureCode == 1; }
+    // Every entry was checked and none is damaged.
+    bool intact() const { return issues.isEmpty() && failureCode == 1; }
 };
 
 // The archive must have been read successfully. hooks: range(0, fileCount),

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(env.questions[0].buttons, (QStringList{"OK", "Extract the rest"}));
 
         // What becomes of a damaged entry's own file is the engine's to
-        // say; every sound entry is written whole.
+        // say; every undamaged entry is written whole.
         for (int i = 0; i < 25; ++i) {
             if (!damaged.contains(i))
                 QCOMPARE(readWholeFile(root() + "/Out/" + soundName(i)), soundData(i));

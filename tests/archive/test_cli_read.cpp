@@ -465,7 +465,7 @@ private slots:
         b.addFile("fine.txt", "fine");
         const CliRun good = runKorvoCli({"verify", write(b, "good.ba2")});
         QCOMPARE(good.exitCode, 0);
-        QCOMPARE(good.out, QStringLiteral("sound: 1 entry, 1 items decoded\n"));
+        QCOMPARE(good.out, QStringLiteral("undamaged: 1 entry, 1 items decoded\n"));
 
         b.addFile("broken.bin", QByteArray(50, 'b'), Codec::Zlib).unpackedOverride = 49;
         b.addFile("far.bin", "far").offsetOverride = 1u << 31;
@@ -484,7 +484,7 @@ private slots:
     void jobsChangeNothingButTheThreads_data()
     {
         QTest::addColumn<bool>("damaged");
-        QTest::addRow("sound") << false;
+        QTest::addRow("undamaged") << false;
         QTest::addRow("a damaged entry in the middle") << true;
     }
     void jobsChangeNothingButTheThreads()

@@ -121,7 +121,7 @@ private slots:
         for (const Source &s : sources)
             QVERIFY2(readWholeFile(r.out + QString::fromLatin1(s.name)) == s.data, s.name.constData());
         const VerifyReport report = verifyArchive(r.archive);
-        QVERIFY2(report.sound(), qPrintable(report.issues.value(0).reason));
+        QVERIFY2(report.intact(), qPrintable(report.issues.value(0).reason));
         QCOMPARE(report.itemsChecked, uint64_t(sources.size() - 1)); // the empty stored entry has no item
 
         // Texture chunks of a zlib archive of version 3 decode the same way.

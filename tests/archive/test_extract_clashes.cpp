@@ -109,7 +109,7 @@ private slots:
         b.addFile("gen/a.txt", "plain");
         Ba2Archive a;
         QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("distinct.ba2"), b.build()), ProgressHooks()));
-        QVERIFY(verifyArchive(a).sound());
+        QVERIFY(verifyArchive(a).intact());
         const QString out = freshOut();
         QCOMPARE(a.extractAll(out, ProgressHooks()), 1);
         QCOMPARE(filesBelow(out).size(), 4);
@@ -151,7 +151,7 @@ private slots:
         b.addFile("meshes/a.nif", "lower");
         Ba2Archive a;
         QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("case.ba2"), b.build()), ProgressHooks()));
-        QVERIFY(verifyArchive(a).sound());
+        QVERIFY(verifyArchive(a).intact());
         QCOMPARE(a.extractAll(out, ProgressHooks()), 1);
         QCOMPARE(filesBelow(out), (QStringList{"Meshes/A.nif", "meshes/a.nif"}));
     }

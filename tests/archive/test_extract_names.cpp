@@ -94,7 +94,7 @@ private slots:
         // The verifier names the entry (and the other of a pair) with the
         // code and reason that extraction gives.
         const VerifyReport report = verifyArchive(a);
-        QVERIFY(!report.sound());
+        QVERIFY(!report.intact());
         QCOMPARE(int(report.issues[0].index), refused);
         QCOMPARE(report.issues[0].codes, QVector<int>{code});
         QCOMPARE(report.issues[0].reason, reason);
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(entriesBelow(out), left);
     }
 
-    // Names at the edge of the rules extract, and verify finds them sound.
+    // Names at the edge of the rules extract, and verify finds them intact.
     void acceptedNames()
     {
         const QList<QByteArray> names{QByteArray(255, 'n'),
@@ -135,7 +135,7 @@ private slots:
         Ba2Archive a;
         QVERIFY(a.readArchive(dir.filePath("a.ba2"), ProgressHooks()));
         const VerifyReport report = verifyArchive(a);
-        QVERIFY2(report.sound(), qPrintable(report.issues.value(0).reason));
+        QVERIFY2(report.intact(), qPrintable(report.issues.value(0).reason));
         QCOMPARE(a.extractAll(dir.filePath("out/"), ProgressHooks()), int(extract::kNoOutputFolder));
         QVERIFY(QDir().mkpath(dir.filePath("out")));
         QCOMPARE(a.extractAll(dir.filePath("out/"), ProgressHooks()), 1);

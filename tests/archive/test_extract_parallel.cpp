@@ -195,7 +195,7 @@ private slots:
         for (int jobs : {2, 5, 0})
             compareOutcomes(one, extractWith(path, freshOut(), jobs));
         const QStringList report = verifyLines(path, 1);
-        QCOMPARE(report.size(), 1); // sound
+        QCOMPARE(report.size(), 1); // intact
         QVERIFY(report[0].toInt() >= builder.entries.size() - 4);
         QCOMPARE(verifyLines(path, 0), report);
     }

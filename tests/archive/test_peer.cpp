@@ -37,7 +37,7 @@ class PeerTest : public QObject {
         QVERIFY2(a.readArchive(archivePath, ProgressHooks()), qPrintable(a.readError));
         QCOMPARE(a.version, version);
         const VerifyReport report = verifyArchive(a);
-        QVERIFY2(report.sound(), qPrintable(report.issues.value(0).reason));
+        QVERIFY2(report.intact(), qPrintable(report.issues.value(0).reason));
         ProgressRecorder rec;
         QCOMPARE(a.extractAll(out.path() + "/", rec.hooks()), 1);
     }

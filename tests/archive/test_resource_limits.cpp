@@ -190,7 +190,7 @@ private slots:
         QVERIFY2(double(zeros.size()) / packed > (lz4 ? 250.0 : 1000.0), qPrintable(QString::number(packed)));
         QVERIFY(maxDecodedSize(packed, lz4) >= uint64_t(zeros.size()));
         const VerifyReport report = verifyArchive(a);
-        QVERIFY2(report.sound(), report.sound() ? "" : qPrintable(report.issues[0].reason));
+        QVERIFY2(report.intact(), report.intact() ? "" : qPrintable(report.issues[0].reason));
         QCOMPARE(report.itemsChecked, uint64_t(1));
     }
 };

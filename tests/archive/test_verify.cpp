@@ -32,7 +32,7 @@ private slots:
         g.addFile("b.txt", "stored");
         g.addFile("empty.txt", "");
         VerifyReport r = verify(g);
-        QVERIFY(r.sound());
+        QVERIFY(r.intact());
         QCOMPARE(r.itemsChecked, uint64_t(2));
 
         Ba2Builder t;
@@ -43,7 +43,7 @@ private slots:
             .dimensions(8, 8)
             .mips(2);
         r = verify(t);
-        QVERIFY(r.sound());
+        QVERIFY(r.intact());
         QCOMPARE(r.itemsChecked, uint64_t(2));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"v.ba2"});
     }
@@ -105,7 +105,7 @@ private slots:
         QFETCH(QVector<int>, codes);
         QFETCH(QString, reason);
         const VerifyReport r = verify(builder);
-        QVERIFY(!r.sound());
+        QVERIFY(!r.intact());
         QCOMPARE(r.issues.size(), 1);
         QCOMPARE(int(r.issues[0].index), index);
         QCOMPARE(r.issues[0].name, QString::fromLatin1(builder.entries[index].name));
@@ -119,7 +119,7 @@ private slots:
 // Damaged copies of small archives: the reader either refuses them with a
 // reason or reads them, and then the verifier and the extraction agree.
 // Damage that verify cannot see from the archive alone (an output file
-// that cannot be created) is the only failure a sound report may meet.
+// that cannot be created) is the only failure an intact report may meet.
 void VerifyTest::mutatedArchivesAgreeWithExtraction()
 {
     Ba2Builder g;
@@ -132,7 +132,7 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
         .format(71)
         .dimensions(8, 8)
         .mips(2);
-    int read = 0, sound = 0;
+    int read = 0, intact = 0;
     uint32_t x = 12345;
     auto next = [&x] {
         x = x * 1664525u + 1013904223u;
@@ -169,8 +169,8 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
             const VerifyReport report = verifyArchive(a);
             QVERIFY(QDir().mkpath(dir.filePath("out")));
             const int code = a.extractAll(dir.filePath("out/"), ProgressHooks());
-            if (report.sound()) {
-                ++sound;
+            if (report.intact()) {
+                ++intact;
                 QVERIFY2(code == 1 || code == -2, qPrintable(QString::number(code)));
             } else {
                 QVERIFY2(code != 1, qPrintable(report.issues[0].reason));
@@ -179,8 +179,8 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
     }
     // The damage must leave enough archives readable for the check to mean
     // something.
-    QVERIFY2(read > rounds / 6 && sound > rounds / 12,
-             qPrintable(QStringLiteral("%1 read, %2 sound").arg(read).arg(sound)));
+    QVERIFY2(read > rounds / 6 && intact > rounds / 12,
+             qPrintable(QStringLiteral("%1 read, %2 intact").arg(read).arg(intact)));
 }
 
 QTEST_GUILESS_MAIN(VerifyTest)

@@ -92,7 +92,7 @@ void readBackByTheEngine(const QByteArray &archiveBytes, const QList<Source> &fi
     Ba2Archive a;
     QVERIFY2(a.readArchive(path, ProgressHooks()), qPrintable(a.readError));
     const VerifyReport report = verifyArchive(a);
-    QVERIFY2(report.sound(), qPrintable(report.issues.value(0).reason));
+    QVERIFY2(report.intact(), qPrintable(report.issues.value(0).reason));
     QVERIFY(QDir().mkpath(dir.filePath("x")));
     QCOMPARE(a.extractAll(dir.filePath("x") + "/", ProgressHooks()), 1);
     for (const Source &f : files) {
