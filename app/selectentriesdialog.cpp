@@ -36,7 +36,8 @@ SelectEntriesDialog::SelectEntriesDialog(QWidget *parent, const EntryPatterns &s
     form->addRow(QStringLiteral("Except"), exclude);
     layout->addLayout(form);
     auto *hint = new QLabel(QStringLiteral("Whole names in any letter case: * any characters, also \"/\"; ? one "
-                                           "character; [a-z] one of a class, [!a-z] one not in it. Several patterns "
+                                           "character; [a-z] one of a class, [!a-z] one not in it; a folder is all "
+                                           "below it. Several patterns "
                                            "are separated by spaces; one with spaces goes in double quotes."),
                             this);
     hint->setWordWrap(true);
