@@ -1,6 +1,7 @@
 // korvo-cli create: a new archive from folders and files, named as
-// createsources.h says and sorted as the window sorts loose files, with the
-// settings the create-archive assistance would choose for options left out.
+// createsources.h says and sorted as the window sorts loose files, with
+// settings chosen for the files and the options given: an option given is
+// never overridden, and options that contradict each other are refused.
 #include "command.h"
 #include "createsources.h"
 #include "exitstatus.h"
@@ -78,8 +79,8 @@ int refuseContradictions(const CliInvocation &call, const Options &o)
         return call.usageError(
             QStringLiteral("%1 is for version 3; %2 writes zlib (use --zlib)").arg(typed(*lz4), typed(*version)));
     if (zlib && version && o.version == 3)
-        return call.usageError(
-            QStringLiteral("%1 is for versions 1, 2, 7 and 8; %2 writes LZ4 (use --lz4)").arg(typed(*zlib), typed(*version)));
+        return call.usageError(QStringLiteral("%1 is for versions 1, 2, 7 and 8; %2 writes LZ4 (use --lz4)")
+                                   .arg(typed(*zlib), typed(*version)));
     const ParsedArgs::Given *level = zlib ? zlib : lz4;
     if (storeAll && level && level->value.toInt() > 0)
         return call.usageError(QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, typed(*level)));

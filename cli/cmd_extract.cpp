@@ -23,7 +23,6 @@
 #include "system/interruption.h"
 #include "system/standardstreams.h"
 
-
 namespace {
 
 struct Options {
