@@ -167,8 +167,8 @@ int writeToStdout(Ba2Archive &archive, const Options &o, const EntryChoice &choi
     if (failed > 0) {
         meter.clear();
         if (failed > 1)
-            cliError(QStringLiteral("%1 of %2 entries failed")
-                         .arg(groupedText(failed), groupedText(choice.chosen.size())));
+            cliError(
+                QStringLiteral("%1 of %2 entries failed").arg(groupedText(failed), groupedText(choice.chosen.size())));
         return exitstatus::kFailed;
     }
     meter.finish(QStringLiteral("%1 files, %2 written to standard output in %3")

@@ -31,8 +31,8 @@ ItemResult streamEntry(Ba2Archive &archive, uint32_t index, Ba2ItemBuffers &buff
         if (r.ok())
             continue;
         out.code = r.code;
-        out.detail = (archive.isTexture && !r.detail.isEmpty() ? QStringLiteral("chunk %1: ").arg(k + 1) : QString()) +
-                     r.detail;
+        out.detail =
+            (archive.isTexture && !r.detail.isEmpty() ? QStringLiteral("chunk %1: ").arg(k + 1) : QString()) + r.detail;
         return out;
     }
     return out;

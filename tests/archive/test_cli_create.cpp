@@ -161,14 +161,12 @@ void TestCliCreate::optionsAreNeverOverridden_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("version"); // 0: refused as a usage error
     QTest::addColumn<QString>("compression"); // "zlib", "lz4" or "stored"; or what the error says
-    QTest::addRow("--zlib 6 of textures: a zlib version")
-        << true << QStringList{"--zlib", "6"} << 1 << "zlib";
+    QTest::addRow("--zlib 6 of textures: a zlib version") << true << QStringList{"--zlib", "6"} << 1 << "zlib";
     QTest::addRow("--zlib 6 of mixed files") << false << QStringList{"--zlib", "6"} << 2 << "zlib";
-    QTest::addRow("--zlib 0 of textures: stored, not LZ4")
-        << true << QStringList{"--zlib", "0"} << 1 << "stored";
+    QTest::addRow("--zlib 0 of textures: stored, not LZ4") << true << QStringList{"--zlib", "0"} << 1 << "stored";
     QTest::addRow("--lz4 2 of textures") << true << QStringList{"--lz4", "2"} << 3 << "lz4";
-    QTest::addRow("--lz4 1 --format general") << false << QStringList{"--lz4", "1", "--format", "general"} << 3
-                                              << "lz4";
+    QTest::addRow("--lz4 1 --format general")
+        << false << QStringList{"--lz4", "1", "--format", "general"} << 3 << "lz4";
     QTest::addRow("--version 1 of textures: zlib 1") << true << QStringList{"--version", "1"} << 1 << "zlib";
     QTest::addRow("--version 8 --zlib 9") << false << QStringList{"--version", "8", "--zlib", "9"} << 8 << "zlib";
     QTest::addRow("--format general of textures: version 2")
@@ -181,8 +179,8 @@ void TestCliCreate::optionsAreNeverOverridden_data()
                                           << "--zlib 6 is for versions 1, 2, 7 and 8; --version 3 writes LZ4";
     QTest::addRow("--zlib and --lz4") << true << QStringList{"--zlib", "1", "--lz4", "1"} << 0
                                       << "--zlib 1 and --lz4 1 do not go together";
-    QTest::addRow("--store-all with a level") << false << QStringList{"--store-all", "--zlib", "3"} << 0
-                                              << "--store-all and --zlib 3 do not go together";
+    QTest::addRow("--store-all with a level")
+        << false << QStringList{"--store-all", "--zlib", "3"} << 0 << "--store-all and --zlib 3 do not go together";
     QTest::addRow("--store-all --store-kinds") << false << QStringList{"--store-all", "--store-kinds"} << 0
                                                << "--store-all and --store-kinds do not go together";
     QTest::addRow("--lz4 of mixed files without --format general")
@@ -256,8 +254,9 @@ void TestCliCreate::itemsThatDoNotShrinkAreStored()
     const QString out = dir.path() + "/out.ba2";
     const CliRun r = runCreate(QStringList{"-o", out} + options + QStringList{"-C", dir.path() + "/mod", "."});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, textures ? QString("Save Archive: Complete.\n1 file stored, as compressed it is not smaller\n")
-                             : QString("Save Archive: Complete.\n2 files stored, as compressed they are not smaller\n"));
+    QCOMPARE(r.out, textures
+                        ? QString("Save Archive: Complete.\n1 file stored, as compressed it is not smaller\n")
+                        : QString("Save Archive: Complete.\n2 files stored, as compressed they are not smaller\n"));
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     uint64_t sources = 0;

@@ -263,9 +263,9 @@ private slots:
         QTest::addColumn<QStringList>("args"); // after ARCHIVE
         QTest::addColumn<QStringList>("entries"); // whose files, concatenated, are the output
         QTest::addColumn<QString>("err");
-        QTest::addRow("every entry") << false << QStringList() << QStringList{"meshes/a.nif", "textures/armor/iron.dds",
-                                                                             "textures/armor/notes.txt",
-                                                                             "textures/sky.dds", "readme.txt"}
+        QTest::addRow("every entry") << false << QStringList()
+                                     << QStringList{"meshes/a.nif", "textures/armor/iron.dds",
+                                                    "textures/armor/notes.txt", "textures/sky.dds", "readme.txt"}
                                      << "";
         QTest::addRow("a folder and a pattern, in archive order, named with -v")
             << false << QStringList{"-v", "readme.txt", "textures/armor"}
@@ -302,7 +302,8 @@ private slots:
         setup.outputFile = dir.filePath("stdout");
         if (!args.contains("--to-stdout"))
             args.prepend("-O");
-        const CliRun r = runKorvoCli(QStringList{"extract"} + args.mid(0, 1) + QStringList{archive} + args.mid(1), setup);
+        const CliRun r =
+            runKorvoCli(QStringList{"extract"} + args.mid(0, 1) + QStringList{archive} + args.mid(1), setup);
         QCOMPARE(r.err, err);
         QCOMPARE(r.exitCode, err.startsWith("korvo-cli:") ? 3 : 0);
         QCOMPARE(readWholeFile(dir.filePath("stdout")), expected);
@@ -371,7 +372,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::addRow("-O -C") << QStringList{"-O", "-C", "out", "a.ba2"} << "-C is for an output folder; -O writes none";
+        QTest::addRow("-O -C") << QStringList{"-O", "-C", "out", "a.ba2"}
+                               << "-C is for an output folder; -O writes none";
         QTest::addRow("-O -k") << QStringList{"--to-stdout", "-k", "a.ba2"}
                                << "-k is for an output folder; --to-stdout writes none";
         QTest::addRow("--force alone") << QStringList{"--force", "a.ba2", "out"} << "--force is for --to-stdout";

@@ -122,8 +122,9 @@ void TestCliPack::outputFolderIsMade()
     QVERIFY(writeWholeFile(dir.path() + "/file", "x"));
     r = runKorvoCli({"pack", "-o", dir.path() + "/file", mod.folder});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.startsWith(QStringLiteral("korvo-cli: %1/file: the output folder is not a folder\n").arg(dir.path())),
-             qPrintable(r.err));
+    QVERIFY2(
+        r.err.startsWith(QStringLiteral("korvo-cli: %1/file: the output folder is not a folder\n").arg(dir.path())),
+        qPrintable(r.err));
     r = runKorvoCli({"pack", "-o", dir.path() + "/file/below", mod.folder});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.startsWith("korvo-cli: cannot make the output folder " + dir.path() + "/file/below: "),

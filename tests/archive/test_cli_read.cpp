@@ -119,10 +119,10 @@ private slots:
         QTest::addRow("a bare folder") << QStringList{"meshes"} << QStringList{"meshes/a.nif"};
         QTest::addRow("a folder with a slash, in another case")
             << QStringList{"Textures/Armor/"} << QStringList{"Textures/Armor/iron.DDS", "textures/armor/notes.txt"};
-        QTest::addRow("a folder typed the Windows way") << QStringList{"textures\\armor"}
-                                                       << QStringList{"Textures/Armor/iron.DDS", "textures/armor/notes.txt"};
-        QTest::addRow("a bare folder excluded") << QStringList{"textures", "--exclude", "textures/armor"}
-                                                << QStringList{"textures/sky.dds"};
+        QTest::addRow("a folder typed the Windows way")
+            << QStringList{"textures\\armor"} << QStringList{"Textures/Armor/iron.DDS", "textures/armor/notes.txt"};
+        QTest::addRow("a bare folder excluded")
+            << QStringList{"textures", "--exclude", "textures/armor"} << QStringList{"textures/sky.dds"};
     }
     void extractChoosesEntriesByPattern()
     {
@@ -155,10 +155,10 @@ private slots:
             const CliRun o = runKorvoCli(QStringList{"extract", archive, out.path()} + run.first);
             QCOMPARE(o.exitCode, 3);
             QVERIFY(o.out.isEmpty());
-            QCOMPARE(o.err,
-                     run.second +
-                         QStringLiteral("korvo-cli: no entry of %1 matches the patterns; nothing extracted\n")
-                             .arg(archive));
+            QCOMPARE(
+                o.err,
+                run.second +
+                    QStringLiteral("korvo-cli: no entry of %1 matches the patterns; nothing extracted\n").arg(archive));
             QVERIFY(filesBelow(out.path()).isEmpty());
         }
     }

@@ -283,7 +283,8 @@ void TestPackPlan::planInWords()
     QCOMPARE(lines[0], QString("Pack \"MyMod\" for Starfield into %1").arg(plan.outDir));
     QCOMPARE(lines[1], QString("  MyMod - Main.ba2: general, version 2, zlib, 14 files, 119,156 bytes in the files; 9 "
                                "stored by their kind"));
-    QCOMPARE(lines[2], QString("  MyMod - Textures.ba2: texture, version 3, LZ4, 3 files, 1,464,108 bytes in the files"));
+    QCOMPARE(lines[2],
+             QString("  MyMod - Textures.ba2: texture, version 3, LZ4, 3 files, 1,464,108 bytes in the files"));
     QCOMPARE(lines[3], QString("Left out: 6 files (1 plugin, 1 archive, 1 script source, 3 desktop files)"));
     const QStringList verbose = describePackPlan(plan, true);
     QVERIFY(verbose.contains("    strings/mymod_en.strings"));
