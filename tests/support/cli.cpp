@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -154,52 +156,181 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup)
     return r;
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+
+// The bytes waiting in the pipe at fd, appended to out; false at its end.
+bool drainPipe(int fd, QByteArray &out)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, int(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0; // EAGAIN: open and empty for now; 0: every writer closed it
+    }
+}
+
+// Runs program (argv[0]) with stdout into a pipe that nothing reads until it
+// is full, then sends toSend in turn to it (or to its process group, which
+// it then leads), and reads both of its streams to their ends. Forked by
+// hand rather than by QProcess, so that the wait gives the whole status:
+// an exit or a death by a signal.
+CliRun runUntilOutputBlocks(const QList<QByteArray> &argv, const QList<QByteArray> &environment,
+                            const QList<int> &toSend, const QString &workingDir, const QList<int> &ignoredAtStart,
+                            bool ownGroup)
+{
+    CliRun r;
+    int out[2];
+    int err[2];
+    if (::pipe(out) != 0)
+        return r;
+    if (::pipe(err) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return r;
+    }
+    // Everything the child needs is made before the fork: after it, only
+    // calls that are safe in a forked copy of a threaded process.
+    std::vector<char *> args;
+    for (const QByteArray &a : argv)
+        args.push_back(const_cast<char *>(a.constData()));
+    args.push_back(nullptr);
+    QList<QByteArray> envBytes = environment;
+    for (char **e = environ; *e; ++e)
+        envBytes << QByteArray(*e);
+    std::vector<char *> env;
+    for (const QByteArray &e : envBytes)
+        env.push_back(const_cast<char *>(e.constData()));
+    env.push_back(nullptr);
+    const QByteArray folder = QFile::encodeName(workingDir);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (ownGroup)
+            ::setpgid(0, 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::close(err[0]);
+        ::close(err[1]);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            ::signal(signal, SIG_DFL);
+        for (const int signal : ignoredAtStart)
+            ::signal(signal, SIG_IGN);
+        if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
+            ::_exit(127);
+        ::execve(args[0], args.data(), env.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    if (pid < 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        return r;
+    }
+    if (ownGroup)
+        ::setpgid(pid, pid); // also here, so that the group is there before the first kill
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+    QByteArray outBytes;
+    QByteArray errBytes;
+    bool outOpen = true;
+    bool errOpen = true;
+    int status = 0;
+    bool ended = false;
+    const auto reap = [&] {
+        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        return ended;
+    };
+    const QDeadlineTimer deadline(kTimeoutMs);
+    // A write of a line that no longer fits waits whole, so the pipe counts
+    // as full with less than a line of room left.
+    const int capacity = ::fcntl(out[0], F_GETPIPE_SZ) - PIPE_BUF;
+    int queued = 0;
+    while (!deadline.hasExpired() && !reap() && ::ioctl(out[0], FIONREAD, &queued) == 0 && queued < capacity) {
+        if (errOpen)
+            errOpen = drainPipe(err[0], errBytes);
+        ::usleep(5000);
+    }
+    for (const int signal : toSend) {
+        if (reap())
+            break;
+        ::kill(ownGroup ? -pid : pid, signal);
+        const QDeadlineTimer apart(300);
+        while (!apart.hasExpired() && !reap()) {
+            if (errOpen)
+                errOpen = drainPipe(err[0], errBytes);
+            ::usleep(5000);
+        }
+    }
+    // What it writes from now on is read, so that nothing it does waits on us.
+    while (!deadline.hasExpired() && (outOpen || errOpen || !reap())) {
+        struct pollfd fds[2] = {{out[0], short(outOpen ? POLLIN : 0), 0}, {err[0], short(errOpen ? POLLIN : 0), 0}};
+        ::poll(fds, 2, 20);
+        if (outOpen)
+            outOpen = drainPipe(out[0], outBytes);
+        if (errOpen)
+            errOpen = drainPipe(err[0], errBytes);
+    }
+    if (!reap()) {
+        ::kill(ownGroup ? -pid : pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    } else {
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    r.out = QString::fromUtf8(outBytes);
+    r.err = QString::fromUtf8(errBytes);
+    return r;
+}
+
+} // namespace
+#endif
+
 CliRun interruptWhenOutputBlocks(const QStringList &args, const QList<int> &toSend, const QString &workingDir,
                                  const QList<int> &ignoredAtStart)
 {
 #ifdef Q_OS_UNIX
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return CliRun();
-    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    SetUpProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.stdoutFd = pipeFds[1];
-    p.closeInChild << pipeFds[0] << pipeFds[1];
-    p.ignoredSignals = ignoredAtStart;
-    p.start(korvoCliPath(), args);
-    const bool started = p.waitForStarted(kTimeoutMs);
-    ::close(pipeFds[1]);
-    QByteArray out;
-    if (started) {
-        // A write of a line that no longer fits waits whole, so the pipe
-        // counts as full with less than a line of room left.
-        const int capacity = ::fcntl(pipeFds[0], F_GETPIPE_SZ) - PIPE_BUF;
-        const QDeadlineTimer deadline(kTimeoutMs);
-        int queued = 0;
-        while (!deadline.hasExpired() && p.state() == QProcess::Running &&
-               ::ioctl(pipeFds[0], FIONREAD, &queued) == 0 && queued < capacity)
-            p.waitForFinished(5);
-        for (int signal : toSend) {
-            if (p.state() != QProcess::Running)
-                break;
-            ::kill(pid_t(p.processId()), signal);
-            p.waitForFinished(300);
-        }
-    }
-    CliRun r = started ? finish(p) : CliRun();
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, int(n));
-    ::close(pipeFds[0]);
-    r.out = QString::fromUtf8(out);
-    return r;
+    QList<QByteArray> argv{QFile::encodeName(korvoCliPath())};
+    for (const QString &a : args)
+        argv << a.toLocal8Bit();
+    return runUntilOutputBlocks(argv, {}, toSend, workingDir, ignoredAtStart, false);
 #else
     Q_UNUSED(args);
     Q_UNUSED(toSend);
     Q_UNUSED(workingDir);
     Q_UNUSED(ignoredAtStart);
+    return CliRun();
+#endif
+}
+
+QString bashPath()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("bash"));
+}
+
+CliRun interruptShellWhenOutputBlocks(const QString &script, const QList<int> &toSend, const QString &workingDir)
+{
+#ifdef Q_OS_UNIX
+    const QList<QByteArray> argv{QFile::encodeName(bashPath()), "-c", script.toLocal8Bit()};
+    return runUntilOutputBlocks(argv, {"KORVO_CLI=" + QFile::encodeName(korvoCliPath())}, toSend, workingDir, {},
+                                true);
+#else
+    Q_UNUSED(script);
+    Q_UNUSED(toSend);
+    Q_UNUSED(workingDir);
     return CliRun();
 #endif
 }
