@@ -10,6 +10,7 @@
 #include "command.h"
 #include "entrysizes.h"
 #include "exitstatus.h"
+#include "jsontext.h"
 #include "numbertext.h"
 #include "output.h"
 #include "progressmeter.h"
@@ -17,11 +18,6 @@
 #include "format/entrynametext.h"
 #include "read/summary.h"
 #include "system/standardstreams.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 
 namespace {
 
@@ -87,60 +83,115 @@ void printLines(const Ba2Archive &archive, Style style)
     }
 }
 
-QJsonObject entryObject(const Ba2Archive &archive, uint32_t index, const EntrySizes &sizes)
+// The members of one JSON object, one a line at an indent of their own,
+// a comma after each but the last, as QJsonDocument::Indented writes them.
+class JsonMembers {
+public:
+    JsonMembers(QByteArray &out, int depth) : m_out(out), m_depth(depth) {}
+
+    // Starts the member: its indent, its name in quotes and ": "; its value
+    // follows.
+    QByteArray &key(const char *name)
+    {
+        if (!m_first)
+            m_out.append(",\n", 2);
+        m_first = false;
+        m_out.append(QByteArray(4 * m_depth, ' '));
+        m_out.append('"').append(name).append("\": ", 3);
+        return m_out;
+    }
+    void end() { m_out.append('\n'); }
+
+private:
+    QByteArray &m_out;
+    const int m_depth;
+    bool m_first = true;
+};
+
+// The entry's members, in the order of their names as QJsonObject keeps
+// them.
+void appendEntryObject(QByteArray &out, const Ba2Archive &archive, uint32_t index, const EntrySizes &sizes)
 {
     const Ba2FileEntry &e = archive.entries[index];
-    QJsonObject o{
-        {QStringLiteral("index"), qint64(index) + 1},
-        {QStringLiteral("name"), entryNameText(e.name)},
-        {QStringLiteral("unpackedSize"), qint64(sizes.unpacked)},
-        {QStringLiteral("packedSize"), qint64(sizes.packed)},
-    };
+    out.append("        {\n");
+    JsonMembers m(out, 3);
     if (archive.isTexture) {
-        const char *name = dxgiFormatInfo(e.dxgiFormat).name;
-        o.insert(QStringLiteral("dxgiFormat"), e.dxgiFormat);
-        o.insert(QStringLiteral("format"), name ? QJsonValue(QString::fromLatin1(name)) : QJsonValue());
-        o.insert(QStringLiteral("width"), e.width);
-        o.insert(QStringLiteral("height"), e.height);
-        o.insert(QStringLiteral("mips"), e.mipCount);
-        o.insert(QStringLiteral("chunks"), e.chunkCount);
+        appendJsonNumber(m.key("chunks"), e.chunkCount);
+        appendJsonNumber(m.key("dxgiFormat"), e.dxgiFormat);
         // The size of the DDS file extraction writes: its header and the
         // data; null for a format that extraction refuses.
-        o.insert(QStringLiteral("extractedSize"),
-                 sizes.headerSize > 0 ? QJsonValue(qint64(sizes.extracted())) : QJsonValue());
+        if (sizes.headerSize > 0)
+            appendJsonNumber(m.key("extractedSize"), sizes.extracted());
+        else
+            m.key("extractedSize").append("null");
+        const char *format = dxgiFormatInfo(e.dxgiFormat).name;
+        if (format)
+            appendJsonString(m.key("format"), QString::fromLatin1(format));
+        else
+            m.key("format").append("null");
+        appendJsonNumber(m.key("height"), e.height);
     }
-    return o;
+    appendJsonNumber(m.key("index"), uint64_t(index) + 1);
+    if (archive.isTexture)
+        appendJsonNumber(m.key("mips"), e.mipCount);
+    // The name as entryNameText reads it.
+    const int size = int(qstrnlen(e.name, e.nameSize));
+    if (isValidUtf8(e.name, size))
+        appendJsonUtf8(m.key("name"), e.name, size);
+    else
+        appendJsonString(m.key("name"), entryNameText(e.name, size));
+    appendJsonNumber(m.key("packedSize"), sizes.packed);
+    appendJsonNumber(m.key("unpackedSize"), sizes.unpacked);
+    if (archive.isTexture)
+        appendJsonNumber(m.key("width"), e.width);
+    m.end();
+    out.append("        }");
 }
 
-QJsonDocument archiveDocument(const Ba2Archive &archive, const QString &path)
+// The whole document, written entry by entry into the output, so that its
+// memory does not grow with the archive: the bytes QJsonDocument::Indented
+// gives an object of these members, its keys in order of their names.
+void printJson(const Ba2Archive &archive, const QString &path)
 {
-    QJsonArray entries;
+    QByteArray &out = cliOutBuffer();
+    out.append("{\n");
+    JsonMembers top(out, 1);
+    appendJsonString(top.key("archive"), path);
+    // As the summary names it: none while no item is compressed.
+    appendJsonString(top.key("compression"), archive.packedTotal == 0 ? QStringLiteral("none")
+                                             : archive.usesLz4()      ? QStringLiteral("LZ4")
+                                                                      : QStringLiteral("zlib"));
+    if (archive.version == 3)
+        appendJsonNumber(top.key("compressionMethod"), archive.compressionMethod);
+    top.key("entries").append("[\n");
+    // The sums of the entries' sizes, stored items included.
     uint64_t unpackedTotal = 0;
     uint64_t packedTotal = 0;
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         const EntrySizes sizes = entrySizes(archive, i);
         unpackedTotal += sizes.unpacked;
         packedTotal += sizes.packed;
-        entries.append(entryObject(archive, i, sizes));
+        appendEntryObject(out, archive, i, sizes);
+        out.append(i + 1 < archive.fileCount ? ",\n" : "\n");
+        cliOutFlushIfFull();
     }
-    QJsonObject o{
-        {QStringLiteral("archive"), path},
-        {QStringLiteral("summary"), QJsonArray{summaryLine1(archive), summaryLine2(archive), summaryLine3(archive)}},
-        {QStringLiteral("version"), qint64(archive.version)},
-        {QStringLiteral("type"), archive.isTexture ? QStringLiteral("DX10") : QStringLiteral("GNRL")},
-        {QStringLiteral("fileCount"), qint64(archive.fileCount)},
-        // As the summary names it: none while no item is compressed.
-        {QStringLiteral("compression"), archive.packedTotal == 0 ? QStringLiteral("none")
-                                        : archive.usesLz4()      ? QStringLiteral("LZ4")
-                                                                 : QStringLiteral("zlib")},
-        // The sums of the entries' sizes, stored items included.
-        {QStringLiteral("packedTotal"), qint64(packedTotal)},
-        {QStringLiteral("unpackedTotal"), qint64(unpackedTotal)},
-        {QStringLiteral("entries"), entries},
-    };
-    if (archive.version == 3)
-        o.insert(QStringLiteral("compressionMethod"), qint64(archive.compressionMethod));
-    return QJsonDocument(o);
+    out.append("    ]");
+    appendJsonNumber(top.key("fileCount"), archive.fileCount);
+    appendJsonNumber(top.key("packedTotal"), packedTotal);
+    top.key("summary").append("[\n");
+    const QString summary[] = {summaryLine1(archive), summaryLine2(archive), summaryLine3(archive)};
+    for (int k = 0; k < 3; ++k) {
+        out.append("        ");
+        appendJsonString(out, summary[k]);
+        out.append(k < 2 ? ",\n" : "\n");
+    }
+    out.append("    ]");
+    appendJsonString(top.key("type"), archive.isTexture ? QStringLiteral("DX10") : QStringLiteral("GNRL"));
+    appendJsonNumber(top.key("unpackedTotal"), unpackedTotal);
+    appendJsonNumber(top.key("version"), archive.version);
+    top.end();
+    out.append("}\n");
+    cliOutFlushIfFull();
 }
 
 int runList(const CliInvocation &call)
@@ -161,8 +212,7 @@ int runList(const CliInvocation &call)
     if (!openArchiveForCli(archive, path))
         return exitstatus::kFailed;
     if (style == Style::Json) {
-        const QByteArray bytes = archiveDocument(archive, path).toJson(QJsonDocument::Indented);
-        cliOutBytes(bytes.constData(), size_t(bytes.size()));
+        printJson(archive, path);
     } else {
         printLines(archive, style);
     }
