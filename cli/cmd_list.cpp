@@ -1,6 +1,10 @@
 // korvo-cli list: the summary lines and the numbered entry names; --long
-// adds each entry's sizes and texture fields, --names gives the bare names,
-// --json all of it as one JSON document.
+// adds each entry's sizes and texture fields, --names gives the bare names
+// (--null: each ended by a NUL byte), --json all of it as one JSON document.
+//
+// On a terminal, the names' control characters are escaped, so that no
+// name can steer it; into a file or a pipe, the names are exact, and
+// --null and --json are exact everywhere (JSON escapes them its own way).
 //
 // A listing of a large archive is mostly its lines, so they are formatted
 // straight into the output buffer: the number by hand, the name as its
@@ -8,6 +12,7 @@
 // summary's own functions (entryListLine).
 #include "cli_archive.h"
 #include "command.h"
+#include "controlescapes.h"
 #include "entrysizes.h"
 #include "exitstatus.h"
 #include "jsontext.h"
@@ -19,19 +24,25 @@
 #include "read/summary.h"
 #include "system/standardstreams.h"
 
+#include <cstring>
+
 namespace {
 
-enum class Style { Numbered, Names, Long, Json };
+enum class Style { Numbered, Names, NulEnded, Long, Json };
 
 // The entry's name as UTF-8 text, as entryNameText reads it: a valid name
-// is its own bytes, an invalid one is read as Windows-1252.
-void appendName(QByteArray &out, const Ba2FileEntry &e)
+// is its own bytes, an invalid one is read as Windows-1252; with escaped,
+// its control characters escaped.
+void appendName(QByteArray &out, const char *name, int size, bool escaped)
 {
-    const int size = int(qstrnlen(e.name, e.nameSize));
-    if (isValidUtf8(e.name, size))
-        out.append(e.name, size);
-    else
-        out.append(entryNameText(e.name, size).toUtf8());
+    if (!isValidUtf8(name, size)) {
+        const QString text = entryNameText(name, size);
+        out.append((escaped ? escapeControls(text) : text).toUtf8());
+    } else if (escaped) {
+        appendControlsEscaped(out, name, size);
+    } else {
+        out.append(name, size);
+    }
 }
 
 QString formatName(uint8_t dxgiFormat)
@@ -61,26 +72,36 @@ void appendLongDetails(QByteArray &out, const Ba2Archive &archive, uint32_t inde
     }
 }
 
-void printLines(const Ba2Archive &archive, Style style)
+// Returns how many names, written exact and ended by a newline, hold a
+// line break of their own.
+uint32_t printLines(const Ba2Archive &archive, Style style)
 {
-    if (style != Style::Names) {
+    const bool bare = style == Style::Names || style == Style::NulEnded;
+    if (!bare) {
         cliOut(summaryLine1(archive));
         cliOut(summaryLine2(archive));
         cliOut(summaryLine3(archive));
     }
+    const bool escaped = style != Style::NulEnded && cliOutOnTerminal();
+    const char end = style == Style::NulEnded ? '\0' : '\n';
+    uint32_t broken = 0;
     QByteArray &out = cliOutBuffer();
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         const Ba2FileEntry &e = archive.entries[i];
-        if (style != Style::Names) {
+        if (!bare) {
             appendGrouped(out, uint64_t(i) + 1);
             out.append(": ");
         }
-        appendName(out, e);
+        const int size = int(qstrnlen(e.name, e.nameSize));
+        appendName(out, e.name, size, escaped);
         if (style == Style::Long)
             appendLongDetails(out, archive, i);
-        out.append('\n');
+        out.append(end);
+        if (style == Style::Names && !escaped && std::memchr(e.name, '\n', size_t(size)))
+            ++broken;
         cliOutFlushIfFull();
     }
+    return broken;
 }
 
 // The members of one JSON object, one a line at an indent of their own,
@@ -196,13 +217,17 @@ void printJson(const Ba2Archive &archive, const QString &path)
 
 int runList(const CliInvocation &call)
 {
-    const int styles = int(call.args.has("long")) + int(call.args.has("json")) + int(call.args.has("names"));
+    const bool null = call.args.has("null");
+    const int styles = int(call.args.has("long")) + int(call.args.has("json")) + int(call.args.has("names") || null);
     if (const int status = call.oneOperand(QStringLiteral("archive")))
         return status;
+    if (null && styles > 1)
+        return call.usageError(QStringLiteral("--null prints the bare names; it goes with neither --long nor --json"));
     if (styles > 1)
         return call.usageError(QStringLiteral("choose one of --long, --json and --names"));
     const Style style = call.args.has("json")    ? Style::Json
                         : call.args.has("long")  ? Style::Long
+                        : null                   ? Style::NulEnded
                         : call.args.has("names") ? Style::Names
                                                  : Style::Numbered;
     const QString path = call.args.operands[0];
@@ -213,8 +238,13 @@ int runList(const CliInvocation &call)
         return exitstatus::kFailed;
     if (style == Style::Json) {
         printJson(archive, path);
-    } else {
-        printLines(archive, style);
+    } else if (const uint32_t broken = printLines(archive, style)) {
+        // Each such name reads as two or more; say so rather than leave a
+        // script to extract the wrong names.
+        cliError(QStringLiteral("%1 of the names %2 a line break and %3 more than one line; --null ends each "
+                                "name with a NUL byte instead")
+                     .arg(groupedText(broken), broken == 1 ? QStringLiteral("holds") : QStringLiteral("hold"),
+                          broken == 1 ? QStringLiteral("takes") : QStringLiteral("take")));
     }
     if (meter.shown()) {
         uint64_t unpacked = 0;
@@ -245,12 +275,17 @@ const CliCommand kListCommand{
          "add each entry's sizes (unpacked, and as stored) and a texture's format, width x height, mips "
          "and chunks"},
         {"names", 0, nullptr, "print only the entry names, one a line, as extract and its patterns take them"},
+        {"null", 0, nullptr,
+         "print only the entry names, each ended by a NUL byte instead of a newline and exact even on a "
+         "terminal, as extract --null -T - reads them"},
         {"json", 0, nullptr,
          "print the summary and every entry as one JSON document; a texture's extractedSize is the size "
          "of the DDS file extract writes"},
     },
     "Entry names are printed as UTF-8; a name that is not valid UTF-8 (as some\n"
     "Windows tools write them) is read as Windows-1252, here, in extract and in\n"
-    "patterns alike.\n",
+    "patterns alike. On a terminal, control characters in names are shown\n"
+    "escaped, as \\033 for ESC or \\n for a line break; into a file or a pipe,\n"
+    "names are exact. --json escapes them as JSON does.\n",
     runList,
 };

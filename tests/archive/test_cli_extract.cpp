@@ -8,6 +8,8 @@
 #include "patterns.h"
 #include "smalldisk.h"
 
+#include "format/entrynametext.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -266,6 +268,39 @@ private slots:
             runKorvoCli(QStringList{"extract", archive, out.path()} + args.replaceInStrings("LIST", listFile), setup);
         QCOMPARE(r.err, QString());
         QCOMPARE(r.exitCode, 0);
+        QCOMPARE(filesBelow(out.path()), files);
+    }
+
+    // list --null | extract --null -T - chooses exactly the entries listed,
+    // whatever their names hold: each name reaches extract whole, and one
+    // that extraction refuses (a line break) is refused by name, not taken
+    // for two names that match nothing.
+    void listNullFeedsFilesFrom()
+    {
+        const QList<QByteArray> names{"plain.txt", "del\x7f.txt", "csi\xc2\x9b.txt", "caf\xe9.txt", "two\nlines.txt"};
+        Ba2Builder b;
+        for (const QByteArray &name : names)
+            b.addFile(name, "listed");
+        b.addFile("not/listed.txt", "left");
+        const QString archive = write(b, "nul.ba2");
+        const CliRun listed = runKorvoCli({"list", "--null", archive});
+        QCOMPARE(listed.exitCode, 0);
+        QList<QByteArray> chosen = listed.out.toUtf8().split('\0');
+        QCOMPARE(chosen.takeLast(), QByteArray()); // after the last NUL
+        QCOMPARE(chosen.takeLast(), QByteArray("not/listed.txt"));
+        QCOMPARE(chosen.size(), names.size());
+        CliRunSetup setup;
+        setup.input = chosen.join('\0');
+        QTemporaryDir out;
+        const CliRun r = runKorvoCli({"extract", "--null", "-T", "-", "--keep-going", archive, out.path()}, setup);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("\nkorvo-cli: two\\nlines.txt: the name holds the control character \\012\n"),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains("no entry"), qPrintable(r.err));
+        QStringList files;
+        for (const QByteArray &name : names.mid(0, 4))
+            files << entryNameText(name.constData(), name.size());
+        files.sort();
         QCOMPARE(filesBelow(out.path()), files);
     }
 

@@ -611,6 +611,10 @@ private slots:
         QTest::addRow("list: --long and --json")
             << QStringList{"list", "--long", "--json", notBa2} << 2
             << "choose one of --long, --json and --names; usage: korvo-cli list [OPTION...] ARCHIVE";
+        QTest::addRow("list: --null and --json")
+            << QStringList{"list", "--null", "--json", notBa2} << 2
+            << "--null prints the bare names; it goes with neither --long nor --json; usage: korvo-cli list "
+               "[OPTION...] ARCHIVE";
         QTest::addRow("list: unknown option")
             << QStringList{"list", "--wide", notBa2} << 2 << "unknown option --wide (try --help)";
         QTest::addRow("extract: no job count")

@@ -19,6 +19,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,6 +28,13 @@
 extern char **environ;
 
 namespace {
+
+// All of bytes as text, NUL bytes too (QString::fromUtf8 of a QByteArray
+// stops at the first).
+QString textOf(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
 
 // Generous: the sanitizer build runs several times slower.
 constexpr int kTimeoutMs = 120000;
@@ -73,8 +81,8 @@ CliRun finish(SetUpProcess &p)
         return r;
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.out = textOf(p.readAllStandardOutput());
+    r.err = textOf(p.readAllStandardError());
     return r;
 }
 
@@ -101,6 +109,84 @@ bool cliRunSetupSupported()
 #endif
 }
 
+namespace {
+
+// A pseudo-terminal of 100 columns for one of the program's streams, read
+// as the program writes, so that it never waits on it.
+class Terminal {
+public:
+    ~Terminal() { finish(); }
+
+    // The side for the program; -1 when none could be made. raw: no output
+    // processing, so that what is read is every byte as written.
+    int open(bool raw)
+    {
+#ifdef Q_OS_UNIX
+        struct winsize size = {};
+        size.ws_col = 100;
+        size.ws_row = 30;
+        if (::openpty(&m_master, &m_slave, nullptr, nullptr, &size) != 0)
+            return -1;
+        if (raw) {
+            struct termios mode;
+            ::tcgetattr(m_slave, &mode);
+            ::cfmakeraw(&mode);
+            ::tcsetattr(m_slave, TCSANOW, &mode);
+        }
+#else
+        Q_UNUSED(raw);
+#endif
+        return m_slave;
+    }
+    int master() const
+    {
+        return m_master;
+    }
+
+    // Once the program has started: only it holds its side now.
+    void startReading()
+    {
+#ifdef Q_OS_UNIX
+        if (m_slave < 0)
+            return;
+        ::close(m_slave);
+        m_slave = -1;
+        // read gives EIO once the program's side is closed.
+        m_reader = std::thread([this] {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(m_master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+                if (n > 0)
+                    m_bytes.append(buffer, int(n));
+            }
+        });
+#endif
+    }
+
+    // What the terminal was sent, once the program has ended.
+    QByteArray finish()
+    {
+#ifdef Q_OS_UNIX
+        if (m_reader.joinable())
+            m_reader.join();
+        for (int *fd : {&m_slave, &m_master}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+#endif
+        return m_bytes;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::thread m_reader;
+    QByteArray m_bytes;
+};
+
+} // namespace
+
 CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup)
 {
     SetUpProcess p;
@@ -109,50 +195,31 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup)
     p.fileSizeLimit = setup.fileSizeLimit;
     if (!setup.outputFile.isEmpty())
         p.setStandardOutputFile(setup.outputFile);
-    int master = -1;
-    int slave = -1;
-#ifdef Q_OS_UNIX
-    if (setup.errOnTerminal) {
-        struct winsize size = {};
-        size.ws_col = 100;
-        size.ws_row = 30;
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+    Terminal out;
+    Terminal err;
+    if (setup.outOnTerminal) {
+        if ((p.stdoutFd = out.open(true)) < 0)
             return CliRun();
-        p.stderrFd = slave;
-        p.closeInChild << master << slave;
+        p.closeInChild << out.master() << p.stdoutFd;
     }
-#endif
+    if (setup.errOnTerminal) {
+        if ((p.stderrFd = err.open(false)) < 0)
+            return CliRun();
+        p.closeInChild << err.master() << p.stderrFd;
+    }
     p.start(korvoCliPath(), args);
     if (!p.waitForStarted(kTimeoutMs))
         return CliRun();
-    QByteArray terminal;
-    std::thread reader;
-#ifdef Q_OS_UNIX
-    if (slave >= 0) {
-        ::close(slave);
-        // Drained as the program writes, so that it never waits on it; read
-        // gives EIO once the program's side is closed.
-        reader = std::thread([master, &terminal] {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-                if (n > 0)
-                    terminal.append(buffer, int(n));
-            }
-        });
-    }
-#endif
+    out.startReading();
+    err.startReading();
     if (!setup.input.isEmpty())
         p.write(setup.input);
     p.closeWriteChannel();
     CliRun r = finish(p);
-    if (reader.joinable()) {
-        reader.join();
-#ifdef Q_OS_UNIX
-        ::close(master);
-#endif
-        r.err = QString::fromUtf8(terminal).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
+    if (setup.outOnTerminal)
+        r.out = textOf(out.finish());
+    if (setup.errOnTerminal)
+        r.err = textOf(err.finish()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return r;
 }
 
@@ -291,8 +358,8 @@ CliRun runUntilOutputBlocks(const QList<QByteArray> &argv, const QList<QByteArra
     }
     ::close(out[0]);
     ::close(err[0]);
-    r.out = QString::fromUtf8(outBytes);
-    r.err = QString::fromUtf8(errBytes);
+    r.out = textOf(outBytes);
+    r.err = textOf(errBytes);
     return r;
 }
 
@@ -362,9 +429,9 @@ CliRun runKorvoCliWithoutQt(const QStringList &args, const QString &scratchFolde
     QFile out(QFile::decodeName(outFile));
     QFile err(QFile::decodeName(errFile));
     if (out.open(QIODevice::ReadOnly))
-        r.out = QString::fromUtf8(out.readAll());
+        r.out = textOf(out.readAll());
     if (err.open(QIODevice::ReadOnly))
-        r.err = QString::fromUtf8(err.readAll());
+        r.err = textOf(err.readAll());
     out.remove();
     err.remove();
 #else

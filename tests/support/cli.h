@@ -28,6 +28,9 @@ struct CliRunSetup {
     // what the terminal showed, "\r\n" read back as "\n"); standard output
     // stays a pipe.
     bool errOnTerminal = false;
+    // Standard output on a pseudo-terminal of its own, in raw mode: out
+    // then holds every byte the program wrote to it.
+    bool outOnTerminal = false;
     // The largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
     // ignored, so that a write past it fails with the system's "File too
     // large" as a write to a full disk fails with its reason; < 0: none.
