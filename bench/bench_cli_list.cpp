@@ -1,9 +1,10 @@
 // korvo-cli list of a large archive: the CPU time of the whole program,
 // beside its target and beside the time of `list --names` (the same read of
 // the archive, the names dumped without numbers) and of reading the archive
-// file whole.
+// file whole; then, for an archive of a million entries, the time and the
+// peak memory of list, list --names and list --json beside their targets.
 //
-//   bench_cli_list [--entries N] [--runs N] [--cli PATH]
+//   bench_cli_list [--entries N] [--scale-entries N] [--runs N] [--cli PATH]
 //
 // Writes a general archive of --entries (default 100,000) stored entries
 // with names like "meshes/armor/set012/piece_00123.nif" (one in a hundred
@@ -12,13 +13,19 @@
 // each form, with its output into a file and onto a pseudo-terminal (where
 // a program that writes line by line pays a system call per line), and
 // prints the best CPU time (user + system) of each, as the child's own
-// rusage says.
+// rusage says. The archive of --scale-entries (default 1,000,000) entries
+// is listed into a file in each form: list --json should take at most
+// three times the time of list, and no form more memory at its peak (the
+// child's largest resident set) than twice the entry table the reader
+// keeps (an entry record for each entry).
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "format/ba2entry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +46,8 @@ extern char **environ;
 namespace {
 
 constexpr double kTargetSeconds = 0.05; // list of 100,000 entries
+constexpr double kJsonTargetRatio = 3; // list --json beside list, at scale
+constexpr double kMemoryTargetRatio = 2; // peak memory beside the entry table
 
 void put32(QByteArray &b, uint32_t v)
 {
@@ -52,21 +61,24 @@ void put64(QByteArray &b, uint64_t v)
     put32(b, uint32_t(v >> 32));
 }
 
-// A version 1 general archive: header, records, one byte of data per entry,
-// the name table.
-QByteArray buildArchive(int entries)
+// Writes what b holds into f once it is large, and always when at the end.
+bool spill(QFile &f, QByteArray &b, bool atEnd = false)
 {
-    QByteArray names;
-    for (int i = 0; i < entries; ++i) {
-        QByteArray name = "meshes/armor/set" + QByteArray::number(i / 1000).rightJustified(3, '0') + "/piece_" +
-                          QByteArray::number(i).rightJustified(5, '0') + ".nif";
-        if (i % 100 == 7)
-            name.replace("piece", "pi\xE9"
-                                  "ce"); // Latin-1 e-acute
-        QByteArray len;
-        len.append(char(name.size() & 0xFF)).append(char(name.size() >> 8));
-        names += len + name;
-    }
+    if (!atEnd && b.size() < (1 << 20))
+        return true;
+    const bool written = f.write(b) == b.size();
+    b.clear();
+    return written;
+}
+
+// A version 1 general archive at path: header, records, one byte of data
+// per entry, the name table. Written in pieces, so that this process never
+// holds much memory: a child's peak resident set, as the system counts it,
+// starts from its parent's.
+bool writeArchive(const QString &path, int entries)
+{
+    QFile f(path);
+    bool ok = f.open(QIODevice::WriteOnly);
     const uint64_t headerSize = 24;
     const uint64_t dataStart = headerSize + uint64_t(entries) * 36;
     QByteArray b("BTDX");
@@ -74,7 +86,7 @@ QByteArray buildArchive(int entries)
     b += "GNRL";
     put32(b, uint32_t(entries));
     put64(b, dataStart + uint64_t(entries));
-    for (int i = 0; i < entries; ++i) {
+    for (int i = 0; ok && i < entries; ++i) {
         put32(b, uint32_t(i) * 2654435761u); // name hash: not checked when listing
         b += QByteArray("nif\0", 4);
         put32(b, uint32_t(i / 1000));
@@ -83,10 +95,26 @@ QByteArray buildArchive(int entries)
         put32(b, 0); // stored
         put32(b, 1);
         put32(b, 0xBAADF00D);
+        ok = spill(f, b);
     }
-    b += QByteArray(entries, 'x');
-    b += names;
-    return b;
+    for (int i = 0; ok && i < entries; ++i) {
+        b += 'x';
+        ok = spill(f, b);
+    }
+    for (int i = 0; ok && i < entries; ++i) {
+        QByteArray name = "meshes/armor/set" + QByteArray::number(i / 1000).rightJustified(3, '0') + "/piece_" +
+                          QByteArray::number(i).rightJustified(5, '0') + ".nif";
+        if (i % 100 == 7)
+            name.replace("piece", "pi\xE9"
+                                  "ce"); // Latin-1 e-acute
+        b.append(char(name.size() & 0xFF)).append(char(name.size() >> 8));
+        b += name;
+        ok = spill(f, b);
+    }
+    if (ok && spill(f, b, true) && f.flush())
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
 }
 
 enum class Output { File, Terminal };
@@ -107,8 +135,8 @@ void drain(int master)
 
 // The CPU seconds of one run of args with its output into outPath or onto
 // a fresh pseudo-terminal, or a negative number when it could not run or
-// failed.
-double cpuSeconds(const std::vector<QByteArray> &args, Output output, const QString &outPath)
+// failed; its peak resident set in KiB into *peakKib.
+double cpuSeconds(const std::vector<QByteArray> &args, Output output, const QString &outPath, long *peakKib = nullptr)
 {
     std::vector<char *> argv;
     for (const QByteArray &a : args)
@@ -149,20 +177,79 @@ double cpuSeconds(const std::vector<QByteArray> &args, Output output, const QStr
     std::memset(&usage, 0, sizeof usage);
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
+    if (peakKib)
+        *peakKib = usage.ru_maxrss;
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double best(const std::vector<QByteArray> &args, Output output, const QString &outPath, int runs)
+// The best time of runs, and the largest peak of them into *peakKib.
+double best(const std::vector<QByteArray> &args, Output output, const QString &outPath, int runs,
+            long *peakKib = nullptr)
 {
     double b = -1;
     for (int i = 0; i < runs; ++i) {
-        const double s = cpuSeconds(args, output, outPath);
+        long peak = 0;
+        const double s = cpuSeconds(args, output, outPath, &peak);
         if (s < 0)
             return s;
         b = b < 0 ? s : std::min(b, s);
+        if (peakKib)
+            *peakKib = std::max(*peakKib, peak);
     }
     return b;
+}
+
+double mib(double kib)
+{
+    return kib / 1024;
+}
+
+// list, list --names and list --json of an archive of entries entries into
+// a file: their times and peaks beside the targets. False when a run failed.
+bool measureAtScale(const QByteArray &cliPath, const QTemporaryDir &dir, int entries, int runs)
+{
+    const QString archive = dir.filePath(QStringLiteral("scale.ba2"));
+    if (!writeArchive(archive, entries))
+        return false;
+    const QByteArray archivePath = QFile::encodeName(archive);
+    const QString out = dir.filePath(QStringLiteral("scale-out.txt"));
+    const double table = double(entries) * sizeof(Ba2FileEntry) / 1024;
+    std::printf("\nkorvo-cli list of %d entries into a file, best of %d runs: CPU time (user + system) "
+                "and peak memory\n",
+                entries, runs);
+    std::printf("  entry table %.1f MiB (%d records of %zu bytes); peak target %.0f x that, %.1f MiB\n", mib(table),
+                entries, sizeof(Ba2FileEntry), kMemoryTargetRatio, mib(kMemoryTargetRatio * table));
+    struct Form {
+        const char *what;
+        std::vector<QByteArray> args;
+        double seconds = -1;
+        long peakKib = 0;
+    };
+    Form forms[] = {{"list", {cliPath, "list", archivePath}},
+                    {"list --names", {cliPath, "list", "--names", archivePath}},
+                    {"list --json", {cliPath, "list", "--json", archivePath}}};
+    bool ran = true;
+    for (Form &f : forms) {
+        f.seconds = best(f.args, Output::File, out, runs, &f.peakKib);
+        if (f.seconds < 0) {
+            std::printf("  %-14s did not run\n", f.what);
+            ran = false;
+            continue;
+        }
+        const double memoryRatio = f.peakKib / table;
+        std::printf("  %-14s %7.3f s  peak %7.1f MiB = %.2f x the table  %s", f.what, f.seconds, mib(f.peakKib),
+                    memoryRatio, memoryRatio <= kMemoryTargetRatio ? "met" : "NOT MET");
+        if (&f == &forms[2] && forms[0].seconds > 0) {
+            const double ratio = f.seconds / forms[0].seconds;
+            std::printf("   time %.2f x list, target %.0f x  %s", ratio, kJsonTargetRatio,
+                        ratio <= kJsonTargetRatio ? "met" : "NOT MET");
+        }
+        std::printf("\n");
+    }
+    QFile::remove(out);
+    QFile::remove(archive);
+    return ran;
 }
 
 void printFigure(const char *what, double seconds, bool hasTarget)
@@ -183,29 +270,28 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int entries = 100000;
+    int scaleEntries = 1000000;
     int runs = 5;
     QString cli = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/korvo-cli"));
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--entries"))
             entries = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--scale-entries"))
+            scaleEntries = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--runs"))
             runs = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--cli"))
             cli = args[i + 1];
     }
-    if (entries < 1 || runs < 1 || !QFileInfo(cli).isExecutable()) {
-        std::fprintf(stderr, "usage: bench_cli_list [--entries N] [--runs N] [--cli PATH]\n");
+    if (entries < 1 || scaleEntries < 1 || runs < 1 || !QFileInfo(cli).isExecutable()) {
+        std::fprintf(stderr, "usage: bench_cli_list [--entries N] [--scale-entries N] [--runs N] [--cli PATH]\n");
         return 2;
     }
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("list.ba2"));
-    QFile f(archive);
-    if (!f.open(QIODevice::WriteOnly) || f.write(buildArchive(entries)) < 0 || !f.flush()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(archive));
+    if (!writeArchive(archive, entries))
         return 1;
-    }
-    f.close();
     const QByteArray cliPath = QFile::encodeName(cli);
     const QByteArray archivePath = QFile::encodeName(archive);
     const QString out = dir.filePath(QStringLiteral("out.txt"));
@@ -234,5 +320,7 @@ int main(int argc, char **argv)
         }
     }
     printFigure("cat ARCHIVE > file (reading it)", best({"/bin/cat", archivePath}, Output::File, out, runs), false);
-    return listed >= 0 ? 0 : 1;
+    QFile::remove(archive);
+    const bool scaled = measureAtScale(cliPath, dir, scaleEntries, runs);
+    return listed >= 0 && scaled ? 0 : 1;
 }

@@ -265,10 +265,9 @@ int report(int result, const ResultBox &shown, bool quiet)
         return result == writecode::kComplete ? exitstatus::kSuccess : exitstatus::kFailed;
     }
     const QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
-    QString text = shown.text + QStringLiteral(": ") + lines.mid(0, 2).join(QLatin1Char(' ')).simplified();
+    cliError(shown.text + QStringLiteral(": ") + lines.mid(0, 2).join(QLatin1Char(' ')).simplified());
     for (int i = 2; i < lines.size(); ++i)
-        text += QStringLiteral("\n  ") + lines[i];
-    cliError(text);
+        cliErrText(QStringLiteral("  ") + lines[i] + QLatin1Char('\n'));
     return exitstatus::kFailed;
 }
 

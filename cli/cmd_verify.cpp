@@ -13,17 +13,15 @@
 #include "system/interruption.h"
 #include "system/standardstreams.h"
 
-#include <cstdlib>
-
 namespace {
 
 // Verification writes nothing and cannot be cancelled halfway, so a signal
 // that asks the program to stop ends it at the next entry.
 void endWhenInterrupted()
 {
-    if (const int signal = interruptionSignal()) {
+    if (interrupted()) {
         cliError(QStringLiteral("interrupted"));
-        std::_Exit(exitstatus::kSignalBase + signal);
+        endByInterruption();
     }
 }
 

@@ -29,5 +29,6 @@ const CliOption kDecodeJobs{"jobs", 'j', "N",
                             "threads that decode: 1 to 1024 (default: one per core; 1 does everything on one "
                             "thread); the result is the same for any number"};
 const CliOption kNull{"null", 0, nullptr,
-                      "the names of --files-from end with a NUL byte (find -print0) instead of a newline"};
+                      "the names of --files-from end with a NUL byte (as find -print0 and list --null write "
+                      "them) instead of a newline"};
 } // namespace cliopt

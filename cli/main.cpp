@@ -87,9 +87,11 @@ int main(int argc, char **argv)
     QStringList args = app.arguments();
     args.removeFirst();
     const int status = finishOutput(run(args));
-    if (const int signal = interruptionSignal()) {
+    if (interrupted()) {
+        // The run has stopped cleanly: what it wrote is whole, its
+        // temporary files are gone.
         cliError(QStringLiteral("interrupted"));
-        return exitstatus::kSignalBase + signal;
+        endByInterruption();
     }
     return status;
 }

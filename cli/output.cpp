@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "controlescapes.h"
+
 #include "system/interruption.h"
 #include "system/standardstreams.h"
 
@@ -27,7 +29,8 @@ struct StandardOutput {
     QByteArray buffer;
     bool failed = false;
     QString reason;
-    const bool sharesTerminal = isTerminal(StandardStream::Output) && isTerminal(StandardStream::Error);
+    const bool onTerminal = isTerminal(StandardStream::Output);
+    const bool sharesTerminal = onTerminal && isTerminal(StandardStream::Error);
 
     StandardOutput() { buffer.reserve(2 * kFlushAt); }
 
@@ -51,6 +54,11 @@ StandardOutput &standardOutput()
 }
 
 } // namespace
+
+bool cliOutOnTerminal()
+{
+    return standardOutput().onTerminal;
+}
 
 QByteArray &cliOutBuffer()
 {
@@ -83,8 +91,9 @@ void cliOutText(const QString &text)
 
 void cliOut(const QString &line)
 {
-    QByteArray &buffer = cliOutBuffer();
-    buffer.append(line.toUtf8());
+    StandardOutput &out = standardOutput();
+    QByteArray &buffer = out.buffer;
+    buffer.append((out.onTerminal ? escapeControls(line) : line).toUtf8());
     buffer.append('\n');
     cliOutFlushIfFull();
 }
@@ -93,14 +102,14 @@ void cliError(const QString &message)
 {
     cliOutFlush();
     eraseStatusLine();
-    writeError("korvo-cli: " + message.toUtf8() + '\n');
+    writeError("korvo-cli: " + escapeControls(message).toUtf8() + '\n');
 }
 
 void cliErrText(const QString &text)
 {
     cliOutFlush();
     eraseStatusLine();
-    writeError(text.toUtf8());
+    writeError(escapeControls(text, LineBreaks::Kept).toUtf8());
 }
 
 void cliStatusLine(const QString &line)

@@ -1,6 +1,11 @@
 // What korvo-cli writes: its results on standard output, through one buffer
 // that is checked, and its messages on standard error.
 //
+// Text from an archive or a file system is never allowed to steer the
+// terminal: messages on standard error have their control characters
+// escaped always (controlescapes.h), lines of results only when standard
+// output is a terminal; into a file or a pipe, results are exact.
+//
 // A failed write to standard output is never ignored: from the first one
 // on, nothing more is written, and the command ends with "write error:
 // REASON" and exit status 1 (see finishOutput). A closed pipe ends the
@@ -12,10 +17,16 @@
 
 #include <cstddef>
 
-// Appends UTF-8 text to standard output; cliOut adds a newline.
+// Appends a line of UTF-8 text to standard output, and a newline; on a
+// terminal, its control characters (a line break too) are escaped.
 void cliOut(const QString &line);
+// Appends text (such as --help) as it is.
 void cliOutText(const QString &text);
 void cliOutBytes(const char *data, size_t size);
+// True when standard output is a terminal, where results are shown with
+// their control characters escaped (for callers that format into the
+// buffer themselves).
+bool cliOutOnTerminal();
 // The buffer itself, for callers that format many lines into it; call
 // cliOutFlushIfFull after appending.
 QByteArray &cliOutBuffer();
@@ -26,10 +37,12 @@ void cliOutFlush();
 
 // Writes "korvo-cli: MESSAGE" and a newline on standard error, after what
 // standard output holds so far, so that on a terminal both appear in the
-// order they were said.
+// order they were said. The message is one line: its control characters,
+// line breaks too, are escaped.
 void cliError(const QString &message);
-// Writes text to standard error as it is, after what standard output holds
-// so far (as cliError does).
+// Writes text to standard error after what standard output holds so far
+// (as cliError does), its control characters escaped but its line breaks
+// kept.
 void cliErrText(const QString &text);
 
 // The one status line (progress) on a terminal's standard error: drawn in

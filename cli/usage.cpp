@@ -20,7 +20,8 @@ const char kExitStatus[] = "Exit status:\n"
                            "     arguments, an invalid value or pattern)\n"
                            "  3  extract: a pattern matches no entry of the archive (the entries the\n"
                            "     other patterns match are extracted)\n"
-                           "  130, 143  interrupted by Ctrl-C (SIGINT) or SIGTERM; the run stopped cleanly\n"
+                           "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops a run cleanly; the program then ends\n"
+                           "by that signal, as the shell shows (130 for Ctrl-C), and a loop stops.\n"
                            "A failure is explained on stderr; an archive that cannot be read ends with the\n"
                            "reason's short code in brackets, e.g. [bad-magic] or [entry-table-truncated].\n";
 

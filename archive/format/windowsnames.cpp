@@ -59,3 +59,11 @@ bool windowsCanHoldName(const QString &name)
         start = slash + 1;
     }
 }
+
+char16_t controlCharacterIn(const QString &name)
+{
+    for (const QChar c : name)
+        if (c.unicode() < 0x20)
+            return c.unicode();
+    return 0;
+}

@@ -12,3 +12,8 @@
 // name is '/'-separated; each part is checked. The backslash is left to the
 // caller, which refuses it for a reason of its own.
 bool windowsCanHoldName(const QString &name);
+
+// The first control character of name (U+0001 to U+001F: ESC, which
+// steers a terminal, the tab, line breaks), which no Windows name may
+// hold, or 0 when it holds none.
+char16_t controlCharacterIn(const QString &name);

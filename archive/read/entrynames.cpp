@@ -2,6 +2,7 @@
 #include "read/ba2archive.h"
 #include "format/extractresult.h"
 #include "format/entrynametext.h"
+#include "format/windowsnames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +52,9 @@ NameVerdict EntryNameCheck::check(uint32_t index) const
         return invalid(QStringLiteral("the name ends in a \".\" part"));
     if (name.at(0).isSpace())
         return invalid(QStringLiteral("the name begins with white space"));
+    if (const char16_t control = controlCharacterIn(name))
+        return invalid(
+            QStringLiteral("the name holds the control character \\%1").arg(int(control), 3, 8, QLatin1Char('0')));
     for (const QString &part : parts) {
         const int size = part.toUtf8().size();
         if (size > kMaxPartBytes)

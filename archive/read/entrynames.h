@@ -34,8 +34,10 @@ public:
     // outside the folder (absolute, a drive, a ".." part), names that end in
     // "/" or in a "." part, names that begin with white space (the folder
     // step trims them, so their folders would be made under another name),
-    // names with a part longer than 255 bytes, and a name that another
-    // entry's name uses as a folder ("x" beside "x/y"), both of the pair.
+    // names that hold a control character (U+0001 to U+001F, which Windows
+    // refuses in a name: ESC, tabs and line breaks among them), names with
+    // a part longer than 255 bytes, and a name that another entry's name
+    // uses as a folder ("x" beside "x/y"), both of the pair.
     NameVerdict check(uint32_t index) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <initializer_list>
 
 #if defined(SA_RESETHAND)
@@ -17,6 +18,10 @@ namespace {
 
 std::atomic<int> g_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores without a lock");
+
+// The signals that ask the program to stop: Ctrl-C, a request to
+// terminate, and the loss of the terminal.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 #if defined(SA_RESETHAND)
 pthread_t g_mainThread;
@@ -93,9 +98,9 @@ extern "C" void recordSignal(int signal)
     int none = 0;
     if (g_signal.compare_exchange_strong(none, signal))
         startWakeUps();
-    // The next one, of either kind that is caught, has its default effect.
+    // The next one, of any kind that is caught, has its default effect.
 #if defined(SA_RESETHAND)
-    for (const int other : {SIGINT, SIGTERM}) {
+    for (const int other : kStopSignals) {
         struct sigaction old = {};
         if (sigaction(other, nullptr, &old) == 0 && old.sa_handler == recordSignal)
             setAction(other, SIG_DFL);
@@ -114,13 +119,13 @@ void catchInterruptions()
 #if defined(SA_RESETHAND)
     g_mainThread = pthread_self();
     prepareWakeUps();
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : kStopSignals) {
         struct sigaction old = {};
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
             setAction(signal, recordSignal);
     }
 #else
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : kStopSignals) {
         if (std::signal(signal, recordSignal) == SIG_IGN)
             std::signal(signal, SIG_IGN);
     }
@@ -135,4 +140,27 @@ int interruptionSignal()
 bool interrupted()
 {
     return g_signal.load() != 0;
+}
+
+void endByInterruption()
+{
+    const int signal = g_signal.load();
+    if (signal == 0)
+        std::_Exit(1);
+#if defined(SA_RESETHAND)
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+#else
+    std::signal(signal, SIG_DFL);
+#endif
+    std::raise(signal);
+    // Only a system that let the program live on after its own signal comes
+    // here: the status the shell gives a program that signal killed.
+    std::_Exit(128 + signal);
 }

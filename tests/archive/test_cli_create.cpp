@@ -662,7 +662,7 @@ void TestCliCreate::textureFormatNamesTheOtherFiles()
 
 // SIGTERM while the program waits to write a name of --verbose into a pipe
 // nobody reads: the save stops, no archive and no temporary file is left,
-// and the status says which signal it was.
+// and the program then dies by that signal.
 void TestCliCreate::aSignalLeavesNoArchive()
 {
     if (!cliRunSetupSupported())
@@ -672,7 +672,7 @@ void TestCliCreate::aSignalLeavesNoArchive()
         QVERIFY(writeWholeFile(dir.path() + QStringLiteral("/mod/a file of a fairly long name %1.txt").arg(i),
                                patternBytes(500, uint32_t(i))));
     const CliRun r = interruptWhenOutputBlocks({"create", "-v", "-o", "out.ba2", "mod"}, {SIGTERM}, dir.path());
-    QCOMPARE(r.exitCode, 143);
+    QCOMPARE(r.signal, int(SIGTERM));
     QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
     QVERIFY2(r.out.startsWith("mod/a file of a fairly long name "), qPrintable(r.out.left(200)));
     QCOMPARE(entriesIn(dir.path()), QStringList{"mod"});

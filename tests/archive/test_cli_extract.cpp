@@ -8,6 +8,8 @@
 #include "patterns.h"
 #include "smalldisk.h"
 
+#include "format/entrynametext.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -434,6 +436,39 @@ private slots:
         QCOMPARE(filesBelow(out.path()), files);
     }
 
+    // list --null | extract --null -T - chooses exactly the entries listed,
+    // whatever their names hold: each name reaches extract whole, and one
+    // that extraction refuses (a line break) is refused by name, not taken
+    // for two names that match nothing.
+    void listNullFeedsFilesFrom()
+    {
+        const QList<QByteArray> names{"plain.txt", "del\x7f.txt", "csi\xc2\x9b.txt", "caf\xe9.txt", "two\nlines.txt"};
+        Ba2Builder b;
+        for (const QByteArray &name : names)
+            b.addFile(name, "listed");
+        b.addFile("not/listed.txt", "left");
+        const QString archive = write(b, "nul.ba2");
+        const CliRun listed = runKorvoCli({"list", "--null", archive});
+        QCOMPARE(listed.exitCode, 0);
+        QList<QByteArray> chosen = listed.out.toUtf8().split('\0');
+        QCOMPARE(chosen.takeLast(), QByteArray()); // after the last NUL
+        QCOMPARE(chosen.takeLast(), QByteArray("not/listed.txt"));
+        QCOMPARE(chosen.size(), names.size());
+        CliRunSetup setup;
+        setup.input = chosen.join('\0');
+        QTemporaryDir out;
+        const CliRun r = runKorvoCli({"extract", "--null", "-T", "-", "--keep-going", archive, out.path()}, setup);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("\nkorvo-cli: two\\nlines.txt: the name holds the control character \\012\n"),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains("no entry"), qPrintable(r.err));
+        QStringList files;
+        for (const QByteArray &name : names.mid(0, 4))
+            files << entryNameText(name.constData(), name.size());
+        files.sort();
+        QCOMPARE(filesBelow(out.path()), files);
+    }
+
     void anEmptyListChoosesNothing()
     {
         const QString archive = write(fiveEntries(), "five.ba2");
@@ -501,51 +536,94 @@ private slots:
                  child.output.constData());
     }
 
-    // Ctrl-C and SIGTERM, here while the program waits to write a name of
-    // --verbose into a pipe nobody reads, stop the run: every file written
-    // is whole, no other file is there, "interrupted" ends stderr and the
-    // status is 128 and the signal's number.
+    // Ctrl-C, SIGTERM and SIGHUP, here while the program waits to write a
+    // name of --verbose into a pipe nobody reads, stop the run: every file
+    // written is whole, no other file is there, "interrupted" ends stderr,
+    // and the program then dies by the signal itself, so that its parent
+    // sees a death by that signal and not an exit status.
     void aSignalStopsTheRunCleanly_data()
     {
         QTest::addColumn<QList<int>>("toSend"); // sent in turn until the program ends
         QTest::addColumn<QList<int>>("ignored"); // when the program starts
-        QTest::addColumn<int>("status");
-        QTest::addRow("SIGINT") << QList<int>{SIGINT} << QList<int>() << 130;
-        QTest::addRow("SIGTERM") << QList<int>{SIGTERM} << QList<int>() << 143;
+        QTest::addColumn<int>("killedBy");
+        QTest::addRow("SIGINT") << QList<int>{SIGINT} << QList<int>() << int(SIGINT);
+        QTest::addRow("SIGTERM") << QList<int>{SIGTERM} << QList<int>() << int(SIGTERM);
+        QTest::addRow("SIGHUP") << QList<int>{SIGHUP} << QList<int>() << int(SIGHUP);
         // As the shell starts a job in the background of a script.
-        QTest::addRow("SIGINT ignored from the start") << QList<int>{SIGINT, SIGTERM} << QList<int>{SIGINT} << 143;
+        QTest::addRow("SIGINT ignored from the start") << QList<int>{SIGINT, SIGTERM} << QList<int>{SIGINT}
+                                                       << int(SIGTERM);
     }
     void aSignalStopsTheRunCleanly()
     {
         QFETCH(QList<int>, toSend);
         QFETCH(QList<int>, ignored);
-        QFETCH(int, status);
+        QFETCH(int, killedBy);
         if (!cliRunSetupSupported())
             QSKIP("the run is stopped with POSIX signals");
-        Ba2Builder b;
         QMap<QString, QByteArray> contents;
+        const QString archive = manyEntries(contents);
+        QTemporaryDir dir;
+        const CliRun r =
+            interruptWhenOutputBlocks({"extract", "-v", "--jobs", "2", archive, "out"}, toSend, dir.path(), ignored);
+        QCOMPARE(r.signal, killedBy);
+        QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
+        checkStoppedRun(dir.filePath("out"), contents, r.out);
+    }
+
+    // Ctrl-C at a terminal reaches the whole job, the shell too: bash ends
+    // a loop when the program it waited for died by SIGINT, and goes on
+    // when the program exited, whatever the status. So a loop of extracts
+    // stops at the first, as a loop of tar does, with the first run cleaned
+    // up and the next never begun.
+    void ctrlCEndsAShellLoop()
+    {
+        if (!cliRunSetupSupported())
+            QSKIP("the run is stopped with POSIX signals");
+        if (bashPath().isEmpty())
+            QSKIP("bash is not installed");
+        QMap<QString, QByteArray> contents;
+        const QString archive = manyEntries(contents);
+        QTemporaryDir dir;
+        const QString script = QStringLiteral("for a in 1 2 3; do \"$KORVO_CLI\" extract -v --jobs 2 '%1' \"out$a\"; "
+                                              "echo went-on; done")
+                                   .arg(archive);
+        const CliRun r = interruptShellWhenOutputBlocks(script, {SIGINT}, dir.path());
+        QVERIFY2(!r.out.contains("went-on"), qPrintable(r.out.right(200)));
+        QCOMPARE(r.signal, int(SIGINT));
+        QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
+        QCOMPARE(entriesIn(dir.path()), QStringList{"out1"});
+        checkStoppedRun(dir.filePath("out1"), contents, r.out);
+    }
+
+private:
+    // 3,000 entries whose names fill a pipe under --verbose long before
+    // the run ends; contents: each name and its bytes.
+    QString manyEntries(QMap<QString, QByteArray> &contents)
+    {
+        Ba2Builder b;
         for (int i = 0; i < 3000; ++i) {
             const QString name = QStringLiteral("folder%1/an entry of a fairly long name %2.txt").arg(i % 7).arg(i);
             const QByteArray data = patternBytes(2000 + i % 500, uint32_t(i));
             b.addFile(name.toUtf8(), data, i % 2 ? Codec::Zlib : Codec::Stored);
             contents.insert(name, data);
         }
-        const QString archive = write(b, "many.ba2");
-        QTemporaryDir dir;
-        const CliRun r =
-            interruptWhenOutputBlocks({"extract", "-v", "--jobs", "2", archive, "out"}, toSend, dir.path(), ignored);
-        QCOMPARE(r.exitCode, status);
-        QVERIFY2(r.err.endsWith("korvo-cli: interrupted\n"), qPrintable(r.err));
-        const QMap<QString, QByteArray> written = fileContentsBelow(dir.filePath("out"));
+        return write(b, "many.ba2");
+    }
+
+    // What a run stopped halfway leaves in out: some files, each whole and
+    // an entry's, no temporary one, and every name --verbose gave (the last
+    // one may be cut short) among them.
+    static void checkStoppedRun(const QString &out, const QMap<QString, QByteArray> &contents, const QString &named)
+    {
+        const QMap<QString, QByteArray> written = fileContentsBelow(out);
         QVERIFY2(written.size() > 0 && written.size() < contents.size(), qPrintable(QString::number(written.size())));
         for (auto it = written.begin(); it != written.end(); ++it) {
             QVERIFY2(contents.contains(it.key()), qPrintable(it.key()));
             QVERIFY2(it.value() == contents.value(it.key()), qPrintable(it.key()));
         }
-        // Every name --verbose gave is a file written.
-        const QStringList named = r.out.split('\n', Qt::SkipEmptyParts);
-        QVERIFY(!named.isEmpty());
-        for (const QString &name : named.mid(0, named.size() - 1))
+        const QStringList names = named.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!names.isEmpty());
+        for (const QString &name : names.mid(0, names.size() - 1))
             QVERIFY2(written.contains(name), qPrintable(name));
     }
 };

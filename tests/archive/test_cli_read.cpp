@@ -334,6 +334,52 @@ private slots:
         QCOMPARE(root["packedTotal"].toInt(), 3345);
     }
 
+    // --json is written entry by entry, in the very bytes that QJsonDocument
+    // gives the same document built whole (which it was before): the
+    // document read back and written again by Qt is unchanged, escapes,
+    // key order, indents and numbers alike.
+    void listJsonIsQtsOwnLayout_data()
+    {
+        QTest::addColumn<Ba2Builder>("archive");
+        QTest::addColumn<QString>("fileName");
+        Ba2Builder t;
+        t.version = 3;
+        t.texture = true;
+        t.addTexture("t/a.dds", {TestChunk(QByteArray(300, 'a'), Codec::Lz4), TestChunk("bb")}).format(71);
+        t.addTexture("t/odd.dds", {TestChunk("odd")}).format(200).dimensions(1, 1);
+        QTest::addRow("texture, version 3") << t << "t.ba2";
+        Ba2Builder v1;
+        v1.texture = true;
+        v1.addTexture("t/big.dds", {TestChunk(QByteArray(1000000, 'x'))}).format(98).dimensions(1024, 1024).mips(11);
+        QTest::addRow("texture, version 1, a size of a million") << v1 << "t1.ba2";
+        Ba2Builder names;
+        for (const QByteArray &name :
+             {QByteArray("esc\x1b[31mred"), QByteArray("line\nbreak\ttab\rcr\x08\x0c\x01\x1f"), QByteArray("del\x7f"),
+              QByteArray("c1 \xC2\x9B and \xC2\x85"), QByteArray("latin1 caf\xE9\x01"),
+              QByteArray("mid \xEF\xBB\xBF"
+                         "bom"),
+              QByteArray("quote\" and \xF0\x9F\x98\x80"), QByteArray("\xE6\x97\xA5\xE6\x9C\xAC")})
+            names.addFile(name, "x", Codec::Zlib);
+        QTest::addRow("names to escape") << names << QString::fromUtf8("we\"ird \\ \xC3\xA9\x01.ba2");
+        Ba2Builder many;
+        for (int i = 0; i < 3000; ++i)
+            many.addFile("folder/entry number " + QByteArray::number(i) + ".txt", QByteArray(i % 50, 'm'));
+        QTest::addRow("more than one output buffer") << many << "many.ba2";
+    }
+    void listJsonIsQtsOwnLayout()
+    {
+        QFETCH(Ba2Builder, archive);
+        QFETCH(QString, fileName);
+        const CliRun r = runKorvoCli({"list", "--json", write(archive, fileName)});
+        QCOMPARE(r.exitCode, 0);
+        const QByteArray out = r.out.toUtf8();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(doc["entries"].toArray().size(), archive.entries.size());
+        QCOMPARE(out, doc.toJson(QJsonDocument::Indented));
+    }
+
     // --names: the names alone, one a line, as extract and patterns take them.
     void listNames()
     {
@@ -581,6 +627,10 @@ private slots:
         QTest::addRow("list: --long and --json")
             << QStringList{"list", "--long", "--json", notBa2} << 2
             << "choose one of --long, --json and --names; usage: korvo-cli list [OPTION...] ARCHIVE";
+        QTest::addRow("list: --null and --json")
+            << QStringList{"list", "--null", "--json", notBa2} << 2
+            << "--null prints the bare names; it goes with neither --long nor --json; usage: korvo-cli list "
+               "[OPTION...] ARCHIVE";
         QTest::addRow("list: unknown option")
             << QStringList{"list", "--wide", notBa2} << 2 << "unknown option --wide (try --help)";
         QTest::addRow("extract: no job count")

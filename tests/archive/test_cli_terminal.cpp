@@ -1,10 +1,16 @@
 // korvo-cli's progress and closing summary, shown only when standard error
-// is a terminal; --quiet and --verbose.
+// is a terminal; --quiet and --verbose; entry names with control characters,
+// escaped on a terminal and exact for scripts.
 #include "ba2builder.h"
 #include "cli.h"
 #include "files.h"
 #include "patterns.h"
 
+#include "format/entrynametext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -145,6 +151,93 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("a.txt\nsub/c.txt\nSave Archive: Complete.\n"
                                        "2 files stored, as compressed they are not smaller\n"));
         QVERIFY2(r.err.startsWith("Creating "), qPrintable(r.err));
+    }
+
+    // A name's control characters (C0, DEL, C1) are shown escaped wherever
+    // a person reads it: list, --names and -v on a terminal, and messages
+    // on stderr always. Into a pipe, and with --null or --json anywhere,
+    // the name is exact. Extraction refuses the names Windows cannot hold
+    // (C0 controls), naming them escaped.
+    void controlCharactersInNames_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // as the archive stores it
+        QTest::addColumn<QString>("shown"); // on a terminal
+        QTest::addColumn<bool>("refused"); // by extraction
+        QTest::addRow("escape sequence") << QByteArray("red\x1b[31m.txt") << "red\\033[31m.txt" << true;
+        QTest::addRow("line break") << QByteArray("two\nlines.txt") << "two\\nlines.txt" << true;
+        QTest::addRow("tab") << QByteArray("a\tb.txt") << "a\\tb.txt" << true;
+        QTest::addRow("carriage return") << QByteArray("over\rwrite.txt") << "over\\rwrite.txt" << true;
+        QTest::addRow("other C0 controls")
+            << QByteArray("bell\x07 one\x01 last\x1f") << "bell\\a one\\001 last\\037" << true;
+        QTest::addRow("DEL") << QByteArray("del\x7f.txt") << "del\\177.txt" << false;
+        QTest::addRow("C1 control in UTF-8") << QByteArray("csi\xc2\x9b"
+                                                           "2J.txt")
+                                             << "csi\\2332J.txt" << false;
+        QTest::addRow("valid UTF-8") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac/caf\xc3\xa9.txt")
+                                     << QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac/caf\xc3\xa9.txt") << false;
+        QTest::addRow("not UTF-8, with ESC")
+            << QByteArray("caf\xe9\x1b.txt") << QString::fromUtf8("caf\xc3\xa9\\033.txt") << true;
+        // Read as Windows-1252, which leaves 0x81 the C1 control U+0081.
+        QTest::addRow("not UTF-8, with a C1 byte")
+            << QByteArray("\x81x\xe9.txt") << QString::fromUtf8("\\201x\xc3\xa9.txt") << false;
+    }
+    void controlCharactersInNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        if (!cliRunSetupSupported())
+            QSKIP("pseudo-terminals are made with POSIX calls");
+        const QString exact = entryNameText(name.constData(), name.size());
+        Ba2Builder b;
+        b.addFile("first.txt", "1");
+        b.addFile(name, "2");
+        const QString archive = writeFixture(m_dir, "controls.ba2", b.build());
+        CliRunSetup terminal;
+        terminal.outOnTerminal = true;
+
+        CliRun r = runKorvoCli({"list", archive}, terminal);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.split('\n').mid(3), (QStringList{"1: first.txt", "2: " + shown, ""}));
+        r = runKorvoCli({"list", "--long", archive}, terminal);
+        QVERIFY2(r.out.contains("\n2: " + shown + "  unpacked 1  packed 1\n"), qPrintable(r.out));
+        r = runKorvoCli({"list", "--names", archive}, terminal);
+        QCOMPARE(r.out, "first.txt\n" + shown + "\n");
+        QCOMPARE(r.err, QString());
+        // Exact for scripts: NUL-ended names, on a terminal too; JSON.
+        for (const QStringList &args :
+             {QStringList{"list", "--null", archive}, QStringList{"list", "--names", "--null", archive}})
+            QCOMPARE(runKorvoCli(args, terminal).out, QStringLiteral("first.txt") + QChar(0) + exact + QChar(0));
+        const QJsonDocument json =
+            QJsonDocument::fromJson(runKorvoCli({"list", "--json", archive}, terminal).out.toUtf8());
+        QCOMPARE(json["entries"][1]["name"].toString(), exact);
+        // Into a pipe, --names is exact; a line break in a name is named.
+        r = runKorvoCli({"list", "--names", archive});
+        QCOMPARE(r.out, "first.txt\n" + exact + "\n");
+        QCOMPARE(r.err, exact.contains('\n') ? QStringLiteral("korvo-cli: 1 of the names holds a line break and "
+                                                              "takes more than one line; --null ends each name "
+                                                              "with a NUL byte instead\n")
+                                             : QString());
+
+        QTemporaryDir out;
+        if (refused) {
+            // stderr is a pipe here: escaped all the same.
+            r = runKorvoCli({"extract", "--keep-going", archive, out.path()});
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.startsWith("korvo-cli: Invalid Entry Name: " + shown + "\n"), qPrintable(r.err));
+            QVERIFY2(r.err.contains(QRegularExpression("\nkorvo-cli: " + QRegularExpression::escape(shown) +
+                                                       ": the name holds the control character \\\\0[0-3][0-7]\n")),
+                     qPrintable(r.err));
+            QCOMPARE(entriesIn(out.path()), QStringList{"first.txt"});
+        } else {
+            r = runKorvoCli({"extract", "-v", archive, out.path()}, terminal);
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(r.out, "first.txt\n" + shown + "\nComplete.\n");
+            QStringList files{"first.txt", exact};
+            files.sort();
+            QCOMPARE(filesBelow(out.path()), files);
+        }
+        QVERIFY2(!r.err.contains(QRegularExpression("[\\x00-\\x09\\x0b-\\x1f\\x7f-\\x9f]")), qPrintable(r.err));
     }
 };
 

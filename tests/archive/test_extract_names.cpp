@@ -5,6 +5,7 @@
 #include "read/ba2archive.h"
 #include "ba2builder.h"
 #include "read/entrynames.h"
+#include "format/entrynametext.h"
 #include "format/extractresult.h"
 #include "files.h"
 #include "progressrecorder.h"
@@ -69,6 +70,17 @@ private slots:
                                                        << "the name begins with white space" << first;
         QTest::addRow("leading tab") << QList<QByteArray>{"first.txt", "\tb.txt"} << 1 << invalid
                                      << "the name begins with white space" << first;
+        // Windows holds no control character in a name; ESC would steer
+        // the terminal of whoever lists the folder.
+        QTest::addRow("escape") << QList<QByteArray>{"first.txt", "red\x1b[31m.txt"} << 1 << invalid
+                                << "the name holds the control character \\033" << first;
+        QTest::addRow("line break in a folder") << QList<QByteArray>{"first.txt", "a\nb/c.txt"} << 1 << invalid
+                                                << "the name holds the control character \\012" << first;
+        QTest::addRow("tab inside") << QList<QByteArray>{"first.txt", "a\tb.txt"} << 1 << invalid
+                                    << "the name holds the control character \\011" << first;
+        QTest::addRow("control in a name not UTF-8")
+            << QList<QByteArray>{"first.txt", "caf\xe9\x01.txt"} << 1 << invalid
+            << "the name holds the control character \\001" << first;
         QTest::addRow("parent part") << QList<QByteArray>{"first.txt", "a/../../b.txt"} << 1
                                      << int(extract::kUnsafeName) << "the name leads outside the output folder"
                                      << first;
@@ -103,7 +115,7 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         ProgressRecorder rec;
         QCOMPARE(a.extractAll(out, rec.hooks()), code);
-        const QString name = QString::fromUtf8(names[refused]);
+        const QString name = entryNameText(names[refused].constData(), names[refused].size());
         const QString text = (code == extract::kUnsafeName ? QStringLiteral("Unsafe Entry Name: ")
                                                            : QStringLiteral("Invalid Entry Name: ")) +
                              name;

@@ -11,6 +11,7 @@ QString korvoCliPath();
 
 struct CliRun {
     int exitCode = -1; // -1 when it did not finish in time, -2 when it crashed
+    int signal = 0; // what killed it, where the run says (interruptWhenOutputBlocks); exitCode is then -2
     QString out;
     QString err;
 };
@@ -27,8 +28,8 @@ struct CliRunSetup {
     // what the terminal showed, "\r\n" read back as "\n"); standard output
     // stays a pipe.
     bool errOnTerminal = false;
-    // Standard output on such a pseudo-terminal instead (out then holds
-    // what it showed); standard error stays a pipe. Not with errOnTerminal.
+    // Standard output on a pseudo-terminal of its own, in raw mode: out
+    // then holds every byte the program wrote to it.
     bool outOnTerminal = false;
     // The largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
     // ignored, so that a write past it fails with the system's "File too
@@ -46,12 +47,21 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup);
 // once the pipe is full, so that the program waits in a write of its
 // output, sends it each signal of toSend in turn, a third of a second apart,
 // until it ends. ignoredAtStart: signals the program starts with ignored,
-// as a shell starts a background job. Returns the run with what stood in
-// the pipe as out. A program that finishes before its output fills the
-// pipe is a run like any other (the test then sees it was never
-// interrupted).
+// as a shell starts a background job. Returns the run with all it wrote
+// to the pipe as out, and with the signal that killed it, if one did. A
+// program that finishes before its output fills the pipe is a run like any
+// other (the test then sees it was never interrupted).
 CliRun interruptWhenOutputBlocks(const QStringList &args, const QList<int> &toSend, const QString &workingDir,
                                  const QList<int> &ignoredAtStart = {});
+
+// The shell that interruptShellWhenOutputBlocks runs; "" where there is none.
+QString bashPath();
+
+// The same for a script of bash (bash -c SCRIPT), which finds korvo-cli as
+// "$KORVO_CLI": bash leads a process group of its own, and each signal is
+// sent to the whole group, as a terminal sends Ctrl-C to the job in its
+// foreground. exitCode and signal are the shell's.
+CliRun interruptShellWhenOutputBlocks(const QString &script, const QList<int> &toSend, const QString &workingDir);
 
 // The same run without QProcess, for a child process that the test forked
 // (where Qt's process machinery must not be used): standard output and
