@@ -212,7 +212,7 @@ int WriteStage::copyBatch(Batch &b)
         return failOnFile(writecode::kReadError, work.file, m_sink->errorString());
     if (r == ArchiveSink::Result::SourceEnded)
         return failOnFile(writecode::kReadError, work.file,
-                          sizeChangedReason(b.copyFrom + copied, b.copyFrom + count));
+                          endedEarlyReason(b.copyFrom + copied, work.size));
     uint64_t now = 0;
     if (!in.currentSize(now))
         return failOnFile(writecode::kReadError, work.file, in.errorString());
