@@ -112,6 +112,9 @@ bool refuseUnlisted(Scan &scan, const QString &folder)
         case UnlistedEntry::DanglingLink:
             reason = QStringLiteral("a link to something that does not exist");
             break;
+        case UnlistedEntry::LinkLoop:
+            reason = QStringLiteral("a link that loops back to itself");
+            break;
         }
         refuse(scan.refused, folder + QLatin1Char('/') + QFile::decodeName(e.name), reason, e.folder);
     }

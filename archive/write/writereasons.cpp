@@ -22,6 +22,12 @@ QString endedEarlyReason(uint64_t read, uint64_t size)
     return QStringLiteral("it shrank during the save: it ended after %1 of its %2").arg(read).arg(bytesText(size));
 }
 
+QString trailingBytesNote(const QString &file, uint64_t bytes)
+{
+    return QStringLiteral("%1: the %2 after its last mip level are left out (a texture entry holds its mip levels only)")
+        .arg(file, bytesText(bytes));
+}
+
 QString textureChangedReason()
 {
     return QStringLiteral("the file changed while the archive was being written");

@@ -21,3 +21,5 @@ QString endedEarlyReason(uint64_t read, uint64_t size);
 // A texture's header read now does not give the plan the first pass sized
 // its entry for.
 QString textureChangedReason();
+// A texture file's bytes after its last mip level, left out of the archive.
+QString trailingBytesNote(const QString &file, uint64_t bytes);
