@@ -19,6 +19,7 @@
 #include "write/archivesettings.h"
 #include "write/pathrecord.h"
 #include "write/writer.h"
+#include "write/writereasons.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -196,8 +197,10 @@ bool readListedPaths(const CliInvocation &call, QStringList &paths)
     QList<QByteArray> names;
     if (!readFilesFrom(call, names))
         return false;
+    // Decoded whole: a NUL in a name is kept, for the name to be refused
+    // (QFile::decodeName would end it at the NUL, another file's name).
     for (const QByteArray &name : names)
-        paths << QFile::decodeName(name);
+        paths << QString::fromLocal8Bit(name.constData(), name.size());
     return true;
 }
 
@@ -250,21 +253,43 @@ int destinationAmong(const LooseFileList &list, const QString &archivePath)
     return -1;
 }
 
+// The first file of the list (the destination left out) that an entry
+// cannot describe, as the writer would refuse it: checked before the
+// "Creating" line, so that nothing is announced that is then refused.
+// Returns writecode::kComplete when there is none.
+int checkFileSizes(const LooseFileList &list, int itself, ResultBox &box)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        const QFileInfo info(list[i].sourceFile());
+        if (int(i) == itself || uint64_t(std::max<qint64>(info.size(), 0)) <= kMaxSourceFileSize)
+            continue;
+        WriteDetail detail;
+        detail.file = list[i].sourceFile();
+        detail.reason = bytesText(uint64_t(info.size()));
+        box = writeResultBox(writecode::kFileTooLarge, detail);
+        return writecode::kFileTooLarge;
+    }
+    return writecode::kComplete;
+}
+
 QString filesText(uint64_t n)
 {
     return groupedText(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
 }
 
-// Success is the command's output; a failure goes to stderr with the file
-// and the system's reason on lines of their own.
+// Success is the command's output, and what it left out of a file (the
+// lines after the first) a warning each on stderr; a failure goes to
+// stderr with the file and the system's reason on lines of their own.
 int report(int result, const ResultBox &shown, bool quiet)
 {
+    const QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
     if (result >= 0) {
         if (!quiet)
-            cliOut(shown.text + QStringLiteral(": ") + shown.informativeText.simplified());
+            cliOut(shown.text + QStringLiteral(": ") + lines.value(0).simplified());
+        for (int i = 1; i < lines.size(); ++i)
+            cliError(lines[i]);
         return result == writecode::kComplete ? exitstatus::kSuccess : exitstatus::kFailed;
     }
-    const QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
     cliError(shown.text + QStringLiteral(": ") + lines.mid(0, 2).join(QLatin1Char(' ')).simplified());
     for (int i = 2; i < lines.size(); ++i)
         cliErrText(QStringLiteral("  ") + lines[i] + QLatin1Char('\n'));
@@ -335,6 +360,9 @@ int runCreate(const CliInvocation &call)
             return exitstatus::kFailed;
         }
     }
+    ResultBox tooLarge;
+    if (checkFileSizes(list, itself, tooLarge) != writecode::kComplete)
+        return report(writecode::kFileTooLarge, tooLarge, call.quiet());
     // What is about to be made, for the one watching: on a terminal, or
     // asked for with -v; a script sees only the result.
     if (!call.quiet() && (isTerminal(StandardStream::Error) || call.verbose())) {

@@ -32,6 +32,19 @@ bool patternsKeep(const QString &name, const NamePatternList &include, const Nam
     return (include.empty() || matchesNamePattern(name, include)) && !matchesNamePattern(name, exclude);
 }
 
+// A path given with a NUL in it (a line of a --files-from list read without
+// --null): the system would take it only as far as the NUL, another file
+// or none. Shown with the NUL as "\0".
+bool holdsNul(const QString &path)
+{
+    return path.contains(QChar(0));
+}
+
+QString nulShown(QString path)
+{
+    return path.replace(QChar(0), QStringLiteral("\\0"));
+}
+
 } // namespace
 
 void gatherCreateSources(const QStringList &paths, const QString &rootFolder, const NamePatternList &include,
@@ -42,12 +55,19 @@ void gatherCreateSources(const QStringList &paths, const QString &rootFolder, co
     LooseFileList scanned;
     RefusedPaths refused;
     NamingBases bases;
+    QStringList usable;
+    for (const QString &path : paths) {
+        if (holdsNul(path))
+            out.refused.push_back({nulShown(path), QStringLiteral("a NUL byte in its name"), false});
+        else
+            usable << path;
+    }
     if (!rootFolder.isEmpty()) {
         bases.folders << withSlash(QDir::cleanPath(QFileInfo(rootFolder).absoluteFilePath()));
-        for (const QString &path : paths)
+        for (const QString &path : usable)
             addLooseBelowRoot(scanned, rootFolder, path, table, {}, &refused, nullptr, options);
     } else {
-        for (const QString &given : paths) {
+        for (const QString &given : usable) {
             const QFileInfo info(given);
             if (!info.exists() && !info.isSymLink()) {
                 out.missing << given;

@@ -25,6 +25,8 @@ struct CreateSources {
 
 // Gathers every path given (relative ones from the current folder, or from
 // rootFolder when it is not empty). include: when not empty, only names
-// that match one of them; exclude: never names that match one.
+// that match one of them; exclude: never names that match one. A path with
+// a NUL in it is refused, shown with the NUL as "\0": the system would
+// open it only as far as the NUL.
 void gatherCreateSources(const QStringList &paths, const QString &rootFolder, const NamePatternList &include,
                          const NamePatternList &exclude, const Crc32Table &table, CreateSources &out);

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::fprintf(stderr, "unknown fuzz target %s\n", KORVO_FUZZ_TARGET);
         std::abort();
     }
+    prepareFuzzTarget(KORVO_FUZZ_TARGET);
     return 0;
 }
 

@@ -180,7 +180,10 @@ bool decodesTo(const char *block, int blockSize, const std::vector<char> &src)
 // The 1 GiB compressor state, taken once. On Unix it is mapped directly and
 // ends right at an inaccessible page, so that a write past the state faults
 // in any build; the mapping also keeps it clear of the allocation limit
-// below.
+// below. Its pages are all brought in as it is mapped, so that the first
+// input does not pay for a gigabyte of page faults (seconds under a
+// sanitizer on a busy machine, past libFuzzer's limit for a slow input):
+// with them in, an input costs the compressor's clearing of the state.
 void *compressorState()
 {
     static void *state = [] {
@@ -188,7 +191,12 @@ void *compressorState()
 #ifdef Q_OS_UNIX
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         const size_t span = (need + page - 1) / page * page;
-        void *map = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+#ifdef MAP_POPULATE
+        const int populate = MAP_POPULATE;
+#else
+        const int populate = 0;
+#endif
+        void *map = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
         if (map == MAP_FAILED)
             return static_cast<void *>(nullptr);
         char *base = static_cast<char *>(map);
@@ -486,6 +494,12 @@ int fuzzLz4State(const uint8_t *data, size_t size)
     if (reference)
         FUZZ_CHECK(r == c && std::memcmp(out.data(), expected.data(), size_t(c)) == 0);
     return 0;
+}
+
+void prepareFuzzTarget(const char *name)
+{
+    if (std::strcmp(name, "lz4_state") == 0)
+        compressorState();
 }
 
 FuzzTarget fuzzTargetByName(const char *name)

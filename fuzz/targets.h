@@ -45,3 +45,8 @@ void quietQtMessages();
 // null. The replay test and the fuzz programs share this table.
 using FuzzTarget = int (*)(const uint8_t *data, size_t size);
 FuzzTarget fuzzTargetByName(const char *name);
+
+// Takes what the target of the given name keeps for the whole run (the
+// lz4_state target's 1 GiB state, its pages brought in) before the first
+// input, whose time would otherwise include it.
+void prepareFuzzTarget(const char *name);

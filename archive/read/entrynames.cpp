@@ -154,8 +154,14 @@ QString OutputFolderGuard::firstLinkOutside(const QString &path) const
         const QFileInfo info(part);
         if (info.isSymLink()) {
             const QString canon = info.canonicalFilePath();
-            if (canon.isEmpty() || !isInsideFolder(m_root, canon))
-                return part.mid(m_outputDir.size()) + QStringLiteral(" -> ") + info.symLinkTarget();
+            if (canon.isEmpty() || !isInsideFolder(m_root, canon)) {
+                // Read again: a link that was replaced or removed since it
+                // was looked at has no target to show.
+                const QString target = info.symLinkTarget();
+                return part.mid(m_outputDir.size()) +
+                       (target.isEmpty() ? QStringLiteral(", a link that changed while it was checked")
+                                         : QStringLiteral(" -> ") + target);
+            }
         }
         if (slash < 0)
             return path.mid(m_outputDir.size());

@@ -13,7 +13,7 @@
 #ifdef Q_OS_UNIX
 namespace {
 
-enum class EntryType { File, Folder, Special, DanglingLink };
+enum class EntryType { File, Folder, Special, DanglingLink, LinkLoop };
 
 // The type of an entry as a scan sees it: a link counts as what it leads to.
 EntryType typeOf(const QByteArray &folder, const dirent &entry)
@@ -36,7 +36,7 @@ EntryType typeOf(const QByteArray &folder, const dirent &entry)
     struct stat st;
     const QByteArray full = folder + '/' + QByteArray(entry.d_name);
     if (::stat(full.constData(), &st) != 0)
-        return EntryType::DanglingLink;
+        return errno == ELOOP ? EntryType::LinkLoop : EntryType::DanglingLink;
     if (S_ISDIR(st.st_mode))
         return EntryType::Folder;
     return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Special;
@@ -76,6 +76,8 @@ FolderCheck checkFolder(const QString &path, bool withHidden)
             check.unlisted.push_back({name, UnlistedEntry::Special, false});
         else if (type == EntryType::DanglingLink)
             check.unlisted.push_back({name, UnlistedEntry::DanglingLink, false});
+        else if (type == EntryType::LinkLoop)
+            check.unlisted.push_back({name, UnlistedEntry::LinkLoop, false});
     }
     ::closedir(dir);
 #else

@@ -14,6 +14,7 @@ struct UnlistedEntry {
         Undecodable, // a name the file system's encoding cannot decode
         Special, // a pipe, socket or device
         DanglingLink, // a link to something that does not exist
+        LinkLoop, // a link that leads, link after link, back to itself
     };
     QByteArray name; // the name's raw bytes
     Kind kind = Special;

@@ -94,6 +94,12 @@ bool OrderedPool::waitOldest(int timeoutMs)
     return true;
 }
 
+size_t OrderedPool::queued()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waiting.size();
+}
+
 void OrderedPool::dropQueued()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

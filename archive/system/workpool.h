@@ -39,6 +39,9 @@ public:
 
     // Jobs submitted and not yet taken back by waitOldest().
     size_t inFlight() const { return m_jobs.size(); }
+    // Jobs submitted that no worker has started, and that dropPending() or
+    // dropQueued() has not forgotten; any thread may ask.
+    size_t queued();
 
     // Waits at most timeoutMs for the oldest job in flight to finish. True
     // when it has finished (it is then taken out of the pool); false on

@@ -189,6 +189,7 @@ int readSizes(const uint8_t *header, uint64_t size, const DxgiFormatInfo &format
     out.width = uint16_t(width);
     out.mipCount = uint8_t(mips);
     out.dataSize = total;
+    out.trailingBytes = size - out.dataStart - total;
     return 1;
 }
 

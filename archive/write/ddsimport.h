@@ -18,6 +18,10 @@ struct DdsImport {
     ChunkPlan chunks[4];
     uint32_t dataStart = 0; // where the pixel data begins in the file: 128, or 148 behind a DX10 extension
     uint64_t dataSize = 0; // bytes of pixel data taken, the pieces back to back from dataStart
+    // Bytes of the file after its last mip level. A texture entry holds its
+    // mip levels only, and a reader or a game takes every piece for the
+    // levels its record names, so these are left out of the archive.
+    uint64_t trailingBytes = 0;
     QString problem; // why the file was refused
 
     // The same texture record and the same pieces (sizes and mip ranges),

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kMaxPathBytes = 255; // every offset in a record is one byte wide
-
 bool proceed(const std::function<bool()> &beforeEntry)
 {
     return !beforeEntry || beforeEntry();
@@ -37,11 +35,13 @@ void refuse(RefusedPaths *refused, const QString &path, const QString &reason, b
         refused->push_back({path, reason, folder});
 }
 
-// Why no record can be built for a lower-cased path.
-QString unbuildableReason(const QByteArray &lower)
+// Why no record can be built for a lower-cased path and its archive name.
+QString unbuildableReason(const QByteArray &lower, const QByteArray &name)
 {
-    if (lower.size() > kMaxPathBytes)
-        return QStringLiteral("a full path over 255 bytes");
+    if (lower.size() > kMaxRecordPathBytes)
+        return QStringLiteral("a full path over 65535 bytes");
+    if (name.size() > kMaxArchiveNameBytes)
+        return QStringLiteral("an archive name over 255 bytes");
     if (lower.lastIndexOf('/') <= 0)
         return QStringLiteral("no folder in its path");
     return QStringLiteral("no archive name can be made from its path");
@@ -112,6 +112,9 @@ bool refuseUnlisted(Scan &scan, const QString &folder)
         case UnlistedEntry::DanglingLink:
             reason = QStringLiteral("a link to something that does not exist");
             break;
+        case UnlistedEntry::LinkLoop:
+            reason = QStringLiteral("a link that loops back to itself");
+            break;
         }
         refuse(scan.refused, folder + QLatin1Char('/') + QFile::decodeName(e.name), reason, e.folder);
     }
@@ -144,7 +147,7 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         // letter may take fewer bytes in lower case (the Kelvin sign).
         const QString lower = folder.toLower();
         const int p = lower.lastIndexOf(QLatin1Char('/'));
-        scan.root.rootPrefixLen = uint8_t(lower.left(p + 1).toLocal8Bit().size());
+        scan.root.rootPrefixLen = uint16_t(std::min(lower.left(p + 1).toLocal8Bit().size(), kMaxRecordPathBytes));
         scan.root.rootName = lower.mid(p + 1);
         const QString problem = nameProblem(scan.root.rootName);
         if (!problem.isEmpty()) {
@@ -249,7 +252,7 @@ void LooseFileList::clear()
     m_folders.clear();
 }
 
-QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen)
+QByteArray looseArchiveName(const QByteArray &lowerPath, uint16_t rootPrefixLen)
 {
     if (rootPrefixLen == 0)
         return lowerPath.mid(lowerPath.lastIndexOf('/') + 1);
@@ -290,10 +293,10 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
         return loosecode::kNotAdded;
     }
     std::unique_ptr<PathRecord> rec;
-    if (lower.size() <= kMaxPathBytes)
+    if (lower.size() <= kMaxRecordPathBytes)
         rec = buildPathRecord(lower.constData(), uint16_t(lower.size()), root.rootPrefixLen, table);
     if (!rec) {
-        refuse(refused, path, unbuildableReason(lower));
+        refuse(refused, path, unbuildableReason(lower, name));
         return loosecode::kNotAdded;
     }
     // The record keeps the lower-cased path; the file is opened by its real
@@ -330,13 +333,13 @@ int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QStr
         problem = QStringLiteral("outside the root folder ") + rootPath;
     else if (!info.exists())
         problem = QStringLiteral("no such file or folder");
-    else if (prefixBytes > kMaxPathBytes)
-        problem = QStringLiteral("a full path over 255 bytes");
+    else if (prefixBytes > kMaxRecordPathBytes)
+        problem = QStringLiteral("a full path over 65535 bytes");
     if (!problem.isEmpty()) {
         refuse(refused, path, problem, info.isDir());
         return loosecode::kNotAdded;
     }
-    LooseFileRoot root{uint8_t(prefixBytes), rootDir.dirName().toLower()};
+    LooseFileRoot root{uint16_t(prefixBytes), rootDir.dirName().toLower()};
     Scan scan{list, root, table, beforeEntry, refused, filesSeen, options, true, {}};
     return scanFolder(scan, target, false);
 }

@@ -71,7 +71,7 @@ private:
 };
 
 struct LooseFileRoot {
-    uint8_t rootPrefixLen = 0; // leading path bytes that are not part of the archive name
+    uint16_t rootPrefixLen = 0; // leading path bytes that are not part of the archive name
     QString rootName; // lower-cased name of the scanned root folder; "" = not set
 };
 
@@ -90,7 +90,7 @@ constexpr int kNotAdded = -2; // the file was refused
 } // namespace loosecode
 
 // The archive name of a lower-cased path in the local 8-bit encoding.
-QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
+QByteArray looseArchiveName(const QByteArray &lowerPath, uint16_t rootPrefixLen);
 
 // Adds the file (as found on disk, '/' separators) to list. A file whose
 // archive name is taken already is skipped: silently when it is the file
@@ -101,8 +101,9 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint8_t rootPrefixLen);
 // Windows cannot hold ("a name Windows cannot hold", windowsnames.h), its
 // archive name is a folder of a file in the list or has such a file's name
 // as one of its folders (refused with that file's path), or no record can
-// be built for it (no '/', a full path over 255 bytes, a file name that
-// begins inside the root prefix). Every refusal is appended to refused,
+// be built for it (no '/', an archive name over 255 bytes, a file name that
+// begins inside the root prefix); the folders above the archive name may
+// be as deep as the system allows. Every refusal is appended to refused,
 // with its reason, when given.
 int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
                  RefusedPaths *refused = nullptr);
@@ -141,8 +142,8 @@ int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, Loose
 // current folder). Refused, and not scanned, are a path outside rootFolder
 // once "." and ".." are resolved (links are not followed for this test, so
 // a link inside rootFolder is archived under its own name), a path that
-// does not exist, a rootFolder that is not a folder, and a rootFolder whose
-// path is over 255 bytes (no file below it could be named). Returns
+// does not exist, a rootFolder that is not a folder, and one whose path is
+// over 65535 bytes. Returns
 // kNotAdded for those, otherwise as scanLooseFolder.
 int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
                       const std::function<bool()> &beforeEntry = {}, RefusedPaths *refused = nullptr,

@@ -3,6 +3,7 @@
 #include "system/filemove.h"
 #include "write/packreport.h"
 #include "write/writer.h"
+#include "write/writereasons.h"
 
 #include <QTemporaryDir>
 
@@ -25,6 +26,8 @@ QString writtenLine(const WrittenArchive &a)
                     .arg(countedText(s.filesSharingData, "file shares", "files share"));
     if (s.filesStoredByKind)
         line += QStringLiteral("; %1 stored by their kind").arg(groupedCount(s.filesStoredByKind));
+    for (const WriteSummary::LeftOutTail &tail : s.trailingBytesLeftOut)
+        line += QStringLiteral("; ") + trailingBytesNote(tail.file, tail.bytes);
     return line;
 }
 

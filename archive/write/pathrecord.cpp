@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kMaxPathBytes = 255; // every offset in a record is one byte wide
-
-} // namespace
-
-std::unique_ptr<PathRecord> buildPathRecord(const char *pathBytes, uint16_t length, uint8_t rootPrefixLen,
+std::unique_ptr<PathRecord> buildPathRecord(const char *pathBytes, uint16_t length, uint16_t rootPrefixLen,
                                             const Crc32Table &table)
 {
-    if (!pathBytes || length < 2 || length > kMaxPathBytes)
+    if (!pathBytes || length < 2)
         return nullptr;
     const auto *p = reinterpret_cast<const uint8_t *>(pathBytes);
     if (p[length - 1] == '/')
@@ -26,12 +20,15 @@ std::unique_ptr<PathRecord> buildPathRecord(const char *pathBytes, uint16_t leng
     }
     if (slash < 0)
         return nullptr;
+    const int nameStart = slash + 1;
+    if ((rootPrefixLen == 0 ? length - nameStart : length - int(rootPrefixLen)) > kMaxArchiveNameBytes)
+        return nullptr;
 
     auto rec = std::make_unique<PathRecord>();
     rec->path = QByteArray(pathBytes, length);
     rec->length = length;
     rec->flags = 0;
-    rec->nameStart = uint8_t(slash + 1);
+    rec->nameStart = uint16_t(nameStart);
     rec->nameLength = uint8_t(length - rec->nameStart);
 
     int dot = -1;
@@ -42,7 +39,7 @@ std::unique_ptr<PathRecord> buildPathRecord(const char *pathBytes, uint16_t leng
         }
     }
     if (dot >= 0) {
-        rec->extStart = uint8_t(dot + 1);
+        rec->extStart = uint16_t(dot + 1);
         rec->extLength = uint8_t(length - rec->extStart);
         uint32_t ext = 0;
         for (int k = 0; k < 4 && k < rec->extLength; ++k)
@@ -50,7 +47,7 @@ std::unique_ptr<PathRecord> buildPathRecord(const char *pathBytes, uint16_t leng
         rec->extension = ext;
         rec->nameHash = table.hash(p + rec->nameStart, uint32_t(rec->nameLength - rec->extLength - 1), false);
     } else {
-        rec->extStart = uint8_t(length);
+        rec->extStart = length;
         rec->extLength = 0;
         rec->extension = 0;
         rec->nameHash = table.hash(p + rec->nameStart, rec->nameLength, false);

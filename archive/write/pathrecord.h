@@ -11,16 +11,23 @@
 #include <memory>
 #include <vector>
 
+// The longest archive name a record holds: the lengths inside it are one
+// byte wide. The path above it (the folders that hold the scanned one) may
+// be as long as the system allows.
+constexpr int kMaxArchiveNameBytes = 255;
+// The longest full path: its length and the offsets into it are 16-bit.
+constexpr int kMaxRecordPathBytes = 65535;
+
 struct PathRecord {
     QByteArray path; // full path, lower case, '/' separators, local 8-bit encoding
     uint16_t length = 0; // bytes in path
-    uint8_t dirStart = 0;
+    uint16_t dirStart = 0;
     uint8_t dirLength = 0;
-    uint8_t nameStart = 0;
+    uint16_t nameStart = 0;
     uint8_t nameLength = 0;
-    uint8_t extStart = 0;
+    uint16_t extStart = 0;
     uint8_t extLength = 0;
-    uint8_t relStart = 0; // where the archive name begins
+    uint16_t relStart = 0; // where the archive name begins
     uint8_t dirDepth = 0;
     uint32_t nameHash = 0;
     uint32_t extension = 0; // first four extension bytes, little-endian, zero-padded
@@ -40,9 +47,10 @@ struct PathRecord {
 };
 
 // Builds the record for a path, or returns null when the path has no '/',
-// ends with one, is longer than 255 bytes, or has its file name begin
-// before rootPrefixLen bytes.
-std::unique_ptr<PathRecord> buildPathRecord(const char *pathBytes, uint16_t length, uint8_t rootPrefixLen,
+// ends with one, has its file name begin before rootPrefixLen bytes, or
+// would give an archive name (the path from rootPrefixLen, or the bare file
+// name when it is 0) over kMaxArchiveNameBytes.
+std::unique_ptr<PathRecord> buildPathRecord(const char *pathBytes, uint16_t length, uint16_t rootPrefixLen,
                                             const Crc32Table &table);
 
 // True when a sorts before b in an archive.

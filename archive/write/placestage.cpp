@@ -2,8 +2,20 @@
 
 #include <QFileInfo>
 
-PlaceStage::PlaceStage(const QString &archivePath) :
-        m_archivePath(archivePath), m_folder(QFileInfo(archivePath).absolutePath())
+namespace {
+
+// The folder the save works in: that of the file a symbolic link at the
+// destination leads to, which may not exist (a link to a file in a folder
+// that is gone), or the destination's own for a loop of links.
+QString workingFolder(const QString &archivePath)
+{
+    const QString target = saveTarget(archivePath);
+    return QFileInfo(target.isEmpty() ? archivePath : target).absolutePath();
+}
+
+} // namespace
+
+PlaceStage::PlaceStage(const QString &archivePath) : m_archivePath(archivePath), m_folder(workingFolder(archivePath))
 {
 }
 

@@ -190,7 +190,7 @@ void ReadStage::readCopied(Batch &b, const PlannedBatch &pb)
         if (r == SourceFile::Read::Failed)
             return b.fail(writecode::kReadError, work.file, source, in->errorString());
         if (got < want)
-            return b.fail(writecode::kReadError, work.file, source, sizeChangedReason(got, want));
+            return b.fail(writecode::kReadError, work.file, source, endedEarlyReason(got, work.size));
         if (!checkTexture(b, work, header, want, source))
             return;
         b.copyFrom = work.dds.dataStart;
@@ -265,7 +265,7 @@ bool ReadStage::readFile(Batch &b, size_t index, uint64_t &used)
     }
     if (got < want || now != work.size) {
         b.fail(writecode::kReadError, work.file, source,
-               got < want ? sizeChangedReason(got, want) : sizeChangedReason(want, now));
+               got < want ? endedEarlyReason(got, work.size) : sizeChangedReason(work.size, now));
         return false;
     }
     work.inOffset = used;

@@ -1,7 +1,10 @@
 // What a save is asked to do, and what it did.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
+#include <vector>
 
 struct WriteOptions {
     // "DX10" (every file a DDS file) instead of "GNRL".
@@ -40,4 +43,11 @@ struct WriteSummary {
     uint64_t filesStoredUnshrunk = 0; // entries with a piece stored as it did not shrink (storeUnshrunk)
     uint64_t sourceBytes = 0; // bytes of the files archived, as they are on disk
     uint64_t archiveBytes = 0; // size of the archive written; 0 unless it was
+    // Texture files with bytes after their last mip level, which no entry
+    // holds (ddsimport.h): each file and how many were left out.
+    struct LeftOutTail {
+        QString file;
+        uint64_t bytes = 0;
+    };
+    std::vector<LeftOutTail> trailingBytesLeftOut;
 };

@@ -71,7 +71,7 @@ int PlanStage::planTextures()
         if (r == SourceFile::Read::Failed)
             return fail(writecode::kReadError, source, in.errorString());
         if (got < want)
-            return fail(writecode::kReadError, source, sizeChangedReason(got, size));
+            return fail(writecode::kReadError, source, endedEarlyReason(got, size));
         DdsImport &plan = m_plan.textures[i];
         const int code = planDdsTexture(header, want, size, plan);
         if (code != 1)

@@ -17,6 +17,7 @@
 #include "write/readstage.h"
 #include "write/savecontrol.h"
 #include "write/writeplan.h"
+#include "write/writereasons.h"
 #include "write/writestage.h"
 #include "system/flightlimit.h"
 #include "system/orderedqueue.h"
@@ -318,17 +319,25 @@ int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, cons
         return writecode::kEmptyList;
     int result;
     WriteDetail detail;
+    WriteSummary done;
     {
         SaveConductor save(list, archivePath, options, hooks);
         result = save.run();
         if (result < 0)
             detail = save.detail();
-        if (summary)
-            *summary = save.summary();
+        done = save.summary();
     }
+    if (summary)
+        *summary = done;
     hooks.done();
     hooks.events();
-    hooks.box(writeResultBox(result, detail));
+    // A complete save names what it left out of a file, under "Complete.".
+    ResultBox box = writeResultBox(result, detail);
+    if (result == writecode::kComplete) {
+        for (const WriteSummary::LeftOutTail &tail : done.trailingBytesLeftOut)
+            box.informativeText += QLatin1Char('\n') + trailingBytesNote(tail.file, tail.bytes);
+    }
+    hooks.box(box);
     return result;
 }
 

@@ -15,7 +15,11 @@ QString bytesText(uint64_t n);
 QString bufferFailure(uint64_t n);
 // A file was read in full, but its size is not the one it had when it was
 // opened: it grew or shrank while the save read it.
-QString sizeChangedReason(uint64_t read, uint64_t sizeNow);
+QString sizeChangedReason(uint64_t sizeOpened, uint64_t sizeNow);
+// A file ended after read of the size bytes it had when it was opened.
+QString endedEarlyReason(uint64_t read, uint64_t size);
 // A texture's header read now does not give the plan the first pass sized
 // its entry for.
 QString textureChangedReason();
+// A texture file's bytes after its last mip level, left out of the archive.
+QString trailingBytesNote(const QString &file, uint64_t bytes);

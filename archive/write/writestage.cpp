@@ -212,7 +212,7 @@ int WriteStage::copyBatch(Batch &b)
         return failOnFile(writecode::kReadError, work.file, m_sink->errorString());
     if (r == ArchiveSink::Result::SourceEnded)
         return failOnFile(writecode::kReadError, work.file,
-                          sizeChangedReason(b.copyFrom + copied, b.copyFrom + count));
+                          endedEarlyReason(b.copyFrom + copied, work.size));
     uint64_t now = 0;
     if (!in.currentSize(now))
         return failOnFile(writecode::kReadError, work.file, in.errorString());
@@ -227,10 +227,13 @@ void WriteStage::recordEntries(Batch &b)
     for (FileWork &work : b.files) {
         const PlannedFile &f = m_plan.files[work.file];
         PathRecord &rec = m_list[f.record];
-        if (m_options.textureFormat)
+        if (m_options.textureFormat) {
             m_table.recordTexture(f.entryPos, rec, work.dds, work.pieces, work.pieceCount);
-        else
+            if (work.dds.trailingBytes > 0)
+                m_summary.trailingBytesLeftOut.push_back({rec.sourceFile(), work.dds.trailingBytes});
+        } else {
             m_table.recordGeneral(f.entryPos, rec, work.pieces[0]);
+        }
         ++m_summary.filesWritten;
         m_summary.sourceBytes += work.size;
         if (work.sharing)

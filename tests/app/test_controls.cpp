@@ -4,6 +4,7 @@
 #include "apptest.h"
 
 #include <QStandardItemModel>
+#include <QTimer>
 
 namespace {
 
@@ -268,9 +269,14 @@ private slots:
         w->ui->comboBox_Ver->setCurrentIndex(2);
         emit w->ui->comboBox_Ver->activated(2);
         QCOMPARE(w->ui->statusbar->currentMessage(), QString::fromLatin1(kWarning));
-        QTest::qWait(4000);
-        QCOMPARE(w->ui->statusbar->currentMessage(), QString::fromLatin1(kWarning));
-        QTRY_COMPARE_WITH_TIMEOUT(w->ui->statusbar->currentMessage(), QString(), 3000);
+        // Shown for five seconds: the status bar's timer that clears it runs
+        // for that long (waiting four seconds and looking again would fail
+        // on a machine too busy to run the window's events in time).
+        bool clearedInFive = false;
+        for (const QTimer *t : w->ui->statusbar->findChildren<QTimer *>())
+            clearedInFive = clearedInFive || (t->isActive() && t->interval() == 5000);
+        QVERIFY(clearedInFive);
+        QTRY_COMPARE_WITH_TIMEOUT(w->ui->statusbar->currentMessage(), QString(), 30000);
     }
 
     void assistanceCheckBox()

@@ -383,12 +383,12 @@ private slots:
         QCOMPARE(w->m_fileList.size(), size_t(2));
     }
 
-    // A file the archive cannot hold (a full path over 255 bytes) is named
+    // A file the archive cannot hold (an archive name over 255 bytes) is named
     // after the load instead of going missing without a word, wherever it
     // sorts; every other file is listed and the load succeeds.
     void refusedFileWhereverItSorts_data()
     {
-        QTest::addColumn<QStringList>("files"); // in folder Mod; "LONG" makes the path too long
+        QTest::addColumn<QStringList>("files"); // in folder Mod; "LONG" makes the archive name too long
         QTest::newRow("first in the folder") << QStringList{"aLONG.txt", "m.txt", "z.txt"};
         QTest::newRow("last in the folder") << QStringList{"a.txt", "zLONG.txt"};
         QTest::newRow("last in a sub-folder, more after it")
@@ -402,7 +402,7 @@ private slots:
         int listed = 0;
         for (QString f : files) {
             const bool isLong = f.contains("LONG");
-            f.replace("LONG", QString(240, QLatin1Char('n')));
+            f.replace("LONG", QString(250, QLatin1Char('n')));
             QVERIFY(writeWholeFile(mod + f, "x"));
             if (isLong)
                 longPath = mod + f;
@@ -414,7 +414,7 @@ private slots:
         QCOMPARE(w->m_fileList.size(), size_t(listed));
         QCOMPARE(listTexts(*w).size(), listed);
         QCOMPARE(boxTexts(env), QStringList({"Read Files.|1 file could not be added:\n" + longPath +
-                                             " (a full path over 255 bytes)"}));
+                                             " (an archive name over 255 bytes)"}));
         QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QCOMPARE(int(w->m_sourceKind), 2);

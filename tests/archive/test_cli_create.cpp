@@ -365,9 +365,10 @@ void TestCliCreate::failuresWriteNothing_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("stderrHas");
     QTest::addColumn<QString>("stdoutHas");
-    QTest::newRow("path too long") << "long"
-                                   << "cannot add"
-                                   << "";
+    QTest::newRow("archive name too long") << "long"
+                                           << "cannot add file <dir>/mod/" + QString(250, 'l') +
+                                                  ".txt: an archive name over 255 bytes"
+                                           << "";
     QTest::newRow("missing path") << "missing"
                                   << "no such file or folder"
                                   << "";
@@ -404,7 +405,7 @@ void TestCliCreate::failuresWriteNothing()
     QFETCH(QString, stdoutHas);
     QTemporaryDir dir;
     writeWholeFile(dir.path() + "/mod/a.txt", "a");
-    const QString longFile = dir.path() + "/mod/" + QString(240, 'l') + ".txt";
+    const QString longFile = dir.path() + "/mod/" + QString(250, 'l') + ".txt";
     if (kind == "long")
         writeWholeFile(longFile, "l");
     if (kind == "empty")

@@ -392,6 +392,8 @@ void TestDdsImport::dataSizes_data()
     lum.rMask = 0xFF;
     QTest::newRow("5 x 3 luminance, 3 levels")
         << DdsBuilder().size(5, 3).mips(3).pixelFormat(lum).data(patternBytes(15 + 2 + 1, 1)).build() << 18;
+    QTest::newRow("4 x 4 BC1, 7 bytes after its level")
+        << DdsBuilder().size(4, 4).fourCC("DXT1").data(patternBytes(8 + 7, 1)).build() << 8;
 }
 
 void TestDdsImport::dataSizes()
@@ -404,7 +406,10 @@ void TestDdsImport::dataSizes()
     for (int c = 0; c < t.chunkCount; ++c)
         sum += t.chunks[c].unpackedSize;
     QCOMPARE(int(sum), total);
-    QCOMPARE(import(dds.left(dds.size() - 1), t), writecode::kDdsFileError);
+    // What follows the last level is counted, for the save to name.
+    QCOMPARE(t.trailingBytes, uint64_t(dds.size()) - t.dataStart - uint64_t(total));
+    if (t.trailingBytes == 0)
+        QCOMPARE(import(dds.left(dds.size() - 1), t), writecode::kDdsFileError);
 }
 
 void TestDdsImport::cubeMaps_data()

@@ -71,8 +71,15 @@ private slots:
         const VerifyReport report = verifyArchive(a);
         QCOMPARE(report.issues.size(), 2);
         QCOMPARE(report.issues[0].index, 1u);
-        QCOMPARE(report.issues[0].reason, QStringLiteral("the same output path as entry 4"));
-        QCOMPARE(report.issues[0].codes, QVector<int>{extract::kInvalidName});
+        // A NUL in the stored name is named as well.
+        const int nul = first.indexOf('\0');
+        const QString nulReason =
+            nul < 0 ? QString()
+                    : QStringLiteral("a NUL byte in its name, at byte %1 of the %2 stored; ").arg(nul + 1).arg(first.size());
+        QCOMPARE(report.issues[0].reason, nulReason + QStringLiteral("the same output path as entry 4"));
+        const QVector<int> codes =
+            nul < 0 ? QVector<int>{extract::kInvalidName} : QVector<int>{extract::kInvalidName, extract::kInvalidName};
+        QCOMPARE(report.issues[0].codes, codes);
         QCOMPARE(report.issues[1].index, 3u);
         QCOMPARE(report.issues[1].reason, QStringLiteral("the same output path as entry 2"));
 

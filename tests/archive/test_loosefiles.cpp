@@ -108,6 +108,8 @@ private slots:
     void cancelStopsScan();
     void refusedWhereverItSorts_data();
     void refusedWhereverItSorts();
+    void deepFoldersShortNames_data();
+    void deepFoldersShortNames();
     void refusedSingleFiles_data();
     void refusedSingleFiles();
     void backslashNamesRefused_data();
@@ -450,15 +452,10 @@ void TestLooseFiles::rootFolderRefusals()
     QTemporaryDir dir;
     const QString d = dir.path() + "/";
     QVERIFY(writeWholeFile(d + "file.txt", "x"));
-    // A root whose own path takes more than the 255 bytes of a whole path.
-    const QString deep = d + QString(200, 'a') + "/" + QString(60, 'b');
-    QVERIFY(writeWholeFile(deep + "/c.txt", "x"));
     LooseFileList list;
     RefusedPaths got;
     QCOMPARE(addLooseBelowRoot(list, d + "file.txt", ".", crcTable(), {}, &got), loosecode::kNotAdded);
-    QCOMPARE(addLooseBelowRoot(list, deep, ".", crcTable(), {}, &got), loosecode::kNotAdded);
-    QCOMPARE(refusals(got), QStringList({". | its root folder is not a folder: " + d + "file.txt",
-                                         "folder . | a full path over 255 bytes"}));
+    QCOMPARE(refusals(got), QStringList({". | its root folder is not a folder: " + d + "file.txt"}));
     QVERIFY(list.empty());
 
     // A relative root is taken from the current folder; hidden entries
@@ -566,8 +563,8 @@ void TestLooseFiles::cancelStopsScan()
 
 void TestLooseFiles::refusedWhereverItSorts_data()
 {
-    // Files of a folder "mod"; "LONG" stands for a name that makes the full
-    // path longer than 255 bytes. Every other file is listed, the long one is
+    // Files of a folder "mod"; "LONG" stands for a name that makes the
+    // archive name longer than 255 bytes. Every other file is listed, the long one is
     // reported, and the scan succeeds, wherever the long name sorts.
     QTest::addColumn<QStringList>("files");
     QTest::newRow("first in the folder") << QStringList{"aLONG.txt", "m.txt", "z.txt"};
@@ -590,7 +587,7 @@ void TestLooseFiles::refusedWhereverItSorts()
         f.replace("LONG", longPart);
         QVERIFY(writeWholeFile(mod + f, "x"));
         if (isLong)
-            refused << mod + f + " | a full path over 255 bytes";
+            refused << mod + f + " | an archive name over 255 bytes";
         else
             names << "mod/" + f.toUtf8();
     }
@@ -601,6 +598,50 @@ void TestLooseFiles::refusedWhereverItSorts()
     QCOMPARE(r.refused, refused);
 }
 
+void TestLooseFiles::deepFoldersShortNames_data()
+{
+    // Below folders whose path is far over 255 bytes, as a mod manager's
+    // may be: the limit is on the archive name alone, of nameBytes here.
+    QTest::addColumn<bool>("belowRoot"); // -C .../mod, or the folder mod scanned
+    QTest::addColumn<int>("nameBytes");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("scanned, a short name") << false << 14 << true;
+    QTest::newRow("scanned, a name of 255 bytes") << false << 255 << true;
+    QTest::newRow("scanned, a name of 256 bytes") << false << 256 << false;
+    QTest::newRow("below the root, a short name") << true << 14 << true;
+    QTest::newRow("below the root, a name of 255 bytes") << true << 255 << true;
+    QTest::newRow("below the root, a name of 256 bytes") << true << 256 << false;
+}
+
+void TestLooseFiles::deepFoldersShortNames()
+{
+    QFETCH(bool, belowRoot);
+    QFETCH(int, nameBytes);
+    QFETCH(bool, added);
+    QTemporaryDir dir;
+    const QString deep = dir.path() + "/" + QString(120, 'a') + "/" + QString(120, 'b') + "/" + QString(40, 'c');
+    // The archive name: mod/x/NNN.txt for the folder scanned, x/NNN.txt below the root.
+    const QString fixed = belowRoot ? "x/" : "mod/x/";
+    const QString file = QString(nameBytes - fixed.size() - 4, 'n') + ".txt";
+    const QString path = deep + "/mod/x/" + file;
+    QVERIFY(writeWholeFile(path, "x"));
+    QVERIFY(path.toUtf8().size() > 300);
+    LooseFileList list;
+    LooseFileRoot root;
+    RefusedPaths refused;
+    const int r = belowRoot ? addLooseBelowRoot(list, deep + "/mod", ".", crcTable(), {}, &refused)
+                            : scanLooseFolder(list, deep + "/mod", false, root, crcTable(), {}, &refused);
+    QCOMPARE(r, loosecode::kAdded);
+    if (added) {
+        QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({(fixed + file).toUtf8()}));
+        QCOMPARE(list[0].sourceFile(), path);
+        QCOMPARE(refusals(refused), QStringList());
+    } else {
+        QVERIFY(list.empty());
+        QCOMPARE(refusals(refused), QStringList({path + " | an archive name over 255 bytes"}));
+    }
+}
+
 void TestLooseFiles::refusedSingleFiles_data()
 {
     QTest::addColumn<QString>("path"); // "<dir>" stands for the test folder
@@ -609,8 +650,8 @@ void TestLooseFiles::refusedSingleFiles_data()
                              << "no path";
     QTest::newRow("no folder in the path") << "bare.txt"
                                            << "no folder in its path";
-    QTest::newRow("a full path over 255 bytes") << "<dir>/" + QString(256, 'l') << "a full path over 255 bytes";
-    QTest::newRow("over the 16-bit length") << "<dir>/" + QString(70000, 'h') << "a full path over 255 bytes";
+    QTest::newRow("a file name over 255 bytes") << "<dir>/" + QString(256, 'l') << "an archive name over 255 bytes";
+    QTest::newRow("over the 16-bit length") << "<dir>/" + QString(70000, 'h') << "a full path over 65535 bytes";
     QTest::newRow("a backslash in the name") << "<dir>/a\\b.txt"
                                              << "a backslash, which archives read as a folder separator";
 #ifdef Q_OS_UNIX

@@ -14,7 +14,7 @@ uint32_t hashOf(const char *s, bool dir = false, uint8_t *depth = nullptr)
     return crcTable().hash(reinterpret_cast<const uint8_t *>(s), uint32_t(strlen(s)), dir, depth);
 }
 
-std::unique_ptr<PathRecord> build(const QByteArray &path, uint8_t prefix)
+std::unique_ptr<PathRecord> build(const QByteArray &path, uint16_t prefix)
 {
     return buildPathRecord(path.constData(), uint16_t(path.size()), prefix, crcTable());
 }
@@ -107,6 +107,13 @@ void TestPathRecord::recordFields_data()
     QTest::newRow("255 bytes") << (QByteArray("m/") + QByteArray(249, 'a') + ".dds") << 2
                                << (QByteArray(249, 'a') + ".dds") << QByteArray(249, 'a') << QByteArray("dds\0", 4)
                                << QByteArray() << 0;
+    // The folders above the archive name are no part of the limit.
+    QTest::newRow("a name of 255 bytes below 300") << (QByteArray(300, 'p') + "/x/" + QByteArray(249, 'a') + ".dds")
+                                                   << 301 << ("x/" + QByteArray(249, 'a') + ".dds")
+                                                   << QByteArray(249, 'a') << QByteArray("dds\0", 4) << QByteArray("x")
+                                                   << 1;
+    QTest::newRow("a bare name below 300") << (QByteArray(300, 'p') + "/x/iron.dds") << 0 << QByteArray("iron.dds")
+                                           << QByteArray("iron") << QByteArray("dds\0", 4) << QByteArray() << 0;
 }
 
 void TestPathRecord::recordFields()
@@ -119,7 +126,7 @@ void TestPathRecord::recordFields()
     QFETCH(QByteArray, dir);
     QFETCH(int, depth);
 
-    auto r = build(path, uint8_t(prefix));
+    auto r = build(path, uint16_t(prefix));
     QVERIFY(r);
     QCOMPARE(r->path, path);
     QCOMPARE(int(r->length), path.size());
@@ -144,7 +151,8 @@ void TestPathRecord::refusals_data()
     QTest::newRow("slash only at offset 0") << QByteArray("/iron.dds") << 0;
     QTest::newRow("ends with slash") << QByteArray("c:/mods/textures/") << 0;
     QTest::newRow("name before the prefix") << QByteArray("c:/mods/a.dds") << 9;
-    QTest::newRow("256 bytes") << (QByteArray("m/") + QByteArray(250, 'a') + ".dds") << 2;
+    QTest::newRow("a name of 256 bytes") << (QByteArray("m/") + QByteArray(252, 'a') + ".dds") << 2;
+    QTest::newRow("a bare name of 256 bytes") << (QByteArray("m/") + QByteArray(252, 'a') + ".dds") << 0;
     QTest::newRow("empty") << QByteArray() << 0;
 }
 
@@ -152,7 +160,7 @@ void TestPathRecord::refusals()
 {
     QFETCH(QByteArray, path);
     QFETCH(int, prefix);
-    QVERIFY(!build(path, uint8_t(prefix)));
+    QVERIFY(!build(path, uint16_t(prefix)));
 }
 
 void TestPathRecord::sortExample()

@@ -23,42 +23,96 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <unistd.h>
 
 using namespace wt;
 
 namespace {
 
-// Appends to a file, a little at a time, from a thread of its own until it
-// is destroyed.
-class Grower {
+// Grows a file by one small append at the moment something first reads it:
+// the system holds that read (a fanotify permission event) until the file
+// has grown, so that a reader that took the file's size before it began
+// always sees it grow under its read, however the threads are scheduled.
+// Watching reads that way takes CAP_SYS_ADMIN; watching() says whether it
+// could be had, and why not in error().
+class GrowOnFirstRead {
 public:
-    explicit Grower(const QString &path) : m_path(path)
+    explicit GrowOnFirstRead(const QString &path) : m_path(path)
     {
-        m_thread = std::thread([this] {
-            QFile f(m_path);
-            if (!f.open(QIODevice::Append))
-                return;
-            const QByteArray more(512, 'g');
-            while (!m_done.load()) {
-                f.write(more);
-                f.flush();
-                ++m_appends;
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-        });
+        m_watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (m_watch < 0) {
+            m_error = QStringLiteral("fanotify_init: ") + qt_error_string(errno);
+            return;
+        }
+        if (fanotify_mark(m_watch, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, QFile::encodeName(path).constData()) !=
+                0 ||
+            pipe2(m_wake, O_CLOEXEC) != 0) {
+            m_error = QStringLiteral("fanotify_mark: ") + qt_error_string(errno);
+            ::close(m_watch);
+            m_watch = -1;
+            return;
+        }
+        m_thread = std::thread([this] { answer(); });
     }
-    ~Grower()
+    ~GrowOnFirstRead()
     {
-        m_done = true;
+        if (m_watch < 0)
+            return;
+        const char one = 1;
+        (void)!::write(m_wake[1], &one, 1);
         m_thread.join();
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+        ::close(m_watch); // allows any read still held
     }
-    int appends() const { return m_appends.load(); }
+    bool watching() const { return m_watch >= 0; }
+    QString error() const { return m_error; }
+    bool grew() const { return m_grew.load(); }
 
 private:
+    void answer()
+    {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        for (;;) {
+            pollfd fds[2] = {{m_watch, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents)
+                return;
+            const ssize_t n = ::read(m_watch, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            auto *event = reinterpret_cast<const fanotify_event_metadata *>(buffer);
+            for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (event->mask & FAN_ACCESS_PERM) {
+                    if (!m_grew.load())
+                        grow();
+                    const fanotify_response allow{event->fd, FAN_ALLOW};
+                    (void)!::write(m_watch, &allow, sizeof allow);
+                }
+                if (event->fd >= 0)
+                    ::close(event->fd);
+            }
+        }
+    }
+    void grow()
+    {
+        QFile f(m_path);
+        if (f.open(QIODevice::Append) && f.write(QByteArray(512, 'g')) == 512 && f.flush())
+            m_grew = true;
+    }
+
     QString m_path;
-    std::atomic<bool> m_done{false};
-    std::atomic<int> m_appends{0};
+    int m_watch = -1;
+    int m_wake[2] = {-1, -1};
+    QString m_error;
+    std::atomic<bool> m_grew{false};
     std::thread m_thread;
 };
 
@@ -102,19 +156,18 @@ void TestWriterLimits::fileGrowingWhileReadIsRefused()
     ProgressRecorder rec;
     int result = 0;
     {
-        Grower grower(growing);
-        while (grower.appends() == 0)
-            std::this_thread::yield();
+        GrowOnFirstRead grower(growing);
+        if (!grower.watching())
+            QSKIP(qPrintable(QStringLiteral("reads cannot be watched here (%1)").arg(grower.error())));
         result = writeArchive(list, out, false, 2, zlib, 0, rec.hooks(), jobs);
+        QVERIFY(grower.grew());
     }
     QCOMPARE(result, writecode::kReadError);
-    const QString text = rec.boxes.value(0).informativeText;
-    const QRegularExpression reason(
-        QStringLiteral("^Save Archive Error.\n File Read Error.\nFile: %1\nReason: read (\\d+) of its (\\d+) bytes$")
-            .arg(QRegularExpression::escape(growing)));
-    const QRegularExpressionMatch m = reason.match(text);
-    QVERIFY2(m.hasMatch(), qPrintable(text));
-    QVERIFY(m.captured(1).toLongLong() < m.captured(2).toLongLong());
+    // The read was held until the file had grown by 512 bytes.
+    QCOMPARE(rec.boxes.value(0).informativeText,
+             QStringLiteral("Save Archive Error.\n File Read Error.\nFile: %1\n"
+                            "Reason: it grew during the save, from 16777216 bytes to 16777728 bytes")
+                 .arg(growing));
     QCOMPARE(readWholeFile(out), QByteArray("older archive"));
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
 }
@@ -209,8 +262,9 @@ void TestWriterLimits::cancelDuringALongCompression()
     // One large file that takes its thread a second or more to compress at
     // zlib's slowest level: Cancel, pressed once the save has been waiting
     // on it a little, ends the save with "Aborted.", the old archive kept
-    // and nothing else left; and the save ends within a slice or two of
-    // its keep-alive instead of the dozens the rest of the piece would take.
+    // and nothing else left. That the compressor gives up at its next block
+    // rather than at the end of the piece is compressorStopsAtTheNextBlock's
+    // to show: how many keep-alives pass meanwhile is a measure of time.
     QTemporaryDir dir;
     QVERIFY(writeWholeFile(dir.filePath("mod/big.bin"), patternBytes(32 << 20, 5, true)));
     auto list = sortedLooseList(dir.filePath("mod"));
@@ -219,15 +273,11 @@ void TestWriterLimits::cancelDuringALongCompression()
     ProgressRecorder rec;
     int waits = 0;
     bool cancelled = false;
-    int keptAliveAfterCancel = 0;
     rec.cancelWhen = [&](int value) { return cancelled = cancelled || (value == 0 && ++waits > 3); };
-    ProgressHooks hooks = rec.hooks();
-    hooks.keepResponsive = [&] { keptAliveAfterCancel += cancelled ? 1 : 0; };
-    QCOMPARE(writeArchive(list, out, false, 2, 9, 0, hooks, 2), writecode::kCancelled);
+    QCOMPARE(writeArchive(list, out, false, 2, 9, 0, rec.hooks(), 2), writecode::kCancelled);
     QCOMPARE(rec.boxes.value(0).informativeText, QString("Aborted."));
     QCOMPARE(readWholeFile(out), QByteArray("older archive"));
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
-    QVERIFY2(keptAliveAfterCancel <= 25, qPrintable(QString::number(keptAliveAfterCancel)));
 }
 
 QTEST_GUILESS_MAIN(TestWriterLimits)
