@@ -7,11 +7,21 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <climits>
+
 namespace {
 
 // Longest part of a path that file systems take, in bytes of the name as
 // it is written (UTF-8).
 constexpr int kMaxPartBytes = 255;
+
+// Longest path the system takes, in bytes without the terminating NUL: a
+// name longer than that cannot be a path below any folder.
+#if defined(_WIN32)
+constexpr int kMaxPathBytes = 32767 - 1;
+#else
+constexpr int kMaxPathBytes = PATH_MAX - 1;
+#endif
 
 std::string_view nameOf(const Ba2FileEntry &e)
 {
@@ -51,12 +61,18 @@ NameVerdict EntryNameCheck::check(uint32_t index) const
         return invalid(QStringLiteral("the name ends in a \".\" part"));
     if (name.at(0).isSpace())
         return invalid(QStringLiteral("the name begins with white space"));
+    int total = int(parts.size()) - 1; // the separators
     for (const QString &part : parts) {
         const int size = part.toUtf8().size();
         if (size > kMaxPartBytes)
             return invalid(
                 QStringLiteral("a part of the name is %1 bytes long, more than %2").arg(size).arg(kMaxPartBytes));
+        total += size;
     }
+    if (total > kMaxPathBytes)
+        return invalid(QStringLiteral("the name is %1 bytes long, more than the system's limit of %2 for a path")
+                           .arg(total)
+                           .arg(kMaxPathBytes));
     const auto folder = m_folders.find(bytes);
     if (folder != m_folders.end())
         return invalid(QStringLiteral("entry %1 (%2) uses the name as a folder")

@@ -34,7 +34,8 @@ public:
     // outside the folder (absolute, a drive, a ".." part), names that end in
     // "/" or in a "." part, names that begin with white space (the folder
     // step trims them, so their folders would be made under another name),
-    // names with a part longer than 255 bytes, and a name that another
+    // names with a part longer than 255 bytes, names longer than the
+    // system's limit for a path (4095 bytes here), and a name that another
     // entry's name uses as a folder ("x" beside "x/y"), both of the pair.
     NameVerdict check(uint32_t index) const;
 
