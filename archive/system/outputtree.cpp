@@ -21,10 +21,12 @@ namespace {
 constexpr int kMissing = ERROR_PATH_NOT_FOUND;
 constexpr int kExists = ERROR_ALREADY_EXISTS;
 constexpr int kNotAFolder = ERROR_DIRECTORY;
+constexpr int kLinkThere = ERROR_CANT_ACCESS_FILE; // what openFolderAt gives for a link
 #else
 constexpr int kMissing = ENOENT;
 constexpr int kExists = EEXIST;
 constexpr int kNotAFolder = ENOTDIR;
+constexpr int kLinkThere = ELOOP; // O_NOFOLLOW met a link
 #endif
 
 QString joined(const QString &folder, const QString &part)
@@ -71,7 +73,7 @@ int openFolderAt(const OutputFolder &parent, const QString &part, int &fd)
     fd = -1;
     const QFileInfo info(childPath(parent, part));
     if (info.isSymLink())
-        return ERROR_CANT_ACCESS_FILE;
+        return kLinkThere;
     if (info.isDir())
         return 0;
     return info.exists() ? kNotAFolder : kMissing;
@@ -97,14 +99,17 @@ int makeFolderAt(const OutputFolder &parent, const QString &part)
 #endif
 }
 
-bool isLinkAt(const OutputFolder &parent, const QString &part)
+// Whether part in parent is a link now, or (with orFolder) a folder: after
+// an open that found no folder there, something swapped in its place.
+bool isLinkAt(const OutputFolder &parent, const QString &part, bool orFolder = false)
 {
 #if defined(Q_OS_WIN)
-    return QFileInfo(childPath(parent, part)).isSymLink();
+    const QFileInfo info(childPath(parent, part));
+    return info.isSymLink() || (orFolder && info.isDir());
 #else
     struct stat st;
     return ::fstatat(parent.fd(), QFile::encodeName(part).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISLNK(st.st_mode);
+           (S_ISLNK(st.st_mode) || (orFolder && S_ISDIR(st.st_mode)));
 #endif
 }
 
@@ -224,7 +229,10 @@ OutputLookup OutputTree::openChild(const OutputFolderRef &parent, const QString 
             sweep(*r.folder);
         return r;
     }
-    if (isLinkAt(*parent, part)) {
+    // A link was there when the folder was opened, or is there now, or a
+    // folder is there now where the open found none: it was swapped since,
+    // and where it leads now decides.
+    if (error == kLinkThere || isLinkAt(*parent, part, error == kNotAFolder)) {
         if (followLinks)
             return resolveLink(*parent, part, at, nullptr);
         r.failure = OutputLookup::Failure::LinkAppeared;

@@ -276,8 +276,8 @@ private slots:
                 const QString name = names[i];
                 if (failure < report.failures.size() && report.failures[failure].index == uint32_t(i)) {
                     const ExtractFailure &f = report.failures[failure++];
-                    QCOMPARE(f.code, int(extract::kUnsafeName));
-                    QVERIFY2(f.detail.startsWith(name + ": "), qPrintable(f.detail));
+                    QVERIFY2(f.code == int(extract::kUnsafeName) && f.detail.startsWith(name + ": "),
+                             qPrintable(QString::number(f.code) + " " + f.detail));
                     continue;
                 }
                 QCOMPARE(readWholeFile(real + name.mid(4)), QByteArray(1024 + i % 7, char('a' + i % 26)));
