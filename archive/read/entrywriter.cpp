@@ -6,10 +6,6 @@
 #include "system/pathstate.h"
 #include "system/positionedread.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStringList>
-
 namespace {
 
 bool fail(EntryOutcome &out, int code, const QString &detail, const QString &subject = QString())
@@ -26,7 +22,7 @@ bool fail(EntryOutcome &out, int code, const QString &detail, const QString &sub
 EntryWriter::EntryWriter(const Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
                          const ExtractOptions &options) :
         m_archive(archive),
-        m_outputDir(outputDir), m_selection(selection), m_options(options), m_names(archive), m_tree(outputDir)
+        m_selection(selection), m_options(options), m_names(archive), m_tree(outputDir)
 {
     m_archiveIdentity = FileIdentity::ofOpenFile(archive.file);
     m_archiveModifiedNs = pathStateOf(archive.file.fileName()).modifiedNs;

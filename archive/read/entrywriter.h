@@ -54,7 +54,6 @@ private:
     bool writeItems(uint32_t index, const QString &name, EntryWorkContext &context, EntryOutcome &out);
 
     const Ba2Archive &m_archive;
-    const QString m_outputDir;
     const std::vector<uint32_t> &m_selection;
     const ExtractOptions m_options;
     const EntryNameCheck m_names;
