@@ -119,8 +119,8 @@ bool EntryWriter::findPlace(const QString &name, EntryOutcome &out, Place &place
         return true;
     OutputLookup appeared;
     appeared.failure = OutputLookup::Failure::LinkAppeared;
-    appeared.target = place.folder->physical().isEmpty() ? targetLeaf
-                                                         : place.folder->physical() + QLatin1Char('/') + targetLeaf;
+    appeared.target =
+        place.folder->physical().isEmpty() ? targetLeaf : place.folder->physical() + QLatin1Char('/') + targetLeaf;
     return refuseLookup(name, appeared, out);
 }
 

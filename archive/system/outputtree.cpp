@@ -120,8 +120,8 @@ QString readLinkAt(const OutputFolder &parent, const QString &part)
     return QFileInfo(childPath(parent, part)).symLinkTarget();
 #else
     QByteArray buffer(4096, '\0');
-    const ssize_t n = ::readlinkat(parent.fd(), QFile::encodeName(part).constData(), buffer.data(),
-                                   size_t(buffer.size()));
+    const ssize_t n =
+        ::readlinkat(parent.fd(), QFile::encodeName(part).constData(), buffer.data(), size_t(buffer.size()));
     return n < 0 ? QString() : QFile::decodeName(buffer.left(int(n)));
 #endif
 }

@@ -36,9 +36,7 @@
 // One open folder of the tree; it stays open while anyone holds it.
 class OutputFolder {
 public:
-    OutputFolder(int fd, const QString &physical, const QString &path) :
-            m_fd(fd), m_physical(physical), m_path(path)
-    {}
+    OutputFolder(int fd, const QString &physical, const QString &path) : m_fd(fd), m_physical(physical), m_path(path) {}
     ~OutputFolder();
     OutputFolder(const OutputFolder &) = delete;
     OutputFolder &operator=(const OutputFolder &) = delete;
@@ -111,8 +109,7 @@ private:
     OutputLookup walk(const QStringList &parts, bool make, bool followLinks);
     OutputLookup openChild(const OutputFolderRef &parent, const QString &part, const QString &at, bool make,
                            bool followLinks);
-    OutputLookup resolveLink(const OutputFolder &parent, const QString &part, const QString &at,
-                             QString *targetLeaf);
+    OutputLookup resolveLink(const OutputFolder &parent, const QString &part, const QString &at, QString *targetLeaf);
     void keep(const QString &key, const OutputFolderRef &folder);
     void sweep(const OutputFolder &folder);
 

@@ -44,9 +44,9 @@ std::wstring wide(const OutputFolder &folder, const QByteArray &name)
 int openExclusive(const OutputFolder &folder, const QByteArray &name)
 {
     int fd = -1;
-    const errno_t e = _wsopen_s(&fd, wide(folder, name).c_str(),
-                                _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-                                _S_IREAD | _S_IWRITE);
+    const errno_t e =
+        _wsopen_s(&fd, wide(folder, name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (e != 0)
         errno = e;
     return e == 0 ? fd : -1;

@@ -354,7 +354,8 @@ private slots:
         Ba2Builder next;
         next.addFile("d/other.bin", "other");
         Ba2Archive nextRun;
-        QVERIFY(nextRun.readArchive(writeFixture(m_dir, QStringLiteral("next-run.ba2"), next.build()), ProgressHooks()));
+        QVERIFY(
+            nextRun.readArchive(writeFixture(m_dir, QStringLiteral("next-run.ba2"), next.build()), ProgressHooks()));
 
         int fds[2];
         QCOMPARE(::pipe(fds), 0);

@@ -149,13 +149,17 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("link"); // "symbolic" or "hard": entry is such a link to the archive
         QTest::addRow("under its own name") << "x.ba2"
-                                            << "x.ba2" << "";
+                                            << "x.ba2"
+                                            << "";
         QTest::addRow("in a folder below") << "sub/x.ba2"
-                                           << "sub/x.ba2" << "";
+                                           << "sub/x.ba2"
+                                           << "";
         QTest::addRow("through a symbolic link") << "x.ba2"
-                                                 << "alias.ba2" << "symbolic";
+                                                 << "alias.ba2"
+                                                 << "symbolic";
         QTest::addRow("through a hard link") << "x.ba2"
-                                             << "sub/hard.ba2" << "hard";
+                                             << "sub/hard.ba2"
+                                             << "hard";
     }
     void archiveIsNotItsOwnOutput()
     {
@@ -231,7 +235,8 @@ private slots:
         QStringList names;
         for (int i = 0; i < count; ++i) {
             // Some in a folder below the swapped one, made during the run.
-            const QString name = (i % 3 == 0 ? QStringLiteral("sub/deep/f%1.bin") : QStringLiteral("sub/f%1.bin")).arg(i);
+            const QString name =
+                (i % 3 == 0 ? QStringLiteral("sub/deep/f%1.bin") : QStringLiteral("sub/f%1.bin")).arg(i);
             names << name;
             b.addFile(name.toUtf8(), QByteArray(1024 + i % 7, char('a' + i % 26)), i % 2 ? Codec::Zlib : Codec::Stored);
         }
