@@ -8,11 +8,21 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <climits>
+
 namespace {
 
 // Longest part of a path that file systems take, in bytes of the name as
 // it is written (UTF-8).
 constexpr int kMaxPartBytes = 255;
+
+// Longest path the system takes, in bytes without the terminating NUL: a
+// name longer than that cannot be a path below any folder.
+#if defined(_WIN32)
+constexpr int kMaxPathBytes = 32767 - 1;
+#else
+constexpr int kMaxPathBytes = PATH_MAX - 1;
+#endif
 
 std::string_view nameOf(const Ba2FileEntry &e)
 {
@@ -55,12 +65,18 @@ NameVerdict EntryNameCheck::check(uint32_t index) const
     if (const char16_t control = controlCharacterIn(name))
         return invalid(
             QStringLiteral("the name holds the control character \\%1").arg(int(control), 3, 8, QLatin1Char('0')));
+    int total = int(parts.size()) - 1; // the separators
     for (const QString &part : parts) {
         const int size = part.toUtf8().size();
         if (size > kMaxPartBytes)
             return invalid(
                 QStringLiteral("a part of the name is %1 bytes long, more than %2").arg(size).arg(kMaxPartBytes));
+        total += size;
     }
+    if (total > kMaxPathBytes)
+        return invalid(QStringLiteral("the name is %1 bytes long, more than the system's limit of %2 for a path")
+                           .arg(total)
+                           .arg(kMaxPathBytes));
     const auto folder = m_folders.find(bytes);
     if (folder != m_folders.end())
         return invalid(QStringLiteral("entry %1 (%2) uses the name as a folder")
@@ -116,54 +132,4 @@ bool staysInside(const QString &root, int prefixLength, const QString &path)
         p.truncate(slash);
     }
     return true;
-}
-
-OutputFolderGuard::OutputFolderGuard(const QString &outputDir) :
-        m_outputDir(outputDir), m_root(QFileInfo(outputDir).canonicalFilePath())
-{}
-
-bool OutputFolderGuard::folderStaysInside(const QString &folder)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto known = m_folders.constFind(folder);
-        if (known != m_folders.constEnd())
-            return *known;
-    }
-    // Two threads may both look: they find the same.
-    const bool inside = staysInside(m_root, m_outputDir.size(), folder);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_folders.insert(folder, inside);
-    return inside;
-}
-
-QString OutputFolderGuard::linkOutside(const QString &path, const PathState &state)
-{
-    // A file that is not a link is inside when its folder is.
-    const bool inside = state.isSymLink ? staysInside(m_root, m_outputDir.size(), path)
-                                        : folderStaysInside(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    return inside ? QString() : firstLinkOutside(path);
-}
-
-// The first part of path, from the output folder down, that is a link
-// leading outside the folder or nowhere.
-QString OutputFolderGuard::firstLinkOutside(const QString &path) const
-{
-    for (int slash = path.indexOf(QLatin1Char('/'), m_outputDir.size()); ; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
-        const QString part = slash < 0 ? path : path.left(slash);
-        const QFileInfo info(part);
-        if (info.isSymLink()) {
-            const QString canon = info.canonicalFilePath();
-            if (canon.isEmpty() || !isInsideFolder(m_root, canon)) {
-                // Read again: a link that was replaced or removed since it
-                // was looked at has no target to show.
-                const QString target = info.symLinkTarget();
-                return part.mid(m_outputDir.size()) +
-                       (target.isEmpty() ? QStringLiteral(", a link that changed while it was checked")
-                                         : QStringLiteral(" -> ") + target);
-            }
-        }
-        if (slash < 0)
-            return path.mid(m_outputDir.size());
-    }
 }

@@ -36,7 +36,8 @@ public:
     // step trims them, so their folders would be made under another name),
     // names that hold a control character (U+0001 to U+001F, which Windows
     // refuses in a name: ESC, tabs and line breaks among them), names with
-    // a part longer than 255 bytes, and a name that another entry's name
+    // a part longer than 255 bytes, names longer than the system's limit
+    // for a path (4095 bytes here), and a name that another entry's name
     // uses as a folder ("x" beside "x/y"), both of the pair.
     NameVerdict check(uint32_t index) const;
 
@@ -62,28 +63,3 @@ bool isInsideFolder(const QString &folder, const QString &path);
 // An existing symbolic link that leads elsewhere, or that leads nowhere,
 // fails. Only reads the file system.
 bool staysInside(const QString &root, int prefixLength, const QString &path);
-
-// The test of staysInside for every path of one extraction run, with the
-// verdict on each folder kept: extraction makes folders but never links, so
-// a folder's verdict holds for the whole run, and a file only needs a look
-// of its own when it is a link. Any thread may ask, several at once.
-class OutputFolderGuard {
-public:
-    // outputDir ends in "/".
-    explicit OutputFolderGuard(const QString &outputDir);
-
-    // path lies below the output folder; state is what is at path now.
-    // Returns "" when writing there stays inside the output folder, or else
-    // the symbolic link that leads outside (or nowhere), as a path below the
-    // output folder, with where it leads: "sub -> /home/u/elsewhere".
-    QString linkOutside(const QString &path, const PathState &state);
-
-private:
-    bool folderStaysInside(const QString &folder);
-    QString firstLinkOutside(const QString &path) const;
-
-    QString m_outputDir;
-    QString m_root; // the output folder's canonical path
-    std::mutex m_mutex; // for m_folders
-    QHash<QString, bool> m_folders;
-};

@@ -6,10 +6,6 @@
 #include "system/pathstate.h"
 #include "system/positionedread.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStringList>
-
 namespace {
 
 bool fail(EntryOutcome &out, int code, const QString &detail, const QString &subject = QString())
@@ -26,8 +22,9 @@ bool fail(EntryOutcome &out, int code, const QString &detail, const QString &sub
 EntryWriter::EntryWriter(const Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
                          const ExtractOptions &options) :
         m_archive(archive),
-        m_outputDir(outputDir), m_selection(selection), m_options(options), m_names(archive), m_guard(outputDir)
+        m_selection(selection), m_options(options), m_names(archive), m_tree(outputDir)
 {
+    m_archiveIdentity = FileIdentity::ofOpenFile(archive.file);
     m_archiveModifiedNs = pathStateOf(archive.file.fileName()).modifiedNs;
     m_readHandle = positionedReadHandle(archive.file);
 }
@@ -51,15 +48,22 @@ void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out
              verdict.code == extract::kUnsafeName ? name + QStringLiteral(": ") + verdict.reason : verdict.reason, name);
         return;
     }
-    PathState state;
-    if (!checkPlace(name, out, state))
+    Place place;
+    if (!findPlace(name, out, place))
         return;
-    if (keepsExisting(state)) {
+    if (keepsExisting(place.state)) {
         out.code = kSkippedEntry;
         return;
     }
-    if (state.isDirectory) {
+    if (place.state.isDirectory) {
         fail(out, extract::kOpenError, name + QStringLiteral(": ") + folderInTheWayText());
+        return;
+    }
+    // Replacing the archive would put the entry's bytes where the archive
+    // was, under whatever name or link it is reached.
+    if (place.identity == m_archiveIdentity) {
+        fail(out, extract::kInvalidName, name + QStringLiteral(": the output file is the archive being extracted"),
+             name);
         return;
     }
     uint8_t header[kDdsHeaderDx10Size];
@@ -72,11 +76,9 @@ void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out
             return;
         }
     }
-    // A link there leads to a file inside the output folder (checkPlace saw
-    // to that): the entry replaces that file, and the link stays.
-    out.destination = state.isSymLink ? QFileInfo(out.destination).canonicalFilePath() : out.destination;
-    out.occupied = state.exists;
-    if (!makeFile(name, out))
+    out.destination = place.leaf;
+    out.occupied = place.state.exists;
+    if (!makeFile(name, place, out))
         return;
     if (headerSize > 0 && !out.file->write(reinterpret_cast<const char *>(header), size_t(headerSize))) {
         fail(out, extract::kWriteError, name + QStringLiteral(": ") + out.file->errorString());
@@ -86,17 +88,68 @@ void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out
         out.code = extract::kComplete;
 }
 
-// What is at the entry's path, and that writing there stays inside the
-// output folder.
-bool EntryWriter::checkPlace(const QString &name, EntryOutcome &out, PathState &state)
+// The entry's folder, opened through the output tree when it is there,
+// and what is at its name in it. A link there leads to a file inside
+// the output folder (or the entry fails): the entry replaces that file,
+// and the link stays.
+bool EntryWriter::findPlace(const QString &name, EntryOutcome &out, Place &place)
 {
-    out.destination = m_outputDir + name;
-    state = pathStateOf(out.destination);
-    const QString link = m_guard.linkOutside(out.destination, state);
-    if (link.isEmpty())
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    place.folderName = slash < 0 ? QString() : name.left(slash);
+    place.leaf = name.mid(slash + 1);
+    // Folders are made only once the entry's file is to be made.
+    const OutputLookup lookup = m_tree.folder(place.folderName, false);
+    // Nothing there yet, or something in the way: making the folder tells.
+    if (lookup.failure == OutputLookup::Failure::Missing || lookup.failure == OutputLookup::Failure::System)
         return true;
-    return fail(out, extract::kUnsafeName,
-                QStringLiteral("%1: a symbolic link in the output folder leads outside it (%2)").arg(name, link), name);
+    if (!lookup.ok())
+        return refuseLookup(name, lookup, out);
+    place.folder = lookup.folder;
+    place.state = m_tree.stateOf(*place.folder, place.leaf, &place.identity);
+    if (!place.state.isSymLink)
+        return true;
+    QString targetLeaf;
+    const OutputLookup target = m_tree.followLink(*place.folder, place.leaf, name, targetLeaf);
+    if (!target.ok())
+        return refuseLookup(name, target, out);
+    place.folder = target.folder;
+    place.leaf = targetLeaf;
+    place.state = m_tree.stateOf(*place.folder, place.leaf, &place.identity);
+    if (!place.state.isSymLink)
+        return true;
+    OutputLookup appeared;
+    appeared.failure = OutputLookup::Failure::LinkAppeared;
+    appeared.target =
+        place.folder->physical().isEmpty() ? targetLeaf : place.folder->physical() + QLatin1Char('/') + targetLeaf;
+    return refuseLookup(name, appeared, out);
+}
+
+// The entry fails with the reason its folder or its link could not be had.
+bool EntryWriter::refuseLookup(const QString &name, const OutputLookup &lookup, EntryOutcome &out)
+{
+    switch (lookup.failure) {
+    case OutputLookup::Failure::LinkOutside:
+        return fail(out, extract::kUnsafeName,
+                    QStringLiteral("%1: a symbolic link in the output folder leads outside it (%2)")
+                        .arg(name, lookup.target.isEmpty()
+                                       // Read again, the link was gone: there is no target to show.
+                                       ? lookup.at + QStringLiteral(", a link that changed while it was checked")
+                                       : lookup.at + QStringLiteral(" -> ") + lookup.target),
+                    name);
+    case OutputLookup::Failure::LinkAppeared:
+        return fail(out, extract::kUnsafeName,
+                    QStringLiteral("%1: a symbolic link appeared in the output folder while it was written to (%2)")
+                        .arg(name, lookup.at.isEmpty() ? lookup.target : lookup.at),
+                    name);
+    case OutputLookup::Failure::Missing:
+    case OutputLookup::Failure::System:
+    case OutputLookup::Failure::None:
+        break;
+    }
+    const QString why = qt_error_string(lookup.error);
+    return fail(out, extract::kOpenError,
+                lookup.at.isEmpty() ? name + QStringLiteral(": ") + why
+                                    : QStringLiteral("folder %1: %2").arg(lookup.at, why));
 }
 
 // Whether the options keep the file that is there (a folder there is no
@@ -108,39 +161,20 @@ bool EntryWriter::keepsExisting(const PathState &state) const
     return m_options.existing == ExtractOptions::Existing::Skip || state.modifiedNs > m_archiveModifiedNs;
 }
 
-// Makes the entry's file, with no name yet, in the folder of its
-// destination. When that fails, makes the folders of the (trimmed) name one
-// level at a time and tries once more; a folder that cannot be made is the
-// reason given then.
-bool EntryWriter::makeFile(const QString &name, EntryOutcome &out)
+// Makes the entry's file, with no name yet, in the folder of its place,
+// made first (one level at a time) where it is missing.
+bool EntryWriter::makeFile(const QString &name, Place &place, EntryOutcome &out)
 {
-    const QString folder = out.destination.left(out.destination.lastIndexOf(QLatin1Char('/')));
-    out.file = std::make_unique<PendingFile>();
-    if (out.file->create(folder))
-        return true;
-    const QString trimmed = name.trimmed();
-    const int slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return fail(out, extract::kOpenError, name + QStringLiteral(": ") + out.file->errorString());
-    QString folderFailure;
-    QString p = m_outputDir;
-    const QStringList parts = trimmed.left(slash).split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        p += part;
-        // Another thread may make the same folder meanwhile: only a folder
-        // that is still missing afterwards is a failure.
-        if (!QFileInfo(p).isDir() && !QDir().mkdir(p) && folderFailure.isEmpty()) {
-            // Right after the call, errno (GetLastError on Windows) is mkdir's.
-            const QString why = qt_error_string(-1);
-            if (!QFileInfo(p).isDir())
-                folderFailure = QStringLiteral("folder %1: %2").arg(p.mid(m_outputDir.size()), why);
-        }
-        p += QLatin1Char('/');
+    if (!place.folder) {
+        const OutputLookup lookup = m_tree.folder(place.folderName, true);
+        if (!lookup.ok())
+            return refuseLookup(name, lookup, out);
+        place.folder = lookup.folder;
     }
-    if (out.file->create(folder))
+    out.file = std::make_unique<PendingFile>();
+    if (out.file->create(place.folder))
         return true;
-    return fail(out, extract::kOpenError,
-                folderFailure.isEmpty() ? name + QStringLiteral(": ") + out.file->errorString() : folderFailure);
+    return fail(out, extract::kOpenError, name + QStringLiteral(": ") + out.file->errorString());
 }
 
 // The entry's items, decoded into its file; the first that fails ends the

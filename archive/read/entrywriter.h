@@ -1,7 +1,7 @@
 // The work of extracting one entry, as a worker (or the calling thread)
 // does it: the checks of its name and its place in the output folder, what
 // the options say of a file that is there, then its file, with no name
-// yet, in its folder: a texture's rebuilt DDS header and the decoded items.
+// yet, in its folder of the output tree (outputtree.h): a texture's rebuilt DDS header and the decoded items.
 // The file is placed under its name later, in entry order, by whoever runs
 // the extraction (entrywalk.h). Any thread may call write(), several at
 // once.
@@ -10,6 +10,8 @@
 #include "read/entrynames.h"
 #include "read/entrywalk.h"
 #include "read/extractoptions.h"
+#include "system/fileidentity.h"
+#include "system/outputtree.h"
 
 #include <QString>
 
@@ -36,17 +38,27 @@ public:
     bool readsFromAnyThread() const { return m_readHandle >= 0; }
 
 private:
+    // Where an entry's file goes: a folder of the output tree and the
+    // file's name in it, with what is there now.
+    struct Place {
+        OutputFolderRef folder; // null while the folder is still to be made
+        QString folderName; // the entry's folder part, to make it
+        QString leaf;
+        PathState state;
+        FileIdentity identity;
+    };
     bool keepsExisting(const PathState &state) const;
-    bool checkPlace(const QString &name, EntryOutcome &out, PathState &state);
-    bool makeFile(const QString &name, EntryOutcome &out);
+    bool findPlace(const QString &name, EntryOutcome &out, Place &place);
+    bool refuseLookup(const QString &name, const OutputLookup &lookup, EntryOutcome &out);
+    bool makeFile(const QString &name, Place &place, EntryOutcome &out);
     bool writeItems(uint32_t index, const QString &name, EntryWorkContext &context, EntryOutcome &out);
 
     const Ba2Archive &m_archive;
-    const QString m_outputDir;
     const std::vector<uint32_t> &m_selection;
     const ExtractOptions m_options;
     const EntryNameCheck m_names;
-    OutputFolderGuard m_guard;
+    OutputTree m_tree;
+    FileIdentity m_archiveIdentity; // the open archive, which no entry may replace
     int64_t m_archiveModifiedNs = 0;
     int m_readHandle = -1; // reads at positions, from any thread
 };

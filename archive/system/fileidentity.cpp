@@ -31,6 +31,22 @@ FileIdentity FileIdentity::ofPath(const QString &path, uint64_t *size)
     return id;
 }
 
+FileIdentity FileIdentity::ofOpenFile(const QFile &file)
+{
+#if defined(Q_OS_WIN)
+    return ofPath(file.fileName());
+#else
+    FileIdentity id;
+    struct stat st;
+    if (file.handle() >= 0 && ::fstat(file.handle(), &st) == 0) {
+        id.valid = true;
+        id.device = uint64_t(st.st_dev);
+        id.inode = uint64_t(st.st_ino);
+    }
+    return id;
+#endif
+}
+
 bool FileIdentity::operator==(const FileIdentity &o) const
 {
     if (!valid || !o.valid)

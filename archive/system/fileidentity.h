@@ -3,6 +3,7 @@
 // being written among the files it is written from.
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -16,5 +17,7 @@ struct FileIdentity {
     // size, when given, is set to the size of what the path leads to (0
     // when it leads to nothing), from the same look at it.
     static FileIdentity ofPath(const QString &path, uint64_t *size = nullptr);
+    // The file open in file, whatever its name is now (Windows: its name).
+    static FileIdentity ofOpenFile(const QFile &file);
     bool operator==(const FileIdentity &o) const;
 };

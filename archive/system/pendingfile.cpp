@@ -1,8 +1,9 @@
 #include "system/pendingfile.h"
+#include "system/extracttemps.h"
+#include "system/savetemps.h"
 #include "system/unnamedfile.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,36 +25,50 @@
 namespace {
 
 bool g_unnamedAllowed = true;
+std::function<void(const char *)> g_observer;
 
-// A fresh hidden name in folder; unique through its random part.
-QByteArray hiddenName(const QByteArray &folder)
+void step(const char *name)
 {
-    return folder + "/.korvo-extract-" +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0') + ".tmp";
+    if (g_observer)
+        g_observer(name);
 }
 
 #if defined(Q_OS_WIN)
-std::wstring wide(const QByteArray &encoded)
+std::wstring wide(const OutputFolder &folder, const QByteArray &name)
 {
-    return QFile::decodeName(encoded).toStdWString();
+    const QString &p = folder.path();
+    return (p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/')).toStdWString() +
+           QFile::decodeName(name).toStdWString();
 }
 
-int openExclusive(const QByteArray &path)
+int openExclusive(const OutputFolder &folder, const QByteArray &name)
 {
     int fd = -1;
-    const errno_t e = _wsopen_s(&fd, wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                                _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    const errno_t e =
+        _wsopen_s(&fd, wide(folder, name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (e != 0)
         errno = e;
     return e == 0 ? fd : -1;
 }
 
-bool replaceWith(const QByteArray &from, const QByteArray &to)
+bool replaceWith(const OutputFolder &folder, const QByteArray &from, const QByteArray &to)
 {
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (MoveFileExW(wide(folder, from).c_str(), wide(folder, to).c_str(), MOVEFILE_REPLACE_EXISTING))
         return true;
     errno = EACCES;
     return false;
+}
+
+void removeName(const OutputFolder &folder, const QByteArray &name)
+{
+    _wunlink(wide(folder, name).c_str());
+}
+
+// The handle's share mode refuses the name's deletion while it is open.
+bool stillOurs(const OutputFolder &, const QByteArray &, int)
+{
+    return true;
 }
 
 int writeSome(int fd, const char *data, size_t size)
@@ -61,14 +76,32 @@ int writeSome(int fd, const char *data, size_t size)
     return _write(fd, data, unsigned(std::min<size_t>(size, 1u << 30)));
 }
 #else
-int openExclusive(const QByteArray &path)
+int openExclusive(const OutputFolder &folder, const QByteArray &name)
 {
-    return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return ::openat(folder.fd(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-bool replaceWith(const QByteArray &from, const QByteArray &to)
+bool replaceWith(const OutputFolder &folder, const QByteArray &from, const QByteArray &to)
 {
-    return std::rename(from.constData(), to.constData()) == 0;
+    return ::renameat(folder.fd(), from.constData(), folder.fd(), to.constData()) == 0;
+}
+
+void removeName(const OutputFolder &folder, const QByteArray &name)
+{
+    ::unlinkat(folder.fd(), name.constData(), 0);
+}
+
+// Whether the file just made under name is marked as this run's and still
+// under that name: another run checking whether the name is stale at that
+// very moment holds it for a while, and may remove it.
+bool stillOurs(const OutputFolder &folder, const QByteArray &name, int fd)
+{
+    if (markInUse(fd) == InUseMark::Busy)
+        return false;
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0 && ::fstatat(folder.fd(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 ssize_t writeSome(int fd, const char *data, size_t size)
@@ -109,15 +142,18 @@ bool PendingFile::isOpen() const
     return m_fd >= 0;
 }
 
-bool PendingFile::create(const QString &folder)
+bool PendingFile::create(const OutputFolderRef &folder)
 {
     discard();
     m_error = 0;
-    m_folder = QFile::encodeName(folder);
+    m_folder = folder;
 #if defined(__linux__) && defined(O_TMPFILE)
     if (g_unnamedAllowed && unnamedFilesLinkable()) {
-        m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        m_fd = ::openat(folder->fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
+            // No other run can see it before it has a name; the mark is
+            // for the name it may get beside its destination.
+            markInUse(m_fd);
             m_unnamed = true;
             return true;
         }
@@ -126,14 +162,21 @@ bool PendingFile::create(const QString &folder)
     }
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = hiddenName(m_folder);
-        m_fd = openExclusive(name);
-        if (m_fd >= 0) {
-            m_name = name;
-            return true;
+        const QByteArray name = newExtractTempName();
+        m_fd = openExclusive(*folder, name);
+        if (m_fd < 0) {
+            if (errno != EEXIST)
+                return fail(errno);
+            continue;
         }
-        if (errno != EEXIST)
-            return fail(errno);
+        if (!stillOurs(*folder, name, m_fd)) {
+            closeFd(m_fd);
+            m_fd = -1;
+            continue; // the other run removes it, or has
+        }
+        m_name = name;
+        step("named");
+        return true;
     }
     return fail(EEXIST);
 }
@@ -170,23 +213,34 @@ bool PendingFile::place(const QString &destination, bool occupied)
 
 bool PendingFile::placeNamed(const QByteArray &destination)
 {
+    // The mark goes with the last descriptor of the file: a second one
+    // keeps it while the first is closed (which is where some file systems
+    // report a failed write) and the name is renamed.
+#if defined(Q_OS_WIN)
+    const int holder = -1;
+#else
+    const int holder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+#endif
     const bool closed = closeFile();
-    if (closed && replaceWith(m_name, destination)) {
-        m_name.clear();
-        return true;
-    }
-    if (closed)
+    const bool placed = closed && replaceWith(*m_folder, m_name, destination);
+    if (!placed && closed)
         fail(errno);
-    discard();
-    return false;
+    if (placed)
+        m_name.clear();
+    else
+        discard(); // removed while the mark holds
+    if (holder >= 0)
+        closeFd(holder);
+    return placed;
 }
 
 bool PendingFile::placeUnnamed(const QByteArray &destination, bool occupied)
 {
 #if defined(__linux__) && defined(O_TMPFILE)
     bool replaced = false;
-    if (!placeUnnamedFile(
-            m_fd, destination, occupied, [this] { return hiddenName(m_folder); }, [] {}, replaced)) {
+    if (!placeUnnamedFileAt(
+            m_fd, m_folder->fd(), destination, occupied, [] { return newExtractTempName(); },
+            [] { step("linked aside"); }, replaced)) {
         fail(errno);
         discard();
         return false;
@@ -205,17 +259,21 @@ bool PendingFile::placeUnnamed(const QByteArray &destination, bool occupied)
 
 void PendingFile::discard()
 {
+    // Our own hidden name, removed while the file is still held (and
+    // marked), so that no other run takes it for stale in between.
+    if (!m_name.isEmpty()) {
+#if defined(Q_OS_WIN)
+        if (m_fd >= 0) {
+            closeFd(m_fd); // Windows removes no name of an open file
+            m_fd = -1;
+        }
+#endif
+        removeName(*m_folder, m_name);
+        m_name.clear();
+    }
     if (m_fd >= 0) {
         closeFd(m_fd);
         m_fd = -1;
-    }
-    if (!m_name.isEmpty()) {
-#if defined(Q_OS_WIN)
-        _wunlink(wide(m_name).c_str());
-#else
-        ::unlink(m_name.constData()); // our own hidden name
-#endif
-        m_name.clear();
     }
     m_unnamed = false;
 }
@@ -223,4 +281,9 @@ void PendingFile::discard()
 void setUnnamedOutputFilesAllowed(bool allowed)
 {
     g_unnamedAllowed = allowed;
+}
+
+void setPendingFileObserver(const std::function<void(const char *step)> &observer)
+{
+    g_observer = observer;
 }

@@ -10,14 +10,24 @@
 // is whole until then; a hard link of the old file elsewhere keeps the old
 // bytes, since nothing is ever written through it.
 //
+// The folder is an open one of an output tree (outputtree.h): the file is
+// made, linked and renamed relative to its descriptor, never through a
+// path. A hidden name the file has (its own, or the one beside its
+// destination that an unnamed file gets before it is renamed over what is
+// there) is marked in use for as long as the file is open, so that another
+// run removes it only once this one is gone (extracttemps.h).
+//
 // Placing does not flush anything to the disk: extraction makes copies that
 // can be made again, and a flush per file would cost more than writing it.
 #pragma once
+
+#include "system/outputtree.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class PendingFile {
 public:
@@ -26,15 +36,15 @@ public:
     PendingFile(const PendingFile &) = delete;
     PendingFile &operator=(const PendingFile &) = delete;
 
-    // Makes the file in folder (an existing folder, without a trailing
-    // "/"). False with the system's error (errorCode(), errorString()).
-    bool create(const QString &folder);
+    // Makes the file in folder. False with the system's error
+    // (errorCode(), errorString()).
+    bool create(const OutputFolderRef &folder);
     bool isOpen() const;
 
     // Writes all size bytes; false with the system's error.
     bool write(const char *data, size_t size);
 
-    // Closes the file and puts it at destination, a path in the folder it
+    // Closes the file and puts it at destination, a name in the folder it
     // was made in. False with the system's error; the file is then gone
     // and destination as it was. occupied: something was seen at
     // destination, which saves trying the way for a free name first.
@@ -54,11 +64,17 @@ private:
 
     int m_fd = -1;
     bool m_unnamed = false;
-    QByteArray m_folder; // encoded
-    QByteArray m_name; // the hidden name of a named file, encoded
+    OutputFolderRef m_folder;
+    QByteArray m_name; // the hidden name of a named file in m_folder, encoded
     int m_error = 0;
 };
 
 // false makes every file a named one, as where there are no unnamed files;
 // tests use it to run that way here. True by default.
 void setUnnamedOutputFilesAllowed(bool allowed);
+
+// Called (when set) at each step where a hidden name is in place while its
+// file is held: "named" once a named file is made and marked, "linked
+// aside" once an unnamed file got its name beside its destination, just
+// before the rename. Tests stop a run there.
+void setPendingFileObserver(const std::function<void(const char *step)> &observer);

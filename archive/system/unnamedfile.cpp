@@ -67,4 +67,50 @@ bool placeUnnamedFile(int fd, const QByteArray &destination, bool occupied,
     return true;
 }
 
+bool linkUnnamedAt(int fd, int folderFd, const QByteArray &name)
+{
+    static std::atomic<bool> direct{true};
+    if (direct.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+            return false;
+        direct = false;
+    }
+    const QByteArray proc = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, proc.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool placeUnnamedFileAt(int fd, int folderFd, const QByteArray &name, bool occupied,
+                        const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
+                        bool &replaced)
+{
+    replaced = false;
+    if (!occupied) {
+        if (linkUnnamedAt(fd, folderFd, name)) {
+            linked();
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    QByteArray aside;
+    for (int attempt = 0;; ++attempt) {
+        aside = asideName();
+        if (linkUnnamedAt(fd, folderFd, aside))
+            break;
+        if (errno != EEXIST || attempt == 100)
+            return false;
+    }
+    linked();
+    if (::renameat(folderFd, aside.constData(), folderFd, name.constData()) != 0) {
+        const int error = errno;
+        ::unlinkat(folderFd, aside.constData(), 0); // the name made just above, nobody else's
+        errno = error;
+        return false;
+    }
+    replaced = true;
+    return true;
+}
+
 #endif

@@ -34,4 +34,12 @@ bool linkUnnamed(int fd, const QByteArray &path);
 bool placeUnnamedFile(int fd, const QByteArray &destination, bool occupied,
                       const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
                       bool &replaced);
+
+// linkUnnamed and placeUnnamedFile relative to an open folder: name (and
+// each asideName) is a name in the folder of folderFd, and no link on the
+// way to that folder is followed, since there is no way.
+bool linkUnnamedAt(int fd, int folderFd, const QByteArray &name);
+bool placeUnnamedFileAt(int fd, int folderFd, const QByteArray &name, bool occupied,
+                        const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
+                        bool &replaced);
 #endif

@@ -66,6 +66,21 @@ private slots:
             accents += "\xc3\xa9";
         QTest::addRow("part of 256 bytes in UTF-8") << QList<QByteArray>{"first.txt", accents} << 1 << invalid
                                                     << "a part of the name is 256 bytes long, more than 255" << first;
+        // 17 parts of 250 bytes: each part is fine, the whole is no path. No
+        // folder of it is made.
+        QByteArray deep;
+        for (int i = 0; i < 17; ++i)
+            deep += (i ? "/" : "") + QByteArray(250, char('a' + i));
+        QTest::addRow("longer than a path") << QList<QByteArray>{"first.txt", deep} << 1 << invalid
+                                            << "the name is 4266 bytes long, more than the system's limit of 4095 "
+                                               "for a path"
+                                            << first;
+        QByteArray accentsDeep;
+        for (int i = 0; i < 17; ++i)
+            accentsDeep += (i ? "/" : "") + accents.left(240);
+        QTest::addRow("longer than a path in UTF-8")
+            << QList<QByteArray>{"first.txt", accentsDeep} << 1 << invalid
+            << "the name is 4096 bytes long, more than the system's limit of 4095 for a path" << first;
         QTest::addRow("leading space before a folder") << QList<QByteArray>{"first.txt", " a/b.txt"} << 1 << invalid
                                                        << "the name begins with white space" << first;
         QTest::addRow("leading tab") << QList<QByteArray>{"first.txt", "\tb.txt"} << 1 << invalid

@@ -8,6 +8,7 @@
 #include "read/ba2archive.h"
 #include "ba2builder.h"
 #include "format/extractresult.h"
+#include "childprocess.h"
 #include "files.h"
 #include "progressrecorder.h"
 #include "system/pendingfile.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -72,7 +75,11 @@ class ExtractReplaceTest : public QObject {
     }
 
 private slots:
-    void cleanup() { setUnnamedOutputFilesAllowed(true); }
+    void cleanup()
+    {
+        setUnnamedOutputFilesAllowed(true);
+        setPendingFileObserver(nullptr);
+    }
 
     // Entry 1 fails; its old file and every other old file stay whole.
     void failingEntryLeavesTheOldFile_data()
@@ -315,6 +322,82 @@ private slots:
         QCOMPARE(namesBesidesPrivateOnes(out + "d1", &privateTwo), (QStringList{"f1", "f3", "f5"}));
         QCOMPARE(entriesIn(out), (QStringList{"d0", "d1"}));
         QVERIFY(privateOnes + privateTwo <= (unnamed || call == 1 ? 0 : 1));
+#endif
+    }
+
+    // A run killed while a hidden name of its own is in place (an unnamed
+    // file linked beside the file it replaces, or a named one being
+    // written) leaves that name behind. A run into the folder while the
+    // killed one is still alive keeps it (it is held); once that run is
+    // gone, the next run into the folder removes it. A file of a name only
+    // like the hidden ones stays.
+    void leftoversOfAKilledRunGoWithTheNext_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::addColumn<QByteArray>("step"); // where the run is stopped, then killed
+        QTest::addRow("unnamed, between the link and the rename") << true << QByteArray("linked aside");
+        QTest::addRow("named, while it is written") << false << QByteArray("named");
+    }
+    void leftoversOfAKilledRunGoWithTheNext()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("needs fork and SIGKILL");
+#else
+        QFETCH(bool, unnamed);
+        QFETCH(QByteArray, step);
+        const QString out = freshFolder() + "out/";
+        QVERIFY(writeWholeFile(out + "d/a.bin", "old a"));
+        QVERIFY(writeWholeFile(out + "d/.korvo-extract-users.tmp", "not ours"));
+        Ba2Builder killed;
+        killed.addFile("d/a.bin", pattern(1 << 20, 1), Codec::Zlib);
+        const QString killedPath = writeFixture(m_dir, QStringLiteral("killed-run.ba2"), killed.build());
+        Ba2Builder next;
+        next.addFile("d/other.bin", "other");
+        Ba2Archive nextRun;
+        QVERIFY(
+            nextRun.readArchive(writeFixture(m_dir, QStringLiteral("next-run.ba2"), next.build()), ProgressHooks()));
+
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        auto child = std::make_unique<Child>([&] {
+            ::close(fds[0]);
+            setUnnamedOutputFilesAllowed(unnamed);
+            setPendingFileObserver([&](const char *at) {
+                if (step != at)
+                    return;
+                const char ready = 'k';
+                if (::write(fds[1], &ready, 1) != 1)
+                    ::_exit(4);
+                for (;;)
+                    ::pause(); // until killed
+            });
+            Ba2Archive a;
+            if (!a.readArchive(killedPath, ProgressHooks()))
+                return 3;
+            a.extractAll(out, ProgressHooks(), 1);
+            return 5; // ran to its end: the step was never reached
+        });
+        ::close(fds[1]);
+        char ready = 0;
+        const bool reached = ::read(fds[0], &ready, 1) == 1;
+        ::close(fds[0]);
+        QVERIFY(reached);
+
+        const QStringList kept{".korvo-extract-users.tmp", "a.bin", "other.bin"};
+        int hidden = 0;
+        QCOMPARE(namesBesidesPrivateOnes(out + "d", &hidden), QStringList{"a.bin"});
+        QCOMPARE(hidden, 2); // the run's own, and the one of a name only like it
+        QCOMPARE(nextRun.extractAll(out, ProgressHooks()), 1);
+        QCOMPARE(namesBesidesPrivateOnes(out + "d", &hidden), (QStringList{"a.bin", "other.bin"}));
+        QCOMPARE(hidden, 2);
+
+        child.reset(); // killed
+        QCOMPARE(namesBesidesPrivateOnes(out + "d", &hidden), (QStringList{"a.bin", "other.bin"}));
+        QCOMPARE(hidden, 2);
+        QCOMPARE(readWholeFile(out + "d/a.bin"), QByteArray("old a"));
+        QCOMPARE(nextRun.extractAll(out, ProgressHooks()), 1);
+        QCOMPARE(entriesIn(out + "d"), kept);
+        QCOMPARE(readWholeFile(out + "d/.korvo-extract-users.tmp"), QByteArray("not ours"));
 #endif
     }
 };
