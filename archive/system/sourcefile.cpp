@@ -14,7 +14,20 @@
 
 namespace {
 constexpr uint64_t kReadBlock = 16u << 20;
+
+#if defined(KORVO_POSIX_FILES)
+QString notARegularFileText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("not a regular file but a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("not a regular file but a pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("not a regular file but a socket");
+    return QStringLiteral("not a regular file but a device");
 }
+#endif
+} // namespace
 
 SourceFile::SourceFile() = default;
 
@@ -27,16 +40,38 @@ bool SourceFile::open(const QString &path)
 {
     close();
 #if defined(KORVO_POSIX_FILES)
+    // Without waiting: a pipe that took the place of a file since the scan
+    // would hold a blocking open until something wrote to it, and a device
+    // may wait as long. Only a regular file is read; its reads then block
+    // as reads of files do.
     int fd;
     do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         m_error = qt_error_string(errno);
         return false;
     }
     m_fd = fd;
-    return currentSize(m_size);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        m_error = qt_error_string(errno);
+        close();
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_error = notARegularFileText(st.st_mode);
+        close();
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        m_error = qt_error_string(errno);
+        close();
+        return false;
+    }
+    m_size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    return true;
 #else
     m_file = std::make_unique<QFile>(path);
     if (!m_file->open(QIODevice::ReadOnly)) {

@@ -1,7 +1,9 @@
 // A loose file read into an archive: opened once, read at offsets in
 // blocks (so that a stop request is seen between them), and asked for its
 // size again once read, since a file that grows or shrinks while a save
-// reads it would otherwise be cut silently.
+// reads it would otherwise be cut silently. Only a regular file is opened:
+// a pipe or a device that took a file's place since the scan is refused at
+// once, never waited for.
 #pragma once
 
 #include <QString>
@@ -19,7 +21,8 @@ public:
     SourceFile(const SourceFile &) = delete;
     SourceFile &operator=(const SourceFile &) = delete;
 
-    // Opens for reading; false with errorString() on failure.
+    // Opens for reading; false with errorString() on failure, also when
+    // path is not a regular file ("not a regular file but a pipe").
     bool open(const QString &path);
     void close();
     // The size when it was opened.

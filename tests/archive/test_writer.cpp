@@ -86,6 +86,8 @@ private slots:
     void saveOverExisting();
     void failureKeepsExisting_data();
     void failureKeepsExisting();
+    void sourceTurnedPipeIsNamed_data();
+    void sourceTurnedPipeIsNamed();
     void userFilesNamedLikeTemporariesSurvive_data();
     void userFilesNamedLikeTemporariesSurvive();
     void destinationWithAnyName_data();
@@ -477,6 +479,44 @@ void TestWriter::failureKeepsExisting()
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
     QCOMPARE(rec.boxes[0].text, QString("Save Archive"));
     QCOMPARE(rec.boxes[0].informativeText, informative.arg(dir.path()));
+}
+
+void TestWriter::sourceTurnedPipeIsNamed_data()
+{
+    QTest::addColumn<bool>("texture");
+    QTest::newRow("general: read with the data") << false;
+    QTest::newRow("texture: its header read for the plan") << true;
+}
+
+// A file that became a pipe after the scan is refused by name: its open
+// does not wait for a writer that never comes. The save runs in a child
+// that an alarm ends should it wait all the same, so that the test fails
+// instead of hanging.
+void TestWriter::sourceTurnedPipeIsNamed()
+{
+    QFETCH(bool, texture);
+    QTemporaryDir dir;
+    const QByteArray dds = DdsBuilder().size(64, 64).fourCC("DXT1").data(patternBytes(2048, 65)).build();
+    const QList<Files> files = texture ? QList<Files>{{"mod/a.dds", dds}, {"mod/b.dds", dds}, {"mod/c.dds", dds}}
+                                       : sampleFiles();
+    auto list = layOut(dir, files);
+    const QString pipe = dir.path() + (texture ? "/mod/b.dds" : "/mod/meshes/noise.bin");
+    const QString out = dir.path() + "/out.ba2";
+    const ChildRun run = runInChild([&](int &) {
+        ::alarm(300);
+        QFile::remove(pipe);
+        if (::mkfifo(QFile::encodeName(pipe).constData(), 0644) != 0)
+            return QByteArray("no pipe");
+        ProgressRecorder rec;
+        const int code = writeArchive(list, out, texture, 1, 1, 0, rec.hooks());
+        return QByteArray::number(code) + "\n" + (rec.boxes.isEmpty() ? QString() : rec.boxes[0].informativeText).toUtf8();
+    });
+    QCOMPARE(run.status, 0); // -1: the alarm ended a save that waited
+    QCOMPARE(QString::fromUtf8(run.output),
+             QString("-2\nSave Archive Error.\n File Open Error.\nFile: %1\nReason: not a regular file but a pipe")
+                 .arg(pipe));
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(leftovers(dir.path()).isEmpty());
 }
 
 void TestWriter::userFilesNamedLikeTemporariesSurvive_data()
