@@ -5,6 +5,7 @@
 #include "exitstatus.h"
 #include "output.h"
 
+#include "system/savefile.h"
 #include "write/versionchange.h"
 
 namespace {
@@ -22,6 +23,11 @@ int runConvert(const CliInvocation &call)
     const QString archive = call.args.operands[0];
     const ParsedArgs::Given *out = call.args.last("output");
     const QString destination = out ? out->value : archive;
+    const QString notAFile = saveDestinationProblem(destination);
+    if (!notAFile.isEmpty()) {
+        cliError(QStringLiteral("cannot write %1: %2").arg(destination, notAFile));
+        return exitstatus::kFailed;
+    }
     const VersionChange change = changeArchiveVersion(archive, destination, version);
     if (!change.ok) {
         cliError(QStringLiteral("cannot convert %1: %2; nothing written").arg(archive, change.error));

@@ -15,6 +15,7 @@
 #include "format/writeresult.h"
 #include "system/interruption.h"
 #include "system/fileidentity.h"
+#include "system/savefile.h"
 #include "system/standardstreams.h"
 #include "write/archivesettings.h"
 #include "write/pathrecord.h"
@@ -301,6 +302,12 @@ int runCreate(const CliInvocation &call)
     Options o;
     if (const int status = takeOptions(call, o))
         return status;
+    // Before the scan: a pipe or a device is never replaced by the archive.
+    const QString notAFile = saveDestinationProblem(o.output);
+    if (!notAFile.isEmpty()) {
+        cliError(QStringLiteral("cannot write %1: %2").arg(o.output, notAFile));
+        return exitstatus::kFailed;
+    }
     if (!readListedPaths(call, o.paths))
         return exitstatus::kFailed;
     if (o.paths.isEmpty()) {
@@ -438,7 +445,7 @@ const CliCommand kCreateCommand{
     "one of that name only once it is complete.\n",
     {
         {"output", 'o', "ARCHIVE",
-         "the archive to write (required; not \"-\": an archive cannot go to standard output)"},
+         "the archive to write (required; a regular file: not \"-\", a pipe or a device)"},
         {"root", 'C', "DIR",
          "name every file by its path below DIR, folders kept (a PATH is taken from DIR; \".\" is all of it)"},
         {"include", 0, "PATTERN", "archive only the files whose name PATTERN matches (may be given more than once)",

@@ -44,6 +44,28 @@ QString folderOf(const QString &path)
     return path.left(slash);
 }
 
+// The last part of a path: the name the file has in its folder.
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+const char kNotAFile[] = "the archive must be a regular file, not %1 [not-a-file]";
+
+#if !defined(Q_OS_WIN)
+// "" for a regular file, else why a save may not replace it.
+QString notAFileReason(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QString();
+    if (S_ISDIR(mode))
+        return QString::fromLatin1(kNotAFile).arg(QStringLiteral("a folder"));
+    if (S_ISLNK(mode)) // put there after the save began, which resolved the links
+        return QString::fromLatin1(kNotAFile).arg(QStringLiteral("a symbolic link made during the save"));
+    return QString::fromLatin1(kNotAFile).arg(QStringLiteral("a pipe or a device"));
+}
+#endif
+
 } // namespace
 
 PrivateTempFile::PrivateTempFile() = default;
@@ -53,10 +75,19 @@ PrivateTempFile::~PrivateTempFile()
     // An unnamed file is gone with its descriptor. A named one that did not
     // become the archive is removed while it is still held, so that no
     // other save can take it for stale in between.
-    if (m_named && !m_namedPath.isEmpty())
+    if (m_named && !m_namedPath.isEmpty()) {
+#if defined(Q_OS_WIN)
         QFile::remove(m_namedPath);
+#else
+        ::unlinkat(m_folderFd, QFile::encodeName(nameOf(m_namedPath)).constData(), 0);
+#endif
+    }
     m_unnamed.reset();
     m_named.reset();
+#if !defined(Q_OS_WIN)
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+#endif
 }
 
 bool PrivateTempFile::fail(const QString &reason)
@@ -68,27 +99,60 @@ bool PrivateTempFile::fail(const QString &reason)
 bool PrivateTempFile::create(const QString &folder)
 {
     m_folder = folder;
+#if defined(Q_OS_WIN)
     removeStaleSaveTemps(folder);
+#else
+    if (!openFolder(folder))
+        return false;
+    removeStaleSaveTempsAt(m_folderFd);
+#endif
     bool done = false;
-    if (g_unnamedAllowed && createUnnamed(folder, done))
+    if (g_unnamedAllowed && createUnnamed(done))
         return true;
     if (done)
         return false; // the folder itself is the problem
     return createNamed(folder);
 }
 
+// The descriptor every later step of the save works relative to.
+bool PrivateTempFile::openFolder(const QString &folder)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(folder);
+#else
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0)
+        return fail(qt_error_string(errno));
+#endif
+    return true;
+}
+
 bool PrivateTempFile::createFor(const QString &destination)
 {
+    const QString refused = saveDestinationProblem(destination);
+    if (!refused.isEmpty())
+        return fail(refused);
     const QString target = saveTarget(destination);
-    return create(folderOf(target.isEmpty() ? destination : target));
+    if (!create(folderOf(target.isEmpty() ? destination : target)))
+        return false;
+    m_destination = destination;
+    // A loop of links is refused when the file is placed.
+#if defined(Q_OS_WIN)
+    m_targetName = target;
+#else
+    m_targetName = target.isEmpty() ? QString() : nameOf(target);
+#endif
+    return true;
 }
 
 // True with the unnamed file open; false with done set when the folder
 // refuses it for a reason a named file would meet too.
-bool PrivateTempFile::createUnnamed(const QString &folder, bool &done)
+bool PrivateTempFile::createUnnamed(bool &done)
 {
 #if defined(__linux__) && defined(O_TMPFILE)
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int fd = ::openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (!unnamedFilesRefused(errno)) {
             done = true;
@@ -108,7 +172,6 @@ bool PrivateTempFile::createUnnamed(const QString &folder, bool &done)
     m_fd = fd;
     return true;
 #else
-    Q_UNUSED(folder);
     Q_UNUSED(done);
     return false;
 #endif
@@ -131,7 +194,8 @@ bool PrivateTempFile::createNamed(const QString &folder)
 #else
         // Created with the mode any new file gets, which the archive keeps
         // when it replaces nothing.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        const QByteArray name = QFile::encodeName(nameOf(path));
+        const int fd = ::openat(m_folderFd, name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST && attempt < 100)
                 continue;
@@ -140,18 +204,19 @@ bool PrivateTempFile::createNamed(const QString &folder)
         const InUseMark mark = markInUse(fd);
         struct stat opened;
         struct stat named;
-        const bool stillNamed = ::fstat(fd, &opened) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+        const bool stillNamed = ::fstat(fd, &opened) == 0 &&
+                                ::fstatat(m_folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                                 opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
         if (mark == InUseMark::Busy || !stillNamed) {
             if (stillNamed)
-                ::unlink(QFile::encodeName(path).constData()); // the name made just above, nobody else's
+                ::unlinkat(m_folderFd, name.constData(), 0); // the name made just above, nobody else's
             ::close(fd);
             if (attempt < 100)
                 continue;
             return fail(QStringLiteral("no temporary file could be kept in the folder"));
         }
         if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-            ::unlink(QFile::encodeName(path).constData());
+            ::unlinkat(m_folderFd, name.constData(), 0);
             ::close(fd);
             return fail(file->errorString());
         }
@@ -196,24 +261,67 @@ bool PrivateTempFile::sync()
 
 bool PrivateTempFile::syncFolder(const QString &folder)
 {
+#if defined(Q_OS_WIN)
     QString error;
     if (!syncFolderEntries(folder, &error))
         return fail(error);
+#else
+    Q_UNUSED(folder);
+    // Some file systems cannot flush a folder; their renames are as durable
+    // as they get.
+    if (::fsync(m_folderFd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        return fail(qt_error_string(errno));
+#endif
     step("sync folder");
+    return true;
+}
+
+// The target of a save to destination: the name in the temporary's folder
+// of the file it replaces (POSIX), or its path (Windows). For the
+// destination createFor was given, the file its links led to then; for
+// another one, what its links lead to now, which must be in that folder.
+bool PrivateTempFile::nameFor(const QString &destination, QString &target)
+{
+    if (!m_targetName.isEmpty() && destination == m_destination) {
+        target = m_targetName;
+        return true;
+    }
+    const QString path = saveTarget(destination);
+    if (path.isEmpty())
+        return fail(qt_error_string(ELOOP));
+#if defined(Q_OS_WIN)
+    target = path;
+#else
+    const int fd = ::open(QFile::encodeName(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(qt_error_string(errno));
+    struct stat there;
+    struct stat held;
+    const bool same = ::fstat(fd, &there) == 0 && ::fstat(m_folderFd, &held) == 0 && there.st_dev == held.st_dev &&
+                      there.st_ino == held.st_ino;
+    ::close(fd);
+    if (!same)
+        return fail(QStringLiteral("the archive's folder is not the one its save began in"));
+    target = nameOf(path);
+#endif
     return true;
 }
 
 // The mode bits and the group of the regular file at target, given to the
 // new archive before it takes that file's place, and put on the disk with
-// it. The group is kept only where the user belongs to it.
+// it. The group is kept only where the user belongs to it. Anything there
+// but a regular file is refused.
 bool PrivateTempFile::takeAttributesOf(const QString &target)
 {
 #if defined(Q_OS_WIN)
     Q_UNUSED(target);
 #else
     struct stat old;
-    if (::stat(QFile::encodeName(target).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+    if (::fstatat(m_folderFd, QFile::encodeName(target).constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
         return true; // nothing is replaced: the mode of any new file stays
+    const QString refused = notAFileReason(old.st_mode);
+    if (!refused.isEmpty())
+        return fail(refused);
     const int fd = file().handle();
     struct stat mine;
     if (::fstat(fd, &mine) != 0)
@@ -235,10 +343,8 @@ bool PrivateTempFile::takeAttributesOf(const QString &target)
 bool PrivateTempFile::commitTo(const QString &destination)
 {
     m_placed = false;
-    const QString target = saveTarget(destination);
-    if (target.isEmpty())
-        return fail(qt_error_string(ELOOP));
-    if (!takeAttributesOf(target))
+    QString target;
+    if (!nameFor(destination, target) || !takeAttributesOf(target))
         return false;
     return m_unnamed ? commitUnnamed(target) : commitNamed(target);
 }
@@ -249,10 +355,14 @@ bool PrivateTempFile::commitNamed(const QString &target)
     // Moving a file needs its handle closed; elsewhere it stays open, and
     // marked, until it has its final name.
     m_named->close();
-#endif
     QString error;
     if (!moveReplacing(m_namedPath, target, &error))
         return fail(error);
+#else
+    if (::renameat(m_folderFd, QFile::encodeName(nameOf(m_namedPath)).constData(), m_folderFd,
+                   QFile::encodeName(target).constData()) != 0)
+        return fail(qt_error_string(errno));
+#endif
     m_namedPath.clear(); // it is the archive now
     step("rename");
     m_placed = true;
@@ -263,26 +373,52 @@ bool PrivateTempFile::commitUnnamed(const QString &target)
 {
 #if defined(__linux__) && defined(O_TMPFILE)
     const QByteArray dest = QFile::encodeName(target);
-    const QString folder = folderOf(target);
     // Nothing there yet: the file gets its final name directly. Otherwise
     // it is linked under a fresh name beside the destination and renamed
-    // over it. That name carries the file's mark, so no other save removes
-    // it meanwhile; should this save be killed before the rename, the next
-    // save into the folder does.
+    // over it, once what is there is seen to be a regular file still. That
+    // name carries the file's mark, so no other save removes it meanwhile;
+    // should this save be killed before the rename, the next save into the
+    // folder does.
     struct stat st;
-    const bool occupied = ::lstat(dest.constData(), &st) == 0;
+    const bool occupied = ::fstatat(m_folderFd, dest.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    QString refused;
+    const auto mayReplace = [this, &dest, &refused] {
+        struct stat there;
+        if (::fstatat(m_folderFd, dest.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;
+        refused = notAFileReason(there.st_mode);
+        return refused.isEmpty();
+    };
     bool replaced = false;
-    if (!placeUnnamedFile(
-            m_fd, dest, occupied, [&folder] { return QFile::encodeName(newSaveTempPath(folder)); },
-            [] { step("link"); }, replaced))
-        return fail(qt_error_string(errno));
+    if (!placeUnnamedFileAt(
+            m_fd, m_folderFd, dest, occupied, [] { return newSaveTempName(); }, [] { step("link"); }, mayReplace,
+            replaced))
+        return fail(refused.isEmpty() ? qt_error_string(errno) : refused);
     if (replaced)
         step("rename");
     m_placed = true;
-    return syncFolder(folder);
+    return syncFolder(m_folder);
 #else
     Q_UNUSED(target);
     return fail(QStringLiteral("unnamed files are not available"));
+#endif
+}
+
+QString saveDestinationProblem(const QString &path)
+{
+#if defined(Q_OS_WIN)
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return QString();
+    return QString::fromLatin1(kNotAFile).arg(info.isDir() ? QStringLiteral("a folder")
+                                                           : QStringLiteral("a pipe or a device"));
+#else
+    // Through the links: what the save would replace. A link that leads
+    // nowhere, or a loop of links, is for the save to meet.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return notAFileReason(st.st_mode);
 #endif
 }
 

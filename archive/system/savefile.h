@@ -11,6 +11,14 @@
 // (savetemps.h). Nothing but the saves' own temporaries and the destination
 // is ever removed, truncated or replaced.
 //
+// The folder is opened once, when the temporary is created, and held to
+// the end: the temporary is made, the stale ones removed and the finished
+// file placed relative to that descriptor, so that a folder swapped for a
+// symbolic link during the save cannot lead the archive anywhere else. Only
+// a regular file, or nothing, is ever replaced: a pipe, a device or a
+// folder at the destination is refused (saveDestinationProblem), before
+// the save begins and again right before the rename.
+//
 // The new archive takes the place of the file it replaces as that file
 // was: with its permission bits and, where the user may set it, its group.
 // A destination that is a symbolic link is saved through: the file it leads
@@ -38,7 +46,9 @@ public:
     // The same in the folder of the file that a save to destination
     // replaces: the folder of the file a symbolic link leads to, which a
     // temporary beside the link itself could not be renamed into when it is
-    // on another file system.
+    // on another file system. That file, as the link chain names it now, is
+    // what commitTo(destination) replaces. Refuses a destination that is not
+    // a regular file (saveDestinationProblem).
     bool createFor(const QString &destination);
     QFile &file();
     void close(); // when open
@@ -48,7 +58,9 @@ public:
     bool sync();
     // Puts the file at destination (through a symbolic link there, to the
     // file it leads to), replacing a file there in one step, and flushes the
-    // folder so the new name survives a crash. The file takes the mode and,
+    // folder so the new name survives a crash. The file goes into the folder
+    // the temporary was made in: a destination whose folder is another one
+    // now is refused. The file takes the mode and,
     // where the user may, the group of the file it replaces. Before the
     // replacement the destination is untouched; when the replacement itself
     // fails the old file is still there.
@@ -61,8 +73,10 @@ public:
 
 private:
     bool fail(const QString &reason);
-    bool createUnnamed(const QString &folder, bool &done);
+    bool openFolder(const QString &folder);
+    bool createUnnamed(bool &done);
     bool createNamed(const QString &folder);
+    bool nameFor(const QString &destination, QString &target);
     bool takeAttributesOf(const QString &target);
     bool commitNamed(const QString &target);
     bool commitUnnamed(const QString &target);
@@ -73,6 +87,9 @@ private:
     std::unique_ptr<QFile> m_named;
     QString m_namedPath; // the named file's path until it is placed or removed
     int m_fd = -1; // the unnamed file's descriptor
+    int m_folderFd = -1; // the folder the temporary is in, held to the end (POSIX)
+    QString m_destination; // as createFor was given it
+    QString m_targetName; // the name in m_folder that a save to m_destination replaces
     bool m_placed = false;
     QString m_error;
 };
@@ -80,6 +97,12 @@ private:
 // false makes every temporary a named one, as on systems without unnamed
 // files; tests use it to run the fallback here. True by default.
 void setUnnamedTempFilesAllowed(bool allowed);
+
+// Why nothing may be saved at path: "" when a regular file is there (or a
+// symbolic link to one) or nothing, otherwise "the archive must be a
+// regular file, not a pipe or a device [not-a-file]" (or "not a folder").
+// Saves check it before they begin any work.
+QString saveDestinationProblem(const QString &path);
 
 // The file a save to path replaces: path itself, or what the symbolic link
 // at path leads to, link after link, resolved against each link's folder.

@@ -58,20 +58,21 @@ bool heldByAnother(int error)
     return error == EAGAIN || error == EACCES || error == EWOULDBLOCK;
 }
 
-// Removes the temporary at path when no save holds it. The file is opened
-// and locked first, then the name is checked to still be that file, so that
-// a save that makes a new temporary at that moment keeps it.
-bool removeIfStale(const QByteArray &path)
+// Removes the temporary name in the folder at folderFd when no save holds
+// it. The file is opened and locked first, then the name is checked to
+// still be that file, so that a save that makes a new temporary at that
+// moment keeps it.
+bool removeIfStale(int folderFd, const char *name)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat opened;
     struct stat named;
     const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && tryLock(fd, false) == 0 &&
-                       ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+                       ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
                        named.st_ino == opened.st_ino;
-    const bool removed = stale && ::unlink(path.constData()) == 0;
+    const bool removed = stale && ::unlinkat(folderFd, name, 0) == 0;
     ::close(fd);
     return removed;
 }
@@ -79,14 +80,19 @@ bool removeIfStale(const QByteArray &path)
 
 } // namespace
 
-QString newSaveTempPath(const QString &folder)
+QByteArray newSaveTempName()
 {
     // From the system's source on every call: processes forked from one
     // another would repeat the names of a shared generator.
     QRandomGenerator *random = QRandomGenerator::system();
-    const QString digits = QString::number(random->generate64(), 16).rightJustified(16, QLatin1Char('0')) +
-                           QString::number(random->generate(), 16).rightJustified(8, QLatin1Char('0'));
-    return folder + QLatin1Char('/') + QLatin1String(kPrefix) + digits + QLatin1String(kSuffix);
+    const QByteArray digits = QByteArray::number(random->generate64(), 16).rightJustified(16, '0') +
+                              QByteArray::number(random->generate(), 16).rightJustified(8, '0');
+    return QByteArray(kPrefix) + digits + kSuffix;
+}
+
+QString newSaveTempPath(const QString &folder)
+{
+    return folder + QLatin1Char('/') + QFile::decodeName(newSaveTempName());
 }
 
 bool isSaveTempName(const QByteArray &fileName)
@@ -127,10 +133,29 @@ int removeStaleSaveTemps(const QString &folder)
         if (isSaveTempName(QFile::encodeName(name)) && QFile::remove(dir.filePath(name)))
             ++removed;
 #else
-    const QByteArray native = QFile::encodeName(folder);
-    DIR *dir = ::opendir(native.constData());
-    if (!dir)
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return 0; // the save's own creation reports what is wrong with the folder
+    removed = removeStaleSaveTempsAt(fd);
+    ::close(fd);
+#endif
+    return removed;
+}
+
+#if !defined(Q_OS_WIN)
+int removeStaleSaveTempsAt(int folderFd)
+{
+    // A listing of its own: the copy shares the folder's reading position,
+    // which starts over here.
+    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0)
+        return 0;
+    DIR *dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return 0;
+    }
+    ::rewinddir(dir);
     std::vector<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
@@ -138,9 +163,10 @@ int removeStaleSaveTemps(const QString &folder)
             names.push_back(name);
     }
     ::closedir(dir);
+    int removed = 0;
     for (const QByteArray &name : names)
-        if (removeIfStale(native + '/' + name))
+        if (removeIfStale(folderFd, name.constData()))
             ++removed;
-#endif
     return removed;
 }
+#endif

@@ -17,7 +17,9 @@
 #include <QByteArray>
 #include <QString>
 
-// folder + "/.korvo-save-<24 random hex digits>.tmp".
+// ".korvo-save-<24 random hex digits>.tmp".
+QByteArray newSaveTempName();
+// folder + "/" + newSaveTempName().
 QString newSaveTempPath(const QString &folder);
 
 // True for exactly the names newSaveTempPath makes (the file name alone).
@@ -37,3 +39,8 @@ InUseMark markInUse(int fd);
 // returns how many it removed. Anything it cannot check (not a regular
 // file, a link, unreadable, on a file system without locks) stays.
 int removeStaleSaveTemps(const QString &folder);
+#if !defined(Q_OS_WIN)
+// The same in the folder open at folderFd: each temporary is looked at and
+// removed relative to it.
+int removeStaleSaveTempsAt(int folderFd);
+#endif

@@ -85,6 +85,13 @@ bool placeUnnamedFileAt(int fd, int folderFd, const QByteArray &name, bool occup
                         const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
                         bool &replaced)
 {
+    return placeUnnamedFileAt(fd, folderFd, name, occupied, asideName, linked, [] { return true; }, replaced);
+}
+
+bool placeUnnamedFileAt(int fd, int folderFd, const QByteArray &name, bool occupied,
+                        const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
+                        const std::function<bool()> &mayReplace, bool &replaced)
+{
     replaced = false;
     if (!occupied) {
         if (linkUnnamedAt(fd, folderFd, name)) {
@@ -103,8 +110,9 @@ bool placeUnnamedFileAt(int fd, int folderFd, const QByteArray &name, bool occup
             return false;
     }
     linked();
-    if (::renameat(folderFd, aside.constData(), folderFd, name.constData()) != 0) {
-        const int error = errno;
+    const bool allowed = mayReplace();
+    if (!allowed || ::renameat(folderFd, aside.constData(), folderFd, name.constData()) != 0) {
+        const int error = allowed ? errno : EEXIST;
         ::unlinkat(folderFd, aside.constData(), 0); // the name made just above, nobody else's
         errno = error;
         return false;

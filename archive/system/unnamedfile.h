@@ -42,4 +42,11 @@ bool linkUnnamedAt(int fd, int folderFd, const QByteArray &name);
 bool placeUnnamedFileAt(int fd, int folderFd, const QByteArray &name, bool occupied,
                         const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
                         bool &replaced);
+// The same, with mayReplace() asked right before the rename over what is
+// there: when it says no, the aside name goes again and the call fails
+// with errno EEXIST, the destination as it was. For a save, which replaces
+// a regular file only, never what took its place meanwhile.
+bool placeUnnamedFileAt(int fd, int folderFd, const QByteArray &name, bool occupied,
+                        const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
+                        const std::function<bool()> &mayReplace, bool &replaced);
 #endif

@@ -69,6 +69,11 @@ VersionChange changeArchiveVersion(const QString &archivePath, const QString &ou
 {
     if (!versionSharesFirstLayout(version))
         return refused(QStringLiteral("version %1 has another layout: only 1, 7 and 8 can be chosen").arg(version));
+    const QString destination = outPath.isEmpty() ? archivePath : outPath;
+    // Before the archive is opened: one that is a pipe would hold the open.
+    const QString notAFile = saveDestinationProblem(destination);
+    if (!notAFile.isEmpty())
+        return refused(notAFile);
     QFile in(archivePath);
     if (!in.open(QIODevice::ReadOnly))
         return refused(in.errorString());
@@ -78,7 +83,6 @@ VersionChange changeArchiveVersion(const QString &archivePath, const QString &ou
     if (!why.isEmpty())
         return refused(why, from);
 
-    const QString destination = outPath.isEmpty() ? archivePath : outPath;
     PrivateTempFile temp;
     if (!temp.createFor(destination))
         return refused(temp.errorString(), from);

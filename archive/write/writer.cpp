@@ -20,6 +20,7 @@
 #include "write/writereasons.h"
 #include "write/writestage.h"
 #include "system/flightlimit.h"
+#include "system/savefile.h"
 #include "system/orderedqueue.h"
 #include "system/threadgroup.h"
 #include "system/workpool.h"
@@ -320,7 +321,14 @@ int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, cons
     int result;
     WriteDetail detail;
     WriteSummary done;
-    {
+    // A pipe, a device or a folder where the archive is to go is refused
+    // before any work.
+    const QString refused = saveDestinationProblem(archivePath);
+    if (!refused.isEmpty()) {
+        result = writecode::kOpenError;
+        detail.file = archivePath;
+        detail.reason = refused;
+    } else {
         SaveConductor save(list, archivePath, options, hooks);
         result = save.run();
         if (result < 0)

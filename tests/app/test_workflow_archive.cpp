@@ -5,6 +5,10 @@
 
 #include <QScrollBar>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 using namespace wf;
 
 namespace {
@@ -477,6 +481,40 @@ private slots:
         Ba2Archive saved;
         QVERIFY(saved.readArchive(archive, ProgressHooks()));
         QCOMPARE(saved.version, 1u);
+    }
+
+    void saveOverAPipeOrDeviceRefused_data()
+    {
+        QTest::addColumn<bool>("device");
+        QTest::newRow("a pipe") << false;
+        QTest::newRow("a device") << true;
+    }
+    // The save dialog answers a pipe or a device: the save is refused with
+    // the reason before any work, and the node is never replaced by a file.
+    void saveOverAPipeOrDeviceRefused()
+    {
+        QFETCH(bool, device);
+        if (device && geteuid() != 0)
+            QSKIP("making a device node needs root");
+        makeMod(false);
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/Mod"});
+        env.boxes.clear();
+        const QString node = root() + "/node.ba2";
+        const QByteArray native = QFile::encodeName(node);
+        QVERIFY(device ? ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                       : ::mkfifo(native.constData(), 0644) == 0);
+        const QStringList before = entriesIn(root());
+        save(*w, node, 0, 0, 0, 0);
+        QCOMPARE(boxTexts(env), QStringList({"Save Archive|Save Archive Error.\n File Open Error.\nFile: " + node +
+                                             "\nReason: the archive must be a regular file, not a pipe or a device "
+                                             "[not-a-file]"}));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
+        struct stat st;
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QVERIFY(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+        QCOMPARE(entriesIn(root()), before); // no temporary either
+        QVERIFY(w->ui->pushButton_Archive->isEnabled());
     }
 
     void cancelSave()

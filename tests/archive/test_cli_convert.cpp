@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray archiveOfVersion(uint32_t version)
@@ -16,6 +20,33 @@ QByteArray archiveOfVersion(uint32_t version)
     b.version = version;
     b.addFile("meshes/a.nif", patternBytes(3000, 1), Codec::Zlib);
     return b.build();
+}
+
+// Makes a pipe, a device (the null device's numbers), a folder, or a link
+// to a pipe at path ("<path>.pipe"); false when it cannot be made.
+bool makeNode(const QString &kind, const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == "folder")
+        return ::mkdir(native.constData(), 0755) == 0;
+    if (kind == "device")
+        return ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (kind == "link")
+        return ::mkfifo(QFile::encodeName(path + ".pipe").constData(), 0644) == 0 && QFile::link(path + ".pipe", path);
+    return ::mkfifo(native.constData(), 0644) == 0;
+}
+
+// Whether path is still what makeNode made there.
+bool nodeKept(const QString &kind, const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if (kind == "folder")
+        return S_ISDIR(st.st_mode);
+    if (kind == "device")
+        return S_ISCHR(st.st_mode);
+    return S_ISFIFO(st.st_mode) && (kind != "link" || QFileInfo(path).isSymLink());
 }
 
 } // namespace
@@ -27,6 +58,8 @@ private slots:
     void roundTrip();
     void refused_data();
     void refused();
+    void outputNotAFileRefused_data();
+    void outputNotAFileRefused();
 };
 
 void TestCliConvert::initTestCase()
@@ -83,6 +116,42 @@ void TestCliConvert::refused()
     QVERIFY2(r.err.startsWith("korvo-cli: ") && r.err.contains(message), qPrintable(r.err));
     QCOMPARE(readWholeFile(dir.filePath("a.ba2")), bytes);
     QCOMPARE(entriesIn(dir.path()), QStringList{"a.ba2"});
+}
+
+void TestCliConvert::outputNotAFileRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("inPlace"); // the archive itself is the node: nothing to read either
+    QTest::addColumn<QString>("what");
+    QTest::newRow("-o a pipe") << "pipe" << false << "a pipe or a device";
+    QTest::newRow("-o a device") << "device" << false << "a pipe or a device";
+    QTest::newRow("-o a link to a pipe") << "link" << false << "a pipe or a device";
+    QTest::newRow("-o a folder") << "folder" << false << "a folder";
+    QTest::newRow("a pipe in place") << "pipe" << true << "a pipe or a device";
+}
+
+// A destination that is a pipe, a device or a folder is refused before the
+// archive is read, and stays what it was.
+void TestCliConvert::outputNotAFileRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, inPlace);
+    QFETCH(QString, what);
+    if (kind == "device" && geteuid() != 0)
+        QSKIP("making a device node needs root");
+    QTemporaryDir dir;
+    const QByteArray v1 = archiveOfVersion(1);
+    writeFixture(dir, "a.ba2", v1);
+    const QString out = inPlace ? "pipe.ba2" : "out";
+    QVERIFY(makeNode(kind, dir.filePath(out)));
+    const QStringList args = inPlace ? QStringList{"convert", "--version", "8", out}
+                                     : QStringList{"convert", "--version", "8", "a.ba2", "-o", out};
+    const CliRun r = runKorvoCli(args, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QString("korvo-cli: cannot write %1: the archive must be a regular file, not %2 [not-a-file]\n")
+                        .arg(out, what));
+    QVERIFY(nodeKept(kind, dir.filePath(out)));
+    QCOMPARE(readWholeFile(dir.filePath("a.ba2")), v1);
 }
 
 QTEST_GUILESS_MAIN(TestCliConvert)

@@ -14,6 +14,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #endif
 
 using namespace wt;
@@ -51,6 +52,33 @@ void writeMod(const QString &dir)
         QVERIFY(writeWholeFile(dir + "/MyMod/" + f, QByteArray("content of ") + f));
 }
 
+// Makes a pipe, a device (the null device's numbers), a folder, or a link
+// to a pipe at path ("<path>.pipe"); false when it cannot be made.
+bool makeNode(const QString &kind, const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == "folder")
+        return ::mkdir(native.constData(), 0755) == 0;
+    if (kind == "device")
+        return ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (kind == "link")
+        return ::mkfifo(QFile::encodeName(path + ".pipe").constData(), 0644) == 0 && QFile::link(path + ".pipe", path);
+    return ::mkfifo(native.constData(), 0644) == 0;
+}
+
+// Whether path is still what makeNode made there.
+bool nodeKept(const QString &kind, const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if (kind == "folder")
+        return S_ISDIR(st.st_mode);
+    if (kind == "device")
+        return S_ISCHR(st.st_mode);
+    return S_ISFIFO(st.st_mode) && (kind != "link" || QFileInfo(path).isSymLink());
+}
+
 } // namespace
 
 class TestCliCreate : public QObject {
@@ -72,6 +100,8 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void refusesStandardOutput();
+    void outputNotAFileRefused_data();
+    void outputNotAFileRefused();
     void hiddenFilesAreArchived();
     void namesBelowARoot_data();
     void namesBelowARoot();
@@ -500,6 +530,36 @@ void TestCliCreate::refusesStandardOutput()
 
 // Hidden files and folders are archived like any other; --exclude leaves
 // out what it names, and --verbose says so.
+void TestCliCreate::outputNotAFileRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a pipe") << "pipe" << "a pipe or a device";
+    QTest::newRow("a device") << "device" << "a pipe or a device";
+    QTest::newRow("a link to a pipe") << "link" << "a pipe or a device";
+    QTest::newRow("a folder") << "folder" << "a folder";
+}
+
+// -o naming a pipe, a device or a folder is refused before the scan, and
+// it stays what it was: it is never replaced by a regular file.
+void TestCliCreate::outputNotAFileRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    if (kind == "device" && geteuid() != 0)
+        QSKIP("making a device node needs root");
+    QTemporaryDir dir;
+    writeMod(dir.path());
+    const QString out = dir.path() + "/out";
+    QVERIFY(makeNode(kind, out));
+    const CliRun r = runCreate({"-q", "-o", out, "-C", dir.path() + "/MyMod", "."});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QString("korvo-cli: cannot write %1: the archive must be a regular file, not %2 [not-a-file]\n")
+                        .arg(out, what));
+    QVERIFY(nodeKept(kind, out));
+    QCOMPARE(leftoversIn(dir.path(), {"MyMod", "out", "out.pipe"}), QStringList());
+}
+
 void TestCliCreate::hiddenFilesAreArchived()
 {
     QTemporaryDir dir;

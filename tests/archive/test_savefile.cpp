@@ -79,6 +79,8 @@ private slots:
     void savesOfSeveralProcessesInOneFolder();
     void groupKeptOnlyWhereTheUserMay();
     void temporaryBesideTheLinkTarget();
+    void folderSwappedForALinkDuringTheSave_data();
+    void folderSwappedForALinkDuringTheSave();
 };
 
 void TestSaveFile::tempNames_data()
@@ -349,6 +351,44 @@ void TestSaveFile::temporaryBesideTheLinkTarget()
     QVERIFY(QFile::link("loop2", d + "loop1"));
     QVERIFY(QFile::link("loop1", d + "loop2"));
     QCOMPARE(saveTarget(d + "loop1"), QString());
+}
+
+void TestSaveFile::folderSwappedForALinkDuringTheSave_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("replaces"); // an archive is there before the save
+    QTest::newRow("unnamed, nothing there") << false << false;
+    QTest::newRow("unnamed, over an archive") << false << true;
+    QTest::newRow("named, nothing there") << true << false;
+    QTest::newRow("named, over an archive") << true << true;
+}
+
+// The destination's folder is moved away while the save runs and a
+// symbolic link to another folder put in its place: the archive still goes
+// into the folder the save began in, and nothing into the other one.
+void TestSaveFile::folderSwappedForALinkDuringTheSave()
+{
+    QFETCH(bool, named);
+    QFETCH(bool, replaces);
+    TempFileMode mode(named);
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    QVERIFY(QDir().mkpath(d + "mods"));
+    QVERIFY(QDir().mkpath(d + "elsewhere"));
+    if (!named && !unnamedTempFilesIn(d + "mods"))
+        QSKIP("this file system has no unnamed temporary files");
+    if (replaces)
+        QVERIFY(writeWholeFile(d + "mods/out.ba2", "older archive"));
+    PrivateTempFile t;
+    QVERIFY(t.createFor(d + "mods/out.ba2"));
+    QCOMPARE(t.file().write("new archive"), qint64(11));
+    QVERIFY(t.sync());
+    QVERIFY(QDir().rename(d + "mods", d + "moved"));
+    QVERIFY(QFile::link("elsewhere", d + "mods"));
+    QVERIFY2(t.commitTo(d + "mods/out.ba2"), qPrintable(t.errorString()));
+    QCOMPARE(readWholeFile(d + "moved/out.ba2"), QByteArray("new archive"));
+    QCOMPARE(entriesIn(d + "moved"), QStringList({"out.ba2"}));
+    QCOMPARE(entriesIn(d + "elsewhere"), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

@@ -25,6 +25,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace wt;
@@ -102,6 +103,8 @@ private slots:
     void savedThroughSymbolicLink_data();
     void savedThroughSymbolicLink();
     void linkLoopRefused();
+    void destinationNotAFileRefused_data();
+    void destinationNotAFileRefused();
     void destinationAmongTheFilesLeftOut();
     void summaryOfEachSave();
     void durableReplacement_data();
@@ -855,6 +858,68 @@ void TestWriter::linkLoopRefused()
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "loop.ba2"}), QStringList());
 }
 
+void TestWriter::destinationNotAFileRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("duringSave"); // made while the files are written, not before the save
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a pipe") << "pipe" << false << "a pipe or a device";
+    QTest::newRow("a link to a pipe") << "link" << false << "a pipe or a device";
+    QTest::newRow("a device") << "device" << false << "a pipe or a device";
+    QTest::newRow("a folder") << "folder" << false << "a folder";
+    QTest::newRow("a pipe made during the save") << "pipe" << true << "a pipe or a device";
+    QTest::newRow("a device made during the save") << "device" << true << "a pipe or a device";
+}
+
+// Nothing but a regular file or nothing is replaced: a pipe, a device or a
+// folder at the destination is refused before any work (no progress range
+// is set), and one that appears while the save runs before the rename; it
+// is still there, of its kind, afterwards.
+void TestWriter::destinationNotAFileRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, duringSave);
+    QFETCH(QString, what);
+    if (kind == "device" && geteuid() != 0)
+        QSKIP("making a device node needs root");
+    QTemporaryDir dir;
+    auto list = layOut(dir, sampleFiles());
+    const QString out = dir.path() + "/out.ba2";
+    const QByteArray node = QFile::encodeName(kind == "link" ? dir.path() + "/pipe" : out);
+    const auto make = [&] {
+        if (kind == "folder")
+            return ::mkdir(node.constData(), 0755) == 0;
+        if (kind == "device") // the null device's numbers
+            return ::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        return ::mkfifo(node.constData(), 0644) == 0 && (kind != "link" || QFile::link("pipe", out));
+    };
+    bool made = false;
+    if (!duringSave)
+        QVERIFY(made = make());
+    ProgressRecorder rec;
+    auto hooks = rec.hooks();
+    const auto recordValue = hooks.setValue;
+    hooks.setValue = [&](int v) {
+        recordValue(v);
+        if (duringSave && v == 3 && !made)
+            made = make();
+    };
+    const int code = writeArchive(list, out, false, 2, 1, 0, hooks);
+    QVERIFY(made);
+    QCOMPARE(code, duringSave ? writecode::kReplaceError : writecode::kOpenError);
+    QCOMPARE(rec.boxes.size(), 1);
+    QCOMPARE(rec.boxes[0].informativeText,
+             QString("Save Archive Error.\n %1\nFile: %2\nReason: the archive must be a regular file, not %3 "
+                     "[not-a-file]")
+                 .arg(duringSave ? "File Rename Error." : "File Open Error.", out, what));
+    if (!duringSave)
+        QVERIFY(rec.ranges.isEmpty());
+    struct stat st;
+    QCOMPARE(::stat(node.constData(), &st), 0);
+    QVERIFY(kind == "folder" ? S_ISDIR(st.st_mode) : kind == "device" ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+    QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "pipe"}), QStringList());
+}
+
 void TestWriter::destinationAmongTheFilesLeftOut()
 {
     // An archive saved into the folder it is made from, a second time: the
@@ -977,17 +1042,24 @@ void TestWriter::replaceFailureReported()
     TempFileMode mode(named);
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
-    // A non-empty folder where the archive should go cannot be replaced.
+    // A folder made where the archive should go while the save runs is
+    // not replaced: the save began with nothing there.
     const QString out = dir.path() + "/out.ba2";
-    QVERIFY(writeWholeFile(out + "/keep.txt", "keep"));
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), writecode::kReplaceError);
+    auto hooks = rec.hooks();
+    hooks.setValue = [&](int v) {
+        if (v == 3 && !QFileInfo::exists(out))
+            writeWholeFile(out + "/keep.txt", "keep");
+    };
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, hooks), writecode::kReplaceError);
     QCOMPARE(readWholeFile(out + "/keep.txt"), QByteArray("keep"));
     QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
     QCOMPARE(rec.boxes[0].informativeText,
-             QString("Save Archive Error.\n File Rename Error.\nFile: %1\nReason: Is a directory").arg(out));
+             QString("Save Archive Error.\n File Rename Error.\nFile: %1\nReason: the archive must be a regular "
+                     "file, not a folder [not-a-file]")
+                 .arg(out));
     QVERIFY(!rec.events.contains("range 0 100"));
 }
 
