@@ -147,6 +147,31 @@ bool PrivateTempFile::createFor(const QString &destination)
     return true;
 }
 
+#if !defined(Q_OS_WIN)
+bool PrivateTempFile::createIn(int folderFd, const QString &destination)
+{
+    m_folder = folderOf(destination);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (m_folderFd < 0)
+        return fail(qt_error_string(errno));
+    const QByteArray name = QFile::encodeName(nameOf(destination));
+    struct stat st;
+    if (::fstatat(m_folderFd, name.constData(), &st, 0) == 0 && !notAFileReason(st.st_mode).isEmpty())
+        return fail(notAFileReason(st.st_mode));
+    removeStaleSaveTempsAt(m_folderFd);
+    bool done = false;
+    if (!(g_unnamedAllowed && createUnnamed(done))) {
+        if (done || !createNamed(m_folder))
+            return false;
+    }
+    m_destination = destination;
+    m_targetName = nameOf(destination);
+    return true;
+}
+#endif
+
 // True with the unnamed file open; false with done set when the folder
 // refuses it for a reason a named file would meet too.
 bool PrivateTempFile::createUnnamed(bool &done)

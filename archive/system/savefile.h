@@ -50,6 +50,13 @@ public:
     // what commitTo(destination) replaces. Refuses a destination that is not
     // a regular file (saveDestinationProblem).
     bool createFor(const QString &destination);
+#if !defined(Q_OS_WIN)
+    // The same in the folder open at folderFd (which stays the caller's),
+    // whose path destination's folder part is: for a save into a folder
+    // the caller holds, such as a pack's staging folder. commitTo
+    // (destination) puts the file at destination's name in that folder.
+    bool createIn(int folderFd, const QString &destination);
+#endif
     QFile &file();
     void close(); // when open
     bool isUnnamed() const { return m_fd >= 0; }

@@ -19,6 +19,20 @@ const char kBackslashReason[] = "a backslash, which archives read as a folder se
 const char kWindowsReason[] = "a name Windows cannot hold";
 const char kSpecialReason[] = "a pipe, socket or device, not a file";
 
+// The program's own work files, which no scan archives: the staging folders
+// of packs (".korvo-pack-*") and the hidden temporaries of saves and
+// extractions (".korvo-*.tmp"), whether their run is going on or was
+// stopped.
+bool isWorkFile(const QFileInfo &entry)
+{
+    const QString name = entry.fileName();
+    if (!name.startsWith(QLatin1String(".korvo-")))
+        return false;
+    if (entry.isDir())
+        return name.startsWith(QLatin1String(".korvo-pack-"));
+    return name.endsWith(QLatin1String(".tmp"));
+}
+
 // Why an archive name, or one part of it, cannot be archived; "" when it can.
 QString nameProblem(const QString &name)
 {
@@ -163,6 +177,8 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
             r = loosecode::kCancelled;
             break;
         }
+        if (isWorkFile(entry))
+            continue;
         if (!entry.isDir()) {
             // A refused file is reported and the scan goes on.
             countFile(scan);

@@ -128,6 +128,9 @@ struct LooseScanOptions {
 // it holds), and a link to a folder that is being scanned already
 // (one that contains the link), which is not followed as that would never
 // end.
+// The program's own work files are passed by, never archived: pack staging
+// folders (".korvo-pack-*") and the temporaries of saves and extractions
+// (".korvo-*.tmp").
 // filesSeen, when given, counts every file the scan met: added, skipped or
 // refused.
 int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,

@@ -1,11 +1,10 @@
 #include "write/packwrite.h"
 
-#include "system/filemove.h"
+#include "system/packstaging.h"
+#include "system/savefile.h"
 #include "write/packreport.h"
 #include "write/writer.h"
 #include "write/writereasons.h"
-
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -50,7 +49,7 @@ ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore, ResultBox 
     return h;
 }
 
-WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jobs)
+WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jobs, int folderFd)
 {
     WriteOptions o;
     o.textureFormat = a.texture;
@@ -61,21 +60,23 @@ WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jo
     o.shareData = preset.shareData;
     o.storeIncompressible = preset.storeIncompressible;
     o.storeUnshrunk = true; // no item larger than its bytes
+    o.folderFd = folderFd;
     return o;
 }
 
-// Every archive into the staging folder; their summaries are kept in
-// outcome.written, which lists them once they are in place.
-int writeStaged(PackPlan &plan, const QString &staging, const ProgressHooks &hooks, int jobs,
+// Every archive into the staging folder, saved through its descriptor;
+// their summaries are kept in outcome.written, which lists them once they
+// are in place.
+int writeStaged(PackPlan &plan, const PackStaging &staging, const ProgressHooks &hooks, int jobs,
                 PackOutcome &outcome, std::vector<WriteSummary> &summaries)
 {
     int filesBefore = 0;
     for (PackedArchive &a : plan.archives) {
         ResultBox box;
         WriteSummary summary;
-        const int r = writeArchive(a.records, staging + QLatin1Char('/') + a.fileName,
-                                   optionsFor(*plan.preset, a.settings, jobs), partOfPack(hooks, filesBefore, box),
-                                   &summary);
+        const int r = writeArchive(a.records, staging.path() + QLatin1Char('/') + a.fileName,
+                                   optionsFor(*plan.preset, a.settings, jobs, staging.folderFd()),
+                                   partOfPack(hooks, filesBefore, box), &summary);
         if (r != writecode::kComplete) {
             outcome.archive = a.fileName;
             if (r < 0)
@@ -88,28 +89,50 @@ int writeStaged(PackPlan &plan, const QString &staging, const ProgressHooks &hoo
     return writecode::kComplete;
 }
 
-// Every staged archive over its destination, then the folder to the disk.
-int placeAll(const PackPlan &plan, const QString &staging, const std::vector<WriteSummary> &summaries,
-             PackOutcome &outcome)
+// A pipe, a device or a folder where an archive is to go: the pack is
+// refused before any work.
+int checkDestinations(const PackPlan &plan, PackOutcome &outcome)
 {
-    for (size_t i = 0; i < plan.archives.size(); ++i) {
-        const PackedArchive &a = plan.archives[i];
-        QString error;
-        if (!moveReplacing(staging + QLatin1Char('/') + a.fileName, a.path, &error)) {
+    for (const PackedArchive &a : plan.archives) {
+        const QString refused = saveDestinationProblem(a.path);
+        if (!refused.isEmpty()) {
             outcome.archive = a.fileName;
             outcome.detail.file = a.path;
-            outcome.detail.reason = error;
+            outcome.detail.reason = refused;
+            return writecode::kOpenError;
+        }
+    }
+    return writecode::kComplete;
+}
+
+// Every staged archive over its destination, marked first so that a pack
+// stopped between the renames is finished by the next one; then the folder
+// to the disk.
+int placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<WriteSummary> &summaries,
+             PackOutcome &outcome)
+{
+    if (!staging.beginPlacing()) {
+        outcome.detail.folder = staging.path();
+        outcome.detail.reason = staging.errorString();
+        return writecode::kWriteError;
+    }
+    for (size_t i = 0; i < plan.archives.size(); ++i) {
+        const PackedArchive &a = plan.archives[i];
+        if (!staging.place(a.fileName)) {
+            outcome.archive = a.fileName;
+            outcome.detail.file = a.path;
+            outcome.detail.reason = staging.errorString();
             if (!outcome.written.empty())
                 outcome.detail.reason += QStringLiteral(" (the archives before it are in place)");
             return writecode::kReplaceError;
         }
         outcome.written.push_back({a.fileName, a.path, summaries[i]});
     }
-    QString error;
-    if (!syncFolderEntries(plan.outDir, &error)) {
+    if (!staging.finish()) {
         outcome.detail.folder = plan.outDir;
-        outcome.detail.reason =
-            QStringLiteral("the archives are in place, but the folder could not be flushed to the disk: ") + error;
+        outcome.detail.reason = QStringLiteral("the archives are in place, but the folder could not be flushed to the "
+                                               "disk: ") +
+                                staging.errorString();
         return writecode::kWriteError;
     }
     return writecode::kComplete;
@@ -117,21 +140,27 @@ int placeAll(const PackPlan &plan, const QString &staging, const std::vector<Wri
 
 int pack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
 {
+    int r = checkDestinations(plan, outcome);
+    if (r != writecode::kComplete)
+        return r;
     hooks.range(0, int(plan.fileCount()));
     hooks.value(0);
-    // Hidden, so that the window's scans pass it by; an archive a killed pack
-    // left in it is an archive the next pack leaves out.
-    QTemporaryDir staging(plan.outDir + QStringLiteral("/.korvo-pack-XXXXXX"));
-    if (!staging.isValid()) {
+    // Hidden, so that the window's scans pass it by, and passed by in every
+    // scan for an archive; what stopped packs left is finished or removed
+    // first.
+    PackStaging staging;
+    const bool made = staging.create(plan.outDir);
+    outcome.finishedEarlier = staging.finishedEarlier();
+    if (!made) {
         outcome.detail.folder = plan.outDir;
         outcome.detail.reason = QStringLiteral("no folder for the new archives: ") + staging.errorString();
         return writecode::kOpenError;
     }
     std::vector<WriteSummary> summaries;
-    int r = writeStaged(plan, staging.path(), hooks, jobs, outcome, summaries);
+    r = writeStaged(plan, staging, hooks, jobs, outcome, summaries);
     if (r != writecode::kComplete)
         return r;
-    if ((r = placeAll(plan, staging.path(), summaries, outcome)) != writecode::kComplete)
+    if ((r = placeAll(plan, staging, summaries, outcome)) != writecode::kComplete)
         return r;
     hooks.range(0, 100);
     hooks.value(100);
@@ -150,6 +179,15 @@ int writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome 
     return outcome.code;
 }
 
+// The archives of a stopped pack that this one put in place first.
+QString finishedEarlierLine(const PackOutcome &outcome)
+{
+    if (outcome.finishedEarlier.isEmpty())
+        return QString();
+    return QStringLiteral("\nPut in place first, from an earlier pack that was stopped while placing: ") +
+           outcome.finishedEarlier.join(QStringLiteral(", "));
+}
+
 ResultBox packResultBox(const PackOutcome &outcome)
 {
     ResultBox box;
@@ -158,10 +196,12 @@ ResultBox packResultBox(const PackOutcome &outcome)
         box.informativeText = QStringLiteral("Complete.");
         for (const WrittenArchive &a : outcome.written)
             box.informativeText += QLatin1Char('\n') + writtenLine(a);
+        box.informativeText += finishedEarlierLine(outcome);
         return box;
     }
     if (outcome.code == writecode::kCancelled) {
-        box.informativeText = QStringLiteral("Aborted.\n") + QLatin1String(kNothingWritten);
+        box.informativeText =
+            QStringLiteral("Aborted.\n") + QLatin1String(kNothingWritten) + finishedEarlierLine(outcome);
         return box;
     }
     box.icon = BoxIcon::Warning;
@@ -171,6 +211,6 @@ ResultBox packResultBox(const PackOutcome &outcome)
         text += QStringLiteral("\nArchive: ") + outcome.archive;
     if (outcome.written.empty())
         text += QLatin1Char('\n') + QLatin1String(kNothingWritten);
-    box.informativeText = text;
+    box.informativeText = text + finishedEarlierLine(outcome);
     return box;
 }

@@ -15,7 +15,8 @@ QString workingFolder(const QString &archivePath)
 
 } // namespace
 
-PlaceStage::PlaceStage(const QString &archivePath) : m_archivePath(archivePath), m_folder(workingFolder(archivePath))
+PlaceStage::PlaceStage(const QString &archivePath, int folderFd) :
+        m_archivePath(archivePath), m_folder(workingFolder(archivePath)), m_folderFd(folderFd)
 {
 }
 
@@ -23,8 +24,13 @@ int PlaceStage::create(WriteDetail &detail)
 {
     // Beside the file a symbolic link at the destination leads to, where the
     // finished file can be moved over it.
+#if !defined(Q_OS_WIN)
+    if (m_folderFd >= 0 ? m_temp.createIn(m_folderFd, m_archivePath) : m_temp.createFor(m_archivePath))
+        return 1;
+#else
     if (m_temp.createFor(m_archivePath))
         return 1;
+#endif
     detail.folder = m_folder;
     detail.reason = m_temp.errorString();
     return writecode::kOpenError;

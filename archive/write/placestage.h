@@ -15,7 +15,9 @@ class QFile;
 
 class PlaceStage {
 public:
-    explicit PlaceStage(const QString &archivePath);
+    // folderFd: a descriptor of the archive's folder to work relative to
+    // (WriteOptions::folderFd), or -1.
+    PlaceStage(const QString &archivePath, int folderFd);
 
     // Creates the temporary file. Returns 1, or the failure with detail.
     int create(WriteDetail &detail);
@@ -31,5 +33,6 @@ public:
 private:
     const QString m_archivePath;
     const QString m_folder;
+    const int m_folderFd;
     PrivateTempFile m_temp;
 };

@@ -31,6 +31,10 @@ struct WriteOptions {
     // whatever its size, as the window saves and as other BA2 tools write
     // archives that are compared byte for byte.
     bool storeUnshrunk = false;
+    // A descriptor of the archive's folder, held by the caller, that the
+    // save works relative to instead of opening the folder by its path
+    // (POSIX; -1: by the path).
+    int folderFd = -1;
 };
 
 // What the last save did. Filled whatever the result; the counts of a save

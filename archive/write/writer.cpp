@@ -88,7 +88,7 @@ SaveConductor::SaveConductor(std::vector<PathRecord> &list, const QString &archi
                              const ProgressHooks &hooks) :
         m_list(list),
         m_options(options), m_codec{options.version, options.zlibLevel, options.lz4Mode, options.storeUnshrunk},
-        m_hooks(hooks), m_planStage(list, archivePath, options, m_control.stop), m_place(archivePath)
+        m_hooks(hooks), m_planStage(list, archivePath, options, m_control.stop), m_place(archivePath, options.folderFd)
 {
     m_control.setOnStop([this] {
         if (m_flight)

@@ -103,6 +103,7 @@ private slots:
     void outputNotAFileRefused_data();
     void outputNotAFileRefused();
     void hiddenFilesAreArchived();
+    void workFilesNeverArchived();
     void namesBelowARoot_data();
     void namesBelowARoot();
     void includeAndExclude_data();
@@ -577,6 +578,23 @@ void TestCliCreate::hiddenFilesAreArchived()
     QVERIFY2(r.out.startsWith(QStringLiteral("left out by a pattern: %1/mod/.git/config\n").arg(dir.path())),
              qPrintable(r.out));
     QVERIFY2(r.err.contains("from 2 files; 1 file left out by --include/--exclude\n"), qPrintable(r.err));
+}
+
+// The staging folders of packs and the temporaries of saves and
+// extractions, stopped or running, are never archived with the folder.
+void TestCliCreate::workFilesNeverArchived()
+{
+    QTemporaryDir dir;
+    writeWholeFile(dir.path() + "/mod/a.txt", "a");
+    writeWholeFile(dir.path() + "/mod/.korvo-pack-aB3xY9/Mod - Main.ba2", "a stopped pack's archive");
+    writeWholeFile(dir.path() + "/mod/.korvo-pack-0123456789abcdef01234567/x.txt", "staged");
+    writeWholeFile(dir.path() + "/mod/sub/.korvo-save-0123456789abcdef01234567.tmp", "part of a save");
+    writeWholeFile(dir.path() + "/mod/.korvo-extract-0123456789abcdef.tmp", "part of a file");
+    writeWholeFile(dir.path() + "/mod/sub/b.txt", "b");
+    const QString out = dir.path() + "/out.ba2";
+    const CliRun r = runCreate({"-o", out, "-C", dir.path() + "/mod", "."});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(sortedNames(out), (QList<QByteArray>{"a.txt", "sub/b.txt"}));
 }
 
 // With -C DIR (--root DIR) every path is named by its path below DIR and

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestCliPack : public QObject {
     Q_OBJECT
 private slots:
@@ -23,6 +25,8 @@ private slots:
     void dryRunAndRunSayTheSame();
     void usageErrors_data();
     void usageErrors();
+    void outputNotAFileRefused();
+    void workFilesNeverPacked();
 };
 
 void TestCliPack::initTestCase()
@@ -180,6 +184,48 @@ void TestCliPack::usageErrors()
     QVERIFY2(r.err.startsWith("korvo-cli: ") && r.err.contains(message), qPrintable(r.err));
     QCOMPARE(r.out, QString());
     QCOMPARE(entriesIn(dir.path() + "/MOD"), QStringList{"meshes"});
+}
+
+// An archive's name taken by a pipe in the output folder: the pack is
+// refused with the reason before it writes anything, and the pipe stays.
+void TestCliPack::outputNotAFileRefused()
+{
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    const QString out = dir.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    const QString pipe = out + "/MyMod - Textures.ba2";
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0);
+    const CliRun r = runKorvoCli({"pack", "-o", out, mod.folder});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("Reason: the archive must be a regular file, not a pipe or a device [not-a-file]\n"),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains("Nothing was written."), qPrintable(r.err));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(entriesIn(out), QStringList{"MyMod - Textures.ba2"});
+}
+
+// What stopped packs, saves and extractions left in the mod folder is
+// neither packed nor counted as left out, and the staging folder goes.
+void TestCliPack::workFilesNeverPacked()
+{
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    QVERIFY(writeWholeFile(mod.folder + "/.korvo-pack-aB3xY9/MyMod - Main.ba2", "a stopped pack's archive"));
+    QVERIFY(writeWholeFile(mod.folder + "/.korvo-pack-aB3xY9/.korvo-save-0123456789abcdef01234567.tmp", "part"));
+    QVERIFY(writeWholeFile(mod.folder + "/Meshes/.korvo-save-0123456789abcdef01234567.tmp", "part"));
+    QVERIFY(writeWholeFile(mod.folder + "/.korvo-extract-0123456789abcdef.tmp", "part"));
+    const CliRun r = runKorvoCli({"pack", "-v", mod.folder});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.out.contains(".korvo-"), qPrintable(r.out));
+    QVERIFY2(r.out.endsWith("Left out: 6 files (1 plugin, 1 archive, 1 script source, 3 desktop files)\n"),
+             qPrintable(r.out));
+    Ba2Archive main;
+    QVERIFY(main.readArchive(mod.folder + "/MyMod - Main.ba2", ProgressHooks()));
+    QCOMPARE(int(main.fileCount), mod.main.size());
+    QVERIFY(!QFileInfo::exists(mod.folder + "/.korvo-pack-aB3xY9"));
 }
 
 QTEST_GUILESS_MAIN(TestCliPack)

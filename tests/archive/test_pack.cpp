@@ -2,10 +2,12 @@
 // their versions and formats, each extracting to exactly its sources; all
 // archives or none when the pack is cancelled or fails; the same bytes on
 // every run.
+#include "childprocess.h"
 #include "files.h"
 #include "modfolder.h"
 #include "progressrecorder.h"
 #include "read/ba2archive.h"
+#include "system/packstaging.h"
 #include "test_writer_support.h"
 #include "write/packplan.h"
 #include "write/packreport.h"
@@ -13,6 +15,9 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace wt;
 
@@ -68,6 +73,28 @@ QMap<QString, QByteArray> asFiles(const QMap<QByteArray, QByteArray> &byName)
     return out;
 }
 
+// The pack staging folders in folder.
+QStringList stagingIn(const QString &folder)
+{
+    return entriesIn(folder).filter(QRegularExpression("^\\.korvo-pack-"));
+}
+
+// A pipe whose ends are closed with it.
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe()
+    {
+        if (::pipe(fd) != 0)
+            fd[0] = fd[1] = -1;
+    }
+    ~Pipe()
+    {
+        for (int f : fd)
+            if (f >= 0)
+                ::close(f);
+    }
+};
+
 } // namespace
 
 class TestPack : public QObject {
@@ -79,6 +106,9 @@ private slots:
     void presetSettingsCount();
     void cancelWritesNothing();
     void failureWritesNothing();
+    void killedPackLeavesBothOldOrBothNew_data();
+    void killedPackLeavesBothOldOrBothNew();
+    void onlyStoppedPacksStagingTouched();
 };
 
 void TestPack::eachGame_data()
@@ -263,6 +293,138 @@ void TestPack::failureWritesNothing()
     QVERIFY2(box.informativeText.startsWith("Save Archive Error.\n File Open Error.\n"), qPrintable(box.informativeText));
     QVERIFY(box.informativeText.contains("Chair_n.dds"));
     QVERIFY(box.informativeText.endsWith("\nArchive: MyMod - Textures.ba2\nNothing was written."));
+}
+
+void TestPack::killedPackLeavesBothOldOrBothNew_data()
+{
+    QTest::addColumn<QString>("killAt"); // a step of placing, or "writing" in the texture archive
+    QTest::addColumn<bool>("bothNew");
+    QTest::addColumn<QStringList>("finished"); // what the next run puts in place
+    QTest::addColumn<bool>("nextIsPack"); // the next run a whole pack, else only its start
+    const QString main = "MyMod - Main.ba2";
+    const QString textures = "MyMod - Textures.ba2";
+    QTest::newRow("writing the texture archive") << "writing" << false << QStringList() << false;
+    QTest::newRow("marked, nothing placed") << "marked" << true << QStringList{main, textures} << false;
+    QTest::newRow("the general archive placed") << "placed " + main << true << QStringList{textures} << false;
+    QTest::newRow("the general archive placed, then a pack")
+        << "placed " + main << true << QStringList{textures} << true;
+    QTest::newRow("both placed") << "placed " + textures << true << QStringList() << false;
+}
+
+// A pack killed at each step: right after the kill the staging folder is
+// there (with one archive new and the other old when the kill came between
+// the renames); the next pack into the folder leaves both archives old or
+// both new, and no staging folder.
+void TestPack::killedPackLeavesBothOldOrBothNew()
+{
+    QFETCH(QString, killAt);
+    QFETCH(bool, bothNew);
+    QFETCH(QStringList, finished);
+    QFETCH(bool, nextIsPack);
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    const QString ref = dir.path() + "/ref";
+    const QString out = dir.path() + "/out";
+    QVERIFY(QDir().mkpath(ref));
+    PackPlan refPlan = planFor(mod, Game::Fallout4, ref);
+    PackOutcome outcome;
+    QCOMPARE(writePack(refPlan, ProgressHooks(), 1, outcome), 1);
+    const QByteArray newMain = readWholeFile(ref + "/MyMod - Main.ba2");
+    const QByteArray newTextures = readWholeFile(ref + "/MyMod - Textures.ba2");
+    QVERIFY(!newMain.isEmpty() && !newTextures.isEmpty());
+    QVERIFY(writeWholeFile(out + "/MyMod - Main.ba2", "old main"));
+    QVERIFY(writeWholeFile(out + "/MyMod - Textures.ba2", "old textures"));
+
+    PackPlan plan = planFor(mod, Game::Fallout4, out);
+    const int killValue = int(mod.main.size()) + 1; // the second file of the texture archive
+    const int status = inChild([&] {
+        setPackStepObserver([&](const QString &step) {
+            if (step == killAt)
+                raise(SIGKILL);
+        });
+        ProgressHooks hooks;
+        hooks.setValue = [&](int v) {
+            if (killAt == "writing" && v == killValue)
+                raise(SIGKILL);
+        };
+        PackOutcome o;
+        writePack(plan, hooks, 1, o);
+        return 0;
+    });
+    QCOMPARE(status, -1);
+    QCOMPARE(stagingIn(out).size(), 1);
+    const bool mainPlaced = killAt.startsWith("placed ");
+    QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), mainPlaced ? newMain : QByteArray("old main"));
+    QCOMPARE(readWholeFile(out + "/MyMod - Textures.ba2"),
+             killAt.endsWith("Textures.ba2") ? newTextures : QByteArray("old textures"));
+
+    if (nextIsPack) {
+        ProgressRecorder progress;
+        plan = planFor(mod, Game::Fallout4, out);
+        QCOMPARE(writePack(plan, progress.hooks(), 1, outcome), 1);
+        QCOMPARE(outcome.finishedEarlier, finished);
+        QVERIFY2(progress.boxes[0].informativeText.endsWith(
+                     "\nPut in place first, from an earlier pack that was stopped while placing: " + finished.join(", ")),
+                 qPrintable(progress.boxes[0].informativeText));
+    } else {
+        PackStaging next;
+        QVERIFY2(next.create(out), qPrintable(next.errorString()));
+        QCOMPARE(next.finishedEarlier(), finished);
+        QCOMPARE(stagingIn(out), QStringList{QFileInfo(next.path()).fileName()}); // its own alone
+    }
+    QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), bothNew ? newMain : QByteArray("old main"));
+    QCOMPARE(readWholeFile(out + "/MyMod - Textures.ba2"), bothNew ? newTextures : QByteArray("old textures"));
+    QCOMPARE(entriesIn(out), (QStringList{"MyMod - Main.ba2", "MyMod - Textures.ba2"}));
+}
+
+// The start of a pack removes the staging folders that stopped packs left
+// (those of earlier builds too), but never one that a running pack holds,
+// nor one that holds anything but files, nor a folder of another name.
+void TestPack::onlyStoppedPacksStagingTouched()
+{
+    QTemporaryDir dir;
+    const QString out = dir.path();
+    Pipe ready;
+    Pipe go;
+    QVERIFY(ready.fd[0] >= 0 && go.fd[0] >= 0);
+    Child child([&] {
+        PackStaging running;
+        if (!running.create(out) || !writeWholeFile(running.path() + "/Live.ba2", "live"))
+            return 1;
+        char c = 'r';
+        if (::write(ready.fd[1], &c, 1) != 1 || ::read(go.fd[0], &c, 1) != 1)
+            return 2;
+        return running.beginPlacing() && running.place("Live.ba2") && running.finish() ? 0 : 3;
+    });
+    char c = 0;
+    QCOMPARE(::read(ready.fd[0], &c, 1), ssize_t(1));
+    const QStringList live = stagingIn(out);
+    QCOMPARE(live.size(), 1);
+    const QString stopped = ".korvo-pack-0123456789abcdef01234567";
+    const QString earlierBuild = ".korvo-pack-aB3xY9";
+    const QString withFolder = ".korvo-pack-00000000000000000000ffff";
+    const QString notOurs = ".korvo-pack-notours";
+    QVERIFY(writeWholeFile(out + "/" + stopped + "/Mod - Main.ba2", "stopped"));
+    QVERIFY(writeWholeFile(out + "/" + stopped + "/.korvo-save-0123456789abcdef01234567.tmp", "temporary"));
+    QVERIFY(writeWholeFile(out + "/" + earlierBuild + "/Mod - Main.ba2", "earlier build"));
+    QVERIFY(writeWholeFile(out + "/" + withFolder + "/sub/keep.txt", "keep"));
+    QVERIFY(writeWholeFile(out + "/" + notOurs + "/keep.txt", "keep"));
+
+    {
+        PackStaging next;
+        QVERIFY2(next.create(out), qPrintable(next.errorString()));
+        QVERIFY(next.finishedEarlier().isEmpty());
+        QCOMPARE(readWholeFile(out + "/" + live[0] + "/Live.ba2"), QByteArray("live"));
+        QStringList expected = live + QStringList{withFolder, notOurs, QFileInfo(next.path()).fileName()};
+        expected.sort();
+        QCOMPARE(stagingIn(out), expected);
+    }
+    QCOMPARE(readWholeFile(out + "/" + withFolder + "/sub/keep.txt"), QByteArray("keep"));
+    QCOMPARE(readWholeFile(out + "/" + notOurs + "/keep.txt"), QByteArray("keep"));
+    QCOMPARE(::write(go.fd[1], &c, 1), ssize_t(1));
+    QCOMPARE(child.wait(), 0);
+    QCOMPARE(readWholeFile(out + "/Live.ba2"), QByteArray("live"));
+    QCOMPARE(stagingIn(out), (QStringList{withFolder, notOurs}));
 }
 
 QTEST_GUILESS_MAIN(TestPack)
