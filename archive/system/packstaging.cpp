@@ -1,6 +1,7 @@
 #include "system/packstaging.h"
 
 #include "system/filemove.h"
+#include "system/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +53,6 @@ bool isLetterOrDigit(char c)
 }
 
 #if !defined(Q_OS_WIN)
-const char kNotAFile[] = "the archive must be a regular file, not %1 [not-a-file]";
-
 // The names in the folder open at folderFd, "." and ".." left out, through
 // a listing of its own. False when it cannot be read.
 bool namesIn(int folderFd, std::vector<QByteArray> &names)
@@ -92,8 +91,7 @@ QString placingProblem(int folderFd, const QByteArray &name)
     struct stat st;
     if (::fstatat(folderFd, name.constData(), &st, 0) != 0 || S_ISREG(st.st_mode))
         return QString();
-    return QString::fromLatin1(kNotAFile).arg(S_ISDIR(st.st_mode) ? QStringLiteral("a folder")
-                                                                  : QStringLiteral("a pipe or a device"));
+    return notAFileReason(S_ISDIR(st.st_mode));
 }
 
 bool syncFolder(int fd)

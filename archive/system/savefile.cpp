@@ -50,19 +50,16 @@ QString nameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-const char kNotAFile[] = "the archive must be a regular file, not %1 [not-a-file]";
-
 #if !defined(Q_OS_WIN)
 // "" for a regular file, else why a save may not replace it.
-QString notAFileReason(mode_t mode)
+QString replacingProblem(mode_t mode)
 {
     if (S_ISREG(mode))
         return QString();
-    if (S_ISDIR(mode))
-        return QString::fromLatin1(kNotAFile).arg(QStringLiteral("a folder"));
     if (S_ISLNK(mode)) // put there after the save began, which resolved the links
-        return QString::fromLatin1(kNotAFile).arg(QStringLiteral("a symbolic link made during the save"));
-    return QString::fromLatin1(kNotAFile).arg(QStringLiteral("a pipe or a device"));
+        return QStringLiteral("the archive must be a regular file, not a symbolic link made during the save "
+                              "[not-a-file]");
+    return notAFileReason(S_ISDIR(mode));
 }
 #endif
 
@@ -158,8 +155,8 @@ bool PrivateTempFile::createIn(int folderFd, const QString &destination)
         return fail(qt_error_string(errno));
     const QByteArray name = QFile::encodeName(nameOf(destination));
     struct stat st;
-    if (::fstatat(m_folderFd, name.constData(), &st, 0) == 0 && !notAFileReason(st.st_mode).isEmpty())
-        return fail(notAFileReason(st.st_mode));
+    if (::fstatat(m_folderFd, name.constData(), &st, 0) == 0 && !replacingProblem(st.st_mode).isEmpty())
+        return fail(replacingProblem(st.st_mode));
     removeStaleSaveTempsAt(m_folderFd);
     bool done = false;
     if (!(g_unnamedAllowed && createUnnamed(done))) {
@@ -344,7 +341,7 @@ bool PrivateTempFile::takeAttributesOf(const QString &target)
     struct stat old;
     if (::fstatat(m_folderFd, QFile::encodeName(target).constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
         return true; // nothing is replaced: the mode of any new file stays
-    const QString refused = notAFileReason(old.st_mode);
+    const QString refused = replacingProblem(old.st_mode);
     if (!refused.isEmpty())
         return fail(refused);
     const int fd = file().handle();
@@ -411,7 +408,7 @@ bool PrivateTempFile::commitUnnamed(const QString &target)
         struct stat there;
         if (::fstatat(m_folderFd, dest.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
             return true;
-        refused = notAFileReason(there.st_mode);
+        refused = replacingProblem(there.st_mode);
         return refused.isEmpty();
     };
     bool replaced = false;
@@ -435,15 +432,14 @@ QString saveDestinationProblem(const QString &path)
     const QFileInfo info(path);
     if (!info.exists() || info.isFile())
         return QString();
-    return QString::fromLatin1(kNotAFile).arg(info.isDir() ? QStringLiteral("a folder")
-                                                           : QStringLiteral("a pipe or a device"));
+    return notAFileReason(info.isDir());
 #else
     // Through the links: what the save would replace. A link that leads
     // nowhere, or a loop of links, is for the save to meet.
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return QString();
-    return notAFileReason(st.st_mode);
+    return replacingProblem(st.st_mode);
 #endif
 }
 
@@ -472,6 +468,12 @@ QString saveTarget(const QString &path)
     }
     return QString();
 #endif
+}
+
+QString notAFileReason(bool folder)
+{
+    return QStringLiteral("the archive must be a regular file, not %1 [not-a-file]")
+        .arg(folder ? QStringLiteral("a folder") : QStringLiteral("a pipe or a device"));
 }
 
 void setUnnamedTempFilesAllowed(bool allowed)

@@ -110,6 +110,9 @@ void setUnnamedTempFilesAllowed(bool allowed);
 // regular file, not a pipe or a device [not-a-file]" (or "not a folder").
 // Saves check it before they begin any work.
 QString saveDestinationProblem(const QString &path);
+// That reason for a folder (folder true) or anything else that is not a
+// regular file.
+QString notAFileReason(bool folder);
 
 // The file a save to path replaces: path itself, or what the symbolic link
 // at path leads to, link after link, resolved against each link's folder.
