@@ -2,6 +2,7 @@
 
 #include "format/ba2format.h"
 #include "system/savefile.h"
+#include "system/sourcefile.h"
 
 #include <QFile>
 
@@ -23,10 +24,10 @@ VersionChange refused(const QString &why, uint32_t from = 0)
 
 // Reads the header; "" when it is one of an archive whose version may
 // change, else why not.
-QString checkHeader(QFile &in, uint8_t (&header)[kHeaderBytes], uint32_t &from)
+QString checkHeader(SourceFile &in, uint8_t (&header)[kHeaderBytes], uint32_t &from)
 {
-    const qint64 n = in.read(reinterpret_cast<char *>(header), kHeaderBytes);
-    if (n < 0)
+    uint64_t n = 0;
+    if (in.readAt(header, kHeaderBytes, 0, n) == SourceFile::Read::Failed)
         return in.errorString();
     if (n < 4 || ba2::readU32(header) != ba2::kMagic)
         return QStringLiteral("not a BA2 archive (it does not begin with \"BTDX\")");
@@ -41,20 +42,22 @@ QString checkHeader(QFile &in, uint8_t (&header)[kHeaderBytes], uint32_t &from)
 }
 
 // The header with its new version, then every other byte as it is.
-QString copyWithVersion(QFile &in, QFile &out, uint8_t (&header)[kHeaderBytes], uint32_t version)
+QString copyWithVersion(SourceFile &in, QFile &out, uint8_t (&header)[kHeaderBytes], uint32_t version)
 {
     ba2::writeU32(header + kVersionOffset, version);
     if (out.write(reinterpret_cast<const char *>(header), kHeaderBytes) != kHeaderBytes)
         return out.errorString();
     QByteArray block(int(kCopyBlock), Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(block.data(), kCopyBlock);
-        if (n < 0)
+    for (uint64_t at = kHeaderBytes;;) {
+        uint64_t n = 0;
+        if (in.readAt(reinterpret_cast<uint8_t *>(block.data()), uint64_t(kCopyBlock), at, n) ==
+            SourceFile::Read::Failed)
             return in.errorString();
         if (n == 0)
             return QString();
-        if (out.write(block.constData(), n) != n)
+        if (out.write(block.constData(), qint64(n)) != qint64(n))
             return out.errorString();
+        at += n;
     }
 }
 
@@ -74,8 +77,9 @@ VersionChange changeArchiveVersion(const QString &archivePath, const QString &ou
     const QString notAFile = saveDestinationProblem(destination);
     if (!notAFile.isEmpty())
         return refused(notAFile);
-    QFile in(archivePath);
-    if (!in.open(QIODevice::ReadOnly))
+    // A regular file only: a pipe would hold the open and the reads.
+    SourceFile in;
+    if (!in.open(archivePath))
         return refused(in.errorString());
     uint8_t header[kHeaderBytes];
     uint32_t from = 0;

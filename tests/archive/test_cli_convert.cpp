@@ -60,6 +60,7 @@ private slots:
     void refused();
     void outputNotAFileRefused_data();
     void outputNotAFileRefused();
+    void archiveThatIsAPipeRefused();
 };
 
 void TestCliConvert::initTestCase()
@@ -152,6 +153,18 @@ void TestCliConvert::outputNotAFileRefused()
                         .arg(out, what));
     QVERIFY(nodeKept(kind, dir.filePath(out)));
     QCOMPARE(readWholeFile(dir.filePath("a.ba2")), v1);
+}
+
+// An archive that is a pipe is refused by name, not waited on, and
+// nothing is written.
+void TestCliConvert::archiveThatIsAPipeRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeNode("pipe", dir.filePath("pipe.ba2")));
+    const CliRun r = runKorvoCli({"convert", "--version", "8", "pipe.ba2", "-o", "out.ba2"}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QString("korvo-cli: cannot convert pipe.ba2: not a regular file but a pipe; nothing written\n"));
+    QCOMPARE(entriesIn(dir.path()), QStringList{"pipe.ba2"});
 }
 
 QTEST_GUILESS_MAIN(TestCliConvert)
