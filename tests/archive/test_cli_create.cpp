@@ -15,6 +15,7 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
 using namespace wt;
@@ -52,6 +53,7 @@ void writeMod(const QString &dir)
         QVERIFY(writeWholeFile(dir + "/MyMod/" + f, QByteArray("content of ") + f));
 }
 
+#ifdef Q_OS_UNIX
 // Makes a pipe, a device (the null device's numbers), a folder, or a link
 // to a pipe at path ("<path>.pipe"); false when it cannot be made.
 bool makeNode(const QString &kind, const QString &path)
@@ -78,6 +80,7 @@ bool nodeKept(const QString &kind, const QString &path)
         return S_ISCHR(st.st_mode);
     return S_ISFIFO(st.st_mode) && (kind != "link" || QFileInfo(path).isSymLink());
 }
+#endif
 
 } // namespace
 
@@ -547,6 +550,7 @@ void TestCliCreate::outputNotAFileRefused()
 {
     QFETCH(QString, kind);
     QFETCH(QString, what);
+#ifdef Q_OS_UNIX
     if (kind == "device" && geteuid() != 0)
         QSKIP("making a device node needs root");
     QTemporaryDir dir;
@@ -559,6 +563,10 @@ void TestCliCreate::outputNotAFileRefused()
                         .arg(out, what));
     QVERIFY(nodeKept(kind, out));
     QCOMPARE(leftoversIn(dir.path(), {"MyMod", "out", "out.pipe"}), QStringList());
+#else
+    Q_UNUSED(what);
+    QSKIP("pipes and devices are made with POSIX calls");
+#endif
 }
 
 void TestCliCreate::hiddenFilesAreArchived()
