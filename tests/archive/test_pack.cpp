@@ -109,6 +109,7 @@ private slots:
     void killedPackLeavesBothOldOrBothNew_data();
     void killedPackLeavesBothOldOrBothNew();
     void onlyStoppedPacksStagingTouched();
+    void stagingSwappedForALinkWritesNothingElsewhere();
 };
 
 void TestPack::eachGame_data()
@@ -425,6 +426,39 @@ void TestPack::onlyStoppedPacksStagingTouched()
     QCOMPARE(child.wait(), 0);
     QCOMPARE(readWholeFile(out + "/Live.ba2"), QByteArray("live"));
     QCOMPARE(stagingIn(out), (QStringList{withFolder, notOurs}));
+}
+
+// The staging folder is moved away during the pack and a symbolic link to
+// another folder put in its place: the archives are still written in the
+// folder the pack made and put in place from there, and nothing goes into
+// the other folder.
+void TestPack::stagingSwappedForALinkWritesNothingElsewhere()
+{
+    QTemporaryDir dir;
+    const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    const QString ref = dir.path() + "/ref";
+    const QString out = dir.path() + "/out";
+    const QString elsewhere = dir.path() + "/elsewhere";
+    QVERIFY(QDir().mkpath(ref) && QDir().mkpath(out) && QDir().mkpath(elsewhere));
+    PackPlan plan = planFor(mod, Game::Fallout4, ref);
+    PackOutcome outcome;
+    QCOMPARE(writePack(plan, ProgressHooks(), 1, outcome), 1);
+
+    plan = planFor(mod, Game::Fallout4, out);
+    bool swapped = false;
+    ProgressHooks hooks;
+    hooks.setValue = [&](int v) {
+        const QStringList staging = stagingIn(out);
+        if (v != 2 || swapped || staging.size() != 1)
+            return;
+        swapped = QDir().rename(out + "/" + staging[0], dir.path() + "/moved") &&
+                  QFile::link(elsewhere, out + "/" + staging[0]);
+    };
+    QCOMPARE(writePack(plan, hooks, 1, outcome), 1);
+    QVERIFY(swapped);
+    QCOMPARE(entriesIn(elsewhere), QStringList());
+    for (const QString &name : {QString("MyMod - Main.ba2"), QString("MyMod - Textures.ba2")})
+        QCOMPARE(readWholeFile(out + "/" + name), readWholeFile(ref + "/" + name));
 }
 
 QTEST_GUILESS_MAIN(TestPack)
