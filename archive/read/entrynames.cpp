@@ -48,9 +48,16 @@ EntryNameCheck::EntryNameCheck(const Ba2Archive &archive) : m_archive(archive)
 
 NameVerdict EntryNameCheck::check(uint32_t index) const
 {
-    const std::string_view bytes = nameOf(m_archive.entries[index]);
+    const Ba2FileEntry &entry = m_archive.entries[index];
+    const std::string_view bytes = nameOf(entry);
     const QString name = entryNameText(bytes.data(), int(bytes.size()));
     const auto invalid = [](const QString &reason) { return NameVerdict{extract::kInvalidName, reason}; };
+    // Every reader takes a name only as far as a NUL in it: the entry would
+    // be written under another name than the one stored.
+    if (entry.name && bytes.size() < entry.nameSize)
+        return invalid(QStringLiteral("a NUL byte in its name, at byte %1 of the %2 stored")
+                           .arg(bytes.size() + 1)
+                           .arg(entry.nameSize));
     if (name.isEmpty())
         return invalid(QStringLiteral("the name is empty"));
     if (!isSafeEntryName(name))

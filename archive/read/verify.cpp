@@ -78,11 +78,6 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooksIn, in
         const NameVerdict verdict = names.check(i);
         if (!verdict.ok())
             note(verdict.code, verdict.reason);
-        // Every reader takes a name only as far as a NUL in it.
-        if (const void *nul = e.name ? std::memchr(e.name, 0, e.nameSize) : nullptr)
-            note(extract::kInvalidName, QStringLiteral("a NUL byte in its name, at byte %1 of the %2 stored")
-                                            .arg(static_cast<const char *>(nul) - e.name + 1)
-                                            .arg(e.nameSize));
         if (clash != clashes.end() && clash->index == i)
             note(extract::kInvalidName, outputClashReason((clash++)->other));
         // The header extraction would write: none for a format it cannot describe.
