@@ -2,6 +2,7 @@
 
 #include "format/windowsnames.h"
 #include "read/namepatterns.h"
+#include "system/sourcefile.h"
 #include "write/ddsimport.h"
 #include "write/loosefiles.h"
 #include "write/writereasons.h"
@@ -122,15 +123,18 @@ void sortIntoArchives(Planner &p)
 // Why the texture cannot go into a texture archive ("" when it can).
 QString textureProblem(const QString &source, uint64_t size)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // Opened as the save opens its sources: something that became a pipe
+    // since the scan is refused by name instead of waited on.
+    SourceFile in;
+    if (!in.open(source))
         return in.errorString();
     uint8_t header[kDdsHeaderReadSize];
-    const qint64 want = qint64(std::min<uint64_t>(size, kDdsHeaderReadSize));
-    if (in.read(reinterpret_cast<char *>(header), want) != want)
+    const uint64_t want = std::min<uint64_t>(size, kDdsHeaderReadSize);
+    uint64_t got = 0;
+    if (in.readAt(header, want, 0, got) != SourceFile::Read::Done)
         return QStringLiteral("its header could not be read: ") + in.errorString();
     DdsImport dds;
-    if (planDdsTexture(header, uint64_t(want), size, dds) != 1)
+    if (planDdsTexture(header, want, size, dds) != 1)
         return QStringLiteral("cannot go into a texture archive: ") + dds.problem;
     return QString();
 }
