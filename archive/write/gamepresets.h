@@ -22,12 +22,14 @@
 // tables: storedkinds.h) as they are, and files of the same content once.
 #pragma once
 
+#include "format/gameloading.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <array>
 
-enum class Game { Fallout4, Fallout4V8, Fallout76, Starfield };
+// The games are format/gameloading.h's.
 
 // One archive of a preset and how it is written.
 struct PresetArchive {
