@@ -8,11 +8,14 @@
 #include "progressmeter.h"
 #include "stephooks.h"
 
+#include "check/packcheck.h"
 #include "format/crc32.h"
+#include "format/gameloading.h"
 #include "read/namepatterns.h"
 #include "system/interruption.h"
 #include "system/standardstreams.h"
 #include "write/gamepresets.h"
+#include "write/lightplugin.h"
 #include "write/packplan.h"
 #include "write/packreport.h"
 #include "write/packwrite.h"
@@ -37,6 +40,19 @@ int takeRequest(const CliInvocation &call, PackRequest &request, int &jobs)
         if (!why.isEmpty())
             return call.usageError(QStringLiteral("the name '%1' cannot name archives: %2").arg(name->value, why));
         request.name = name->value;
+    }
+    if (const ParsedArgs::Given *plugin = call.args.last("plugin")) {
+        const QString why = packNameProblem(pluginBaseName(plugin->value));
+        if (!why.isEmpty())
+            return call.usageError(
+                QStringLiteral("the plugin '%1' cannot name archives: %2").arg(plugin->value, why));
+        request.plugin = plugin->value;
+    }
+    request.lightPlugin = call.args.has("light-plugin");
+    if (request.lightPlugin) {
+        const QString refusal = lightPluginRefusal(request.game);
+        if (!refusal.isEmpty())
+            return call.usageError(QStringLiteral("--light-plugin: %1").arg(refusal));
     }
     if (const ParsedArgs::Given *out = call.args.last("output")) {
         request.outDir = out->value;
@@ -90,6 +106,60 @@ int report(const ResultBox &box, const PackPlan &plan, bool quiet)
     return exitstatus::kFailed;
 }
 
+// The game's verdict before anything is written: the plan's warnings and
+// the check's findings on stderr (warnings not with -q). False when the
+// check found errors and --force was not given: nothing is written then.
+bool passesCheck(const CliInvocation &call, const PackPlan &plan)
+{
+    const CheckReport report = checkPackPlan(plan, CheckOptions());
+    const bool quiet = call.quiet();
+    const bool force = call.args.has("force");
+    for (const Finding &f : report.findings)
+        if (f.level == FindingLevel::Error || !quiet)
+            cliError(findingLine(f));
+    if (!quiet)
+        for (const PackProblem &w : plan.warnings)
+            cliError(QStringLiteral("warning: ") + (w.file.isEmpty() ? w.reason : w.file + QStringLiteral(": ") + w.reason));
+    if (report.errors() == 0)
+        return true;
+    if (force) {
+        if (!quiet)
+            cliError(QStringLiteral("packing anyway (--force): %1").arg(findingCount(report)));
+        return true;
+    }
+    cliError(QStringLiteral("nothing written: %1 the game would crash on, refuse or not load (--force packs "
+                            "anyway)")
+                 .arg(report.errors() == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(report.errors())));
+    return false;
+}
+
+// Fallout 76 loads no plugins: the line its INI needs, on stdout.
+void printIniLine(const PackPlan &plan)
+{
+    if (plan.iniLine.isEmpty())
+        return;
+    cliOut(QStringLiteral("Fallout 76 loads these archives only when %1 lists them; add under %2:")
+               .arg(QLatin1String(kFallout76Ini), QLatin1String(kFallout76IniSection)));
+    cliOut(plan.iniLine);
+}
+
+// Once the archives are in place: the light plugin beside them.
+int writePlugin(const PackPlan &plan, bool quiet)
+{
+    if (plan.lightPluginPath.isEmpty())
+        return exitstatus::kSuccess;
+    QString why;
+    const QString file = QFileInfo(plan.lightPluginPath).fileName();
+    if (!writeLightPlugin(plan.lightPluginPath, &why)) {
+        cliError(QStringLiteral("the archives are in place, but the light plugin %1 could not be written: %2")
+                     .arg(file, why));
+        return exitstatus::kFailed;
+    }
+    if (!quiet)
+        cliOut(QStringLiteral("%1: light plugin written (flagged light, no records: it loads the archives)").arg(file));
+    return exitstatus::kSuccess;
+}
+
 int runPack(const CliInvocation &call)
 {
     PackRequest request;
@@ -106,12 +176,16 @@ int runPack(const CliInvocation &call)
         cliError(QStringLiteral("nothing written"));
         return exitstatus::kFailed;
     }
+    if (!passesCheck(call, plan))
+        return exitstatus::kFailed;
     const bool dryRun = call.args.has("dry-run");
     if (dryRun || call.verbose()) {
         for (const QString &line : describePackPlan(plan, call.verbose()))
             cliOut(line);
-        if (dryRun)
+        if (dryRun) {
+            printIniLine(plan);
             return exitstatus::kSuccess;
+        }
     }
     cliOutFlush();
     if (!makeOutputFolder(plan.outDir))
@@ -126,7 +200,12 @@ int runPack(const CliInvocation &call)
     if (interrupted())
         return exitstatus::kFailed; // the program ends with "interrupted"
     meter.clear();
-    return report(box, plan, call.quiet());
+    const int status = report(box, plan, call.quiet());
+    if (status != exitstatus::kSuccess)
+        return status;
+    if (!call.quiet())
+        printIniLine(plan);
+    return writePlugin(plan, call.quiet());
 }
 
 QString padded(const QString &s, int width)
@@ -155,22 +234,33 @@ const char *packNotes()
             "zlib at its default level (6), LZ4 with its default compressor. Versions 7\n"
             "and 8 have the layout of version 1; only Fallout 4's current releases load\n"
             "them, which is why fo4 writes version 1 and fo4-v8 is a choice of its own.\n"
-            "Every preset stores sounds (.wav .xwm .fuz .wem), Flash movies (.swf),\n"
-            "compiled scripts (.pex) and string tables (.strings .dlstrings .ilstrings)\n"
-            "uncompressed, as the game reads them, and files of the same content once.\n"
+            "Every preset stores sounds (.wav .xwm .fuz .wem), lip files (.lip), Flash\n"
+            "movies (.swf), compiled scripts (.pex) and string tables (.strings\n"
+            ".dlstrings .ilstrings) uncompressed, as the game reads them, and files of\n"
+            "the same content once.\n"
             "\n"
             "Every .dds under textures/ goes into NAME - Textures.ba2, every other file\n"
             "into NAME - Main.ba2; names are relative to MODFOLDER and lower-cased. Any\n"
             "other file under textures/, and a DDS file a texture archive cannot hold,\n"
             "is named with its reason and nothing is written: move it, or leave it out\n"
-            "with --exclude. NAME is the name of the one plugin directly in MODFOLDER,\n"
-            "else the folder's own name. The archives go into MODFOLDER unless -o says\n"
-            "otherwise. They are written aside, in a hidden .korvo-pack-* folder, and\n"
-            "put in place only once all are complete: a failure or Ctrl-C leaves the\n"
-            "folder as it was. A pack killed between the two renames leaves one archive\n"
-            "new and the other old; the next pack into the folder puts the rest in\n"
-            "place first and names them, and removes what stopped packs left. A pipe,\n"
-            "a device or a folder of an archive's name is never replaced.\n"
+            "with --exclude. NAME is the name of the one plugin directly in MODFOLDER\n"
+            "(with two or more, --plugin says which), else the folder's own name, with\n"
+            "a warning that the game will not load archives no plugin is named after:\n"
+            "--plugin NAME names them, --light-plugin writes NAME.esp beside them, a\n"
+            "light plugin with no records (Fallout 4 only). Fallout 76 loads no\n"
+            "plugins: pack prints the sResourceArchive2List line for Fallout76Custom.ini.\n"
+            "The archives go into MODFOLDER unless -o says otherwise. They are written\n"
+            "aside, in a hidden .korvo-pack-* folder, and put in place only once all are\n"
+            "complete: a failure or Ctrl-C leaves the folder as it was. A pack killed\n"
+            "between the two renames leaves one archive new and the other old; the next\n"
+            "pack into the folder puts the rest in place first and names them, and\n"
+            "removes what stopped packs left. A pipe, a device or a folder of an\n"
+            "archive's name is never replaced.\n"
+            "\n"
+            "Before writing, every file is checked as korvo-cli check checks a mod\n"
+            "folder (korvo-cli check --help lists the rules): errors refuse the pack\n"
+            "with their list and nothing is written, unless --force; warnings are\n"
+            "printed and the pack goes on.\n"
             "\n"
             "Left out, counted in the summary and named with -v: plugins (.esp .esm\n"
             ".esl), archives (.ba2), script sources (.psc), the desktop's own files\n"
@@ -210,6 +300,9 @@ const CliCommand kPackCommand{
     {
         {"game", 'g', gameChoices(), "the game (default: fo4); see Presets below"},
         {"name", 0, "NAME", "the archives' name (default: the plugin's, else the folder's)"},
+        {"plugin", 0, "NAME", "the plugin that loads the archives, which are named after it (NAME.esp or NAME)"},
+        {"light-plugin", 0, nullptr, "write NAME.esp, a light plugin with no records, beside the archives (fo4)"},
+        {"force", 0, nullptr, "pack even when the check finds errors"},
         {"output", 'o', "OUTDIR",
          "the folder the archives go into, made with the folders above it when it is missing (default: MODFOLDER)"},
         {"include", 0, "PATTERN", "pack only files PATTERN matches (may be given more than once)", "a pattern"},

@@ -75,3 +75,4 @@ extern const CliCommand kVerifyCommand;
 extern const CliCommand kCreateCommand;
 extern const CliCommand kPackCommand;
 extern const CliCommand kConvertCommand;
+extern const CliCommand kCheckCommand;

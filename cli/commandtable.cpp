@@ -9,6 +9,7 @@ const std::vector<const CliCommand *> &cliCommands()
         &kCreateCommand, // cmd_create.cpp
         &kPackCommand, // cmd_pack.cpp
         &kConvertCommand, // cmd_convert.cpp
+        &kCheckCommand, // cmd_check.cpp
     };
     return table;
 }

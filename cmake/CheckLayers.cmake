@@ -6,6 +6,7 @@
 #   codec           format, system
 #   read            codec, format, system
 #   write           read, codec, format, system
+#   check           write, read, codec, format, system
 # progress.h, at the top of archive/, may be included everywhere. No layer
 # includes a Qt widget header.
 set(allowed_system "system")
@@ -13,7 +14,8 @@ set(allowed_format "format")
 set(allowed_codec "codec;format;system")
 set(allowed_read "read;codec;format;system")
 set(allowed_write "write;read;codec;format;system")
-set(layers system format codec read write)
+set(allowed_check "check;write;read;codec;format;system")
+set(layers system format codec read write check)
 set(problems "")
 foreach(layer ${layers})
   file(GLOB files RELATIVE ${KORVO_SOURCE_DIR} ${KORVO_SOURCE_DIR}/archive/${layer}/*.cpp

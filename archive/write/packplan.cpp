@@ -1,9 +1,11 @@
 #include "write/packplan.h"
 
+#include "format/gameloading.h"
 #include "format/windowsnames.h"
 #include "read/namepatterns.h"
 #include "system/sourcefile.h"
 #include "write/ddsimport.h"
+#include "write/lightplugin.h"
 #include "write/loosefiles.h"
 #include "write/writereasons.h"
 
@@ -179,14 +181,70 @@ void addArchive(Planner &p, std::vector<PathRecord> &records, const PresetArchiv
     p.plan.archives.push_back(std::move(a));
 }
 
+bool hasPluginNamed(const QStringList &plugins, const QString &name)
+{
+    for (const QString &plugin : plugins)
+        if (pluginBaseName(plugin).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool nameArchives(Planner &p)
 {
-    p.plan.name = p.request.name.isEmpty() ? defaultPackName(p.plan.modFolder, p.plan.leftOut) : p.request.name;
+    const PackRequest &r = p.request;
+    p.plan.plugins = topLevelPlugins(p.plan.leftOut);
+    if (r.name.isEmpty() && r.plugin.isEmpty() && p.plan.plugins.size() > 1) {
+        p.problem(QString(), QStringLiteral("%1 plugins in the folder (%2): say which one loads the archives, "
+                                            "which are named after it (--plugin NAME)")
+                                 .arg(p.plan.plugins.size())
+                                 .arg(p.plan.plugins.join(QStringLiteral(", "))));
+        return false;
+    }
+    p.plan.name = !r.name.isEmpty()     ? r.name
+                  : !r.plugin.isEmpty() ? pluginBaseName(r.plugin)
+                                        : defaultPackName(p.plan.modFolder, p.plan.leftOut);
     const QString why = packNameProblem(p.plan.name);
     if (why.isEmpty())
         return true;
     p.problem(QString(), QStringLiteral("the name \"%1\" cannot name archives: %2").arg(p.plan.name, why));
     return false;
+}
+
+// What loads the archives: a plugin of their name, the light plugin to be
+// written, or for Fallout 76 the INI line.
+void planLoading(Planner &p)
+{
+    const Game game = p.request.game;
+    if (!gameLoadsPlugins(game)) {
+        QStringList names;
+        for (const PackedArchive &a : p.plan.archives)
+            names << a.fileName;
+        p.plan.iniLine = iniArchiveLine(names);
+    }
+    const bool named = hasPluginNamed(p.plan.plugins, p.plan.name);
+    if (p.request.lightPlugin) {
+        const QString refusal = lightPluginRefusal(game);
+        const QString file = lightPluginFileName(p.plan.name);
+        const QString path = p.plan.outDir + QLatin1Char('/') + file;
+        if (!refusal.isEmpty())
+            p.problem(QString(), QStringLiteral("no light plugin for %1: %2").arg(gameTitle(game), refusal));
+        else if (named)
+            p.problem(QString(), QStringLiteral("a plugin named %1 is in the folder already: the archives load "
+                                                "with it, no light plugin is needed")
+                                     .arg(p.plan.name));
+        else if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            p.problem(file, QStringLiteral("is in the output folder already: a light plugin is never written "
+                                           "over it"));
+        else
+            p.plan.lightPluginPath = path;
+        return;
+    }
+    if (gameLoadsPlugins(game) && !named && !p.plan.archives.empty())
+        p.plan.warnings.push_back(
+            {QString(), QStringLiteral("no plugin %1.esp, %1.esm or %1.esl in the folder: the game will not load "
+                                       "these archives (name them after a plugin with --plugin NAME, or write a "
+                                       "light plugin %1.esp with --light-plugin)")
+                            .arg(p.plan.name)});
 }
 
 } // namespace
@@ -212,6 +270,15 @@ QString defaultPackName(const QString &modFolder, const std::vector<LeftOutFile>
     if (plugins == 1)
         return plugin.left(plugin.lastIndexOf(QLatin1Char('.')));
     return QFileInfo(QDir::cleanPath(modFolder)).fileName();
+}
+
+QStringList topLevelPlugins(const std::vector<LeftOutFile> &leftOut)
+{
+    QStringList plugins;
+    for (const LeftOutFile &f : leftOut)
+        if (f.kind == LeftOutKind::Plugin && isTopLevelPlugin(QFile::encodeName(f.name.toLower())))
+            plugins << f.name;
+    return plugins;
 }
 
 QString packNameProblem(const QString &name)
@@ -244,6 +311,7 @@ PackPlan planPack(const PackRequest &request, const Crc32Table &table, const std
         return plan;
     addArchive(p, p.main, plan.preset->general, mainBytes);
     addArchive(p, p.textures, plan.preset->textures, textureBytes);
+    planLoading(p);
     if (plan.archives.empty() && plan.problems.empty())
         p.problem(QString(), QStringLiteral("no file to pack in %1").arg(plan.modFolder));
     return plan;

@@ -30,6 +30,11 @@ struct PackRequest {
     QString modFolder;
     Game game = Game::Fallout4;
     QString name; // "" = the plugin's name when the folder holds exactly one, else the folder's name
+    // The plugin that loads the archives, which names them ("MyMod.esp" or
+    // "MyMod"): says which when the folder holds more than one. name wins.
+    QString plugin;
+    // Write NAME.esp, a light plugin (lightplugin.h), beside the archives.
+    bool lightPlugin = false;
     QString outDir; // "" = the mod folder
     // A missing outDir is no problem: the caller makes it before writing
     // (korvo-cli pack -o, as mkdir -p would). Something else of that name is.
@@ -64,6 +69,14 @@ struct PackPlan {
     std::vector<PackedArchive> archives; // Main, then Textures; only those with files
     std::vector<LeftOutFile> leftOut; // in the order of their names
     std::vector<PackProblem> problems;
+    // What does not stop the pack but should be said: the game will not
+    // load the archives (no plugin of their name).
+    std::vector<PackProblem> warnings;
+    QStringList plugins; // the plugins directly in the mod folder, as spelt there
+    QString lightPluginPath; // the light plugin to write once the archives are in place; "" for none
+    // Fallout 76 loads no plugins: the line its INI needs for these
+    // archives ("sResourceArchive2List=..."); "" for the other games.
+    QString iniLine;
     bool cancelled = false;
 
     bool writable() const { return !cancelled && problems.empty() && !archives.empty(); }
@@ -81,6 +94,17 @@ PackPlan planPack(const PackRequest &request, const Crc32Table &table,
 // folder's own name.
 QString defaultPackName(const QString &modFolder, const std::vector<LeftOutFile> &leftOut);
 
+// The plugins directly in the mod folder, from plan.leftOut.
+QStringList topLevelPlugins(const std::vector<LeftOutFile> &leftOut);
+
 // Why NAME cannot name archives ("" when it can): it is empty, holds a
 // folder separator, or is a name Windows cannot hold (windowsnames.h).
+//
+// The archives are named after request.name, else after request.plugin,
+// else after the one plugin in the folder. Two or more plugins and neither
+// given is a problem: which one loads the archives is the user's to say.
+// No plugin of the name (and no light plugin asked for) is a warning, for
+// the games that load archives by plugin; the light plugin is refused for
+// games it is not written for, beside a plugin of its name, and where a
+// file of its name is in the output folder.
 QString packNameProblem(const QString &name);

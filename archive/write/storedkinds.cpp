@@ -5,7 +5,7 @@
 
 bool storedByKind(const PathRecord &rec)
 {
-    static const char *const kinds[] = {"wem", "fuz", "xwm", "wav", "swf", "pex", "strings", "dlstrings", "ilstrings"};
+    static const char *const kinds[] = {"wem", "fuz", "xwm", "wav", "lip", "swf", "pex", "strings", "dlstrings", "ilstrings"};
     if (rec.extLength == 0 || int(rec.extStart) + int(rec.extLength) > rec.path.size())
         return false;
     const QByteArray ext = rec.path.mid(rec.extStart, rec.extLength).toLower();

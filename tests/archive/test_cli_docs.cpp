@@ -1,7 +1,9 @@
 // The manual page and the bash completion of korvo-cli, held against what
 // korvo-cli's own --help says: the page renders, and every option of every
 // command is in it and is offered by the completion.
+#include "check/checkrules.h"
 #include "cli.h"
+#include "files.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -113,6 +115,24 @@ private slots:
         QVERIFY(r.text.contains("korvo-cli - list, extract, check and create BA2 archives"));
         for (const QString &line : r.text.split('\n'))
             QVERIFY2(line.size() <= 80, qPrintable(line));
+    }
+
+    // Every rule of check in the page and the README, with the level and
+    // the source the checks give it.
+    void rulesDescribed()
+    {
+        const QString manual = QString::fromUtf8(readWholeFile(kManual));
+        const QString readme = QString::fromUtf8(readWholeFile(QStringLiteral(KORVO_CLI_SOURCE_DIR "/../README.md")));
+        for (const CheckRule &r : checkRules()) {
+            const QString level = findingLevelName(r.level);
+            const QString source = QString::fromLatin1(r.source);
+            QVERIFY2(manual.contains(QStringLiteral(".B %1\n(%2; %3) ").arg(QLatin1String(r.id), level, source)),
+                     r.id);
+            QVERIFY2(readme.contains(QStringLiteral("| `%1` | %2 | ").arg(QLatin1String(r.id), level)), r.id);
+            QVERIFY2(readme.contains(QRegularExpression(
+                         QStringLiteral("\\| `%1` \\|[^\n]*\\| %2 \\|\n").arg(QLatin1String(r.id), QRegularExpression::escape(source)))),
+                     r.id);
+        }
     }
 
     // Every option of every command's --help, and every command, in the page.

@@ -1,11 +1,14 @@
 // korvo-cli pack, run as a program: the archives and the summary on
 // stdout, --dry-run's plan and nothing written, a folder that cannot be
 // packed named file by file, and the command-line errors.
+#include "checkcases.h"
 #include "cli.h"
 #include "files.h"
 #include "modfolder.h"
 #include "patterns.h"
+#include "pluginfields.h"
 #include "read/ba2archive.h"
+#include "write/lightplugin.h"
 #include "write/packplan.h"
 #include "write/packreport.h"
 
@@ -23,6 +26,11 @@ private slots:
     void folderThatCannotBePacked();
     void outputFolderIsMade();
     void dryRunAndRunSayTheSame();
+    void checksFirst_data();
+    void checksFirst();
+    void plugins_data();
+    void plugins();
+    void lightPluginFields();
     void usageErrors_data();
     void usageErrors();
     void outputNotAFileRefused();
@@ -67,6 +75,8 @@ void TestCliPack::dryRunWritesNothing()
 {
     QTemporaryDir dir;
     const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
+    // The plugin the archives are named after, so that the game loads them.
+    QVERIFY(writeWholeFile(mod.folder + "/Chairs.esp", "TES4"));
     const QStringList before = filesBelow(mod.folder);
     const CliRun r = runKorvoCli({"pack", "-n", "-v", "--name", "Chairs", mod.folder});
     QCOMPARE(r.exitCode, 0);
@@ -141,7 +151,7 @@ void TestCliPack::outputFolderIsMade()
 void TestCliPack::dryRunAndRunSayTheSame()
 {
     QTemporaryDir dir;
-    const QByteArray sound = patternBytes(5000, 3, true);
+    const QByteArray sound = waveBytes(1, 5000); // PCM, which the check lets through
     QVERIFY(writeWholeFile(dir.path() + "/Mod/sound/a.wav", sound));
     QVERIFY(writeWholeFile(dir.path() + "/Mod/sound/b.wav", sound));
     QVERIFY(writeWholeFile(dir.path() + "/Mod/sound/c.fuz", patternBytes(3000, 4, true)));
@@ -158,6 +168,154 @@ void TestCliPack::dryRunAndRunSayTheSame()
     QCOMPARE(written, QStringLiteral("Mod - Main.ba2: 4 files, %1 bytes in the archive; 1 file shares data with "
                                      "another; 3 stored by their kind")
                           .arg(QLocale(QLocale::English).toString(size)));
+}
+
+void TestCliPack::checksFirst_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rules");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("planRefuses");
+    for (const LooseRuleCase &c : looseRuleCases())
+        QTest::addRow("%s", c.row) << c.name << c.bytes << c.packRules
+                                   << (c.planRefuses || (!c.packRules.isEmpty() && c.checkStatus == 1))
+                                   << c.planRefuses;
+}
+
+// The rules of check, run by pack before it writes: an error refuses with
+// its finding and nothing is written, unless --force; a warning is printed
+// and the pack goes on.
+void TestCliPack::checksFirst()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rules);
+    QFETCH(bool, refused);
+    QFETCH(bool, planRefuses);
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/Mod";
+    QVERIFY(writeWholeFile(mod + "/Mod.esp", "TES4"));
+    QVERIFY(writeWholeFile(mod + "/meshes/keep.nif", "nif"));
+    QVERIFY(writeWholeFile(mod + "/" + name, bytes));
+    const QString out = dir.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    CliRun r = runKorvoCli({"pack", "-o", out, mod});
+    QCOMPARE(r.exitCode, refused ? 1 : 0);
+    for (const QString &rule : rules)
+        QVERIFY2(r.err.contains("[" + rule + "]\n"), qPrintable(r.err));
+    if (rules.isEmpty() && !refused)
+        QCOMPARE(r.err, QString());
+    QCOMPARE(entriesIn(out).isEmpty(), refused);
+    if (!refused)
+        return;
+    QVERIFY2(r.err.endsWith("nothing written\n") || r.err.contains("nothing written: "), qPrintable(r.err));
+    r = runKorvoCli({"pack", "--force", "-o", out, mod});
+    QCOMPARE(r.exitCode, planRefuses ? 1 : 0);
+    QCOMPARE(entriesIn(out).isEmpty(), planRefuses);
+    if (!planRefuses)
+        QVERIFY2(r.err.contains("packing anyway (--force)"), qPrintable(r.err));
+}
+
+void TestCliPack::plugins_data()
+{
+    QTest::addColumn<QStringList>("plugins");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("written"); // in the output folder
+    QTest::addColumn<QString>("err"); // in stderr; "" for an empty one
+    QTest::addColumn<QString>("out"); // in stdout
+    QTest::addRow("one plugin") << QStringList{"Mod.esp"} << QStringList() << 0 << QStringList{"Mod - Main.ba2"}
+                                << "" << "";
+    QTest::addRow("no plugin: a warning")
+        << QStringList() << QStringList() << 0 << QStringList{"Folder - Main.ba2"}
+        << "korvo-cli: warning: no plugin Folder.esp, Folder.esm or Folder.esl in the folder: the game will not load "
+           "these archives"
+        << "";
+    QTest::addRow("two plugins: refused") << QStringList{"A.esp", "B.esm"} << QStringList() << 1 << QStringList()
+                                          << "2 plugins in the folder (A.esp, B.esm)" << "";
+    QTest::addRow("two plugins, --plugin says which")
+        << QStringList{"A.esp", "B.esm"} << QStringList{"--plugin", "B.esm"} << 0 << QStringList{"B - Main.ba2"}
+        << "" << "";
+    QTest::addRow("--plugin with no plugin there")
+        << QStringList() << QStringList{"--plugin", "Named"} << 0 << QStringList{"Named - Main.ba2"}
+        << "no plugin Named.esp" << "";
+    QTest::addRow("--light-plugin") << QStringList() << QStringList{"--light-plugin"} << 0
+                                    << QStringList{"Folder - Main.ba2", "Folder.esp"} << ""
+                                    << "Folder.esp: light plugin written";
+    QTest::addRow("--light-plugin for starfield")
+        << QStringList() << QStringList{"--light-plugin", "--game", "starfield"} << 2 << QStringList()
+        << "--light-plugin: a light plugin is written for Fallout 4 only" << "";
+    QTest::addRow("--light-plugin for fo76")
+        << QStringList() << QStringList{"--game", "fo76", "--light-plugin"} << 2 << QStringList()
+        << "Fallout 76 loads no plugins" << "";
+    QTest::addRow("fo76: the INI line")
+        << QStringList() << QStringList{"--game", "fo76"} << 0 << QStringList{"Folder - Main.ba2"} << ""
+        << "Fallout 76 loads these archives only when Fallout76Custom.ini lists them; add under [Archive]:\n"
+           "sResourceArchive2List=Folder - Main.ba2\n";
+}
+
+// Which plugin names the archives, the warning when none does, the light
+// plugin written beside them, and Fallout 76's INI line.
+void TestCliPack::plugins()
+{
+    QFETCH(QStringList, plugins);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QStringList, written);
+    QFETCH(QString, err);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/Folder";
+    QVERIFY(writeWholeFile(mod + "/meshes/a.nif", "nif"));
+    for (const QString &p : plugins)
+        QVERIFY(writeWholeFile(mod + "/" + p, "TES4"));
+    const QString outDir = dir.path() + "/out";
+    QVERIFY(QDir().mkpath(outDir));
+    const CliRun r = runKorvoCli(QStringList{"pack", "-o", outDir} + args + QStringList{mod});
+    QCOMPARE(r.exitCode, status);
+    QCOMPARE(entriesIn(outDir), written);
+    if (err.isEmpty())
+        QCOMPARE(r.err, QString());
+    else
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QVERIFY2(r.out.contains(out), qPrintable(r.out));
+}
+
+// The light plugin's bytes, read back field by field from the file the
+// pack wrote; one that is there already is never written over.
+void TestCliPack::lightPluginFields()
+{
+    QTemporaryDir dir;
+    const QString mod = dir.path() + "/Armour";
+    QVERIFY(writeWholeFile(mod + "/meshes/a.nif", "nif"));
+    CliRun r = runKorvoCli({"pack", "--light-plugin", mod});
+    QCOMPARE(r.exitCode, 0);
+    const PluginFields f = readPluginFields(readWholeFile(mod + "/Armour.esp"));
+    QVERIFY(f.complete);
+    QCOMPARE(f.type, QByteArray("TES4"));
+    QCOMPARE(f.flags, 0x200u);
+    QCOMPARE(f.formVersion, uint16_t(131));
+    QCOMPARE(f.subrecords.size(), 5);
+    QCOMPARE(f.subrecords[0].first + f.subrecords[1].first + f.subrecords[2].first + f.subrecords[3].first +
+                 f.subrecords[4].first,
+             QByteArray("HEDRCNAMMASTDATAINTV"));
+    QCOMPARE(f.subrecords[2].second, QByteArray("Fallout4.esm", 13));
+
+    // Now the folder holds Armour.esp: the archives load with it, and a
+    // second light plugin is refused, the first left as it is.
+    const QByteArray first = readWholeFile(mod + "/Armour.esp");
+    r = runKorvoCli({"pack", "--light-plugin", mod});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("is in the folder already"), qPrintable(r.err));
+    QCOMPARE(readWholeFile(mod + "/Armour.esp"), first);
+    const QString outDir = dir.path() + "/out";
+    QVERIFY(writeWholeFile(outDir + "/Other.esp", "mine"));
+    r = runKorvoCli({"pack", "--light-plugin", "--plugin", "Other", "-o", outDir, mod});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("Other.esp: is in the output folder already"), qPrintable(r.err));
+    QCOMPARE(entriesIn(outDir), QStringList{"Other.esp"});
+    QCOMPARE(readWholeFile(outDir + "/Other.esp"), QByteArray("mine"));
 }
 
 void TestCliPack::usageErrors_data()

@@ -56,6 +56,8 @@ private slots:
     void problems();
     void defaultName_data();
     void defaultName();
+    void plugins_data();
+    void plugins();
     void patterns();
     void hiddenFilesArePacked();
     void planInWords();
@@ -203,7 +205,6 @@ void TestPackPlan::defaultName_data()
     QTest::addColumn<QString>("name");
     QTest::addRow("one plugin") << QStringList{"Armour Pack.esp", "meshes/a.nif"} << "Armour Pack";
     QTest::addRow("one master") << QStringList{"Base.ESM", "meshes/a.nif"} << "Base";
-    QTest::addRow("two plugins: the folder") << QStringList{"A.esp", "B.esl", "meshes/a.nif"} << "Mod Folder";
     QTest::addRow("no plugin: the folder") << QStringList{"meshes/a.nif"} << "Mod Folder";
     QTest::addRow("a plugin below the top: the folder")
         << QStringList{"optional/Extra.esp", "meshes/a.nif"} << "Mod Folder";
@@ -223,6 +224,70 @@ void TestPackPlan::defaultName()
     // A name given wins.
     QCOMPARE(planFor(dir.path() + "/Mod Folder", Game::Fallout4, "Given").archives[0].fileName,
              QString("Given - Main.ba2"));
+}
+
+void TestPackPlan::plugins_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<bool>("light");
+    QTest::addColumn<QString>("name"); // "" when the plan cannot be written
+    QTest::addColumn<QString>("says"); // in the problem, or in the one warning; "" for neither
+    QTest::addColumn<bool>("writesLight");
+    const QStringList mesh{"meshes/a.nif"};
+    QTest::addRow("one plugin") << mesh + QStringList{"A.esp"} << "fo4" << "" << false << "A" << "" << false;
+    QTest::addRow("no plugin: a warning") << mesh << "fo4" << "" << false << "Mod Folder"
+                                          << "the game will not load these archives" << false;
+    QTest::addRow("two plugins: refused") << mesh + QStringList{"A.esp", "B.esl"} << "fo4" << "" << false << ""
+                                          << "2 plugins in the folder (A.esp, B.esl)" << false;
+    QTest::addRow("two plugins, --plugin says which")
+        << mesh + QStringList{"A.esp", "B.esl"} << "fo4" << "B.esl" << false << "B" << "" << false;
+    QTest::addRow("--plugin of none in the folder")
+        << mesh << "fo4" << "Named" << false << "Named" << "no plugin Named.esp" << false;
+    QTest::addRow("--light-plugin") << mesh << "fo4-v8" << "" << true << "Mod Folder" << "" << true;
+    QTest::addRow("--light-plugin named by --plugin")
+        << mesh + QStringList{"A.esp"} << "fo4" << "Extra" << true << "Extra" << "" << true;
+    QTest::addRow("--light-plugin beside its plugin")
+        << mesh + QStringList{"A.esp"} << "fo4" << "" << true << "" << "is in the folder already" << false;
+    QTest::addRow("--light-plugin for starfield")
+        << mesh << "starfield" << "" << true << "" << "Fallout 4 only" << false;
+    QTest::addRow("fo76: no plugin, no warning") << mesh << "fo76" << "" << false << "Mod Folder" << "" << false;
+}
+
+// Which plugin names the archives, what the plan says when none does, and
+// the light plugin it writes instead.
+void TestPackPlan::plugins()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, game);
+    QFETCH(QString, plugin);
+    QFETCH(bool, light);
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    QFETCH(bool, writesLight);
+    QTemporaryDir dir;
+    for (const QString &f : files)
+        QVERIFY(writeWholeFile(dir.path() + "/Mod Folder/" + f, patternBytes(64, 1)));
+    PackRequest request;
+    request.modFolder = dir.path() + "/Mod Folder";
+    QVERIFY(gameFromOption(game, request.game));
+    request.plugin = plugin;
+    request.lightPlugin = light;
+    const PackPlan plan = planPack(request, Crc32Table());
+    QStringList said = problemLines(plan);
+    for (const PackProblem &w : plan.warnings)
+        said << w.reason;
+    QCOMPARE(plan.writable(), !name.isEmpty());
+    QCOMPARE(int(said.size()), says.isEmpty() ? 0 : 1);
+    if (!says.isEmpty())
+        QVERIFY2(said[0].contains(says), qPrintable(said[0]));
+    if (name.isEmpty())
+        return;
+    QCOMPARE(plan.name, name);
+    QCOMPARE(plan.lightPluginPath,
+             writesLight ? QDir::cleanPath(request.modFolder) + "/" + name + ".esp" : QString());
+    QCOMPARE(plan.iniLine.isEmpty(), game != "fo76");
 }
 
 void TestPackPlan::patterns()

@@ -1,5 +1,6 @@
 #include "modfolder.h"
 
+#include "checkcases.h"
 #include "ddsbuilder.h"
 #include "files.h"
 #include "patterns.h"
@@ -48,7 +49,7 @@ ModFixture writeModFixture(const QString &folder, bool withStray)
     addMain(m, "Interface/MyMod/Icon.dds", DdsBuilder().size(16, 16).data(patternBytes(128, 3)).build());
     addMain(m, "readme.txt", patternBytes(3000, 4));
     addMain(m, "Scripts/MyMod/Quest.pex", patternBytes(5000, 5), true);
-    addMain(m, "Sound/FX/MyMod/Hit.wav", patternBytes(20000, 6), true);
+    addMain(m, "Sound/FX/MyMod/Hit.wav", waveBytes(1, 20000), true); // PCM, as the game plays
     addMain(m, "Sound/FX/MyMod/Hum.xwm", patternBytes(7000, 7), true);
     addMain(m, "Sound/Voice/MyMod.esp/MaleEvenToned/Line_0001.fuz", patternBytes(9000, 8), true);
     addMain(m, "Sound/FX/MyMod/Steps.wem", patternBytes(6000, 9), true);
