@@ -97,6 +97,9 @@ void MainWindow::refreshControls()
 
     if (m_selectEntriesAction)
         m_selectEntriesAction->setEnabled(m_extractEnabled && listShowsArchive());
+    // Check for Game needs an archive read or loose files loaded.
+    if (m_checkForGameAction)
+        m_checkForGameAction->setEnabled(canCheckForGame());
 
     // An archive that could not be read leaves "BA2 Error." and its name:
     // Clear List stays available to clear them.

@@ -61,6 +61,7 @@ void MainWindow::init()
     assignShortcuts(*ui);
     // The Edit menu before the menus get their Alt keys.
     setUpEntrySelection();
+    setUpGameCheck();
     setUpPreview();
     assignMnemonics(ui->menubar);
     letCommandKeysThrough(this);

@@ -8,7 +8,9 @@
 #pragma once
 
 #include "read/ba2archive.h"
+#include "check/findings.h"
 #include "format/crc32.h"
+#include "format/gameloading.h"
 #include "selectentriesdialog.h"
 #include "write/loosefiles.h"
 #include "write/pathrecord.h"
@@ -98,6 +100,14 @@ public:
     // those the list does not show too; the status bar says how many.
     void setUpEntrySelection();
     void selectEntriesCommand();
+
+    // Check for Game (workflows/checkforgame.cpp): the Archive menu's
+    // command, which runs the game's rules on the open archive or the
+    // loaded files and lists the findings.
+    void setUpGameCheck();
+    void checkForGameCommand();
+    bool canCheckForGame() const;
+    CheckReport checkWhatIsLoaded(Game game);
     // The number of entries selected, or -1 when the patterns are invalid.
     int selectEntriesByPattern(const EntryPatterns &patterns);
 
@@ -167,6 +177,7 @@ public:
     // empty when there is none.
     QString m_namingWarning;
     QAction *m_selectEntriesAction = nullptr;
+    QAction *m_checkForGameAction = nullptr;
     EntryPatterns m_entryPatterns; // as last typed
     // Entries that Select Entries chose among those the list does not show;
     // they stay selected until the list's selection changes otherwise.

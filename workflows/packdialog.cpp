@@ -1,5 +1,6 @@
 #include "packdialog.h"
 
+#include "check/packcheck.h"
 #include "dialogseam.h"
 #include "write/gamepresets.h"
 #include "write/packreport.h"
@@ -78,6 +79,29 @@ PackRequest requestOf(const PackForm &f)
     return r;
 }
 
+// The game's verdict below the plan: the check's findings, errors first,
+// the plan's warnings, and Fallout 76's INI line.
+QStringList checkLines(const PackPlan &plan, const CheckReport &report)
+{
+    QStringList lines;
+    lines << QString();
+    if (report.errors() > 0)
+        lines << QStringLiteral("Nothing is packed while the check finds errors (%1):").arg(findingCount(report));
+    else if (!report.findings.empty())
+        lines << QStringLiteral("The check found %1:").arg(findingCount(report));
+    else
+        lines << QStringLiteral("The check found nothing the game will crash on, refuse or not load.");
+    for (const Finding &finding : report.findings)
+        lines << findingLine(finding);
+    for (const PackProblem &w : plan.warnings)
+        lines << QStringLiteral("warning: ") + w.reason;
+    if (!plan.iniLine.isEmpty())
+        lines << QStringLiteral("Fallout 76 loads these archives only when Fallout76Custom.ini lists them; add "
+                                "under [Archive]:")
+              << plan.iniLine;
+    return lines;
+}
+
 // Plans again from the fields and shows the plan, or what stands in its way.
 void refresh(PackForm &f, const Crc32Table &table, PackPlan &plan)
 {
@@ -92,12 +116,17 @@ void refresh(PackForm &f, const Crc32Table &table, PackPlan &plan)
     plan = planPack(request, table);
     f.name->setPlaceholderText(request.name.isEmpty() ? plan.name : QString());
     QStringList lines;
-    if (plan.writable())
+    bool checked = false;
+    if (plan.writable()) {
         lines = describePackPlan(plan, false);
-    else
+        const CheckReport report = checkPackPlan(plan, CheckOptions());
+        checked = report.errors() == 0;
+        lines << checkLines(plan, report);
+    } else {
         lines << QStringLiteral("Nothing can be packed until these are settled:") << problemLines(plan);
+    }
     f.planView->setPlainText(lines.join(QLatin1Char('\n')));
-    f.pack->setEnabled(plan.writable());
+    f.pack->setEnabled(plan.writable() && checked);
 }
 
 void connectForm(PackForm &f, const Crc32Table &table, const QString &browseFrom, PackPlan &plan)
@@ -122,7 +151,7 @@ void connectForm(PackForm &f, const Crc32Table &table, const QString &browseFrom
         const PackRequest now = requestOf(f);
         if (now.modFolder != f.planned.modFolder || now.game != f.planned.game || now.name != f.planned.name)
             update();
-        if (plan.writable())
+        if (plan.writable() && f.pack->isEnabled())
             f.dialog->accept();
     });
     QObject::connect(f.cancel, &QPushButton::clicked, f.dialog, &QDialog::reject);

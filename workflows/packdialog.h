@@ -1,8 +1,9 @@
 // The small dialog of "Pack for game…": the mod folder, the game and the
 // archives' name, and below them the plan as korvo-cli pack --dry-run
-// prints it, kept up to date as they change. Pack can be pressed only while
-// the plan can be written; otherwise the view names every file in the way
-// and why.
+// prints it, kept up to date as they change, and below it the findings of
+// the game's check of every file to be packed (check/packcheck.h). Pack can
+// be pressed only while the plan can be written and the check finds no
+// error; otherwise the view names every file in the way and why.
 //
 // Its controls, by object name: lineEdit_PackFolder, pushButton_PackBrowse
 // (a folder dialog through the dialog seam), comboBox_PackGame (the games

@@ -3,6 +3,7 @@
 #include "check/archivecheck.h"
 #include "check/loadcheck.h"
 #include "check/loosecheck.h"
+#include "read/ba2archive.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -38,16 +39,23 @@ QStringList pluginsIn(const QDir &dir)
     return plugins;
 }
 
-void checkOneArchive(const QString &given, const CheckOptions &options, CheckReport &report)
+// Whether the game loads the archive from its folder: the plugins beside
+// it and the INI files there and above.
+void checkArchiveLoading(const QString &given, const CheckOptions &options, CheckReport &report)
 {
     const QFileInfo info(given);
     FolderArchives folder;
     folder.archives << info.fileName();
     folder.plugins = pluginsIn(info.absoluteDir());
     folder.listed = archivesListedInIniFiles(iniFilesFor(info.absolutePath(), options));
-    countArchive(checkArchiveFile(given, given, options, report), folder);
-    folder.general = folder.textures = 0; // one archive says nothing of the game's count
+    // One archive says nothing of the game's count: general and textures stay 0.
     checkFolderLoading(folder, given, [&given](const QString &) { return given; }, options, report);
+}
+
+void checkOneArchive(const QString &given, const CheckOptions &options, CheckReport &report)
+{
+    checkArchiveFile(given, given, options, report);
+    checkArchiveLoading(given, options, report);
 }
 
 void checkFolder(const QString &given, const CheckOptions &options, CheckReport &report)
@@ -101,6 +109,16 @@ CheckReport checkPaths(const QStringList &paths, const CheckOptions &options)
         else
             checkLooseFiles({{info.fileName(), given, given}}, options, report);
     }
+    report.sortErrorsFirst();
+    return report;
+}
+
+CheckReport checkReadArchive(Ba2Archive &archive, const QString &path, const CheckOptions &options)
+{
+    CheckReport report;
+    checkOpenArchive(archive, path, options, report);
+    if (!report.cancelled)
+        checkArchiveLoading(path, options, report);
     report.sortErrorsFirst();
     return report;
 }

@@ -10,6 +10,12 @@
 
 #include <QStringList>
 
+class Ba2Archive;
+
 // The findings of every path, errors first. A path that is not there is an
 // unreadable finding.
 CheckReport checkPaths(const QStringList &paths, const CheckOptions &options);
+
+// The same for an archive read already from path (the window's): its
+// checks, and whether the game loads it from where it is. Errors first.
+CheckReport checkReadArchive(Ba2Archive &archive, const QString &path, const CheckOptions &options);

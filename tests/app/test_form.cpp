@@ -270,7 +270,8 @@ private slots:
         QTest::newRow("menuArchive") << "Archive"
                                      << "menubar"
                                      << QStringList{"action_Open_Archive", "action_Create_Archive_from_Folder",
-                                                    "action_Upgrade_Archive", "-", "action_Settings"};
+                                                    "action_Upgrade_Archive", "action_Check_for_Game", "-",
+                                                    "action_Settings"};
         QTest::newRow("menuDisplay") << "Display"
                                      << "menubar" << QStringList{">menuList_View", ">menuTheme"};
         QTest::newRow("menuList_View") << "List View"

@@ -105,8 +105,11 @@ private slots:
         QVERIFY2(script.plansSeen[1].contains("  MyMod - Main.ba2: general, version 2, zlib, 14 files"),
                  qPrintable(script.plansSeen[1]));
         QVERIFY(script.plansSeen[1].contains("  MyMod - Textures.ba2: texture, version 3, LZ4, 3 files"));
-        QVERIFY(script.plansSeen[1].endsWith("Left out: 6 files (1 plugin, 1 archive, 1 script source, "
-                                             "3 desktop files)"));
+        QVERIFY(script.plansSeen[1].contains("Left out: 6 files (1 plugin, 1 archive, 1 script source, "
+                                             "3 desktop files)\n"));
+        QVERIFY2(script.plansSeen[1].endsWith(
+                     "\nThe check found nothing the game will crash on, refuse or not load."),
+                 qPrintable(script.plansSeen[1]));
         QVERIFY(script.packEnabled);
 
         Ba2Archive main;
@@ -166,6 +169,42 @@ private slots:
         QVERIFY(script.plansSeen[0].contains("  Chairs - Main.ba2: general, version 1"));
         QCOMPARE(entriesIn(mod.folder).filter(".ba2"), QStringList{"MyMod - Old.ba2"});
         QVERIFY(env.boxes.empty());
+    }
+
+    // The game's check before anything is written: an error (a BC1
+    // texture of 30 x 30) is listed and keeps Pack off; with a warning
+    // alone (100 x 60) the finding is listed and the pack goes ahead.
+    void checkFindingsBeforeWriting()
+    {
+        const QString mod = root() + "/Mod";
+        QVERIFY(writeWholeFile(mod + "/Mod.esp", "TES4"));
+        QVERIFY(writeWholeFile(mod + "/textures/a.dds",
+                               DdsBuilder().size(30, 30).data(QByteArray(512, '\x55')).build()));
+        auto w = startWindow();
+        DialogScript script;
+        script.typedFolder = mod;
+        useScript(script);
+        w->ui->action_Pack_for_Game->trigger();
+        QVERIFY(!script.packEnabled);
+        QVERIFY2(script.plansSeen[0].contains("\nNothing is packed while the check finds errors (1 error, 1 warning):\n"
+                                              "error: textures/a.dds: 30 x 30 BC1_UNORM: a block-compressed "
+                                              "texture's width and height must be multiples of 4 (the game crashes "
+                                              "on it) [texture-block-size]\n"
+                                              "warning: textures/a.dds: 30 x 30 BC1_UNORM: width or height is not a "
+                                              "power of two [texture-power-of-two]"),
+                 qPrintable(script.plansSeen[0]));
+        QCOMPARE(entriesIn(mod).filter(".ba2"), QStringList());
+        QVERIFY(env.boxes.empty());
+
+        QVERIFY(writeWholeFile(mod + "/textures/a.dds",
+                               DdsBuilder().size(100, 60).data(QByteArray(3000, '\x55')).build()));
+        w->ui->action_Pack_for_Game->trigger();
+        QVERIFY(script.packEnabled);
+        QVERIFY2(script.plansSeen.last().contains("\nThe check found 0 errors, 1 warning:\nwarning: textures/a.dds: "
+                                                  "100 x 60 BC1_UNORM: width or height is not a power of two "
+                                                  "[texture-power-of-two]"),
+                 qPrintable(script.plansSeen.last()));
+        QCOMPARE(entriesIn(mod).filter(".ba2"), QStringList{"Mod - Textures.ba2"});
     }
 
     // Cancel in the progress dialog while the texture archive is written:
