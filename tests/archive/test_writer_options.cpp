@@ -109,7 +109,7 @@ void readBackByTheEngine(const QByteArray &archiveBytes, const QList<Source> &fi
 QList<Source> filesOfEveryKind()
 {
     QList<Source> files;
-    const char *stored[] = {"wem", "fuz", "xwm", "wav", "swf", "pex", "strings", "dlstrings", "ilstrings"};
+    const char *stored[] = {"wem", "fuz", "xwm", "wav", "lip", "swf", "pex", "strings", "dlstrings", "ilstrings"};
     int seed = 1;
     for (const char *ext : stored)
         files << Source{QStringLiteral("mod/kept/file.%1").arg(ext), patternBytes(3000 + seed * 100, uint32_t(seed++), true)};
@@ -123,7 +123,8 @@ QList<Source> filesOfEveryKind()
 
 bool storedKind(const QByteArray &name)
 {
-    for (const char *ext : {".wem", ".fuz", ".xwm", ".wav", ".swf", ".pex", ".strings", ".dlstrings", ".ilstrings"})
+    for (const char *ext :
+         {".wem", ".fuz", ".xwm", ".wav", ".lip", ".swf", ".pex", ".strings", ".dlstrings", ".ilstrings"})
         if (name.endsWith(ext))
             return true;
     return false;
@@ -190,7 +191,7 @@ void TestWriterOptions::storedKindsInACompressedArchive()
         o.jobs = jobs;
         const Saved s = save(list, dir.filePath("kinds.ba2"), o);
         QCOMPARE(s.result, 1);
-        QCOMPARE(s.summary.filesStoredByKind, uint64_t(10));
+        QCOMPARE(s.summary.filesStoredByKind, uint64_t(11)); // ten kinds and the large sound
         const Archive a = parse(s.bytes);
         QVERIFY(a.ok);
         for (const Entry &e : a.entries) {
