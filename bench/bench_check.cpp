@@ -112,15 +112,13 @@ int main(int argc, char **argv)
             return 1;
         const double verify = bestSeconds(runs, [&archive] { verifyArchive(archive, ProgressHooks(), 0); });
         size_t findings = 0;
-        const double check = bestSeconds(runs, [&path, &findings] {
-            findings = checkPaths({path}, CheckOptions()).findings.size();
-        });
+        const double check =
+            bestSeconds(runs, [&path, &findings] { findings = checkPaths({path}, CheckOptions()).findings.size(); });
         met = met && check < kGoalSeconds;
         std::printf("  %-22s %6u entries %8.1f MiB: check %.3f s (%zu findings), decoding alone %.3f s, "
                     "ratio %.2f: %s\n",
-                    qPrintable(QFileInfo(path).fileName()), archive.fileCount,
-                    mib(double(QFileInfo(path).size())), check, findings, verify, verify > 0 ? check / verify : 0.0,
-                    verdict(check < kGoalSeconds));
+                    qPrintable(QFileInfo(path).fileName()), archive.fileCount, mib(double(QFileInfo(path).size())),
+                    check, findings, verify, verify > 0 ? check / verify : 0.0, verdict(check < kGoalSeconds));
     }
 
     // A Data folder of many small mods: one archive each, and its plugin.
@@ -139,9 +137,8 @@ int main(int argc, char **argv)
             return 1;
     }
     size_t findings = 0;
-    const double folder = bestSeconds(runs, [&data, &findings] {
-        findings = checkPaths({data}, CheckOptions()).findings.size();
-    });
+    const double folder =
+        bestSeconds(runs, [&data, &findings] { findings = checkPaths({data}, CheckOptions()).findings.size(); });
     const double perArchive = folder / mods;
     met = met && perArchive < kGoalSeconds;
     std::printf("check of a Data folder of %d archives (%.2f MiB each): %.3f s, %.4f s per archive "

@@ -89,8 +89,8 @@ const char *checkNotes()
             t += QStringLiteral("  ") + findingLevelName(r.level).leftJustified(8) + QLatin1String(r.id) +
                  QLatin1Char('\n');
             QString line = QStringLiteral("   ");
-            const QString says = QLatin1String(r.says) + QStringLiteral(" (") + QLatin1String(r.source) +
-                                 QLatin1Char(')');
+            const QString says =
+                QLatin1String(r.says) + QStringLiteral(" (") + QLatin1String(r.source) + QLatin1Char(')');
             for (const QString &word : says.split(QLatin1Char(' '))) {
                 if (line.size() + 1 + word.size() > 79) {
                     t += line + QLatin1Char('\n');
@@ -100,22 +100,21 @@ const char *checkNotes()
             }
             t += line + QLatin1Char('\n');
         }
-        t += QStringLiteral(
-            "\n"
-            "An error is what the game crashes on, refuses or does not load; a warning\n"
-            "is what it loads but does not expect, or what a mod should not ship. A\n"
-            "finding reads \"error: FILE: ENTRY: WHY [rule]\" (no ENTRY for a loose\n"
-            "file); the last line counts them.\n"
-            "\n"
-            "PATH is an archive (the plugins and INI files beside it decide whether\n"
-            "it loads), a mod folder before packing, or a game's Data folder: its\n"
-            "archives at the top are checked, the plugins and INI files there (and\n"
-            "in the folder above) decide which load, and every other file below it\n"
-            "is checked as a loose file. The game's own archives (\"Fallout4 - *.ba2\")\n"
-            "load by its INI.\n"
-            "\n"
-            "Exit status: 0 no findings, 1 errors, 4 warnings only, 2 a wrong\n"
-            "command line.\n");
+        t += QStringLiteral("\n"
+                            "An error is what the game crashes on, refuses or does not load; a warning\n"
+                            "is what it loads but does not expect, or what a mod should not ship. A\n"
+                            "finding reads \"error: FILE: ENTRY: WHY [rule]\" (no ENTRY for a loose\n"
+                            "file); the last line counts them.\n"
+                            "\n"
+                            "PATH is an archive (the plugins and INI files beside it decide whether\n"
+                            "it loads), a mod folder before packing, or a game's Data folder: its\n"
+                            "archives at the top are checked, the plugins and INI files there (and\n"
+                            "in the folder above) decide which load, and every other file below it\n"
+                            "is checked as a loose file. The game's own archives (\"Fallout4 - *.ba2\")\n"
+                            "load by its INI.\n"
+                            "\n"
+                            "Exit status: 0 no findings, 1 errors, 4 warnings only, 2 a wrong\n"
+                            "command line.\n");
         return t.toStdString();
     }();
     return notes.c_str();
@@ -133,8 +132,7 @@ const CliCommand kCheckCommand{
     "item decoded. Writes nothing.\n",
     {
         {"game", 'g', "GAME", "the game: fo4 (the default), fo4-v8, fo76 or starfield"},
-        {"ini", 0, "FILE", "an INI file whose archive lists the game reads (may be given more than once)",
-         "a file"},
+        {"ini", 0, "FILE", "an INI file whose archive lists the game reads (may be given more than once)", "a file"},
         {"max-general", 0, "N", "general archives Fallout 4 loads in all (default: about 256)"},
         {"max-textures", 0, "N", "texture archives Fallout 4 loads in all (default: about 255)"},
         {"json", 0, nullptr, "the findings and their counts as one JSON document"},

@@ -119,7 +119,8 @@ bool passesCheck(const CliInvocation &call, const PackPlan &plan)
             cliError(findingLine(f));
     if (!quiet)
         for (const PackProblem &w : plan.warnings)
-            cliError(QStringLiteral("warning: ") + (w.file.isEmpty() ? w.reason : w.file + QStringLiteral(": ") + w.reason));
+            cliError(QStringLiteral("warning: ") +
+                     (w.file.isEmpty() ? w.reason : w.file + QStringLiteral(": ") + w.reason));
     if (report.errors() == 0)
         return true;
     if (force) {
@@ -127,9 +128,9 @@ bool passesCheck(const CliInvocation &call, const PackPlan &plan)
             cliError(QStringLiteral("packing anyway (--force): %1").arg(findingCount(report)));
         return true;
     }
-    cliError(QStringLiteral("nothing written: %1 the game would crash on, refuse or not load (--force packs "
-                            "anyway)")
-                 .arg(report.errors() == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(report.errors())));
+    const int errors = report.errors();
+    cliError(QStringLiteral("nothing written: %1 the game would crash on, refuse or not load (--force packs anyway)")
+                 .arg(errors == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(errors)));
     return false;
 }
 
@@ -156,7 +157,8 @@ int writePlugin(const PackPlan &plan, bool quiet)
         return exitstatus::kFailed;
     }
     if (!quiet)
-        cliOut(QStringLiteral("%1: light plugin written (flagged light, no records: it loads the archives)").arg(file));
+        cliOut(QStringLiteral("%1: light plugin written (flagged light, no records: it loads the archives)")
+                   .arg(file));
     return exitstatus::kSuccess;
 }
 

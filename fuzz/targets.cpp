@@ -5,6 +5,7 @@
 #include "targets.h"
 
 #include "read/ba2archive.h"
+#include "check/archivecheck.h"
 #include "format/ba2format.h"
 #include "format/ddsheader.h"
 #include "write/ddsimport.h"
@@ -306,6 +307,20 @@ int fuzzArchive(const uint8_t *data, size_t size)
         FUZZ_CHECK(!report.issues[k].reason.isEmpty() && !report.issues[k].codes.isEmpty());
         if (size <= kNoMemoryCheckLimit)
             FUZZ_CHECK(!report.issues[k].codes.contains(extract::kNoMemory));
+    }
+
+    // The game's check of the archive for every game: each finding of a
+    // rule in the table, with its level, naming the archive and saying why.
+    for (const QString &option : gameOptions()) {
+        CheckOptions options;
+        gameFromOption(option, options.game);
+        options.jobs = 1;
+        CheckReport findings;
+        checkOpenArchive(a, w.input, options, findings);
+        for (const Finding &f : findings.findings) {
+            FUZZ_CHECK(checkRule(f.rule).level == f.level && QLatin1String(checkRule(f.rule).id) == f.rule);
+            FUZZ_CHECK(f.file == w.input && !f.message.isEmpty());
+        }
     }
 
     if (a.fileCount > kExtractEntryLimit)

@@ -15,8 +15,9 @@
 #include <cstdint>
 
 // The archive reader over the bytes as a file, then the in-memory pass over
-// every item that verifyArchive makes, and for small archives an extraction
-// into a scratch folder that must not write anything outside it.
+// every item that verifyArchive makes, the game's check of the archive for
+// every game, and for small archives an extraction into a scratch folder
+// that must not write anything outside it.
 int fuzzArchive(const uint8_t *data, size_t size);
 
 // importDdsTexture and its chunk plan over the bytes as a DDS file.

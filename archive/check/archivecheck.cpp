@@ -2,14 +2,32 @@
 
 #include "check/namerules.h"
 #include "check/texturerules.h"
+#include "check/wavheader.h"
 #include "format/dxgiformats.h"
 #include "format/entrynametext.h"
 #include "read/ba2archive.h"
 #include "read/verify.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCubeFaces = 6;
+constexpr int kWaveHeaderBytes = 4096;
+
+// The first bytes (at most n) a general entry decodes to; fewer, or none,
+// when its item is damaged (which the decoding of every item reports).
+QByteArray entryStart(Ba2Archive &archive, uint32_t index, Ba2ItemBuffers &buffers, int n)
+{
+    QByteArray start;
+    if (archive.itemCount(index) < 1)
+        return start;
+    archive.decodeItem(archive.item(index, 0), buffers, [&start, n](const char *data, uint64_t size) {
+        start.append(data, int(std::min<uint64_t>(size, uint64_t(n - start.size()))));
+        return start.size() < n; // enough read: decoding stops here
+    });
+    return start;
+}
 
 uint64_t mipChainBytes(const DxgiFormatInfo &info, uint32_t width, uint32_t height, uint32_t mips)
 {
@@ -22,8 +40,7 @@ uint64_t mipChainBytes(const DxgiFormatInfo &info, uint32_t width, uint32_t heig
     return bytes;
 }
 
-void checkVersion(const Ba2Archive &archive, const QString &shown, const CheckOptions &options,
-                  CheckReport &report)
+void checkVersion(const Ba2Archive &archive, const QString &shown, const CheckOptions &options, CheckReport &report)
 {
     QString why;
     const VersionFit fit = archiveVersionFit(options.game, archive.version, &why);
@@ -64,15 +81,27 @@ void checkOpenArchive(Ba2Archive &archive, const QString &shown, const CheckOpti
         report.add(rule::kArchiveSize, shown, QString(),
                    QStringLiteral("%1 MiB: more than 4 GiB, where the game's tools stop (at about 4,000 MiB)")
                        .arg(archive.fileSize >> 20));
+    // Only the start of each .wav is decoded here, into buffers of the size
+    // it needs.
+    Ba2ItemBuffers buffers(0);
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         const Ba2FileEntry &e = archive.entries[i];
         const QString name = entryNameText(e.name, e.nameSize);
         checkFileName(name, archive.decodedSize(i), shown, name, report);
-        if (archive.isTexture)
+        if (archive.isTexture) {
             checkTextureEntry(archive, i, name, shown, options, report);
-        else if (e.packedSize != 0 && belongsStored(name))
+            continue;
+        }
+        if (e.packedSize != 0 && belongsStored(name))
             report.add(rule::kStoredKind, shown, name,
                        QStringLiteral("compressed: sounds, .lip files and string tables belong stored"));
+        if (isWaveName(name) && archive.decodedSize(i) > 0) {
+            const QByteArray start = entryStart(archive, i, buffers, kWaveHeaderBytes);
+            const QString why = start.isEmpty() ? QString() : wavNotPcm(start);
+            if (!why.isEmpty())
+                report.add(rule::kSoundFormat, shown, name,
+                           QStringLiteral("a .wav the game does not play: ") + why + QStringLiteral(" (it plays PCM)"));
+        }
     }
     if (!options.goOn()) {
         report.cancelled = true;

@@ -20,9 +20,9 @@ int CheckReport::warnings() const
 
 void CheckReport::sortErrorsFirst()
 {
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const Finding &a, const Finding &b) { return a.level == FindingLevel::Error &&
-                                                                     b.level != FindingLevel::Error; });
+    std::stable_sort(findings.begin(), findings.end(), [](const Finding &a, const Finding &b) {
+        return a.level == FindingLevel::Error && b.level != FindingLevel::Error;
+    });
 }
 
 QString findingLine(const Finding &f)
@@ -30,8 +30,7 @@ QString findingLine(const Finding &f)
     QString line = findingLevelName(f.level) + QStringLiteral(": ") + f.file;
     if (!f.entry.isEmpty())
         line += QStringLiteral(": ") + f.entry;
-    return line + QStringLiteral(": ") + f.message + QStringLiteral(" [") + QLatin1String(f.rule) +
-           QLatin1Char(']');
+    return line + QStringLiteral(": ") + f.message + QStringLiteral(" [") + QLatin1String(f.rule) + QLatin1Char(']');
 }
 
 QString findingCount(const CheckReport &report)

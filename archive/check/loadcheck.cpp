@@ -89,9 +89,9 @@ void checkFolderLoading(const FolderArchives &folder, const QString &folderShown
                            .arg(base));
     }
     if (!unlisted.isEmpty())
-        report.add(rule::kIniLine, folderShown, QString(),
-                   QStringLiteral("Fallout 76 loads no plugins; add to %1 under %2: %3")
-                       .arg(QLatin1String(kFallout76Ini), QLatin1String(kFallout76IniSection),
-                            iniArchiveLine(unlisted)));
+        report.add(
+            rule::kIniLine, folderShown, QString(),
+            QStringLiteral("Fallout 76 loads no plugins; add to %1 under %2: %3")
+                .arg(QLatin1String(kFallout76Ini), QLatin1String(kFallout76IniSection), iniArchiveLine(unlisted)));
     checkCounts(folder, folderShown, options, report);
 }

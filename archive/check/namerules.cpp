@@ -42,8 +42,7 @@ bool belongsStored(const QString &name)
     return endsWithAny(name.toLower(), {".wav", ".xwm", ".fuz", ".lip", ".strings", ".dlstrings", ".ilstrings"});
 }
 
-void checkFileName(const QString &name, uint64_t size, const QString &file, const QString &entry,
-                   CheckReport &report)
+void checkFileName(const QString &name, uint64_t size, const QString &file, const QString &entry, CheckReport &report)
 {
     const QString lower = name.toLower();
     const QString junk = junkReason(lower, size);
@@ -54,8 +53,8 @@ void checkFileName(const QString &name, uint64_t size, const QString &file, cons
                    QStringLiteral("the game plays no %1 sound: use .wav (PCM), .xwm or .fuz")
                        .arg(lower.mid(lower.lastIndexOf(QLatin1Char('.')))));
     if (lower.startsWith(QLatin1String("textures/")) && !lower.endsWith(QLatin1String(".dds")) &&
-        endsWithAny(lower, {".png", ".tga", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".psd", ".gif", ".webp",
-                            ".hdr", ".exr"}))
+        endsWithAny(
+            lower, {".png", ".tga", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".psd", ".gif", ".webp", ".hdr", ".exr"}))
         report.add(rule::kTextureNotDds, file, entry,
                    QStringLiteral("an image that is no DDS file: the game loads DDS textures only"));
 }

@@ -10,8 +10,7 @@
 
 // Adds what the file breaks. name is its archive name ("/" between
 // folders, any letter case); size its bytes (unpacked, in an archive).
-void checkFileName(const QString &name, uint64_t size, const QString &file, const QString &entry,
-                   CheckReport &report);
+void checkFileName(const QString &name, uint64_t size, const QString &file, const QString &entry, CheckReport &report);
 
 // True for a .wav file, by its name.
 bool isWaveName(const QString &name);

@@ -49,7 +49,8 @@ void checkArchiveLoading(const QString &given, const CheckOptions &options, Chec
     folder.plugins = pluginsIn(info.absoluteDir());
     folder.listed = archivesListedInIniFiles(iniFilesFor(info.absolutePath(), options));
     // One archive says nothing of the game's count: general and textures stay 0.
-    checkFolderLoading(folder, given, [&given](const QString &) { return given; }, options, report);
+    checkFolderLoading(
+        folder, given, [&given](const QString &) { return given; }, options, report);
 }
 
 void checkOneArchive(const QString &given, const CheckOptions &options, CheckReport &report)
@@ -87,7 +88,8 @@ void checkFolder(const QString &given, const CheckOptions &options, CheckReport 
         countArchive(checkArchiveFile(dir.filePath(archive), joined(given, archive), options, report), folder);
     }
     folder.listed = archivesListedInIniFiles(iniFilesFor(dir.absolutePath(), options));
-    checkFolderLoading(folder, given, [&given](const QString &a) { return joined(given, a); }, options, report);
+    checkFolderLoading(
+        folder, given, [&given](const QString &a) { return joined(given, a); }, options, report);
     checkLooseFiles(loose, options, report);
 }
 

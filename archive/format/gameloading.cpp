@@ -15,7 +15,10 @@ struct GameFacts {
 
 const GameFacts kGames[] = {
     {Game::Fallout4, "fo4", "Fallout 4", "Fallout4.esm", {"Fallout4.ini", "Fallout4Custom.ini", nullptr}},
-    {Game::Fallout4V8, "fo4-v8", "Fallout 4 (current release)", "Fallout4.esm",
+    {Game::Fallout4V8,
+     "fo4-v8",
+     "Fallout 4 (current release)",
+     "Fallout4.esm",
      {"Fallout4.ini", "Fallout4Custom.ini", nullptr}},
     {Game::Fallout76, "fo76", "Fallout 76", "SeventySix.esm", {"Fallout76.ini", "Fallout76Custom.ini", nullptr}},
     {Game::Starfield, "starfield", "Starfield", "Starfield.esm", {"Starfield.ini", "StarfieldCustom.ini", nullptr}},
@@ -34,9 +37,8 @@ const QRegularExpression &pluginSuffix(Game game)
 {
     static const QRegularExpression fallout4(QStringLiteral("^(.+) - (main|textures|voices_[a-z]+)\\.ba2$"),
                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression starfield(
-        QStringLiteral("^(.+) - (main|main[0-9]+|textures|voices_[a-z]+)\\.ba2$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression starfield(QStringLiteral("^(.+) - (main|main[0-9]+|textures|voices_[a-z]+)\\.ba2$"),
+                                              QRegularExpression::CaseInsensitiveOption);
     return game == Game::Starfield ? starfield : fallout4;
 }
 

@@ -140,6 +140,10 @@ void TestCheck::archiveRules_data()
     sounds.addFile("sound/voice/mod.esp/line.lip", QByteArray(200, 'b'), Codec::Zlib);
     sounds.addFile("strings/mod_en.strings", QByteArray(200, 'c'), Codec::Stored);
     QTest::addRow("compressed sound and lip") << "fo4" << sounds << QStringList{"stored-kind", "stored-kind"};
+    Ba2Builder waves;
+    waves.addFile("sound/fx/shot.wav", waveBytes(0x55, 4000));
+    waves.addFile("sound/fx/hit.wav", waveBytes(1, 4000));
+    QTest::addRow("a wav entry of mp3 data") << "fo4" << waves << QStringList{"sound-format"};
     Ba2Builder junk;
     junk.addFile("meshes/thumbs.db", "x");
     junk.addFile("sound/fx/shot.mp3", "ID3");
@@ -187,9 +191,8 @@ void TestCheck::loading_data()
     const QByteArray plugin = "TES4";
     QTest::addRow("plugin beside") << FileMap{{"Mod.esp", plugin}, {"Mod - Main.ba2", v1}} << QStringList()
                                    << QStringList() << "";
-    QTest::addRow("plugin of any case")
-        << FileMap{{"MOD.ESM", plugin}, {"mod - textures.ba2", archive(1, true)}} << QStringList() << QStringList()
-        << "";
+    QTest::addRow("plugin of any case") << FileMap{{"MOD.ESM", plugin}, {"mod - textures.ba2", archive(1, true)}}
+                                        << QStringList() << QStringList() << "";
     QTest::addRow("voices") << FileMap{{"Mod.esl", plugin}, {"Mod - Voices_de.ba2", v1}} << QStringList()
                             << QStringList() << "";
     QTest::addRow("no plugin") << FileMap{{"Mod - Main.ba2", v1}} << QStringList() << QStringList{"not-loaded"}
@@ -201,11 +204,9 @@ void TestCheck::loading_data()
     QTest::addRow("listed in the INI beside")
         << FileMap{{"Mod.ba2", v1}, {"Fallout4Custom.ini", "[Archive]\r\nsResourceArchiveList2=Other.ba2, Mod.ba2\r\n"}}
         << QStringList() << QStringList() << "";
-    QTest::addRow("the game's own") << FileMap{{"Fallout4 - Meshes.ba2", v1}} << QStringList() << QStringList()
-                                    << "";
-    QTest::addRow("starfield numbered main")
-        << FileMap{{"Mod.esm", plugin}, {"Mod - Main01.ba2", archive(2)}} << QStringList{"--game", "starfield"}
-        << QStringList() << "";
+    QTest::addRow("the game's own") << FileMap{{"Fallout4 - Meshes.ba2", v1}} << QStringList() << QStringList() << "";
+    QTest::addRow("starfield numbered main") << FileMap{{"Mod.esm", plugin}, {"Mod - Main01.ba2", archive(2)}}
+                                             << QStringList{"--game", "starfield"} << QStringList() << "";
     QTest::addRow("fo76: the INI line")
         << FileMap{{"Mod - Main.ba2", v1}, {"Mod - Textures.ba2", archive(1, true)}} << QStringList{"--game", "fo76"}
         << QStringList{"ini-line"}
@@ -254,19 +255,23 @@ void TestCheck::textLines()
     QCOMPARE(r.exitCode, 1);
     const QString d = dir.path();
     QCOMPARE(r.out.split('\n'),
-             QStringList({"error: " + d + "/Mod.ba2: Fallout 4 loads it only when an INI lists it: its name is not "
-                                          "\"P - Main.ba2\", \"P - Textures.ba2\" or \"P - Voices_xx.ba2\" of a plugin "
-                                          "P [not-loaded]",
-                          "error: " + d + "/sound/a.flac: the game plays no .flac sound: use .wav (PCM), .xwm or .fuz "
-                                          "[sound-format]",
-                          "warning: " + d + "/Mod.ba2: meshes/a.nif.bak: a backup or temporary file: it should not "
-                                            "ship [junk]",
+             QStringList({"error: " + d +
+                              "/Mod.ba2: Fallout 4 loads it only when an INI lists it: its name is not "
+                              "\"P - Main.ba2\", \"P - Textures.ba2\" or \"P - Voices_xx.ba2\" of a plugin "
+                              "P [not-loaded]",
+                          "error: " + d +
+                              "/sound/a.flac: the game plays no .flac sound: use .wav (PCM), .xwm or .fuz "
+                              "[sound-format]",
+                          "warning: " + d +
+                              "/Mod.ba2: meshes/a.nif.bak: a backup or temporary file: it should not "
+                              "ship [junk]",
                           "2 errors, 1 warning", ""}));
     QCOMPARE(r.err, QString());
     r = runKorvoCli({"check", "-q", "--ini", ini, d + "/Mod.ba2"});
     QCOMPARE(r.exitCode, 4);
-    QCOMPARE(r.out, "warning: " + d + "/Mod.ba2: meshes/a.nif.bak: a backup or temporary file: it should not ship "
-                                      "[junk]\n");
+    QCOMPARE(r.out, "warning: " + d +
+                        "/Mod.ba2: meshes/a.nif.bak: a backup or temporary file: it should not ship "
+                        "[junk]\n");
     r = runKorvoCli({"check", d + "/missing.ba2"});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.out.contains("[unreadable]"), qPrintable(r.out));

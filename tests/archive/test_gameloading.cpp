@@ -24,16 +24,26 @@ void TestGameLoading::loadedByPlugin_data()
     QTest::addColumn<Game>("game");
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("plugin");
-    QTest::addRow("fo4 main") << Game::Fallout4 << "MyMod - Main.ba2" << "MyMod";
-    QTest::addRow("fo4 textures, any case") << Game::Fallout4 << "MyMod - textures.BA2" << "MyMod";
-    QTest::addRow("fo4 voices") << Game::Fallout4 << "My Mod - Voices_en.ba2" << "My Mod";
-    QTest::addRow("fo4 numbered main") << Game::Fallout4 << "MyMod - Main01.ba2" << "";
-    QTest::addRow("fo4 other suffix") << Game::Fallout4 << "MyMod - Meshes.ba2" << "";
-    QTest::addRow("fo4 no suffix") << Game::Fallout4 << "MyMod.ba2" << "";
-    QTest::addRow("fo4 dash without spaces") << Game::Fallout4 << "MyMod-Main.ba2" << "";
-    QTest::addRow("starfield main") << Game::Starfield << "MyMod - Main.ba2" << "MyMod";
-    QTest::addRow("starfield numbered main") << Game::Starfield << "MyMod - Main02.ba2" << "MyMod";
-    QTest::addRow("fo76 loads by no plugin") << Game::Fallout76 << "MyMod - Main.ba2" << "";
+    QTest::addRow("fo4 main") << Game::Fallout4 << "MyMod - Main.ba2"
+                              << "MyMod";
+    QTest::addRow("fo4 textures, any case") << Game::Fallout4 << "MyMod - textures.BA2"
+                                            << "MyMod";
+    QTest::addRow("fo4 voices") << Game::Fallout4 << "My Mod - Voices_en.ba2"
+                                << "My Mod";
+    QTest::addRow("fo4 numbered main") << Game::Fallout4 << "MyMod - Main01.ba2"
+                                       << "";
+    QTest::addRow("fo4 other suffix") << Game::Fallout4 << "MyMod - Meshes.ba2"
+                                      << "";
+    QTest::addRow("fo4 no suffix") << Game::Fallout4 << "MyMod.ba2"
+                                   << "";
+    QTest::addRow("fo4 dash without spaces") << Game::Fallout4 << "MyMod-Main.ba2"
+                                             << "";
+    QTest::addRow("starfield main") << Game::Starfield << "MyMod - Main.ba2"
+                                    << "MyMod";
+    QTest::addRow("starfield numbered main") << Game::Starfield << "MyMod - Main02.ba2"
+                                             << "MyMod";
+    QTest::addRow("fo76 loads by no plugin") << Game::Fallout76 << "MyMod - Main.ba2"
+                                             << "";
 }
 
 void TestGameLoading::loadedByPlugin()
@@ -51,8 +61,8 @@ void TestGameLoading::iniLists()
                            "SResourceArchiveList2 = Extra.ba2,Other - Meshes.ba2\n"
                            ";sResourceArchiveList=Commented.ba2\n"
                            "bInvalidateOlderFiles=1\n";
-    QCOMPARE(archivesListedInIni(ini), QStringList({"Fallout4 - Textures1.ba2", "Fallout4 - Textures2.ba2",
-                                                    "Extra.ba2", "Other - Meshes.ba2"}));
+    QCOMPARE(archivesListedInIni(ini),
+             QStringList({"Fallout4 - Textures1.ba2", "Fallout4 - Textures2.ba2", "Extra.ba2", "Other - Meshes.ba2"}));
     QVERIFY(isGameOwnArchive(Game::Fallout4, "fallout4 - meshes.ba2"));
     QVERIFY(isGameOwnArchive(Game::Fallout76, "SeventySix - Textures01.ba2"));
     QVERIFY(!isGameOwnArchive(Game::Fallout4, "MyMod - Main.ba2"));

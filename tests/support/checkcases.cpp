@@ -20,8 +20,7 @@ void putU32(QByteArray &b, uint32_t v)
     b.append(c, 4);
 }
 
-LooseRuleCase same(const char *row, const QString &name, const QByteArray &bytes, const QStringList &rules,
-                   int status)
+LooseRuleCase same(const char *row, const QString &name, const QByteArray &bytes, const QStringList &rules, int status)
 {
     return {row, name, bytes, rules, status, rules, false};
 }
@@ -29,7 +28,7 @@ LooseRuleCase same(const char *row, const QString &name, const QByteArray &bytes
 QByteArray bc1(uint32_t w, uint32_t h, uint32_t mips = 1)
 {
     int blocks = 0;
-    for (uint32_t m = 0; m < mips; ++m, w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
+    for (uint32_t m = 0; m<mips; ++m, w = w> 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
         blocks += int(((w + 3) / 4) * ((h + 3) / 4));
     return QByteArray(blocks * 8, '\x55');
 }
@@ -91,8 +90,8 @@ QList<LooseRuleCase> looseRuleCases()
     c << same("specular map bc4", QStringLiteral("textures/a_s.dds"),
               DdsBuilder().dx10(80).data(QByteArray(8, '\0')).build(), {"texture-map-format"}, 4);
     LooseRuleCase header = same("no dds header", dds, QByteArray("not a texture"), {"dds-header"}, 1);
-    LooseRuleCase png = same("png under textures", QStringLiteral("textures/a.png"), QByteArray("\x89PNG"),
-                             {"texture-not-dds"}, 1);
+    LooseRuleCase png =
+        same("png under textures", QStringLiteral("textures/a.png"), QByteArray("\x89PNG"), {"texture-not-dds"}, 1);
     for (LooseRuleCase *refused : {&header, &png}) {
         refused->packRules = none;
         refused->planRefuses = true;
@@ -101,20 +100,20 @@ QList<LooseRuleCase> looseRuleCases()
     c << same("mp3", QStringLiteral("sound/fx/shot.mp3"), QByteArray("ID3"), {"sound-format"}, 1);
     c << same("ogg", QStringLiteral("sound/fx/shot.ogg"), QByteArray("OggS"), {"sound-format"}, 1);
     c << same("wav of mp3 data", QStringLiteral("sound/fx/shot.wav"), waveBytes(0x55), {"sound-format"}, 1);
-    c << same("wav that is no riff", QStringLiteral("sound/fx/shot.wav"), QByteArray("ID3 and more"),
-              {"sound-format"}, 1);
+    c << same("wav that is no riff", QStringLiteral("sound/fx/shot.wav"), QByteArray("ID3 and more"), {"sound-format"},
+              1);
     c << same("wav pcm passes", QStringLiteral("sound/fx/shot.wav"), waveBytes(1), none, 0);
     c << same("wav extensible pcm passes", QStringLiteral("sound/fx/shot.wav"), waveBytes(0xFFFE), none, 0);
-    c << same("wav extensible float", QStringLiteral("sound/fx/shot.wav"), waveBytes(0xFFFE, 64, 3),
-              {"sound-format"}, 1);
+    c << same("wav extensible float", QStringLiteral("sound/fx/shot.wav"), waveBytes(0xFFFE, 64, 3), {"sound-format"},
+              1);
     LooseRuleCase thumbs = same("thumbs.db", QStringLiteral("meshes/Thumbs.db"), QByteArray("x"), {"junk"}, 4);
     thumbs.packRules = none; // pack leaves the desktop's own files out
     c << thumbs;
     c << same("backup", QStringLiteral("meshes/a.nif.bak"), QByteArray("x"), {"junk"}, 4);
     c << same("fomod folder", QStringLiteral("fomod/info.xml"), QByteArray("<fomod/>"), {"junk"}, 4);
     c << same("empty file", QStringLiteral("meshes/empty.nif"), QByteArray(), {"junk"}, 4);
-    c << same("doubled extension", QStringLiteral("textures/a.dds.dds"), DdsBuilder().data(bc1(4, 4)).build(),
-              {"junk"}, 4);
+    c << same("doubled extension", QStringLiteral("textures/a.dds.dds"), DdsBuilder().data(bc1(4, 4)).build(), {"junk"},
+              4);
     c << same("a copy", QStringLiteral("meshes/a - Copy.nif"), QByteArray("x"), {"junk"}, 4);
     c << same("mesh passes", QStringLiteral("meshes/a.nif"), QByteArray("x"), none, 0);
     return c;

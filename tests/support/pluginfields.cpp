@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename T>
-T at(const QByteArray &b, int pos)
+template <typename T> T at(const QByteArray &b, int pos)
 {
     return qFromLittleEndian<T>(reinterpret_cast<const uchar *>(b.constData()) + pos);
 }
