@@ -184,6 +184,9 @@ int runPack(const CliInvocation &call)
     if (dryRun || call.verbose()) {
         for (const QString &line : describePackPlan(plan, call.verbose()))
             cliOut(line);
+        if (!plan.lightPluginPath.isEmpty())
+            cliOut(QStringLiteral("Light plugin: %1, written beside the archives once they are in place")
+                       .arg(QFileInfo(plan.lightPluginPath).fileName()));
         if (dryRun) {
             printIniLine(plan);
             return exitstatus::kSuccess;

@@ -18,6 +18,14 @@ bool isArchiveName(const QString &name)
     return name.endsWith(QLatin1String(".ba2"), Qt::CaseInsensitive);
 }
 
+// An INI file at the top of a folder: the game's settings or a mod's, not
+// a loose file of the mod (desktop.ini is the desktop's, and junk).
+bool isSettingsIni(const QString &name)
+{
+    return name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive) &&
+           name.compare(QLatin1String("desktop.ini"), Qt::CaseInsensitive) != 0;
+}
+
 // A path below the folder as given, for findings: "Mod/textures/a.dds".
 QString joined(const QString &given, const QString &relative)
 {
@@ -77,7 +85,7 @@ void checkFolder(const QString &given, const CheckOptions &options, CheckReport 
             folder.archives << rel;
         else if (top && isPluginFileName(rel))
             folder.plugins << rel;
-        else if (!(top && rel.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)))
+        else if (!top || !isSettingsIni(rel))
             loose.push_back({rel, dir.filePath(rel), joined(given, rel)});
     }
     for (const QString &archive : folder.archives) {

@@ -205,6 +205,9 @@ void TestCheck::loading_data()
         << FileMap{{"Mod.ba2", v1}, {"Fallout4Custom.ini", "[Archive]\r\nsResourceArchiveList2=Other.ba2, Mod.ba2\r\n"}}
         << QStringList() << QStringList() << "";
     QTest::addRow("the game's own") << FileMap{{"Fallout4 - Meshes.ba2", v1}} << QStringList() << QStringList() << "";
+    QTest::addRow("a mod's ini is no loose file, desktop.ini is junk")
+        << FileMap{{"Mod.ini", "[General]\n"}, {"desktop.ini", "[.ShellClassInfo]\n"}} << QStringList()
+        << QStringList{"junk"} << "the desktop's own file";
     QTest::addRow("starfield numbered main") << FileMap{{"Mod.esm", plugin}, {"Mod - Main01.ba2", archive(2)}}
                                              << QStringList{"--game", "starfield"} << QStringList() << "";
     QTest::addRow("fo76: the INI line")
