@@ -32,7 +32,9 @@ void fill(CheckForm &f, const CheckReport &report)
             findingLine(finding), f.findings);
         item->setData(Qt::UserRole, QLatin1String(finding.rule));
     }
-    if (report.findings.empty())
+    if (report.cancelled)
+        f.count->setText(QStringLiteral("Cancelled before the end: %1 so far.").arg(findingCount(report)));
+    else if (report.findings.empty())
         f.count->setText(QStringLiteral("No findings: nothing the game will crash on, refuse or not load."));
     else
         f.count->setText(findingCount(report) + QLatin1Char('.'));

@@ -18,8 +18,9 @@ struct CheckOptions {
     // Threads that decode an archive's items (as for verify: 0 one per
     // core, 1 the calling thread).
     int jobs = 0;
-    // Each archive's decoding reports through these: range(0, fileCount),
-    // value(i) before entry i.
+    // Each archive's decoding reports through these, range(0, fileCount)
+    // and value(i) before entry i, and each run over loose files,
+    // range(0, files) and value(i) before file i.
     ProgressHooks hooks;
     // Asked between files; false stops the check (report.cancelled).
     std::function<bool()> proceed;

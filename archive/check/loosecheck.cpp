@@ -74,7 +74,10 @@ void checkWave(const LooseCheckFile &f, CheckReport &report)
 
 void checkLooseFiles(const std::vector<LooseCheckFile> &files, const CheckOptions &options, CheckReport &report)
 {
-    for (const LooseCheckFile &f : files) {
+    options.hooks.range(0, int(files.size()));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const LooseCheckFile &f = files[i];
+        options.hooks.value(int(i));
         if (!options.goOn()) {
             report.cancelled = true;
             return;

@@ -122,6 +122,17 @@ private slots:
         QVERIFY2(seen.first[0].startsWith("error: " + mod + "/textures/b.dds: 2 x 2 BC1_UNORM"),
                  qPrintable(seen.first[0]));
         QVERIFY2(seen.first[1].startsWith("warning: " + mod + "/textures/a.dds: 100 x 60"), qPrintable(seen.first[1]));
+        QCOMPARE(seen.count, QString("1 error, 1 warning."));
+
+        // Cancel before the second file: the first file's finding, said to be
+        // all there is so far.
+        CancelAtValue cancel("Check for Game", 1);
+        seen = FindingsSeen();
+        w->findChild<QAction *>("action_Check_for_Game")->trigger();
+        QCOMPARE(cancel.cancels, 1);
+        QCOMPARE(seen.rulesFirst, QStringList({"texture-power-of-two"}));
+        QCOMPARE(seen.count, QString("Cancelled before the end: 0 errors, 1 warning so far."));
+        QVERIFY(!w->m_busy);
     }
 };
 
