@@ -120,6 +120,14 @@ const char *checkNotes()
     return notes.c_str();
 }
 
+// The values of --game as --help names them, "fo4|fo4-v8|...": the
+// completion offers them from there.
+const char *gameChoices()
+{
+    static const std::string choices = gameOptions().join(QLatin1Char('|')).toStdString();
+    return choices.c_str();
+}
+
 } // namespace
 
 const CliCommand kCheckCommand{
@@ -131,7 +139,7 @@ const CliCommand kCheckCommand{
     "and size, whether the game loads an archive by its name at all, and every\n"
     "item decoded. Writes nothing.\n",
     {
-        {"game", 'g', "GAME", "the game: fo4 (the default), fo4-v8, fo76 or starfield"},
+        {"game", 'g', gameChoices(), "the game (default: fo4)"},
         {"ini", 0, "FILE", "an INI file whose archive lists the game reads (may be given more than once)", "a file"},
         {"max-general", 0, "N", "general archives Fallout 4 loads in all (default: about 256)"},
         {"max-textures", 0, "N", "texture archives Fallout 4 loads in all (default: about 255)"},

@@ -474,11 +474,11 @@ const CliCommand kCreateCommand{
         {"share", 0, nullptr,
          "store files of identical content once, every entry of them pointing at the same data"},
         {"store-all", 0, nullptr,
-         "store every file uncompressed (by default sounds, lip files, Flash movies, compiled scripts and string tables are "
-         "stored and the rest compressed)"},
+         "store every file uncompressed (by default sounds, lip files, Flash movies, compiled scripts and string "
+         "tables are stored and the rest compressed)"},
         {"store-kinds", 0, nullptr,
-         "store sounds (wav xwm fuz wem), lip files (lip), Flash movies (swf), compiled scripts (pex) and string tables "
-         "(strings dlstrings ilstrings) uncompressed and compress the rest: the default, kept for scripts "
+         "store sounds (wav xwm fuz wem), lip files (lip), Flash movies (swf), compiled scripts (pex) and string "
+         "tables (strings dlstrings ilstrings) uncompressed and compress the rest: the default, kept for scripts "
          "that say so"},
         cliopt::kQuiet,
         {"verbose", 'v', nullptr,

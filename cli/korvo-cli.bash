@@ -34,7 +34,6 @@ _korvo_cli_values()
     case $valueName in
     *\|*) COMPREPLY=($(compgen -W "${valueName//|/ }" -- "$cur")) ;;
     0-9) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur")) ;;
-    GAME) COMPREPLY=($(compgen -W "fo4 fo4-v8 fo76 starfield" -- "$cur")) ;;
     DIR | OUTDIR) COMPREPLY=($(compgen -d -- "$cur")) ;;
     FILE | ARCHIVE | OUT) COMPREPLY=($(compgen -f -- "$cur")) ;;
     *) COMPREPLY=() ;;
