@@ -1,0 +1,309 @@
+#include "read/datafolder.h"
+
+#include "format/entrynametext.h"
+#include "format/pluginheader.h"
+#include "read/ba2archive.h"
+#include "read/entrydigest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLooseHolder = QStringLiteral("(loose file)");
+// What unpack-small keeps in the Data folder: never loose files of the game.
+const QString kUnpackedFolder = QStringLiteral(".korvo-unpacked");
+
+bool lessByName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+// The base name of the plugin that loads an archive of this file name
+// ("MyMod - Main.ba2" gives "MyMod"), or "" when no plugin loads it by
+// name: "P - Main.ba2", "P - Textures.ba2" and "P - Voices_xx.ba2" load
+// with P, and with numberedMain "P - Main01.ba2" and so on.
+QString pluginBaseOfArchive(const DataFolderRules &rules, const QString &archiveFileName)
+{
+    if (!rules.loadsPlugins)
+        return QString();
+    static const QRegularExpression plain(QStringLiteral("^(.+) - (main|textures|voices_[a-z]+)\\.ba2$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression numbered(
+        QStringLiteral("^(.+) - (main|main[0-9]+|textures|voices_[a-z]+)\\.ba2$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = (rules.numberedMain ? numbered : plain).match(archiveFileName);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool isPluginName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".esp"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".esm"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".esl"), Qt::CaseInsensitive);
+}
+
+DataPlugin readPlugin(const QString &folder, const QString &fileName)
+{
+    DataPlugin p;
+    p.fileName = fileName;
+    const bool esm = fileName.endsWith(QLatin1String(".esm"), Qt::CaseInsensitive);
+    const bool esl = fileName.endsWith(QLatin1String(".esl"), Qt::CaseInsensitive);
+    QFile file(folder + QLatin1Char('/') + fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        p.headerProblem = file.errorString();
+    } else {
+        const PluginHeader h = parsePluginHeader(file.read(kPluginHeaderSize));
+        if (!h.valid)
+            p.headerProblem = QStringLiteral("no TES4 header record");
+        p.master = h.master();
+        p.light = h.light();
+    }
+    p.master = p.master || esm || esl;
+    p.light = p.light || esl;
+    return p;
+}
+
+struct OrderPlan {
+    QVector<DataPlugin> plugins;
+    QStringList inactive;
+    QStringList listedMissing;
+    QVector<DataArchive> loaded;
+    QVector<DataArchive> notLoaded;
+};
+
+bool planOrder(const QString &folder, const DataFolderRules &rules, const QByteArray *pluginsTxt, OrderPlan &plan,
+               QString *why)
+{
+    const QDir dir(folder);
+    if (!QFileInfo(folder).isDir()) {
+        if (why)
+            *why = QFileInfo::exists(folder) ? QStringLiteral("not a folder") : QStringLiteral("no such folder");
+        return false;
+    }
+    QStringList archives;
+    QHash<QString, DataPlugin> pluginByKey; // lower-case file name
+    QVector<FolderPlugin> folderPlugins;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (name.endsWith(QLatin1String(".ba2"), Qt::CaseInsensitive)) {
+            archives << name;
+        } else if (isPluginName(name) && rules.loadsPlugins) {
+            const DataPlugin p = readPlugin(folder, name);
+            pluginByKey.insert(name.toLower(), p);
+            folderPlugins.append({name, p.master});
+        }
+    }
+    std::sort(archives.begin(), archives.end(), lessByName);
+
+    LoadOrder order;
+    if (rules.loadsPlugins) {
+        QVector<PluginsTxtLine> lines;
+        if (pluginsTxt)
+            lines = parsePluginsTxt(*pluginsTxt);
+        order = orderPlugins(folderPlugins, rules.gameMasters, pluginsTxt ? &lines : nullptr);
+    }
+    plan.inactive = order.inactive;
+    plan.listedMissing = order.listedMissing;
+    QHash<QString, int> activeByBase; // lower-case base name -> position in plan.plugins
+    for (const QString &name : order.active) {
+        activeByBase.insert(name.left(name.size() - 4).toLower(), plan.plugins.size());
+        plan.plugins.append(pluginByKey.value(name.toLower()));
+    }
+    QHash<QString, QString> inactiveByBase;
+    for (const QString &name : order.inactive)
+        inactiveByBase.insert(name.left(name.size() - 4).toLower(), name);
+
+    QVector<DataArchive> own;
+    std::vector<QVector<DataArchive>> byPlugin(size_t(plan.plugins.size()));
+    for (const QString &name : archives) {
+        DataArchive a;
+        a.fileName = name;
+        const QString base = pluginBaseOfArchive(rules, name).toLower();
+        const auto active = activeByBase.constFind(base);
+        if (!base.isEmpty() && active != activeByBase.constEnd()) {
+            a.plugin = plan.plugins[active.value()].fileName;
+            byPlugin[size_t(active.value())].append(a);
+            plan.plugins[active.value()].archives << name;
+        } else if (!rules.ownArchivePrefix.isEmpty() && name.startsWith(rules.ownArchivePrefix, Qt::CaseInsensitive)) {
+            a.gameOwn = true;
+            own.append(a);
+        } else {
+            if (!rules.loadsPlugins) {
+                a.whyNotLoaded = QStringLiteral("the game loads it only when its INI lists it");
+            } else if (base.isEmpty()) {
+                a.whyNotLoaded = QStringLiteral("no plugin loads an archive of that name; only the game's INI can");
+            } else if (inactiveByBase.contains(base)) {
+                a.whyNotLoaded = QStringLiteral("%1 is not active").arg(inactiveByBase.value(base));
+            } else {
+                const QString p = pluginBaseOfArchive(rules, name);
+                a.whyNotLoaded = QStringLiteral("no plugin %1.esp, %1.esm or %1.esl").arg(p);
+            }
+            plan.notLoaded.append(a);
+        }
+    }
+    plan.loaded = own;
+    for (const QVector<DataArchive> &list : byPlugin)
+        plan.loaded += list;
+    return true;
+}
+
+// A name as it is compared: lower-case ASCII letters (Windows' own folding
+// beyond ASCII is left alone).
+QByteArray nameKey(const char *name, int size)
+{
+    QByteArray key(name, size);
+    char *p = key.data();
+    for (int i = 0; i < size; ++i) {
+        if (p[i] >= 'A' && p[i] <= 'Z')
+            p[i] = char(p[i] - 'A' + 'a');
+    }
+    return key;
+}
+
+struct Holder {
+    int archive = -1; // position in loaded; -1 for the loose file
+    uint32_t entry = 0;
+};
+
+} // namespace
+
+DataFolderRules fallout4Rules()
+{
+    DataFolderRules rules;
+    rules.ownArchivePrefix = QStringLiteral("Fallout4 - ");
+    rules.gameMasters = QStringList{"Fallout4.esm",      "DLCRobot.esm",       "DLCworkshop01.esm",
+                                    "DLCCoast.esm",      "DLCworkshop02.esm", "DLCworkshop03.esm",
+                                    "DLCNukaWorld.esm",  "DLCUltraHighResolution.esm"};
+    return rules;
+}
+
+bool dataFolderArchiveOrder(const QString &folder, const DataFolderRules &rules, const QByteArray *pluginsTxt,
+                            QStringList &fileNames, QString *why)
+{
+    OrderPlan plan;
+    if (!planOrder(folder, rules, pluginsTxt, plan, why))
+        return false;
+    fileNames.clear();
+    for (const DataArchive &a : plan.notLoaded)
+        fileNames << a.fileName;
+    for (const DataArchive &a : plan.loaded)
+        fileNames << a.fileName;
+    return true;
+}
+
+DataFolderReport examineDataFolder(const QString &folder, const DataFolderRules &rules,
+                                   const QByteArray *pluginsTxt)
+{
+    DataFolderReport report;
+    OrderPlan plan;
+    if (!planOrder(folder, rules, pluginsTxt, plan, &report.folderError))
+        return report;
+    report.folderRead = true;
+    report.plugins = plan.plugins;
+    report.inactivePlugins = plan.inactive;
+    report.listedMissing = plan.listedMissing;
+    report.notLoaded = plan.notLoaded;
+    report.loaded = plan.loaded;
+
+    std::vector<std::unique_ptr<Ba2Archive>> archives;
+    QHash<QByteArray, Holder> first;
+    QHash<QByteArray, QVector<Holder>> more; // every holder, for names held more than once
+    first.reserve(1 << 16);
+    for (int a = 0; a < report.loaded.size(); ++a) {
+        DataArchive &info = report.loaded[a];
+        archives.push_back(std::make_unique<Ba2Archive>());
+        Ba2Archive &archive = *archives.back();
+        if (!archive.readArchive(folder + QLatin1Char('/') + info.fileName, ProgressHooks())) {
+            info.readError = archive.readError;
+            continue;
+        }
+        info.read = true;
+        info.texture = archive.isTexture;
+        info.entries = archive.fileCount;
+        report.entriesLoaded += archive.fileCount;
+        (archive.isTexture ? report.textureLoaded : report.generalLoaded) += 1;
+        for (uint32_t i = 0; i < archive.fileCount; ++i) {
+            const Ba2FileEntry &e = archive.entries[i];
+            const QByteArray key = nameKey(e.name, int(qstrnlen(e.name, e.nameSize)));
+            auto it = first.find(key);
+            if (it == first.end()) {
+                first.insert(key, Holder{a, i});
+                continue;
+            }
+            QVector<Holder> &list = more[key];
+            if (list.isEmpty())
+                list.append(it.value());
+            if (list.last().archive == a)
+                continue; // twice in one archive: the game sees one of them
+            list.append(Holder{a, i});
+        }
+    }
+    // Archives that could not be read still count against the limits: the
+    // game opens them all the same.
+    for (const DataArchive &info : report.loaded) {
+        if (!info.read)
+            (info.fileName.endsWith(QLatin1String("textures.ba2"), Qt::CaseInsensitive) ? report.textureLoaded
+                                                                                         : report.generalLoaded) += 1;
+    }
+
+    // Loose files below the folder's sub-folders that an archive also holds.
+    QHash<QByteArray, QString> loose;
+    const QDir root(QFileInfo(folder).absoluteFilePath());
+    for (const QString &sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (sub == kUnpackedFolder || sub.startsWith(kUnpackedFolder))
+            continue;
+        QDirIterator it(root.absoluteFilePath(sub), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QByteArray key = root.relativeFilePath(path).toUtf8().toLower();
+            if (first.contains(key))
+                loose.insert(key, path);
+        }
+    }
+    for (auto it = loose.constBegin(); it != loose.constEnd(); ++it) {
+        QVector<Holder> &list = more[it.key()];
+        if (list.isEmpty())
+            list.append(first.value(it.key()));
+        list.append(Holder{-1, 0});
+    }
+
+    Ba2ItemBuffers buffers(0);
+    for (auto it = more.constBegin(); it != more.constEnd(); ++it) {
+        const QVector<Holder> &list = it.value();
+        DataConflict c;
+        const Holder &h0 = list.first();
+        c.name = entryNameText(archives[size_t(h0.archive)]->entries[h0.entry].name);
+        QByteArray digest;
+        for (const Holder &h : list) {
+            EntryDigest d;
+            if (h.archive < 0) {
+                c.holders << kLooseHolder;
+                c.loose = true;
+                d = fileDigest(loose.value(it.key()));
+            } else {
+                c.holders << report.loaded[h.archive].fileName;
+                d = entryDigest(*archives[size_t(h.archive)], h.entry, buffers);
+            }
+            if (!d.ok()) {
+                if (c.problem.isEmpty())
+                    c.problem = QStringLiteral("%1: %2").arg(c.holders.last(), d.problem);
+                c.contents = DataConflict::Contents::Unknown;
+            } else if (digest.isEmpty()) {
+                digest = d.digest;
+            } else if (d.digest != digest && c.contents == DataConflict::Contents::Same) {
+                c.contents = DataConflict::Contents::Differ;
+            }
+        }
+        report.conflicts.append(c);
+    }
+    std::sort(report.conflicts.begin(), report.conflicts.end(),
+              [](const DataConflict &a, const DataConflict &b) { return a.name < b.name; });
+    return report;
+}
