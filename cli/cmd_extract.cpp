@@ -10,6 +10,7 @@
 #include "entrychoice.h"
 #include "entrysizes.h"
 #include "exitstatus.h"
+#include "extractseveral.h"
 #include "namelist.h"
 #include "numbertext.h"
 #include "output.h"
@@ -23,10 +24,13 @@
 #include "system/interruption.h"
 #include "system/standardstreams.h"
 
+#include <QFileInfo>
+
 namespace {
 
 struct Options {
     QString archive;
+    QStringList moreArchives; // archive files given after the first
     QString outputDir;
     QStringList patterns;
     bool toStdout = false; // -O: the bytes to standard output, no folder
@@ -75,6 +79,12 @@ int takeOptions(const CliInvocation &call, Options &o)
         o.patterns = operands;
         return 0;
     }
+    // Archive files that follow the first are archives too; the first
+    // operand that is no existing *.ba2 file is the output folder (or,
+    // after -C, the first pattern).
+    while (!operands.isEmpty() && operands[0].endsWith(QLatin1String(".ba2"), Qt::CaseInsensitive) &&
+           QFileInfo(operands[0]).isFile())
+        o.moreArchives << operands.takeFirst();
     if (const ParsedArgs::Given *directory = call.args.last("directory")) {
         o.outputDir = directory->value;
     } else if (!operands.isEmpty()) {
@@ -204,6 +214,10 @@ int runExtract(const CliInvocation &call)
         return exitstatus::kUsage;
     }
 
+    if (!o.toStdout && (!o.moreArchives.isEmpty() || QFileInfo(o.archive).isDir())) {
+        return extractSeveral(call, SeveralExtraction{QStringList{o.archive} + o.moreArchives, o.outputDir, o.run},
+                              chooser);
+    }
     Ba2Archive archive;
     if (!openArchiveForCli(archive, o.archive))
         return exitstatus::kFailed;
@@ -276,8 +290,8 @@ int runExtract(const CliInvocation &call)
 
 const CliCommand kExtractCommand{
     "extract",
-    "[OPTION...] ARCHIVE OUTDIR [PATTERN...]\n"
-    "[OPTION...] -C OUTDIR ARCHIVE [PATTERN...]\n"
+    "[OPTION...] ARCHIVE... OUTDIR [PATTERN...]\n"
+    "[OPTION...] -C OUTDIR ARCHIVE... [PATTERN...]\n"
     "[OPTION...] -O ARCHIVE [PATTERN...]",
     "extract every entry, or those a pattern chooses, into a folder",
     "Writes every entry of ARCHIVE below the folder OUTDIR, made with the folders\n"
@@ -285,7 +299,11 @@ const CliCommand kExtractCommand{
     "header. With PATTERNs or --files-from, only the entries a PATTERN matches or\n"
     "the list names, less those an --exclude PATTERN matches. Existing files are\n"
     "replaced unless --skip-existing or --keep-newer says otherwise. With -O, the\n"
-    "chosen entries' bytes go to standard output, one after another, instead.\n",
+    "chosen entries' bytes go to standard output, one after another, instead.\n"
+    "Several archives (the *.ba2 files after the first), or a folder of them, are\n"
+    "extracted in load order: as given, a folder's in the order Fallout 4 loads\n"
+    "them. An entry that several hold is written once, from the last of them (with\n"
+    "--skip-existing the first), and named in the summary.\n",
     {
         {"directory", 'C', "OUTDIR",
          "the output folder, given as an option; every operand after ARCHIVE is then a "

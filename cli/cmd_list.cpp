@@ -10,6 +10,7 @@
 // straight into the output buffer: the number by hand, the name as its
 // bytes when they are UTF-8 already. The bytes are those of the archive
 // summary's own functions (entryListLine).
+#include "archiveoperands.h"
 #include "cli_archive.h"
 #include "command.h"
 #include "controlescapes.h"
@@ -215,12 +216,66 @@ void printJson(const Ba2Archive &archive, const QString &path)
     cliOutFlushIfFull();
 }
 
+// Several archives, or the archives of folders, one after another: each
+// listing under a line naming its archive; --names and --null put the
+// archive and a tab before each name, --json gives {"archives": [...]}
+// holding each archive's document. An archive that cannot be read is named
+// and the others listed.
+int listSeveral(const QStringList &operands, Style style)
+{
+    QStringList paths;
+    if (!expandArchiveOperands(operands, FolderOrder::ByName, paths))
+        return exitstatus::kFailed;
+    int status = paths.isEmpty() ? exitstatus::kFailed : exitstatus::kSuccess;
+    const bool escaped = style != Style::NulEnded && style != Style::Json && cliOutOnTerminal();
+    QByteArray &out = cliOutBuffer();
+    if (style == Style::Json)
+        out.append("{\n\"archives\": [\n");
+    bool firstListed = true;
+    for (const QString &path : paths) {
+        Ba2Archive archive;
+        if (!openArchiveForCli(archive, path)) {
+            status = exitstatus::kFailed;
+            continue;
+        }
+        if (style == Style::Json) {
+            if (!firstListed)
+                out.append(",\n");
+            printJson(archive, path);
+        } else if (style == Style::Names || style == Style::NulEnded) {
+            const QByteArray prefix = (escaped ? escapeControls(path) : path).toUtf8() + '\t';
+            const char end = style == Style::NulEnded ? '\0' : '\n';
+            for (uint32_t i = 0; i < archive.fileCount; ++i) {
+                const Ba2FileEntry &e = archive.entries[i];
+                out.append(prefix);
+                appendName(out, e.name, int(qstrnlen(e.name, e.nameSize)), escaped);
+                out.append(end);
+                cliOutFlushIfFull();
+            }
+        } else {
+            if (!firstListed)
+                cliOut(QString());
+            cliOut((escaped ? escapeControls(path) : path) + QLatin1Char(':'));
+            printLines(archive, style);
+        }
+        firstListed = false;
+    }
+    if (style == Style::Json) {
+        out.append("]\n}\n");
+        cliOutFlushIfFull();
+    }
+    return status;
+}
+
 int runList(const CliInvocation &call)
 {
     const bool null = call.args.has("null");
     const int styles = int(call.args.has("long")) + int(call.args.has("json")) + int(call.args.has("names") || null);
-    if (const int status = call.oneOperand(QStringLiteral("archive")))
-        return status;
+    const bool several = severalArchives(call.args.operands);
+    if (!several) {
+        if (const int status = call.oneOperand(QStringLiteral("archive")))
+            return status;
+    }
     if (null && styles > 1)
         return call.usageError(QStringLiteral("--null prints the bare names; it goes with neither --long nor --json"));
     if (styles > 1)
@@ -230,6 +285,8 @@ int runList(const CliInvocation &call)
                         : null                   ? Style::NulEnded
                         : call.args.has("names") ? Style::Names
                                                  : Style::Numbered;
+    if (several)
+        return listSeveral(call.args.operands, style);
     const QString path = call.args.operands[0];
 
     ProgressMeter meter(isTerminal(StandardStream::Error), QStringLiteral("entries"));
@@ -266,10 +323,13 @@ int runList(const CliInvocation &call)
 
 const CliCommand kListCommand{
     "list",
-    "[OPTION...] ARCHIVE",
+    "[OPTION...] ARCHIVE...",
     "print the archive's summary and its numbered entry names",
     "Prints the three summary lines of ARCHIVE (version and file count, format,\n"
-    "compression and ratio), then \"N: name\" for every entry.\n",
+    "compression and ratio), then \"N: name\" for every entry. Several archives, or\n"
+    "a folder (its *.ba2 files by name), are listed one after another, each under\n"
+    "a line \"ARCHIVE:\"; --names (and --null) then print \"ARCHIVE<tab>name\" and\n"
+    "--json one document {\"archives\": [...]} holding each archive's.\n",
     {
         {"long", 'l', nullptr,
          "add each entry's sizes (unpacked, and as stored) and a texture's format, width x height, mips "

@@ -1,5 +1,6 @@
 // korvo-cli verify: decodes every item in memory and names each damaged
 // entry and why.
+#include "archiveoperands.h"
 #include "cli_archive.h"
 #include "command.h"
 #include "entrysizes.h"
@@ -25,11 +26,56 @@ void endWhenInterrupted()
     }
 }
 
+// Several archives, or the archives of folders: each verified in turn,
+// every line of its verdict after its path ("a.ba2: damaged: 2: a.nif:
+// ...", "a.ba2: undamaged: ..."). The status is 1 when any archive is damaged
+// or cannot be read.
+int verifySeveral(const CliInvocation &call, int jobs)
+{
+    QStringList paths;
+    if (!expandArchiveOperands(call.args.operands, FolderOrder::ByName, paths))
+        return exitstatus::kFailed;
+    int status = paths.isEmpty() ? exitstatus::kFailed : exitstatus::kSuccess;
+    int damaged = 0;
+    for (const QString &path : paths) {
+        Ba2Archive archive;
+        if (!openArchiveForCli(archive, path)) {
+            status = exitstatus::kFailed;
+            continue;
+        }
+        const VerifyReport report = verifyArchive(archive, ProgressHooks(), jobs);
+        endWhenInterrupted();
+        const QString prefix = path + QStringLiteral(": ");
+        for (const VerifyIssue &issue : report.issues)
+            cliOut(prefix +
+                   QStringLiteral("damaged: %1: %2: %3").arg(issue.index + 1).arg(issue.name, issue.reason));
+        if (report.failureCode != 1) {
+            cliError(prefix + report.failure + QLatin1Char(' ') + report.failureDetail);
+            status = exitstatus::kFailed;
+        } else if (!report.intact()) {
+            cliOut(prefix +
+                   QStringLiteral("damaged: %1 of %2 entries").arg(report.issues.size()).arg(archive.fileCount));
+            status = exitstatus::kFailed;
+            ++damaged;
+        } else if (!call.quiet()) {
+            cliOut(prefix + QStringLiteral("undamaged: %1 %2, %3 items decoded")
+                                .arg(archive.fileCount)
+                                .arg(archive.fileCount == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+                                .arg(report.itemsChecked));
+        }
+    }
+    if (damaged > 0)
+        cliOut(QStringLiteral("damaged: %1 of %2 archives").arg(damaged).arg(paths.size()));
+    return status;
+}
+
 int runVerify(const CliInvocation &call)
 {
     int jobs = 0;
     if (!call.intValue("jobs", 1, 1024, jobs))
         return exitstatus::kUsage;
+    if (severalArchives(call.args.operands))
+        return verifySeveral(call, jobs);
     if (const int status = call.oneOperand(QStringLiteral("archive")))
         return status;
     Ba2Archive archive;
@@ -82,11 +128,13 @@ int runVerify(const CliInvocation &call)
 
 const CliCommand kVerifyCommand{
     "verify",
-    "[OPTION...] ARCHIVE",
+    "[OPTION...] ARCHIVE...",
     "decode every item in memory and name each damaged entry",
     "Reads and decodes every item of ARCHIVE in memory, writing nothing, and checks\n"
     "every entry for what extraction would refuse. Each damaged entry is named on\n"
-    "standard output with its number and the reason (\"damaged: 2: a.nif: ...\").\n",
+    "standard output with its number and the reason (\"damaged: 2: a.nif: ...\").\n"
+    "Several archives, or a folder (its *.ba2 files by name), are verified in turn,\n"
+    "each line of a verdict after the archive's path (\"a.ba2: undamaged: ...\").\n",
     {
         cliopt::kDecodeJobs,
         {"quiet", 'q', nullptr, "print nothing for an undamaged archive; damaged entries are still named"},

@@ -76,3 +76,8 @@ extern const CliCommand kCreateCommand;
 extern const CliCommand kPackCommand;
 extern const CliCommand kConvertCommand;
 extern const CliCommand kCheckCommand;
+extern const CliCommand kFindCommand;
+extern const CliCommand kDiffCommand;
+extern const CliCommand kDataCommand;
+extern const CliCommand kMergeCommand;
+extern const CliCommand kUnpackSmallCommand;

@@ -10,6 +10,11 @@ const std::vector<const CliCommand *> &cliCommands()
         &kPackCommand, // cmd_pack.cpp
         &kConvertCommand, // cmd_convert.cpp
         &kCheckCommand, // cmd_check.cpp
+        &kFindCommand, // cmd_find.cpp
+        &kDiffCommand, // cmd_diff.cpp
+        &kDataCommand, // cmd_data.cpp
+        &kMergeCommand, // cmd_merge.cpp
+        &kUnpackSmallCommand, // cmd_unpacksmall.cpp
     };
     return table;
 }

@@ -1,6 +1,6 @@
 # bash completion of korvo-cli: its commands, each command's options, the
-# values of options that take one of a few, folders for the options that
-# take a folder, and files elsewhere. The options are read from the
+# values of options that take one of a few, folders for the options and the
+# operands that take a folder, and files elsewhere. The options are read from the
 # command's own --help, so they are always the ones it takes.
 
 # The options of a command, one "SPELLING VALUENAME" a line (VALUENAME
@@ -76,7 +76,11 @@ _korvo_cli()
         COMPREPLY=($(compgen -W "$(cut -d' ' -f1 <<<"$options")" -- "$cur"))
         return
     fi
-    COMPREPLY=($(compgen -f -- "$cur"))
+    # The operand of the commands that take a Data folder is a folder.
+    case $command in
+    data | unpack-small) COMPREPLY=($(compgen -d -- "$cur")) ;;
+    *) COMPREPLY=($(compgen -f -- "$cur")) ;;
+    esac
 }
 
 complete -o filenames -F _korvo_cli korvo-cli

@@ -188,6 +188,8 @@ private slots:
         QTest::addRow("a game by its short option") << QStringList{"pack", "-g", "fo4"} << QStringList{"fo4", "fo4-v8"};
         QTest::addRow("a folder for -C") << QStringList{"extract", "a.ba2", "-C", ""} << QStringList{"folder"};
         QTest::addRow("a file") << QStringList{"list", "a"} << QStringList{"a.ba2"};
+        QTest::addRow("a Data folder") << QStringList{"data", ""} << QStringList{"folder"};
+        QTest::addRow("a game") << QStringList{"data", "--game", "fo4"} << QStringList{"fo4", "fo4-v8"};
     }
     void completion()
     {

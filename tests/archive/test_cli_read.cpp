@@ -475,8 +475,9 @@ private slots:
                  QStringLiteral("korvo-cli: write error: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
     }
 
-    // An archive is read by seeking, so a pipe, standard input or a folder
-    // is refused in one plain line, and no warning of Qt's own comes along.
+    // An archive is read by seeking, so a pipe or standard input is refused
+    // in one plain line, and no warning of Qt's own comes along. A folder
+    // stands for its archives: one without any is named.
     void archivesMustBeRegularFiles_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -487,8 +488,8 @@ private slots:
         QTest::addRow("standard input")
             << QStringList{"verify", "-"}
             << "cannot read -: the archive must be a regular file, not standard input [not-a-file]";
-        QTest::addRow("a folder") << QStringList{"extract", ".", "out"}
-                                  << "cannot read .: the archive must be a regular file, not a folder [not-a-file]";
+        QTest::addRow("a folder without archives") << QStringList{"extract", ".", "out"}
+                                                   << "no archive (*.ba2) in the folder .";
     }
     void archivesMustBeRegularFiles()
     {
@@ -613,10 +614,10 @@ private slots:
         QTest::addRow("list: missing file")
             << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << ": No such file or directory [cannot-open]";
         QTest::addRow("list: no archive")
-            << QStringList{"list"} << 2 << "no archive given; usage: korvo-cli list [OPTION...] ARCHIVE";
+            << QStringList{"list"} << 2 << "no archive given; usage: korvo-cli list [OPTION...] ARCHIVE...";
         QTest::addRow("extract: no folder")
             << QStringList{"extract", notBa2} << 2
-            << "no output folder given; usage: korvo-cli extract [OPTION...] ARCHIVE OUTDIR [PATTERN...]";
+            << "no output folder given; usage: korvo-cli extract [OPTION...] ARCHIVE... OUTDIR [PATTERN...]";
         QTest::addRow("extract: a range out of order")
             << QStringList{"extract", notBa2, m_dir.path(), "*.dds", "--exclude", "[z-a]*"} << 2
             << "invalid pattern '[z-a]*': the range z-a is out of order";
@@ -626,11 +627,11 @@ private slots:
             << QStringList{"extract", notBa2, m_dir.path(), "-x"} << 2 << "unknown option -x (try --help)";
         QTest::addRow("list: --long and --json")
             << QStringList{"list", "--long", "--json", notBa2} << 2
-            << "choose one of --long, --json and --names; usage: korvo-cli list [OPTION...] ARCHIVE";
+            << "choose one of --long, --json and --names; usage: korvo-cli list [OPTION...] ARCHIVE...";
         QTest::addRow("list: --null and --json")
             << QStringList{"list", "--null", "--json", notBa2} << 2
             << "--null prints the bare names; it goes with neither --long nor --json; usage: korvo-cli list "
-               "[OPTION...] ARCHIVE";
+               "[OPTION...] ARCHIVE...";
         QTest::addRow("list: unknown option")
             << QStringList{"list", "--wide", notBa2} << 2 << "unknown option --wide (try --help)";
         QTest::addRow("extract: no job count")
@@ -639,8 +640,9 @@ private slots:
             << QStringList{"extract", "--jobs", "0", notBa2, m_dir.path()} << 2 << "invalid value '0' for --jobs";
         QTest::addRow("verify: a job count that is not a number")
             << QStringList{"verify", "--jobs=all", notBa2} << 2 << "invalid value 'all' for --jobs";
-        QTest::addRow("verify: two archives") << QStringList{"verify", notBa2, v3} << 2
-                                              << "one archive at a time; usage: korvo-cli verify [OPTION...] ARCHIVE";
+        QTest::addRow("diff: one archive")
+            << QStringList{"diff", notBa2} << 2
+            << "two archives are needed; usage: korvo-cli diff [OPTION...] ARCHIVE-A ARCHIVE-B";
     }
     void unreadableArchivesAndBadUsage()
     {

@@ -1,0 +1,214 @@
+// korvo-cli merge: several archives of one kind into one, so that a mod
+// (or a load order) takes fewer of the game's archive slots. Each entry
+// comes from the last archive given that holds it. The entries are
+// extracted into a hidden folder beside the new archive and packed from
+// there by the writer, so the new archive is what create would write from
+// the merged loose files, with the same settings.
+#include "cli_archive.h"
+#include "command.h"
+#include "createsources.h"
+#include "entrywinners.h"
+#include "exitstatus.h"
+#include "numbertext.h"
+#include "output.h"
+
+#include "format/crc32.h"
+#include "format/entrynametext.h"
+#include "format/extractresult.h"
+#include "format/writeresult.h"
+#include "system/fileidentity.h"
+#include "system/interruption.h"
+#include "write/archivesettings.h"
+#include "write/writer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Settings {
+    int version = -1;
+    int zlib = -1;
+    int lz4 = -1;
+    int jobs = 0;
+};
+
+bool takeSettings(const CliInvocation &call, Settings &s)
+{
+    static const int versions[] = {1, 2, 3, 7, 8};
+    int at = -1;
+    if (!call.choiceValue("version", {"1", "2", "3", "7", "8"}, at) || !call.intValue("zlib", 0, 9, s.zlib) ||
+        !call.intValue("lz4", 0, 2, s.lz4) || !call.intValue("jobs", 1, 1024, s.jobs))
+        return false;
+    if (at >= 0)
+        s.version = versions[at];
+    return true;
+}
+
+QString kindText(const Ba2Archive &a)
+{
+    return a.isTexture ? QStringLiteral("a texture archive") : QStringLiteral("a general archive");
+}
+
+int runMerge(const CliInvocation &call)
+{
+    Settings settings;
+    if (!takeSettings(call, settings))
+        return exitstatus::kUsage;
+    const ParsedArgs::Given *output = call.args.last("output");
+    if (!output || output->value.isEmpty())
+        return call.usageError(QStringLiteral("-o ARCHIVE is required"));
+    if (output->value == QLatin1String("-")) {
+        cliError(QStringLiteral("an archive cannot be written to standard output"));
+        return exitstatus::kUsage;
+    }
+    if (call.args.operands.isEmpty())
+        return call.usageError(QStringLiteral("no archive given"));
+    const QString archivePath = QDir::cleanPath(QFileInfo(output->value).absoluteFilePath());
+
+    std::vector<std::unique_ptr<Ba2Archive>> inputs;
+    std::vector<const Ba2Archive *> archives;
+    const FileIdentity destination = FileIdentity::ofPath(archivePath);
+    for (const QString &path : call.args.operands) {
+        if (destination.valid && FileIdentity::ofPath(path) == destination) {
+            cliError(QStringLiteral("%1 is the archive to write; merge into a new name").arg(path));
+            return exitstatus::kUsage;
+        }
+        inputs.push_back(std::make_unique<Ba2Archive>());
+        if (!openArchiveForCli(*inputs.back(), path))
+            return exitstatus::kFailed;
+        archives.push_back(inputs.back().get());
+        if (inputs.back()->isTexture != inputs.front()->isTexture) {
+            cliError(QStringLiteral("cannot merge archives of two kinds: %1 is %2, %3 is %4; nothing written")
+                         .arg(call.args.operands[0], kindText(*inputs.front()), path, kindText(*inputs.back())));
+            return exitstatus::kFailed;
+        }
+    }
+    const Ba2Archive &first = *inputs.front();
+    std::vector<std::vector<uint32_t>> offered(inputs.size());
+    for (size_t a = 0; a < inputs.size(); ++a) {
+        for (uint32_t i = 0; i < inputs[a]->fileCount; ++i)
+            offered[a].push_back(i);
+    }
+    const EntryWinners winners = chooseEntryWinners(archives, offered, false);
+    if (winners.names == 0) {
+        cliError(QStringLiteral("the archives hold no entry; nothing written"));
+        return exitstatus::kFailed;
+    }
+
+    // The settings left out are the first archive's: its version, and
+    // compression when it compresses.
+    bool compressed = false;
+    for (const Ba2Archive *a : archives)
+        compressed = compressed || a->packedTotal > 0;
+    WriteOptions options;
+    options.textureFormat = first.isTexture;
+    options.version = settings.version >= 0 ? settings.version : int(first.version);
+    options.zlibLevel = settings.zlib >= 0 ? settings.zlib : (compressed ? 1 : 0);
+    options.lz4Mode = settings.lz4 >= 0 ? settings.lz4 : (compressed ? 1 : 0);
+    options.jobs = settings.jobs;
+    // As create packs loose files: a piece that does not shrink is stored.
+    options.storeUnshrunk = true;
+    const QString unusable = archiveSettingsProblem(options);
+    if (!unusable.isEmpty()) {
+        cliError(unusable);
+        return exitstatus::kUsage;
+    }
+
+    // The merged loose files, in a hidden folder beside the new archive (on
+    // its file system, so that the space it needs is seen there), removed
+    // whatever happens.
+    const QString outFolder = QFileInfo(archivePath).absolutePath();
+    QTemporaryDir staging(outFolder + QStringLiteral("/.korvo-merge-XXXXXX"));
+    if (!staging.isValid()) {
+        cliError(QStringLiteral("cannot make a folder in %1: %2").arg(outFolder, staging.errorString()));
+        return exitstatus::kFailed;
+    }
+    ExtractOptions run;
+    run.jobs = settings.jobs;
+    for (size_t a = 0; a < inputs.size(); ++a) {
+        Ba2Archive &archive = *inputs[a];
+        ProgressHooks hooks;
+        hooks.canceled = [] { return interrupted(); };
+        const int code = archive.extractEntries(staging.path() + QLatin1Char('/'), winners.chosen[a], hooks, run);
+        if (interrupted())
+            return exitstatus::kFailed;
+        if (code != extract::kComplete) {
+            cliError(QStringLiteral("%1: %2").arg(call.args.operands[int(a)], archive.extractMessage));
+            for (const ExtractFailure &f : archive.extractReport.failures)
+                cliError(QStringLiteral("%1: %2").arg(entryNameText(archive.entries[f.index].name),
+                                                      f.detail.isEmpty() ? f.text : f.detail));
+            if (archive.extractReport.failures.empty() && !archive.extractDetail.isEmpty())
+                cliError(archive.extractDetail);
+            cliError(QStringLiteral("nothing written"));
+            return exitstatus::kFailed;
+        }
+    }
+
+    const Crc32Table table;
+    CreateSources sources;
+    gatherCreateSources({QStringLiteral(".")}, staging.path(), {}, {}, table, sources);
+    for (const RefusedPath &r : sources.refused)
+        cliError(QStringLiteral("cannot add %1: %2").arg(r.path, r.reason));
+    if (!sources.refused.empty()) {
+        cliError(QStringLiteral("nothing written"));
+        return exitstatus::kFailed;
+    }
+    sources.list.sort();
+    if (!call.quiet()) {
+        for (const EntryWinners::Overlap &o : winners.overlaps) {
+            QStringList others;
+            for (int a : o.others)
+                others << call.args.operands[a];
+            cliOut(QStringLiteral("overwritten: %1 of %2 by %3")
+                       .arg(o.name, others.join(QStringLiteral(", ")), call.args.operands[o.winner]));
+        }
+    }
+    ProgressHooks hooks;
+    hooks.canceled = [] { return interrupted(); };
+    ResultBox shown;
+    hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
+    WriteSummary summary;
+    const int result = writeArchive(sources.list.recordsForWriter(), archivePath, options, hooks, &summary);
+    if (interrupted())
+        return exitstatus::kFailed;
+    if (result != writecode::kComplete) {
+        cliError(shown.text + QStringLiteral(": ") + shown.informativeText.simplified());
+        return exitstatus::kFailed;
+    }
+    if (!call.quiet())
+        cliOut(QStringLiteral("merged %1 archives into %2: %3 entries, %4 of them held by more than one")
+                   .arg(inputs.size())
+                   .arg(archivePath, groupedText(summary.filesWritten), groupedText(uint64_t(winners.overlaps.size()))));
+    return exitstatus::kSuccess;
+}
+
+} // namespace
+
+const CliCommand kMergeCommand{
+    "merge",
+    "-o ARCHIVE [OPTION...] ARCHIVE...",
+    "merge archives of one kind into one archive",
+    "Writes one archive holding the entries of every ARCHIVE given: general\n"
+    "archives into a general archive, texture archives into a texture archive\n"
+    "(archives of both kinds are refused). An entry that several hold comes from\n"
+    "the last of them, as in the load order they are given in, and is named.\n"
+    "The entries are decoded and packed again as create packs loose files;\n"
+    "settings left out are the first archive's version, compressed when any of\n"
+    "the archives is.\n",
+    {
+        {"output", 'o', "ARCHIVE", "the archive to write (required; not one of those merged)"},
+        {"version", 0, "1|2|3|7|8", "the archive version (default: the first archive's)"},
+        {"zlib", 0, "0-9", "zlib level for versions other than 3 (default 1 when any archive is compressed, else 0)"},
+        {"lz4", 0, "0|1|2", "LZ4 mode for version 3 (default 1 when any archive is compressed, else 0)"},
+        {"jobs", 'j', "N", "threads that decode and compress: 1 to 1024 (default: one per core)"},
+        {"quiet", 'q', nullptr, "print nothing but errors"},
+    },
+    "The merged archive loads only under a name the game loads: \"NAME - Main.ba2\"\n"
+    "or \"NAME - Textures.ba2\" beside an active plugin NAME.esp.\n",
+    runMerge,
+};
