@@ -143,7 +143,7 @@ int main(int argc, char **argv)
         }
         const qint64 read = t.nsecsElapsed();
         t.restart();
-        report = examineDataFolder(data, fallout4Rules(), nullptr);
+        report = examineDataFolder(data, dataFolderRules(Game::Fallout4), nullptr);
         const qint64 took = t.nsecsElapsed();
         bestRead = bestRead < 0 ? read : std::min(bestRead, read);
         bestData = bestData < 0 ? took : std::min(bestData, took);

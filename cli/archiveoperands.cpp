@@ -25,7 +25,7 @@ bool expandArchiveOperands(const QStringList &operands, FolderOrder order, QStri
         QStringList names;
         QString why;
         if (order == FolderOrder::LoadOrder) {
-            if (!dataFolderArchiveOrder(operand, fallout4Rules(), nullptr, names, &why)) {
+            if (!dataFolderArchiveOrder(operand, dataFolderRules(Game::Fallout4), nullptr, names, &why)) {
                 cliError(QStringLiteral("cannot list the folder %1: %2").arg(operand, why));
                 return false;
             }

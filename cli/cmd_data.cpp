@@ -7,6 +7,7 @@
 #include "numbertext.h"
 #include "output.h"
 
+#include "format/gameloading.h"
 #include "read/datafolder.h"
 
 #include <QFile>
@@ -15,39 +16,6 @@
 #include <QJsonObject>
 
 namespace {
-
-struct GameChoice {
-    const char *option;
-    const char *title;
-    bool countsArchives; // the archive counts below apply
-};
-
-// The games --game names. Fallout 4's archive counts are the figures
-// modders report ("about"), and settings (--general-limit, --texture-limit).
-const GameChoice kGames[] = {
-    {"fo4", "Fallout 4", true},
-    {"fo4-v8", "Fallout 4 (current release)", true},
-    {"fo76", "Fallout 76", false},
-    {"starfield", "Starfield", false},
-};
-constexpr int kGeneralLimit = 256;
-constexpr int kTextureLimit = 255;
-
-DataFolderRules rulesFor(int game)
-{
-    DataFolderRules rules = fallout4Rules();
-    if (game == 2) {
-        rules.loadsPlugins = false;
-        rules.ownArchivePrefix = QStringLiteral("SeventySix - ");
-        rules.gameMasters = QStringList{QStringLiteral("SeventySix.esm")};
-    } else if (game == 3) {
-        rules.numberedMain = true;
-        rules.ownArchivePrefix = QStringLiteral("Starfield - ");
-        rules.gameMasters = QStringList{"Starfield.esm", "Constellation.esm", "OldMars.esm",
-                                        "BlueprintShips-Starfield.esm"};
-    }
-    return rules;
-}
 
 QString contentsText(const DataConflict &c)
 {
@@ -70,7 +38,9 @@ QString archiveLine(const DataArchive &a)
                                 : QStringLiteral("general"));
     if (a.read)
         line += QStringLiteral(", %1 %2").arg(groupedText(a.entries), a.entries == 1 ? "entry" : "entries");
-    line += a.gameOwn ? QStringLiteral(", the game's own") : QStringLiteral(", loaded by ") + a.plugin;
+    line += a.gameOwn     ? QStringLiteral(", the game's own")
+            : a.iniListed ? QStringLiteral(", listed in the INI")
+                          : QStringLiteral(", loaded by ") + a.plugin;
     return line;
 }
 
@@ -86,7 +56,7 @@ QString limitLine(const char *kind, int count, int limit)
                              .arg(-left));
 }
 
-void printText(const DataFolderReport &r, const GameChoice &game, int generalLimit, int textureLimit)
+void printText(const DataFolderReport &r, Game game, int generalLimit, int textureLimit)
 {
     cliOut(QStringLiteral("plugins in load order:"));
     int slot = 0;
@@ -111,12 +81,12 @@ void printText(const DataFolderReport &r, const GameChoice &game, int generalLim
     for (const DataArchive &a : r.loaded)
         cliOut(QStringLiteral("%1 %2").arg(++n, 3).arg(archiveLine(a)));
     if (!r.notLoaded.isEmpty()) {
-        cliOut(QStringLiteral("archives no plugin loads:"));
+        cliOut(QStringLiteral("archives nothing loads:"));
         for (const DataArchive &a : r.notLoaded)
             cliOut(QStringLiteral("  %1: %2").arg(a.fileName, a.whyNotLoaded));
     }
-    cliOut(QStringLiteral("limits (%1):").arg(QLatin1String(game.title)));
-    if (game.countsArchives) {
+    cliOut(QStringLiteral("limits (%1):").arg(gameTitle(game)));
+    if (gameHasArchiveCountLimits(game)) {
         cliOut(limitLine("general", r.generalLoaded, generalLimit));
         cliOut(limitLine("texture", r.textureLoaded, textureLimit));
     } else {
@@ -130,8 +100,8 @@ void printText(const DataFolderReport &r, const GameChoice &game, int generalLim
                    .arg(c.name, c.holders.join(QStringLiteral(", ")), c.winner(), contentsText(c)));
 }
 
-QJsonDocument reportDocument(const QString &folder, const DataFolderReport &r, const GameChoice &game,
-                             int generalLimit, int textureLimit)
+QJsonDocument reportDocument(const QString &folder, const DataFolderReport &r, Game game, int generalLimit,
+                             int textureLimit)
 {
     QJsonArray plugins;
     for (const DataPlugin &p : r.plugins) {
@@ -148,6 +118,7 @@ QJsonDocument reportDocument(const QString &folder, const DataFolderReport &r, c
                                   {"entries", a.read ? QJsonValue(qint64(a.entries)) : QJsonValue()},
                                   {"readError", a.read ? QJsonValue() : a.readError},
                                   {"gameOwn", a.gameOwn},
+                                  {"iniListed", a.iniListed},
                                   {"plugin", a.plugin.isEmpty() ? QJsonValue() : a.plugin}});
     }
     QJsonArray notLoaded;
@@ -166,7 +137,7 @@ QJsonDocument reportDocument(const QString &folder, const DataFolderReport &r, c
         });
     }
     QJsonObject limits{{"general", r.generalLoaded}, {"texture", r.textureLoaded}};
-    if (game.countsArchives) {
+    if (gameHasArchiveCountLimits(game)) {
         limits.insert("generalLimit", generalLimit);
         limits.insert("textureLimit", textureLimit);
         limits.insert("generalRemaining", generalLimit - r.generalLoaded);
@@ -174,7 +145,7 @@ QJsonDocument reportDocument(const QString &folder, const DataFolderReport &r, c
     }
     return QJsonDocument(QJsonObject{
         {"folder", folder},
-        {"game", QLatin1String(game.option)},
+        {"game", QLatin1String(gameOption(game))},
         {"plugins", plugins},
         {"inactivePlugins", QJsonArray::fromStringList(r.inactivePlugins)},
         {"listedMissing", QJsonArray::fromStringList(r.listedMissing)},
@@ -187,15 +158,15 @@ QJsonDocument reportDocument(const QString &folder, const DataFolderReport &r, c
 
 int runData(const CliInvocation &call)
 {
-    int game = 0;
-    QStringList options;
-    for (const GameChoice &g : kGames)
-        options << QLatin1String(g.option);
-    int generalLimit = kGeneralLimit;
-    int textureLimit = kTextureLimit;
-    if (!call.choiceValue("game", options, game) || !call.intValue("general-limit", 1, 100000, generalLimit) ||
+    const GameLimits defaults;
+    int chosen = 0;
+    int generalLimit = defaults.generalArchives;
+    int textureLimit = defaults.textureArchives;
+    if (!call.choiceValue("game", gameOptions(), chosen) || !call.intValue("general-limit", 1, 100000, generalLimit) ||
         !call.intValue("texture-limit", 1, 100000, textureLimit))
         return exitstatus::kUsage;
+    Game game = Game::Fallout4;
+    gameFromOption(gameOptions().value(chosen), game);
     if (const int status = call.oneOperand(QStringLiteral("Data folder")))
         return status;
     const QString folder = call.args.operands[0];
@@ -209,7 +180,16 @@ int runData(const CliInvocation &call)
         }
         pluginsTxt = file.readAll();
     }
-    const DataFolderReport r = examineDataFolder(folder, rulesFor(game), plugins ? &pluginsTxt : nullptr);
+    DataFolderRules rules = dataFolderRules(game);
+    for (const QString &ini : call.args.values("ini")) {
+        QFile file(ini);
+        if (!file.open(QIODevice::ReadOnly)) {
+            cliError(QStringLiteral("cannot read %1: %2").arg(ini, file.errorString()));
+            return exitstatus::kFailed;
+        }
+        rules.iniArchives += archivesListedInIni(file.readAll());
+    }
+    const DataFolderReport r = examineDataFolder(folder, rules, plugins ? &pluginsTxt : nullptr);
     if (!r.folderRead) {
         cliError(QStringLiteral("cannot read the Data folder %1: %2").arg(folder, r.folderError));
         return exitstatus::kFailed;
@@ -220,10 +200,10 @@ int runData(const CliInvocation &call)
     }
     if (call.args.has("json")) {
         const QByteArray bytes =
-            reportDocument(folder, r, kGames[game], generalLimit, textureLimit).toJson(QJsonDocument::Indented);
+            reportDocument(folder, r, game, generalLimit, textureLimit).toJson(QJsonDocument::Indented);
         cliOutBytes(bytes.constData(), size_t(bytes.size()));
     } else {
-        printText(r, kGames[game], generalLimit, textureLimit);
+        printText(r, game, generalLimit, textureLimit);
     }
     for (const DataArchive &a : r.loaded) {
         if (!a.read)
@@ -242,17 +222,21 @@ const CliCommand kDataCommand{
     "game's own masters first, then masters, then the rest, in the order of\n"
     "--plugins or else by name); the archives each loads by its name\n"
     "(\"P - Main.ba2\", \"P - Textures.ba2\", \"P - Voices_en.ba2\") in that order,\n"
-    "after the game's own; the archives no plugin loads; the counts of general\n"
-    "and texture archives against the game's limits and how many remain; and\n"
-    "every entry that more than one archive holds, or an archive and a loose\n"
-    "file: the one that wins (the last in load order; a loose file wins over\n"
-    "every archive) and whether their contents differ.\n",
+    "after the game's own and those the --ini files list; the archives nothing\n"
+    "loads, and why; the counts of general and texture archives against the\n"
+    "game's limits and how many remain; and every entry that more than one\n"
+    "archive holds, or an archive and a loose file: the one that wins (the last\n"
+    "in load order; a loose file wins over every archive) and whether their\n"
+    "contents differ.\n",
     {
         {"game", 'g', "fo4|fo4-v8|fo76|starfield",
          "the game whose rules apply (default fo4); Fallout 76 loads no plugins, only the archives its INI lists"},
         {"plugins", 'p', "FILE",
          "the game's plugins.txt: the load order, \"*\" before each active plugin (without it every plugin of "
          "the folder is active, by name)"},
+        {"ini", 0, "FILE",
+         "an INI file of the game (Fallout4Custom.ini, Fallout76Custom.ini, ...): the archives its archive lists "
+         "name load too, after the game's own (may be given more than once)"},
         {"general-limit", 0, "N", "the general archives Fallout 4 loads (default: about 256, its own included)"},
         {"texture-limit", 0, "N", "the texture archives Fallout 4 loads (default: about 255, its own included)"},
         {"json", 0, nullptr, "print the whole report as one JSON document"},

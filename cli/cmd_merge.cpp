@@ -15,10 +15,12 @@
 #include "format/crc32.h"
 #include "format/entrynametext.h"
 #include "format/extractresult.h"
+#include "format/gameloading.h"
 #include "format/writeresult.h"
 #include "system/fileidentity.h"
 #include "system/interruption.h"
 #include "write/archivesettings.h"
+#include "write/lightplugin.h"
 #include "write/writer.h"
 
 #include <QDir>
@@ -118,6 +120,21 @@ int runMerge(const CliInvocation &call)
         cliError(unusable);
         return exitstatus::kUsage;
     }
+    // --light-plugin: NAME.esp beside "NAME - Main.ba2" (or "- Textures"),
+    // for Fallout 4, whose archives are versions 1, 7 and 8.
+    const bool lightPlugin = call.args.has("light-plugin");
+    const QString pluginName = pluginLoadingArchive(Game::Fallout4, QFileInfo(archivePath).fileName());
+    if (lightPlugin) {
+        if (options.version == 2 || options.version == 3) {
+            cliError(QStringLiteral("--light-plugin: %1 (a version %2 archive is Starfield's)")
+                         .arg(lightPluginRefusal(Game::Starfield))
+                         .arg(options.version));
+            return exitstatus::kUsage;
+        }
+        if (pluginName.isEmpty())
+            return call.usageError(
+                QStringLiteral("--light-plugin needs an archive named \"NAME - Main.ba2\" or \"NAME - Textures.ba2\""));
+    }
 
     // The merged loose files, in a hidden folder beside the new archive (on
     // its file system, so that the space it needs is seen there), removed
@@ -184,6 +201,21 @@ int runMerge(const CliInvocation &call)
         cliOut(QStringLiteral("merged %1 archives into %2: %3 entries, %4 of them held by more than one")
                    .arg(inputs.size())
                    .arg(archivePath, groupedText(summary.filesWritten), groupedText(uint64_t(winners.overlaps.size()))));
+    if (!lightPlugin)
+        return exitstatus::kSuccess;
+    const QString plugin = outFolder + QLatin1Char('/') + lightPluginFileName(pluginName);
+    if (QFileInfo::exists(plugin) || QFileInfo(plugin).isSymLink()) {
+        if (!call.quiet())
+            cliOut(QStringLiteral("%1 is there already and loads the archive; left as it is").arg(plugin));
+        return exitstatus::kSuccess;
+    }
+    QString why;
+    if (!writeLightPlugin(plugin, &why)) {
+        cliError(QStringLiteral("cannot write the light plugin %1: %2 (the archive is written)").arg(plugin, why));
+        return exitstatus::kFailed;
+    }
+    if (!call.quiet())
+        cliOut(QStringLiteral("wrote %1, a light plugin: Fallout 4 loads the archive with it").arg(plugin));
     return exitstatus::kSuccess;
 }
 
@@ -191,7 +223,7 @@ int runMerge(const CliInvocation &call)
 
 const CliCommand kMergeCommand{
     "merge",
-    "-o ARCHIVE [OPTION...] ARCHIVE...",
+    "-o ARCHIVE [--light-plugin] [OPTION...] ARCHIVE...",
     "merge archives of one kind into one archive",
     "Writes one archive holding the entries of every ARCHIVE given: general\n"
     "archives into a general archive, texture archives into a texture archive\n"
@@ -206,9 +238,13 @@ const CliCommand kMergeCommand{
         {"zlib", 0, "0-9", "zlib level for versions other than 3 (default 1 when any archive is compressed, else 0)"},
         {"lz4", 0, "0|1|2", "LZ4 mode for version 3 (default 1 when any archive is compressed, else 0)"},
         {"jobs", 'j', "N", "threads that decode and compress: 1 to 1024 (default: one per core)"},
+        {"light-plugin", 0, nullptr,
+         "also write NAME.esp beside it, a light plugin that makes Fallout 4 load \"NAME - Main.ba2\" or \"NAME - "
+         "Textures.ba2\" without a load-order slot of its own (a plugin of that name is left as it is)"},
         {"quiet", 'q', nullptr, "print nothing but errors"},
     },
     "The merged archive loads only under a name the game loads: \"NAME - Main.ba2\"\n"
-    "or \"NAME - Textures.ba2\" beside an active plugin NAME.esp.\n",
+    "or \"NAME - Textures.ba2\" beside an active plugin NAME.esp, which\n"
+    "--light-plugin writes for Fallout 4.\n",
     runMerge,
 };

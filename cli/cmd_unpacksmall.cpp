@@ -7,6 +7,7 @@
 #include "numbertext.h"
 #include "output.h"
 
+#include "format/gameloading.h"
 #include "read/datafolder.h"
 #include "read/unpackmanifest.h"
 #include "read/unpacksmall.h"
@@ -37,11 +38,12 @@ bool parseSize(const QString &text, int64_t &bytes)
     return true;
 }
 
-// The game's own archives are listed in its INI: they are left as they are.
+// The game's own archives are listed in its INI: they are left as they
+// are, whichever game's they are.
 bool isGameOwn(const QString &fileName)
 {
-    for (const char *prefix : {"Fallout4 - ", "SeventySix - ", "Starfield - "}) {
-        if (fileName.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+    for (const Game game : {Game::Fallout4, Game::Fallout76, Game::Starfield}) {
+        if (isGameOwnArchive(game, fileName))
             return true;
     }
     return false;
@@ -133,7 +135,7 @@ int runUnpackSmall(const CliInvocation &call)
     // said.
     const QVector<SmallArchive> small = archivesBelow(folder, limit);
     const DataFolderReport before =
-        small.isEmpty() ? DataFolderReport() : examineDataFolder(folder, fallout4Rules(), nullptr);
+        small.isEmpty() ? DataFolderReport() : examineDataFolder(folder, dataFolderRules(Game::Fallout4), nullptr);
     for (const SmallArchive &a : small) {
         if (isGameOwn(a.fileName)) {
             if (!call.quiet())

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -23,30 +22,6 @@ const QString kUnpackedFolder = QStringLiteral(".korvo-unpacked");
 bool lessByName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) < 0;
-}
-
-// The base name of the plugin that loads an archive of this file name
-// ("MyMod - Main.ba2" gives "MyMod"), or "" when no plugin loads it by
-// name: "P - Main.ba2", "P - Textures.ba2" and "P - Voices_xx.ba2" load
-// with P, and with numberedMain "P - Main01.ba2" and so on.
-QString pluginBaseOfArchive(const DataFolderRules &rules, const QString &archiveFileName)
-{
-    if (!rules.loadsPlugins)
-        return QString();
-    static const QRegularExpression plain(QStringLiteral("^(.+) - (main|textures|voices_[a-z]+)\\.ba2$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression numbered(
-        QStringLiteral("^(.+) - (main|main[0-9]+|textures|voices_[a-z]+)\\.ba2$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = (rules.numberedMain ? numbered : plain).match(archiveFileName);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-bool isPluginName(const QString &name)
-{
-    return name.endsWith(QLatin1String(".esp"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".esm"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".esl"), Qt::CaseInsensitive);
 }
 
 DataPlugin readPlugin(const QString &folder, const QString &fileName)
@@ -93,7 +68,7 @@ bool planOrder(const QString &folder, const DataFolderRules &rules, const QByteA
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (name.endsWith(QLatin1String(".ba2"), Qt::CaseInsensitive)) {
             archives << name;
-        } else if (isPluginName(name) && rules.loadsPlugins) {
+        } else if (isPluginFileName(name) && gameLoadsPlugins(rules.game)) {
             const DataPlugin p = readPlugin(folder, name);
             pluginByKey.insert(name.toLower(), p);
             folderPlugins.append({name, p.master});
@@ -102,7 +77,7 @@ bool planOrder(const QString &folder, const DataFolderRules &rules, const QByteA
     std::sort(archives.begin(), archives.end(), lessByName);
 
     LoadOrder order;
-    if (rules.loadsPlugins) {
+    if (gameLoadsPlugins(rules.game)) {
         QVector<PluginsTxtLine> lines;
         if (pluginsTxt)
             lines = parsePluginsTxt(*pluginsTxt);
@@ -112,42 +87,54 @@ bool planOrder(const QString &folder, const DataFolderRules &rules, const QByteA
     plan.listedMissing = order.listedMissing;
     QHash<QString, int> activeByBase; // lower-case base name -> position in plan.plugins
     for (const QString &name : order.active) {
-        activeByBase.insert(name.left(name.size() - 4).toLower(), plan.plugins.size());
+        activeByBase.insert(pluginBaseName(name).toLower(), plan.plugins.size());
         plan.plugins.append(pluginByKey.value(name.toLower()));
     }
     QHash<QString, QString> inactiveByBase;
     for (const QString &name : order.inactive)
-        inactiveByBase.insert(name.left(name.size() - 4).toLower(), name);
+        inactiveByBase.insert(pluginBaseName(name).toLower(), name);
 
+    QHash<QString, int> iniPosition; // lower-case name -> position in the INI lists
+    for (const QString &name : rules.iniArchives) {
+        if (!iniPosition.contains(name.toLower()))
+            iniPosition.insert(name.toLower(), iniPosition.size());
+    }
     QVector<DataArchive> own;
+    QVector<DataArchive> listed;
     std::vector<QVector<DataArchive>> byPlugin(size_t(plan.plugins.size()));
     for (const QString &name : archives) {
         DataArchive a;
         a.fileName = name;
-        const QString base = pluginBaseOfArchive(rules, name).toLower();
+        const QString base = pluginLoadingArchive(rules.game, name).toLower();
         const auto active = activeByBase.constFind(base);
-        if (!base.isEmpty() && active != activeByBase.constEnd()) {
+        if (isGameOwnArchive(rules.game, name)) {
+            a.gameOwn = true;
+            own.append(a);
+        } else if (iniPosition.contains(name.toLower())) {
+            a.iniListed = true;
+            listed.append(a);
+        } else if (!base.isEmpty() && active != activeByBase.constEnd()) {
             a.plugin = plan.plugins[active.value()].fileName;
             byPlugin[size_t(active.value())].append(a);
             plan.plugins[active.value()].archives << name;
-        } else if (!rules.ownArchivePrefix.isEmpty() && name.startsWith(rules.ownArchivePrefix, Qt::CaseInsensitive)) {
-            a.gameOwn = true;
-            own.append(a);
         } else {
-            if (!rules.loadsPlugins) {
+            if (!gameLoadsPlugins(rules.game)) {
                 a.whyNotLoaded = QStringLiteral("the game loads it only when its INI lists it");
             } else if (base.isEmpty()) {
                 a.whyNotLoaded = QStringLiteral("no plugin loads an archive of that name; only the game's INI can");
             } else if (inactiveByBase.contains(base)) {
                 a.whyNotLoaded = QStringLiteral("%1 is not active").arg(inactiveByBase.value(base));
             } else {
-                const QString p = pluginBaseOfArchive(rules, name);
+                const QString p = pluginLoadingArchive(rules.game, name);
                 a.whyNotLoaded = QStringLiteral("no plugin %1.esp, %1.esm or %1.esl").arg(p);
             }
             plan.notLoaded.append(a);
         }
     }
-    plan.loaded = own;
+    std::sort(listed.begin(), listed.end(), [&](const DataArchive &x, const DataArchive &y) {
+        return iniPosition.value(x.fileName.toLower()) < iniPosition.value(y.fileName.toLower());
+    });
+    plan.loaded = own + listed;
     for (const QVector<DataArchive> &list : byPlugin)
         plan.loaded += list;
     return true;
@@ -173,13 +160,25 @@ struct Holder {
 
 } // namespace
 
-DataFolderRules fallout4Rules()
+DataFolderRules dataFolderRules(Game game)
 {
     DataFolderRules rules;
-    rules.ownArchivePrefix = QStringLiteral("Fallout4 - ");
-    rules.gameMasters = QStringList{"Fallout4.esm",      "DLCRobot.esm",       "DLCworkshop01.esm",
-                                    "DLCCoast.esm",      "DLCworkshop02.esm", "DLCworkshop03.esm",
-                                    "DLCNukaWorld.esm",  "DLCUltraHighResolution.esm"};
+    rules.game = game;
+    switch (game) {
+    case Game::Fallout4:
+    case Game::Fallout4V8:
+        rules.gameMasters = QStringList{"Fallout4.esm",      "DLCRobot.esm",      "DLCworkshop01.esm",
+                                        "DLCCoast.esm",      "DLCworkshop02.esm", "DLCworkshop03.esm",
+                                        "DLCNukaWorld.esm",  "DLCUltraHighResolution.esm"};
+        break;
+    case Game::Starfield:
+        rules.gameMasters =
+            QStringList{"Starfield.esm", "Constellation.esm", "OldMars.esm", "BlueprintShips-Starfield.esm"};
+        break;
+    case Game::Fallout76:
+        rules.gameMasters = QStringList{gameMaster(game)};
+        break;
+    }
     return rules;
 }
 

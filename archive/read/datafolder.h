@@ -4,12 +4,14 @@
 // provides, with the one that wins and whether their contents differ.
 //
 // The archives load in this order: the game's own (which the INI the game
-// ships with lists), by name; then, plugin by plugin in load order, the
-// archives each loads by its name, by name. A later archive wins over an
+// ships with lists), by name; those the INI files given list, in their
+// order; then, plugin by plugin in load order, the archives each loads by
+// its name (format/gameloading.h), by name. A later archive wins over an
 // earlier one, and a loose file below the Data folder wins over every
 // archive. Names compare ignoring letter case, as Windows compares them.
 #pragma once
 
+#include "format/gameloading.h"
 #include "format/loadorder.h"
 
 #include <QByteArray>
@@ -23,13 +25,15 @@
 
 class Ba2Archive;
 
-// What the game loads by name.
+// What the game loads.
 struct DataFolderRules {
-    bool loadsPlugins = true; // false: no plugin loads an archive (Fallout 76)
-    bool numberedMain = false; // "P - Main01.ba2" and so on load too (Starfield)
-    QString ownArchivePrefix; // "Fallout4 - ": the game's own archives
+    Game game = Game::Fallout4;
     QStringList gameMasters; // the game's own masters, in the order they load
+    QStringList iniArchives; // archive names the game's INI files list, in order
 };
+
+// The rules of the game, with no INI list.
+DataFolderRules dataFolderRules(Game game);
 
 struct DataArchive {
     QString fileName; // "MyMod - Main.ba2"
@@ -38,7 +42,8 @@ struct DataArchive {
     bool texture = false;
     uint32_t entries = 0;
     bool gameOwn = false;
-    QString plugin; // the plugin that loads it ("MyMod.esp"), "" for the game's own or none
+    bool iniListed = false; // loaded because an INI file lists it
+    QString plugin; // the plugin that loads it ("MyMod.esp"), "" for the game's own, the INI's or none
     QString whyNotLoaded; // for an archive nothing loads: "no plugin MyMod.esp, .esm or .esl", ...
 };
 
@@ -86,7 +91,3 @@ DataFolderReport examineDataFolder(const QString &folder, const DataFolderRules 
 // why when the folder cannot be listed.
 bool dataFolderArchiveOrder(const QString &folder, const DataFolderRules &rules, const QByteArray *pluginsTxt,
                             QStringList &fileNames, QString *why);
-
-// The rules of Fallout 4 (the default of the commands that take a Data
-// folder).
-DataFolderRules fallout4Rules();

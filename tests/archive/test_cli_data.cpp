@@ -160,20 +160,26 @@ private slots:
     void dataFollowsTheGame_data()
     {
         QTest::addColumn<QString>("game");
+        QTest::addColumn<QByteArray>("ini"); // an INI file given with --ini, or none
         QTest::addColumn<QStringList>("archives");
         QTest::addColumn<QStringList>("notLoaded");
-        QTest::newRow("starfield") << "starfield"
+        QTest::newRow("starfield") << "starfield" << QByteArray()
                                    << QStringList{"Starfield - Textures.ba2", "Mod - Main.ba2", "Mod - Main01.ba2"}
                                    << QStringList{"SeventySix - Meshes.ba2"};
-        QTest::newRow("fo76") << "fo76" << QStringList{"SeventySix - Meshes.ba2"}
+        QTest::newRow("fo76") << "fo76" << QByteArray() << QStringList{"SeventySix - Meshes.ba2"}
                               << QStringList{"Mod - Main.ba2", "Mod - Main01.ba2", "Starfield - Textures.ba2"};
-        QTest::newRow("fo4") << "fo4" << QStringList{"Mod - Main.ba2"}
+        QTest::newRow("fo76 and its custom INI")
+            << "fo76" << QByteArray("[Archive]\r\nsResourceArchive2List=Mod - Main01.ba2, Mod - Main.ba2\r\n")
+            << QStringList{"SeventySix - Meshes.ba2", "Mod - Main01.ba2", "Mod - Main.ba2"}
+            << QStringList{"Starfield - Textures.ba2"};
+        QTest::newRow("fo4") << "fo4" << QByteArray() << QStringList{"Mod - Main.ba2"}
                              << QStringList{"Mod - Main01.ba2", "SeventySix - Meshes.ba2", "Starfield - Textures.ba2"};
     }
 
     void dataFollowsTheGame()
     {
         QFETCH(QString, game);
+        QFETCH(QByteArray, ini);
         QFETCH(QStringList, archives);
         QFETCH(QStringList, notLoaded);
         const Ba2Builder one = general({{"a.txt", "a"}});
@@ -181,7 +187,10 @@ private slots:
                                  "Starfield - Textures.ba2"})
             writeFixture(m_dir, QStringLiteral("games/") + name, one.build());
         writeFixture(m_dir, "games/Mod.esm", pluginBytes(0));
-        const CliRun r = runKorvoCli({"data", "--json", "--game", game, m_dir.filePath("games")});
+        QStringList args{"data", "--json", "--game", game, m_dir.filePath("games")};
+        if (!ini.isEmpty())
+            args << "--ini" << writeFixture(m_dir, "Fallout76Custom.ini", ini);
+        const CliRun r = runKorvoCli(args);
         QCOMPARE(r.exitCode, 0);
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
         QCOMPARE(strings(o.value("archives")), archives);

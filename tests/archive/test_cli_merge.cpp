@@ -4,6 +4,8 @@
 #include "cli.h"
 #include "files.h"
 
+#include "write/lightplugin.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,6 +92,64 @@ private slots:
         const QString back = m_dir.filePath(tag + "/back");
         QCOMPARE(runKorvoCli({"extract", "-q", merged, back}).exitCode, 0);
         QCOMPARE(fileContentsBelow(back), fileContentsBelow(tree));
+    }
+
+    // --light-plugin: NAME.esp beside "NAME - Main.ba2", never over a
+    // plugin that is there, and only for a name and a version Fallout 4
+    // loads.
+    void mergeWritesALightPlugin_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QByteArray>("pluginBefore"); // "" for none
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("plugin"); // the plugin file expected, "" for none
+        QTest::addColumn<QString>("said");
+        QTest::newRow("main archive") << "Mods - Main.ba2" << QStringList{} << QByteArray() << 0 << "Mods.esp"
+                                      << "wrote ";
+        QTest::newRow("texture name, version 8")
+            << "Mods - Textures.ba2" << QStringList{"--version", "8"} << QByteArray() << 0 << "Mods.esp" << "wrote ";
+        QTest::newRow("a plugin there already")
+            << "Mods - Main.ba2" << QStringList{} << QByteArray("mine") << 0 << "Mods.esp" << "is there already";
+        QTest::newRow("no name the game loads")
+            << "merged.ba2" << QStringList{} << QByteArray() << 2 << "" << "--light-plugin needs an archive named";
+        QTest::newRow("a Starfield version")
+            << "Mods - Main.ba2" << QStringList{"--version", "2"} << QByteArray() << 2 << "" << "Starfield";
+    }
+
+    void mergeWritesALightPlugin()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, settings);
+        QFETCH(QByteArray, pluginBefore);
+        QFETCH(int, exitCode);
+        QFETCH(QString, plugin);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        Ba2Builder a;
+        a.addFile("a.txt", "a");
+        Ba2Builder b;
+        b.addFile("b.txt", "b");
+        const QString pa = writeFixture(dir, "in/a.ba2", a.build());
+        const QString pb = writeFixture(dir, "in/b.ba2", b.build());
+        if (!pluginBefore.isEmpty())
+            writeFixture(dir, "out/Mods.esp", pluginBefore);
+        QVERIFY(QDir().mkpath(dir.filePath("out")));
+        const CliRun r =
+            runKorvoCli(QStringList{"merge", "--light-plugin", "-o", dir.filePath("out/" + output)} + settings +
+                        QStringList{pa, pb});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2((r.out + r.err).contains(said), qPrintable(r.out + r.err));
+        QStringList expected;
+        if (exitCode == 0)
+            expected << plugin << output;
+        expected.sort();
+        if (!pluginBefore.isEmpty() && exitCode != 0)
+            expected << "Mods.esp";
+        QCOMPARE(entriesIn(dir.filePath("out")), expected);
+        if (!plugin.isEmpty())
+            QCOMPARE(readWholeFile(dir.filePath("out/" + plugin)),
+                     pluginBefore.isEmpty() ? lightPluginBytes() : pluginBefore);
     }
 
     void mergeRefuses_data()
