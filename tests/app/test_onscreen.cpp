@@ -162,6 +162,10 @@ private slots:
                 last = readBack(*d);
                 if (!last.drawn())
                     continue;
+                // The Exit keys are a shortcut of the dialog's window, taken
+                // only once the window manager has made it the active one.
+                if (quit && !d->isActiveWindow())
+                    continue;
                 drawnAt = now;
                 ended = true;
                 if (quit) {
