@@ -1,93 +1,16 @@
 #include "system/savetemps.h"
 
-#include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
-
-#include <vector>
-
-#if !defined(Q_OS_WIN)
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
-const char kPrefix[] = ".korvo-save-";
-const char kSuffix[] = ".tmp";
-constexpr int kPrefixSize = sizeof(kPrefix) - 1;
-constexpr int kSuffixSize = sizeof(kSuffix) - 1;
-constexpr int kRandomDigits = 24;
-
-bool isLowerHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-#if !defined(Q_OS_WIN)
-// Locks the whole file without waiting: shared for a save that looks at
-// another's temporary, exclusive for the save that owns it. 0, or errno.
-int tryLock(int fd, bool exclusive)
-{
-    for (;;) {
-#if defined(F_OFD_SETLK)
-        // Held by the open file, not by the process: a second save in this
-        // process that opens the file is refused like any other.
-        struct flock lock = {};
-        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 0; // to the end, however far the file grows
-        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
-            return 0;
-#else
-        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-            return 0;
-#endif
-        if (errno != EINTR)
-            return errno;
-    }
-}
-
-bool heldByAnother(int error)
-{
-    return error == EAGAIN || error == EACCES || error == EWOULDBLOCK;
-}
-
-// Removes the temporary name in the folder at folderFd when no save holds
-// it. The file is opened and locked first, then the name is checked to
-// still be that file, so that a save that makes a new temporary at that
-// moment keeps it.
-bool removeIfStale(int folderFd, const char *name)
-{
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat opened;
-    struct stat named;
-    const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && tryLock(fd, false) == 0 &&
-                       ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-                       named.st_ino == opened.st_ino;
-    const bool removed = stale && ::unlinkat(folderFd, name, 0) == 0;
-    ::close(fd);
-    return removed;
-}
-#endif
+constexpr HiddenTempKind kSaveTemps{".korvo-save-", 24};
 
 } // namespace
 
 QByteArray newSaveTempName()
 {
-    // From the system's source on every call: processes forked from one
-    // another would repeat the names of a shared generator.
-    QRandomGenerator *random = QRandomGenerator::system();
-    const QByteArray digits = QByteArray::number(random->generate64(), 16).rightJustified(16, '0') +
-                              QByteArray::number(random->generate(), 16).rightJustified(8, '0');
-    return QByteArray(kPrefix) + digits + kSuffix;
+    return newHiddenTempName(kSaveTemps);
 }
 
 QString newSaveTempPath(const QString &folder)
@@ -97,76 +20,17 @@ QString newSaveTempPath(const QString &folder)
 
 bool isSaveTempName(const QByteArray &fileName)
 {
-    if (fileName.size() != kPrefixSize + kRandomDigits + kSuffixSize || !fileName.startsWith(kPrefix) ||
-        !fileName.endsWith(kSuffix))
-        return false;
-    for (int i = kPrefixSize; i < kPrefixSize + kRandomDigits; ++i)
-        if (!isLowerHex(fileName[i]))
-            return false;
-    return true;
-}
-
-InUseMark markInUse(int fd)
-{
-#if defined(Q_OS_WIN)
-    // The handle's share mode refuses deletion while it is open.
-    Q_UNUSED(fd);
-    return InUseMark::Marked;
-#else
-    const int error = tryLock(fd, true);
-    if (error == 0)
-        return InUseMark::Marked;
-    return heldByAnother(error) ? InUseMark::Busy : InUseMark::Unavailable;
-#endif
+    return isHiddenTempName(kSaveTemps, fileName);
 }
 
 int removeStaleSaveTemps(const QString &folder)
 {
-    int removed = 0;
-#if defined(Q_OS_WIN)
-    // A temporary whose save runs is open without delete sharing, so its
-    // removal fails.
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QLatin1String(kPrefix) + QLatin1Char('*') + QLatin1String(kSuffix)},
-                                            QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        if (isSaveTempName(QFile::encodeName(name)) && QFile::remove(dir.filePath(name)))
-            ++removed;
-#else
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0; // the save's own creation reports what is wrong with the folder
-    removed = removeStaleSaveTempsAt(fd);
-    ::close(fd);
-#endif
-    return removed;
+    return removeStaleHiddenTemps(kSaveTemps, folder);
 }
 
 #if !defined(Q_OS_WIN)
 int removeStaleSaveTempsAt(int folderFd)
 {
-    // A listing of its own: the copy shares the folder's reading position,
-    // which starts over here.
-    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (listFd < 0)
-        return 0;
-    DIR *dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return 0;
-    }
-    ::rewinddir(dir);
-    std::vector<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (isSaveTempName(name))
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    int removed = 0;
-    for (const QByteArray &name : names)
-        if (removeIfStale(folderFd, name.constData()))
-            ++removed;
-    return removed;
+    return removeStaleHiddenTempsAt(kSaveTemps, folderFd);
 }
 #endif
