@@ -2,6 +2,7 @@
 // refusals with nothing written, and the command-line errors.
 #include "ba2builder.h"
 #include "cli.h"
+#include "filenodes.h"
 #include "files.h"
 #include "patterns.h"
 
@@ -22,32 +23,6 @@ QByteArray archiveOfVersion(uint32_t version)
     return b.build();
 }
 
-// Makes a pipe, a device (the null device's numbers), a folder, or a link
-// to a pipe at path ("<path>.pipe"); false when it cannot be made.
-bool makeNode(const QString &kind, const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == "folder")
-        return ::mkdir(native.constData(), 0755) == 0;
-    if (kind == "device")
-        return ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    if (kind == "link")
-        return ::mkfifo(QFile::encodeName(path + ".pipe").constData(), 0644) == 0 && QFile::link(path + ".pipe", path);
-    return ::mkfifo(native.constData(), 0644) == 0;
-}
-
-// Whether path is still what makeNode made there.
-bool nodeKept(const QString &kind, const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    if (kind == "folder")
-        return S_ISDIR(st.st_mode);
-    if (kind == "device")
-        return S_ISCHR(st.st_mode);
-    return S_ISFIFO(st.st_mode) && (kind != "link" || QFileInfo(path).isSymLink());
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "read/ba2archive.h"
 #include "ddsbuilder.h"
+#include "filenodes.h"
 #include "files.h"
 #include "patterns.h"
 #include "test_writer_support.h"
@@ -52,35 +53,6 @@ void writeMod(const QString &dir)
     for (const char *f : {"meshes/a.nif", "meshes/sub/b.nif", "scripts/c.pex", "textures/d.txt", "readme.txt"})
         QVERIFY(writeWholeFile(dir + "/MyMod/" + f, QByteArray("content of ") + f));
 }
-
-#ifdef Q_OS_UNIX
-// Makes a pipe, a device (the null device's numbers), a folder, or a link
-// to a pipe at path ("<path>.pipe"); false when it cannot be made.
-bool makeNode(const QString &kind, const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == "folder")
-        return ::mkdir(native.constData(), 0755) == 0;
-    if (kind == "device")
-        return ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    if (kind == "link")
-        return ::mkfifo(QFile::encodeName(path + ".pipe").constData(), 0644) == 0 && QFile::link(path + ".pipe", path);
-    return ::mkfifo(native.constData(), 0644) == 0;
-}
-
-// Whether path is still what makeNode made there.
-bool nodeKept(const QString &kind, const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    if (kind == "folder")
-        return S_ISDIR(st.st_mode);
-    if (kind == "device")
-        return S_ISCHR(st.st_mode);
-    return S_ISFIFO(st.st_mode) && (kind != "link" || QFileInfo(path).isSymLink());
-}
-#endif
 
 } // namespace
 
