@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 
 #include <unistd.h>
 
@@ -22,51 +21,6 @@ bool unnamedFilesLinkable()
 // Straight from the descriptor where the system lets its opener do that
 // (Linux 6.10 on), which spares the walk through /proc; through /proc
 // elsewhere.
-bool linkUnnamed(int fd, const QByteArray &path)
-{
-    static std::atomic<bool> direct{true};
-    if (direct.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
-            return true;
-        if (errno != EPERM && errno != ENOENT && errno != EINVAL)
-            return false;
-        direct = false;
-    }
-    const QByteArray proc = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-bool placeUnnamedFile(int fd, const QByteArray &destination, bool occupied,
-                      const std::function<QByteArray()> &asideName, const std::function<void()> &linked, bool &replaced)
-{
-    replaced = false;
-    if (!occupied) {
-        if (linkUnnamed(fd, destination)) {
-            linked();
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    QByteArray aside;
-    for (int attempt = 0;; ++attempt) {
-        aside = asideName();
-        if (linkUnnamed(fd, aside))
-            break;
-        if (errno != EEXIST || attempt == 100)
-            return false;
-    }
-    linked();
-    if (std::rename(aside.constData(), destination.constData()) != 0) {
-        const int error = errno;
-        ::unlink(aside.constData()); // the name made just above, nobody else's
-        errno = error;
-        return false;
-    }
-    replaced = true;
-    return true;
-}
-
 bool linkUnnamedAt(int fd, int folderFd, const QByteArray &name)
 {
     static std::atomic<bool> direct{true};

@@ -20,25 +20,17 @@ bool unnamedFilesRefused(int error);
 // Whether unnamed files can be linked in through /proc (it may not be mounted).
 bool unnamedFilesLinkable();
 
-// Gives the unnamed file of fd the name path. False with errno set
-// (EEXIST when something is there).
-bool linkUnnamed(int fd, const QByteArray &path);
-
-// Puts the unnamed file of fd at destination. When nothing is there (and
-// occupied does not say something was seen), it is linked there directly;
-// otherwise it is linked under the name asideName() gives, beside it, and
-// renamed over destination, which replaces what is there in one step.
-// linked() runs right after the file got a name (before the rename);
-// replaced tells whether the rename was needed. False with errno set; the
-// destination is then as it was.
-bool placeUnnamedFile(int fd, const QByteArray &destination, bool occupied,
-                      const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
-                      bool &replaced);
-
-// linkUnnamed and placeUnnamedFile relative to an open folder: name (and
-// each asideName) is a name in the folder of folderFd, and no link on the
+// Gives the unnamed file of fd the name name in the folder of folderFd.
+// False with errno set (EEXIST when something is there). No link on the
 // way to that folder is followed, since there is no way.
 bool linkUnnamedAt(int fd, int folderFd, const QByteArray &name);
+// Puts the unnamed file of fd at name in the folder of folderFd. When
+// nothing is there (and occupied does not say something was seen), it is
+// linked there directly; otherwise it is linked under the name asideName()
+// gives, beside it, and renamed over name, which replaces what is there in
+// one step. linked() runs right after the file got a name (before the
+// rename); replaced tells whether the rename was needed. False with errno
+// set; the destination is then as it was.
 bool placeUnnamedFileAt(int fd, int folderFd, const QByteArray &name, bool occupied,
                         const std::function<QByteArray()> &asideName, const std::function<void()> &linked,
                         bool &replaced);
