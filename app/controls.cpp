@@ -103,7 +103,7 @@ void MainWindow::refreshControls()
 
     // An archive that could not be read leaves "BA2 Error." and its name:
     // Clear List stays available to clear them.
-    const bool unreadArchive = m_sourceKind == 1 && !m_archiveOpen;
+    const bool unreadArchive = m_source.kind() == SourceKind::Archive && !m_source.archive();
     ui->pushButton_ClearList->setEnabled(m_extractEnabled || m_createEnabled || unreadArchive);
 }
 

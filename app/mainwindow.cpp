@@ -44,6 +44,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui_MainWin
 
 MainWindow::~MainWindow()
 {
+    // Nothing listens to a window that is going away.
+    blockSignals(true);
     releaseState();
     delete ui;
 }
@@ -78,11 +80,9 @@ void MainWindow::releaseState()
 {
     if (m_preview)
         m_preview->close(); // it remembers its geometry and lets go of what it shows
-    if (m_archiveOpen) {
-        m_archiveOpen = false;
-        m_archive->closeArchive();
-        delete m_archive;
-        m_archive = nullptr;
-    }
+    const bool hadSource = m_source.archive() || !m_source.files().empty();
+    m_source.closeArchive();
     clearFileList();
+    if (hadSource)
+        emit sourceChanged();
 }

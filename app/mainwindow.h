@@ -7,10 +7,10 @@
 // operations (workflows/) write it.
 #pragma once
 
-#include "read/ba2archive.h"
 #include "check/findings.h"
 #include "format/crc32.h"
 #include "format/gameloading.h"
+#include "loadedsource.h"
 #include "selectentriesdialog.h"
 #include "write/loosefiles.h"
 #include "write/pathrecord.h"
@@ -122,23 +122,27 @@ public:
     // command and end the program once it has stopped (m_exitPending).
     void watchQuitKey(QProgressDialog *dialog);
 
+    // What is loaded: the open archive, the loose files and which of them
+    // the window shows. sourceChanged() is emitted once a load, Clear List
+    // or the release of the state has changed it.
+    const LoadedSource &loadedSource() const { return m_source; }
+    LoadedSource &loadedSource() { return m_source; }
+
+signals:
+    void sourceChanged();
+
+public:
+
     Crc32Table m_crcTable;
     int m_argc = 0;
     char **m_argv = nullptr;
     Ui_MainWindow *ui = nullptr;
-    Ba2Archive *m_archive = nullptr;
-    bool m_archiveOpen = false;
     QString m_srcPath;
     QString m_ba2Info1;
     QString m_ba2Info2;
     QString m_ba2Info3;
     bool m_extractEnabled = false;
     bool m_createEnabled = false;
-    LooseFileList m_fileList;
-    quint8 m_sourceKind = 0;
-    // The root of the folder scan that names loose files: the scan root's
-    // prefix length and lower-cased name, reset before each path is loaded.
-    LooseFileRoot m_scanRoot;
     bool m_ver3Enabled = false;
     bool m_allDds = false;
     bool m_allCompressible = false;
@@ -220,4 +224,7 @@ public slots:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+
+private:
+    LoadedSource m_source;
 };

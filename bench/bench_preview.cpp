@@ -195,7 +195,7 @@ bool measure(const QString &archive, int runs, Figures &out)
     while (settle.elapsed() < 300)
         QApplication::processEvents();
     drop(w, archive);
-    if (!w.m_archiveOpen)
+    if (!w.loadedSource().archive())
         return false;
     QListWidget *list = w.ui->listWidget_Files;
     while (list->visualItemRect(list->item(1)).isEmpty() || list->indexAt(list->visualItemRect(list->item(1)).center()).row() != 1)
@@ -243,7 +243,7 @@ bool measure(const QString &archive, int runs, Figures &out)
     for (int run = 0; run < std::max(runs, 1); ++run) {
         QElapsedTimer t;
         t.start();
-        const EntryBytes bytes = readEntryBytes(*w.m_archive, 0, 512u << 20, EntryPart::Whole);
+        const EntryBytes bytes = readEntryBytes(*w.loadedSource().archive(), 0, 512u << 20, EntryPart::Whole);
         decodes.push_back(t.nsecsElapsed() / 1e6);
         if (!bytes.ok())
             return false;

@@ -137,7 +137,7 @@ void saveAndExtract(const char *what, MainWindow &w, const QString &folder, cons
     dialogSeam().getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
         return archive;
     };
-    std::printf("  list: %zu records; %s, version %d, zlib level %d\n", w.m_fileList.size(),
+    std::printf("  list: %zu records; %s, version %d, zlib level %d\n", w.loadedSource().files().size(),
                 w.m_format ? "textures" : "general", w.m_version, w.m_zlibCompressionLevel);
     runCommand(qPrintable(QStringLiteral("Create Archive (%1)").arg(QLatin1String(what))), w,
                [&] { w.on_pushButton_Archive_clicked(); });
@@ -214,7 +214,7 @@ int main(int argc, char **argv)
         w.m_listView = 1;
         runCommand(qPrintable(QString::asprintf("drop folder (%d files, Full list)", files)), w,
                    [&] { drop(w, tmp.path() + "/Mod"); });
-        std::printf("  %zu records, %d list lines\n", w.m_fileList.size(), w.ui->listWidget_Files->count());
+        std::printf("  %zu records, %d list lines\n", w.loadedSource().files().size(), w.ui->listWidget_Files->count());
 
         // The same folder once more: every file is a duplicate.
         runCommand("drop the same folder again (all duplicates)", w, [&] { drop(w, tmp.path() + "/Mod"); });
@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         // Save the list stored, for the archive below.
         const QString archive = tmp.path() + "/big.ba2";
         t.restart();
-        const int saved = writeArchive(w.m_fileList.recordsForWriter(), archive, false, 1, 0, 0, ProgressHooks());
+        const int saved = writeArchive(w.loadedSource().files().recordsForWriter(), archive, false, 1, 0, 0, ProgressHooks());
         std::printf("write stored archive: result %d, %.2f s\n", saved, t.elapsed() / 1000.0);
 
         // Cancel 0.2 s into a fresh scan.
@@ -247,7 +247,7 @@ int main(int argc, char **argv)
         const qint64 endedAt = probe.elapsedMs();
         probe.stop();
         std::printf("cancel during the scan: cancelled at %lld ms, load returned %lld ms later, %zu records kept\n",
-                    cancelledAt, endedAt - cancelledAt, w.m_fileList.size());
+                    cancelledAt, endedAt - cancelledAt, w.loadedSource().files().size());
 
         // The archive of as many entries, dropped: read and listed.
         for (int mode : {1, 2, 0}) {

@@ -24,17 +24,10 @@ int MainWindow::addPath(const QString &path, quint16 mode)
     if (mode != 0) {
         // A loose file, found by a scan (1) or given directly (2): named and
         // added by the loose-file core, which skips a duplicate archive name.
-        return ::addLooseFile(m_fileList, QFileInfo(path), m_scanRoot, m_crcTable, &m_refusedPaths);
+        return ::addLooseFile(m_source.files(), QFileInfo(path), m_source.scanRoot(), m_crcTable, &m_refusedPaths);
     }
 
-    if (m_archiveOpen) {
-        m_archiveOpen = false;
-        m_archive->closeArchive();
-        delete m_archive;
-        m_archive = nullptr;
-    }
-    m_archive = new Ba2Archive;
-    m_archiveOpen = true;
+    Ba2Archive &archive = m_source.replaceArchive();
 
     bool read = false;
     bool readerBox = false;
@@ -51,7 +44,7 @@ int MainWindow::addPath(const QString &path, quint16 mode)
         };
         // The archive is opened by its name as given: a file system that
         // tells letter cases apart does not find a lower-cased copy.
-        read = m_archive->readArchive(path, hooks);
+        read = archive.readArchive(path, hooks);
         ui->statusbar->removeWidget(bar.get());
     }
 
@@ -60,10 +53,8 @@ int MainWindow::addPath(const QString &path, quint16 mode)
     ui->statusbar->clearMessage();
     if (!read) {
         if (!readerBox)
-            m_archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + m_archive->readError;
-        m_archiveOpen = false;
-        delete m_archive;
-        m_archive = nullptr;
+            m_archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + archive.readError;
+        m_source.closeArchive();
         m_extractEnabled = false;
         m_ba2Info1 = QStringLiteral("BA2 Error.");
         // The list showed what was loaded before, which the path field and
@@ -72,22 +63,25 @@ int MainWindow::addPath(const QString &path, quint16 mode)
         ui->listWidget_Files->setEnabled(true);
         ui->listWidget_Files->show();
         refreshControls();
+        emit sourceChanged();
         return loadresult::kArchiveNotRead;
     }
 
     m_srcPath = path;
-    m_ba2Info1 = summaryLine1(*m_archive);
-    m_ba2Info2 = summaryLine2(*m_archive);
-    m_ba2Info3 = summaryLine3(*m_archive);
+    m_ba2Info1 = summaryLine1(archive);
+    m_ba2Info2 = summaryLine2(archive);
+    m_ba2Info3 = summaryLine3(archive);
     fillArchiveList();
     m_extractEnabled = true;
     m_createEnabled = false;
     refreshControls();
+    emit sourceChanged();
     return loadresult::kLoaded;
 }
 
 void MainWindow::fillArchiveList()
 {
+    const Ba2Archive &archive = *m_source.archive();
     QListWidget *list = ui->listWidget_Files;
     useBatchedLayout(list);
     emptyListView(list);
@@ -95,7 +89,7 @@ void MainWindow::fillArchiveList()
     auto bar = std::make_unique<QProgressBar>();
     ui->statusbar->addWidget(bar.get(), 0);
     bar->setMinimum(0);
-    bar->setMaximum(int(qMin<quint32>(m_archive->fileCount, quint32(INT_MAX))));
+    bar->setMaximum(int(qMin<quint32>(archive.fileCount, quint32(INT_MAX))));
     bar->setValue(0);
 
     if (m_listView == 0) {
@@ -107,7 +101,7 @@ void MainWindow::fillArchiveList()
         // and every few hundred lines, pending events are processed when due
         // (the list itself is hidden and disabled meanwhile).
         EventPacer pacer;
-        const quint32 count = m_archive->fileCount;
+        const quint32 count = archive.fileCount;
         QStringList lines;
         lines.reserve(int(qMin<quint32>(count, m_listView == 2 ? 1001u : count)));
         for (quint32 i = 1; i <= count; ++i) {
@@ -117,7 +111,7 @@ void MainWindow::fillArchiveList()
                 bar->setValue(int(qMin<quint32>(i, quint32(INT_MAX))));
                 pacer.poll();
             }
-            const char *name = m_archive->entries[i - 1].name;
+            const char *name = archive.entries[i - 1].name;
             lines.append(entryListLine(i, name ? name : ""));
             if (m_listView == 2 && i >= 1000) {
                 if (count > 1000)

@@ -40,7 +40,7 @@ QString storedKinds(const LooseFileKinds &k)
 void MainWindow::runAssistance()
 {
     const bool assisting = ui->checkBox_assist->isChecked();
-    const ArchiveSettingsChoice choice = chooseArchiveSettings(m_fileList.records());
+    const ArchiveSettingsChoice choice = chooseArchiveSettings(m_source.files().records());
     const LooseFileKinds &kinds = choice.kinds;
     m_allCompressible = kinds.allCompressible;
 

@@ -47,7 +47,7 @@ void MainWindow::setUpGameCheck()
 
 bool MainWindow::canCheckForGame() const
 {
-    return (m_archiveOpen && m_archive) || !m_fileList.empty();
+    return m_source.archive() || !m_source.files().empty();
 }
 
 CheckReport MainWindow::checkWhatIsLoaded(Game game)
@@ -60,11 +60,11 @@ CheckReport MainWindow::checkWhatIsLoaded(Game game)
     options.proceed = [&options] { return !options.hooks.canceled || !options.hooks.canceled(); };
     processEventsHoldingInput();
     CheckReport report;
-    if (m_archiveOpen && m_archive) {
-        report = checkReadArchive(*m_archive, m_archive->file.fileName(), options);
+    if (Ba2Archive *archive = m_source.archive()) {
+        report = checkReadArchive(*archive, archive->file.fileName(), options);
     } else {
         std::vector<LooseCheckFile> files;
-        for (const PathRecord &rec : m_fileList)
+        for (const PathRecord &rec : m_source.files())
             files.push_back({QString::fromLocal8Bit(rec.archiveName()), rec.sourceFile(), rec.sourceFile()});
         checkLooseFiles(files, options, report);
         report.sortErrorsFirst();
@@ -77,7 +77,7 @@ void MainWindow::checkForGameCommand()
 {
     if (m_busy || !canCheckForGame())
         return;
-    const Game game = m_archiveOpen && m_archive ? gameForVersion(m_archive->version) : Game::Fallout4;
+    const Game game = m_source.archive() ? gameForVersion(m_source.archive()->version) : Game::Fallout4;
     showCheckFindings(this, game, [this](Game g) { return checkWhatIsLoaded(g); });
     if (m_exitPending)
         on_action_Exit_triggered();

@@ -148,8 +148,11 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
 // status bar.
 void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
 {
-    if (!m_archiveOpen || !m_extractEnabled || !m_archive)
+    if (!m_extractEnabled || !m_source.archive())
         return;
+    // Drops are refused while the extraction runs (m_busy), so the archive
+    // stays the one open now.
+    Ba2Archive &archive = *m_source.archive();
     const QString command = chosen ? QStringLiteral("Extract Selected") : QStringLiteral("Extract All");
     QString folder = dialogSeam().getExistingDirectory(this, tr("Pick a folder to extract to"), m_extractAllDir,
                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
@@ -165,13 +168,13 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
     if (chosen) {
         selection = *chosen;
     } else {
-        selection.resize(m_archive->fileCount);
+        selection.resize(archive.fileCount);
         std::iota(selection.begin(), selection.end(), 0u);
     }
     // Nothing is written over a file without asking; the answer holds for
     // this run only.
     ExtractOptions options;
-    const uint64_t existing = countExistingOutputs(*m_archive, folder, selection);
+    const uint64_t existing = countExistingOutputs(archive, folder, selection);
     if (existing > 0 && !chooseForExisting(this, command, existing, folder, options))
         return;
 
@@ -191,20 +194,20 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
         processEventsHoldingInput();
         ProgressHooks hooks = hooksForDialog(dialog.get());
         hooks.showBox = nullptr; // the window says it below, under the command's name
-        const int code = m_archive->extractEntries(folder, entries, hooks, options);
+        const int code = archive.extractEntries(folder, entries, hooks, options);
         dialog->close();
-        addRun(totals, m_archive->extractReport);
+        addRun(totals, archive.extractReport);
         return code;
     };
     int result = run(selection);
 
-    if (!m_exitPending && entryFailure(result, m_archive->extractReport) && totals.notWritten > 0) {
-        const int answer = dialogSeam().ask(this, resultBox(command, result, *m_archive, totals, false),
+    if (!m_exitPending && entryFailure(result, archive.extractReport) && totals.notWritten > 0) {
+        const int answer = dialogSeam().ask(this, resultBox(command, result, archive, totals, false),
                                             {QStringLiteral("OK"), QStringLiteral("Extract the rest")});
         if (answer == 1) {
             // Every entry from the one that failed on, each damaged one
             // listed instead of ending the run.
-            const uint32_t failed = m_archive->extractReport.failures.front().index;
+            const uint32_t failed = archive.extractReport.failures.front().index;
             std::vector<uint32_t> rest;
             std::copy_if(selection.begin(), selection.end(), std::back_inserter(rest),
                          [failed](uint32_t i) { return i >= failed; });
@@ -212,10 +215,10 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
             result = run(rest);
             const bool listed = result < 0 && !totals.failures.empty();
             if (!m_exitPending)
-                runResultBox(resultBox(command, result, *m_archive, totals, listed));
+                runResultBox(resultBox(command, result, archive, totals, listed));
         }
     } else if (!m_exitPending) {
-        runResultBox(resultBox(command, result, *m_archive, totals, false));
+        runResultBox(resultBox(command, result, archive, totals, false));
     }
 
     ui->listWidget_Files->setEnabled(true);

@@ -29,13 +29,13 @@ bool isEntryRow(const Ba2Archive &archive, const QListWidget &list, int row)
 // makes it single-selection again.
 bool MainWindow::listShowsArchive() const
 {
-    return m_archiveOpen && m_archive && m_archive->entries &&
+    return m_source.archive() && m_source.archive()->entries &&
            ui->listWidget_Files->selectionMode() == QAbstractItemView::ExtendedSelection;
 }
 
 int MainWindow::entryAtRow(int row) const
 {
-    return listShowsArchive() && isEntryRow(*m_archive, *ui->listWidget_Files, row) ? row : -1;
+    return listShowsArchive() && isEntryRow(*m_source.archive(), *ui->listWidget_Files, row) ? row : -1;
 }
 
 // The selected rows' entries, and those Select Entries chose that the list
@@ -49,7 +49,7 @@ std::vector<uint32_t> MainWindow::selectedEntryIndexes() const
     const QModelIndexList rows = list->selectionModel()->selectedIndexes();
     chosen.reserve(size_t(rows.size()) + m_unshownSelection.size());
     for (const QModelIndex &index : rows) {
-        if (isEntryRow(*m_archive, *list, index.row()))
+        if (isEntryRow(*m_source.archive(), *list, index.row()))
             chosen.push_back(uint32_t(index.row()));
     }
     chosen.insert(chosen.end(), m_unshownSelection.begin(), m_unshownSelection.end());
@@ -66,7 +66,7 @@ void MainWindow::on_listWidget_Files_customContextMenuRequested(const QPoint &po
     const QModelIndexList rows = list->selectionModel()->selectedIndexes();
     const bool anyEntry =
         !m_unshownSelection.empty() || std::any_of(rows.begin(), rows.end(), [this, list](const QModelIndex &index) {
-            return isEntryRow(*m_archive, *list, index.row());
+            return isEntryRow(*m_source.archive(), *list, index.row());
         });
     QMenu menu(this);
     QAction *extract = menu.addAction(QStringLiteral("Extract Selected\u2026"));

@@ -66,7 +66,7 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
     }
     int filesSeen = 0;
     const int r = scanLooseFolder(
-        m_fileList, path, nested, m_scanRoot, m_crcTable, [progress] { return proceedWithScan(progress); },
+        m_source.files(), path, nested, m_source.scanRoot(), m_crcTable, [progress] { return proceedWithScan(progress); },
         &m_refusedPaths, &filesSeen);
     // Every file that comes in, a skipped duplicate too, turns the window
     // away from an archive shown before.
@@ -77,7 +77,7 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
 
 bool MainWindow::containsArchiveName(const QByteArray &name) const
 {
-    return m_fileList.contains(name);
+    return m_source.files().contains(name);
 }
 
 void MainWindow::fillFileList()
@@ -93,11 +93,11 @@ void MainWindow::fillFileList()
     } else {
         // The lines go into the list in one insertion, which is much faster
         // than one item at a time for long lists.
-        const size_t count = m_fileList.size();
+        const size_t count = m_source.files().size();
         QStringList lines;
         lines.reserve(int(qMin<size_t>(count, m_listView == 2 ? 1001 : count)));
         for (size_t i = 0; i < count; ++i) {
-            lines.append(looseFileLine(i + 1, m_fileList[i]));
+            lines.append(looseFileLine(i + 1, m_source.files()[i]));
             if (m_listView == 2 && i + 1 >= 1000) {
                 if (count > 1000)
                     lines.append(QStringLiteral("<<< This is an abbreviated list view >>>"));
@@ -113,18 +113,18 @@ void MainWindow::fillFileList()
 
 void MainWindow::clearFileList()
 {
-    m_fileList.clear(); // the capacity stays for the next load
+    m_source.files().clear(); // the capacity stays for the next load
     m_refusedPaths.clear();
 }
 
 void MainWindow::sortFileList()
 {
-    m_fileList.sort();
+    m_source.files().sort();
 }
 
 void MainWindow::on_pushButton_ClearList_clicked()
 {
-    m_sourceKind = 0;
+    m_source.setKind(SourceKind::None);
     m_extractEnabled = false;
     m_createEnabled = false;
     m_srcPath.clear();
@@ -144,5 +144,6 @@ void MainWindow::on_pushButton_ClearList_clicked()
 
     list->show();
     list->setEnabled(true);
+    emit sourceChanged();
     QCoreApplication::processEvents();
 }

@@ -165,9 +165,14 @@ void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure on
         w.on_action_Exit_triggered();
         return;
     }
-    if (result == loadresult::kLoaded && w.m_sourceKind >= 2)
+    const bool loose = w.loadedSource().kind() == SourceKind::LooseFiles;
+    if (result == loadresult::kLoaded && loose)
         looseFileFollowUp(w);
     dialog.close();
+    // An archive's load says so itself (addPath); loose files are listed, or
+    // dropped again by a cancel, only now.
+    if (loose && (result == loadresult::kLoaded || result == loadresult::kCancelled))
+        emit w.sourceChanged();
     if (result != loadresult::kLoaded) {
         reportLoadFailure(result, w.m_refusedPaths,
                           result == loadresult::kArchiveNotRead ? w.m_archiveError : QString());
@@ -199,15 +204,15 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
     refreshControls();
 
     if (!QFileInfo(path).isDir() && mode == 1 && isArchiveFile(path)) {
-        m_sourceKind = 1;
+        m_source.setKind(SourceKind::Archive);
         return addPath(path, 0);
     }
 
-    if (m_sourceKind == 1) {
+    if (m_source.kind() == SourceKind::Archive) {
         emptyListView(ui->listWidget_Files);
         QCoreApplication::processEvents();
     }
-    m_sourceKind = 2;
+    m_source.setKind(SourceKind::LooseFiles);
     if (m_namingWarning.isEmpty())
         m_namingWarning = gameNamingWarning(path);
 
@@ -251,7 +256,7 @@ void MainWindow::on_pushButton_File_clicked()
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = showLoadDialog(this);
 
-    m_scanRoot = LooseFileRoot();
+    m_source.resetScanRoot();
     const int r = loadPath(path, 1, dialog.get());
     dialog->close();
     if (m_exitPending) {
@@ -284,7 +289,7 @@ void MainWindow::on_pushButton_SelFolder_clicked()
 
     m_refusedPaths.clear();
     m_namingWarning.clear();
-    m_scanRoot = LooseFileRoot();
+    m_source.resetScanRoot();
     finishLoad(*this, *dialog, loadPath(folder, 1, dialog.get()), OnFailure::Clear);
 }
 
@@ -320,7 +325,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     m_namingWarning.clear();
     int r = loadresult::kLoaded;
     for (const QUrl &url : urls) {
-        m_scanRoot = LooseFileRoot();
+        m_source.resetScanRoot();
         r = loadPath(url.toLocalFile(), n, dialog.get());
         if (r != loadresult::kLoaded)
             break;
@@ -352,7 +357,7 @@ void MainWindow::loadCommandLinePath()
 
     m_refusedPaths.clear();
     m_namingWarning.clear();
-    m_scanRoot = LooseFileRoot();
+    m_source.resetScanRoot();
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.
     finishLoad(*this, *dialog, loadPath(path, 1, dialog.get()), OnFailure::Keep);

@@ -46,9 +46,9 @@ private:
 int looseFileAtRow(const MainWindow &w, int row)
 {
     const QListWidget *list = w.ui->listWidget_Files;
-    if (w.listShowsArchive() || row < 0 || size_t(row) >= w.m_fileList.size() || row >= list->count())
+    if (w.listShowsArchive() || row < 0 || size_t(row) >= w.loadedSource().files().size() || row >= list->count())
         return -1;
-    return list->item(row)->text() == looseFileLine(size_t(row) + 1, w.m_fileList[size_t(row)]) ? row : -1;
+    return list->item(row)->text() == looseFileLine(size_t(row) + 1, w.loadedSource().files()[size_t(row)]) ? row : -1;
 }
 
 } // namespace
@@ -100,12 +100,12 @@ void MainWindow::showPreviewOfRow(int row)
     }
     const int entry = entryAtRow(row);
     if (entry >= 0) {
-        m_preview->showItem(previewArchiveEntry(*m_archive, uint32_t(entry), m_preview->rules()));
+        m_preview->showItem(previewArchiveEntry(*m_source.archive(), uint32_t(entry), m_preview->rules()));
         return;
     }
     const int loose = looseFileAtRow(*this, row);
     if (loose >= 0) {
-        const PathRecord &rec = m_fileList[size_t(loose)];
+        const PathRecord &rec = m_source.files()[size_t(loose)];
         m_preview->showItem(
             previewLooseFile(rec.sourceFile(), QString::fromUtf8(rec.archiveName()), m_preview->rules()));
         return;

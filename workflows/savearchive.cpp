@@ -72,7 +72,7 @@ void MainWindow::createArchive(const QString &archivePath)
         if (!m_exitPending)
             runResultBox(box);
     };
-    writeArchive(m_fileList.recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
+    writeArchive(m_source.files().recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
                  m_lz4CompressionLevel, hooks);
 
     dialog->close();

@@ -79,7 +79,7 @@ int MainWindow::selectEntriesByPattern(const EntryPatterns &patterns)
         ui->statusbar->showMessage(error, 5000);
         return -1;
     }
-    const std::vector<uint32_t> matching = selectEntries(*m_archive, include, exclude);
+    const std::vector<uint32_t> matching = selectEntries(*m_source.archive(), include, exclude);
 
     // Runs of consecutive lines as one range each.
     QListWidget *list = ui->listWidget_Files;

@@ -50,12 +50,11 @@ class MenusTest : public QObject {
         QVERIFY(archive);
         *fd = archive->file.handle();
         QVERIFY(descriptorIsOpen(*fd));
-        w->m_archive = archive;
-        w->m_archiveOpen = true;
+        w->loadedSource().adoptArchive(std::unique_ptr<Ba2Archive>(archive));
         w->m_extractEnabled = true;
         PathRecord record;
         record.path = "mymod/readme.txt";
-        w->m_fileList.append(record);
+        w->loadedSource().files().append(record);
         w->refreshControls();
     }
 
@@ -465,7 +464,7 @@ private slots:
         bool releasedFirst = false;
         dialogSeam().exitProcess = [&](int status) {
             env.exitStatuses.push_back(status);
-            releasedFirst = !w->m_archiveOpen && w->m_archive == nullptr && w->m_fileList.empty();
+            releasedFirst = !w->loadedSource().archive() && w->loadedSource().files().empty();
 #ifdef Q_OS_UNIX
             releasedFirst = releasedFirst && !descriptorIsOpen(fd);
 #endif

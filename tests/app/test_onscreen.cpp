@@ -134,7 +134,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         dropPaths(*w, {root() + "/Mod"});
-        QCOMPARE(w->m_fileList.size(), size_t(1));
+        QCOMPARE(w->loadedSource().files().size(), size_t(1));
         w->m_zlibCompressionLevel = 9;
         w->refreshControls();
         answerSave(root() + "/mod.ba2");

@@ -604,7 +604,7 @@ private slots:
         writeTextureArchive(root() + "/w.ba2", 98, 8, 4, false, Codec::Zlib, true);
         auto w = startWindow();
         dropPaths(*w, {root() + "/w.ba2"});
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QListWidget *list = w->ui->listWidget_Files;

@@ -93,13 +93,13 @@ private slots:
         auto w = startWindow();
         if (command != "drop") {
             dropPaths(*w, {root() + "/Mod"});
-            QCOMPARE(w->m_fileList.size(), size_t(3));
+            QCOMPARE(w->loadedSource().files().size(), size_t(3));
             answerSave(root() + "/mod.ba2");
         }
         if (command == "extract") {
             w->on_pushButton_Archive_clicked();
             dropPaths(*w, {root() + "/mod.ba2"});
-            QVERIFY(w->m_archiveOpen);
+            QVERIFY(w->loadedSource().archive());
             answerFolder(root() + "/Out");
             QVERIFY(QDir().mkpath(root() + "/Out"));
         }
@@ -183,12 +183,12 @@ private slots:
         QCOMPARE(drops, 1);
         QVERIFY(!enterAccepted);
         QCOMPARE(boxTexts(env), QStringList({"Save Archive|Complete."}));
-        QCOMPARE(w->m_fileList.size(), size_t(3));
+        QCOMPARE(w->loadedSource().files().size(), size_t(3));
         QCOMPARE(listTexts(*w), listed);
 
         // Once the command is over, drops are taken again.
         dropPaths(*w, {root() + "/Other"});
-        QCOMPARE(w->m_fileList.size(), size_t(4));
+        QCOMPARE(w->loadedSource().files().size(), size_t(4));
     }
 
     // Boxes have the program's title and sit in the middle of its window;

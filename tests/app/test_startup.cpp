@@ -75,8 +75,8 @@ private slots:
         QCOMPARE(env.boxes.size(), size_t(1));
         QCOMPARE(env.boxes[0].text, QStringLiteral("Read Files."));
         QCOMPARE(env.boxes[0].informativeText, "File not found\n" + shown);
-        QVERIFY(w.m_fileList.empty());
-        QCOMPARE(int(w.m_sourceKind), 0);
+        QVERIFY(w.loadedSource().files().empty());
+        QCOMPARE(int(w.loadedSource().kind()), int(SourceKind::None));
         QCOMPARE(w.ui->lineEdit_SrcFile->text(), QStringLiteral("*** Drag and drop the File or Folder ***"));
         QVERIFY(!w.ui->pushButton_Archive->isEnabled());
     }

@@ -119,8 +119,8 @@ private slots:
         QCOMPARE(w->ui->listWidget_Files->count(), int(archive.entries.size()));
         QCOMPARE(listTexts(*w).last(), lastItem);
         QCOMPARE(w->ui->lineEdit_SrcFile->text(), root() + "/Mixed Case.BA2");
-        QVERIFY(w->m_archiveOpen);
-        QCOMPARE(int(w->m_sourceKind), 1);
+        QVERIFY(w->loadedSource().archive());
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::Archive));
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(!w->ui->pushButton_Archive->isEnabled());
         QVERIFY(env.boxes.empty());
@@ -167,12 +167,11 @@ private slots:
         QVERIFY(writeWholeFile(root() + "/bad.ba2", bad.build().left(30)));
         auto w = startWindow();
         dropPaths(*w, {root() + "/good.ba2"});
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
         env.boxes.clear();
         dropPaths(*w, {root() + "/bad.ba2"});
-        QVERIFY(!w->m_archiveOpen);
-        QVERIFY(!w->m_archive);
-        // The box says why; the drop's Clear List then leaves nothing of
+        QVERIFY(!w->loadedSource().archive());
+                // The box says why; the drop's Clear List then leaves nothing of
         // either archive in the summary.
         QCOMPARE(w->ui->label_Ba2Info1->text(), QString());
         QCOMPARE(w->ui->label_Ba2Info2->text(), QString());
@@ -182,7 +181,7 @@ private slots:
         QVERIFY(!reader.readArchive(root() + "/bad.ba2", ProgressHooks()));
         QVERIFY(!reader.readError.isEmpty());
         QCOMPARE(boxTexts(env).last(), "Read Files.|BA2 File Error\nbad.ba2: " + reader.readError);
-        QVERIFY(w->m_fileList.empty());
+        QVERIFY(w->loadedSource().files().empty());
     }
 
     // Whatever the list showed and however far it was scrolled, a new fill
@@ -282,7 +281,7 @@ private slots:
 
         w->on_pushButton_ClearList_clicked();
         QCOMPARE(w->ui->listWidget_Files->count(), 0);
-        QVERIFY(w->m_fileList.empty());
+        QVERIFY(w->loadedSource().files().empty());
         QVERIFY(!w->ui->pushButton_ClearList->isEnabled());
     }
 
@@ -305,7 +304,7 @@ private slots:
         w->on_action_Open_Archive_triggered();
         QCOMPARE(asked, QStringList({"Open Archive|start/|BA2 Archive (*.ba2)"}));
         QCOMPARE(w->m_openArchiveDir, root() + "/Arch/");
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
         QCOMPARE(listTexts(*w), QStringList({"1: x/y.txt"}));
         QVERIFY(env.boxes.empty());
 
@@ -319,8 +318,8 @@ private slots:
             QCOMPARE(env.boxes[0].text, QString("Open Archive"));
             QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
             QVERIFY(env.boxes[0].informativeText.endsWith(answer));
-            QVERIFY(w->m_fileList.empty());
-            QCOMPARE(int(w->m_sourceKind), 1);
+            QVERIFY(w->loadedSource().files().empty());
+            QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::Archive));
             QCOMPARE(listTexts(*w), QStringList({"1: x/y.txt"}));
         }
         QVERIFY(env.boxes[0].informativeText.startsWith("The file cannot be read"));
@@ -364,7 +363,7 @@ private slots:
         makeMod(textures);
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
-        QCOMPARE(w->m_fileList.size(), size_t(3));
+        QCOMPARE(w->loadedSource().files().size(), size_t(3));
         const QStringList looseList = listTexts(*w);
 
         const QString archive = root() + "/Out/Saved.ba2";
@@ -529,7 +528,7 @@ private slots:
         QCOMPARE(cancel.cancels, 1);
         QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
         QCOMPARE(entriesIn(root()), before); // no archive, no temporary file
-        QCOMPARE(w->m_fileList.size(), size_t(3));
+        QCOMPARE(w->loadedSource().files().size(), size_t(3));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         // Chosen before the save started, so kept.
         QCOMPARE(w->m_createArchiveDir, root() + "/");
@@ -569,7 +568,7 @@ private slots:
         QVERIFY(b.writeTo(root() + "/t.ba2"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/t.ba2"});
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
         answerFolder(root());
         std::unique_ptr<CancelAtValue> canceller;
         if (cancel)

@@ -76,7 +76,7 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(QString, status);
         auto w = openWithExistingOutputs();
-        QVERIFY(w && w->m_archiveOpen);
+        QVERIFY(w && w->loadedSource().archive());
         w->ui->statusbar->clearMessage();
         env.answers = {answer};
         w->on_pushButton_ExtractAll_clicked();
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(b.writeTo(root() + "/sounds.ba2"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/sounds.ba2"});
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
         answerFolder(root() + "/Out");
         QVERIFY(QDir().mkpath(root() + "/Out"));
         env.boxes.clear();

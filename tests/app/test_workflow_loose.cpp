@@ -3,6 +3,8 @@
 // files that cannot be added.
 #include "test_workflow_support.h"
 
+#include <QSignalSpy>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -72,9 +74,9 @@ private slots:
 
         QCOMPARE(listTexts(*w), QStringList({"1: mymod/a.txt", "2: mymod/b.txt", "3: mymod/z.txt", "4: mymod/sub/c.txt",
                                              "5: mymod/sub_x/d.txt", "6: mymod/textures/rock.dds"}));
-        QCOMPARE(int(w->m_sourceKind), 2);
-        QCOMPARE(w->m_scanRoot.rootName, QString("mymod"));
-        QCOMPARE(int(w->m_scanRoot.rootPrefixLen), (root() + "/").toLocal8Bit().size());
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::LooseFiles));
+        QCOMPARE(w->loadedSource().scanRoot().rootName, QString("mymod"));
+        QCOMPARE(int(w->loadedSource().scanRoot().rootPrefixLen), (root() + "/").toLocal8Bit().size());
         QCOMPARE(w->m_srcPath, root() + "/MyMod");
         QVERIFY(w->containsArchiveName("mymod/sub_x/d.txt"));
         QVERIFY(!w->containsArchiveName("mymod/sub_x"));
@@ -83,7 +85,7 @@ private slots:
         QVERIFY(w->ui->pushButton_ClearList->isEnabled());
         QVERIFY(env.boxes.empty());
         // The file keeps its real name for the writer to open it.
-        for (const PathRecord &r : w->m_fileList)
+        for (const PathRecord &r : w->loadedSource().files())
             if (r.archiveName() == "mymod/textures/rock.dds")
                 QCOMPARE(r.sourcePath, root() + "/MyMod/Textures/Rock.DDS");
         QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
@@ -93,10 +95,10 @@ private slots:
         QVERIFY(writeWholeFile(root() + "/other/MyMod/b.txt", "y"));
         QVERIFY(writeWholeFile(root() + "/other/MyMod/new.txt", "y"));
         dropPaths(*w, {root() + "/MyMod"});
-        QCOMPARE(w->m_fileList.size(), size_t(6));
+        QCOMPARE(w->loadedSource().files().size(), size_t(6));
         QVERIFY(env.boxes.empty());
         dropPaths(*w, {root() + "/other/MyMod"});
-        QCOMPARE(w->m_fileList.size(), size_t(7));
+        QCOMPARE(w->loadedSource().files().size(), size_t(7));
         QCOMPARE(listTexts(*w).at(2), QString("3: mymod/new.txt"));
         QCOMPARE(boxTexts(env),
                  QStringList({"Read Files.|1 file could not be added:\n" + root() +
@@ -120,8 +122,8 @@ private slots:
         QVERIFY(writeWholeFile(root() + "/two.ba2", archive));
         auto w = startWindow();
         dropPaths(*w, {root() + "/one.ba2", root() + "/two.ba2"});
-        QVERIFY(!w->m_archiveOpen);
-        QCOMPARE(int(w->m_sourceKind), 2);
+        QVERIFY(!w->loadedSource().archive());
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::LooseFiles));
         QCOMPARE(listTexts(*w), QStringList({"1: one.ba2", "2: two.ba2"}));
         QVERIFY(env.boxes.empty());
     }
@@ -277,8 +279,44 @@ private slots:
         QCOMPARE(texts.last(), QString(last).replace("f1000", "f1000").replace("f1001", "f1001"));
         if (mode != 0 && files > 1)
             QCOMPARE(texts.first(), QString("1: big/f0001.txt"));
-        QCOMPARE(w->m_fileList.size(), size_t(files));
+        QCOMPARE(w->loadedSource().files().size(), size_t(files));
         QVERIFY(w->ui->listWidget_Files->isEnabled());
+    }
+
+    // The window says once per load, refused archive and Clear List that
+    // what it has loaded changed, and the source then tells what it is.
+    void sourceChangedFollowsWhatIsLoaded()
+    {
+        Ba2Builder b;
+        b.addFile("meshes/a.nif", "abc");
+        QVERIFY(b.writeTo(root() + "/one.ba2"));
+        QVERIFY(writeWholeFile(root() + "/bad.ba2", "BTDX"));
+        QVERIFY(writeWholeFile(root() + "/Mod/x.txt", "x"));
+        auto w = startWindow();
+        QSignalSpy changed(w.get(), &MainWindow::sourceChanged);
+
+        dropPaths(*w, {root() + "/Mod"});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::LooseFiles));
+        QCOMPARE(w->loadedSource().files().size(), size_t(1));
+
+        dropPaths(*w, {root() + "/one.ba2"});
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::Archive));
+        QVERIFY(w->loadedSource().archive());
+        QCOMPARE(w->loadedSource().archive()->fileCount, 1u);
+
+        w->on_pushButton_ClearList_clicked();
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::None));
+        QVERIFY(w->loadedSource().files().empty());
+
+        // A refused archive is closed, and a drop that failed clears the
+        // window: both are said.
+        dropPaths(*w, {root() + "/bad.ba2"});
+        QCOMPARE(changed.count(), 5);
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::None));
+        QVERIFY(!w->loadedSource().archive());
     }
 
     void clearListAfterArchive()
@@ -290,15 +328,15 @@ private slots:
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
         dropPaths(*w, {root() + "/one.ba2"});
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
         QCOMPARE(listTexts(*w), QStringList({"1: meshes/a.nif"}));
-        QCOMPARE(w->m_fileList.size(), size_t(1)); // loose files stay behind the archive
+        QCOMPARE(w->loadedSource().files().size(), size_t(1)); // loose files stay behind the archive
         QVERIFY(w->ui->pushButton_ClearList->isEnabled());
 
         w->on_pushButton_ClearList_clicked();
         QCOMPARE(w->ui->listWidget_Files->count(), 0);
         QVERIFY(w->ui->listWidget_Files->isEnabled());
-        QVERIFY(w->m_fileList.empty());
+        QVERIFY(w->loadedSource().files().empty());
         QCOMPARE(w->ui->lineEdit_SrcFile->text(), QString("*** Drag and drop the File or Folder ***"));
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(!w->ui->pushButton_Archive->isEnabled());
@@ -306,7 +344,7 @@ private slots:
         // Nothing is loaded: the archive's summary goes with its list.
         QCOMPARE(w->ui->label_Ba2Info1->text(), QString());
         QCOMPARE(w->ui->label_Ba2Info3->text(), QString());
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
     }
 
     void duplicatesAfterArchiveStillLeaveIt()
@@ -322,7 +360,7 @@ private slots:
         dropPaths(*w, {root() + "/one.ba2"});
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
         dropPaths(*w, {root() + "/Mod"});
-        QCOMPARE(w->m_fileList.size(), size_t(1));
+        QCOMPARE(w->loadedSource().files().size(), size_t(1));
         QVERIFY(!w->ui->pushButton_ExtractAll->isEnabled());
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QCOMPARE(w->ui->label_Ba2Info1->text(), QString());
@@ -336,16 +374,16 @@ private slots:
             QVERIFY(writeWholeFile(QString("%1/Second/f%2.txt").arg(root()).arg(i), "x"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/First"});
-        QCOMPARE(w->m_fileList.size(), size_t(1));
+        QCOMPARE(w->loadedSource().files().size(), size_t(1));
 
         CancelAfterTicks cancel(*w, "Reading Files...", 10);
         QTest::ignoreMessage(QtDebugMsg, "pushed cancel");
         dropPaths(*w, {root() + "/Second"});
         QCOMPARE(cancel.cancels, 1);
         QCOMPARE(boxTexts(env), QStringList({"Read Files.|Aborted."}));
-        QVERIFY(w->m_fileList.empty());
+        QVERIFY(w->loadedSource().files().empty());
         QCOMPARE(w->ui->listWidget_Files->count(), 0);
-        QCOMPARE(int(w->m_sourceKind), 0);
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::None));
         QVERIFY(!w->ui->pushButton_Archive->isEnabled());
         QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
     }
@@ -380,7 +418,7 @@ private slots:
         answer.clear();
         w->on_pushButton_SelFolder_clicked();
         QCOMPARE(w->m_dropFileDir, root() + "/Else");
-        QCOMPARE(w->m_fileList.size(), size_t(2));
+        QCOMPARE(w->loadedSource().files().size(), size_t(2));
     }
 
     // A file the archive cannot hold (an archive name over 255 bytes) is named
@@ -411,13 +449,13 @@ private slots:
         }
         auto w = startWindow();
         dropPaths(*w, {root() + "/Mod"});
-        QCOMPARE(w->m_fileList.size(), size_t(listed));
+        QCOMPARE(w->loadedSource().files().size(), size_t(listed));
         QCOMPARE(listTexts(*w).size(), listed);
         QCOMPARE(boxTexts(env), QStringList({"Read Files.|1 file could not be added:\n" + longPath +
                                              " (an archive name over 255 bytes)"}));
         QCOMPARE(env.boxes[0].icon, BoxIcon::Warning);
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
-        QCOMPARE(int(w->m_sourceKind), 2);
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::LooseFiles));
     }
 
     // Files that a folder listing leaves out, and a second file of an
@@ -441,7 +479,7 @@ private slots:
         QStringList lines = env.boxes[0].informativeText.split('\n');
         QCOMPARE(lines.takeFirst(), QString("2 files and 1 folder could not be added:"));
         // Of the two names that differ only in case, the one listed first is kept.
-        const QString kept = w->m_fileList.find("mod/sub/a.txt")->sourceFile();
+        const QString kept = w->loadedSource().files().find("mod/sub/a.txt")->sourceFile();
         const QString other = kept.endsWith("A.TXT") ? mod + "/Sub/a.txt" : mod + "/Sub/A.TXT";
         QStringList expected{mod + "/Sub/Self (a link to a folder that contains it)",
                              mod + "/pipe (a pipe, socket or device, not a file)",
@@ -491,7 +529,7 @@ private slots:
         dropPaths(*w, {QString()});
         QCOMPARE(boxTexts(env),
                  QStringList({"Read Files.|File Error\n1 file could not be added:\n(not a local file)"}));
-        QVERIFY(w->m_fileList.empty()); // cleared as after every failed load
+        QVERIFY(w->loadedSource().files().empty()); // cleared as after every failed load
     }
 
     // A link back into the dropped folder is not followed: the drop ends,
@@ -533,7 +571,7 @@ private slots:
         MainWindow w2;
         w2.setArg(2, argv2);
         w2.init();
-        QVERIFY(w2.m_archiveOpen);
+        QVERIFY(w2.loadedSource().archive());
         QCOMPARE(w2.m_srcPath, root() + "/Rel.BA2");
         QCOMPARE(listTexts(w2), QStringList({"1: a/b.txt"}));
         QVERIFY(env.boxes.empty());
@@ -593,7 +631,7 @@ private slots:
         // A drop without URLs does nothing.
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         deliver(*w, drop);
-        QCOMPARE(int(w->m_sourceKind), 0);
+        QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::None));
         QVERIFY(env.boxes.empty());
     }
 };

@@ -102,7 +102,7 @@ private slots:
     void clicksChooseTheEntriesToExtract()
     {
         auto w = openEntries(6);
-        QVERIFY(w && w->m_archiveOpen);
+        QVERIFY(w && w->loadedSource().archive());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QListWidget *list = w->ui->listWidget_Files;
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(list->isEnabled());
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
         QCOMPARE(w->ui->lineEdit_SrcFile->text(), root() + "/a.ba2");
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
     }
 
     // Rows map to entries by their number; the lines of the Not shown and
@@ -167,7 +167,7 @@ private slots:
         QFETCH(QVector<int>, rows);
         QFETCH(QVector<uint32_t>, chosen);
         auto w = openEntries(entries, listView);
-        QVERIFY(w && w->m_archiveOpen);
+        QVERIFY(w && w->loadedSource().archive());
         QListWidget *list = w->ui->listWidget_Files;
         for (int row : rows)
             list->item(row)->setSelected(true);
@@ -198,7 +198,7 @@ private slots:
     void looseFilesKeepTheirList()
     {
         auto w = openEntries(3);
-        QVERIFY(w && w->m_archiveOpen);
+        QVERIFY(w && w->loadedSource().archive());
         QListWidget *list = w->ui->listWidget_Files;
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -235,7 +235,7 @@ private slots:
             return root() + "/bad.ba2";
         };
         w->on_action_Open_Archive_triggered();
-        QVERIFY(!w->m_archiveOpen);
+        QVERIFY(!w->loadedSource().archive());
         QCOMPARE(listTexts(*w), QStringList());
         QVERIFY(w->selectedEntryIndexes().empty());
         dialogs = env.fileDialogs;
@@ -255,7 +255,7 @@ private slots:
         QVERIFY(b.writeTo(root() + "/n.ba2"));
         auto w = startWindow();
         dropPaths(*w, {root() + "/n.ba2"});
-        QVERIFY(w->m_archiveOpen);
+        QVERIFY(w->loadedSource().archive());
         QListWidget *list = w->ui->listWidget_Files;
         const QString out = root() + "/deep/out";
         QVERIFY(QDir().mkpath(out));

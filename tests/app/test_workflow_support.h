@@ -48,7 +48,7 @@ inline std::unique_ptr<MainWindow> windowWithArchive(const Ba2Builder &b, const 
     auto w = startWindow();
     w->m_listView = listView;
     dropPaths(*w, {path});
-    return w->m_archiveOpen ? std::move(w) : nullptr;
+    return w->loadedSource().archive() ? std::move(w) : nullptr;
 }
 
 // The save-file dialog answers path; the folder dialog answers folder.
