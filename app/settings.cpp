@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <vector>
+
 namespace {
 
 class IniKeys {
@@ -58,22 +60,79 @@ private:
     QHash<QString, QString> m_byFolded;
 };
 
-// Replaces an unsigned 32-bit value above limit by replacement; a negative
-// value counts as above.
-bool capAbove(qint32 &value, quint32 limit, qint32 replacement)
+// How a value read from the file is corrected: left alone; replaced when,
+// as an unsigned 32-bit value, it is above bound (a negative value counts as
+// above); or replaced unless it equals bound. A corrected value makes the
+// file be written again.
+enum class Fix { None, CapAbove, OnlyValid };
+
+// One setting: its key as written (and, where the program has always read a
+// different spelling, as read), the window's value it holds, the value a new
+// file gets, and its correction.
+struct SettingRow {
+    const char *key;
+    const char *readKey;
+    qint32 MainWindow::*number;
+    QString MainWindow::*text;
+    QByteArray MainWindow::*bytes; // written only when not empty; the file has none before
+    qint32 initial;
+    Fix fix;
+    qint32 bound;
+    qint32 replacement;
+};
+
+SettingRow numberRow(const char *key, qint32 MainWindow::*field, qint32 initial, Fix fix = Fix::None,
+                     qint32 bound = 0, qint32 replacement = 0, const char *readKey = nullptr)
 {
-    if (quint32(value) <= limit)
-        return false;
-    value = replacement;
-    return true;
+    return {key, readKey, field, nullptr, nullptr, initial, fix, bound, replacement};
 }
 
-bool forceTo(qint32 &value, qint32 onlyValid, qint32 replacement)
+SettingRow textRow(const char *key, QString MainWindow::*field)
 {
-    if (value == onlyValid)
-        return false;
-    value = replacement;
-    return true;
+    return {key, nullptr, nullptr, field, nullptr, 0, Fix::None, 0, 0};
+}
+
+SettingRow bytesRow(const char *key, QByteArray MainWindow::*field)
+{
+    return {key, nullptr, nullptr, nullptr, field, 0, Fix::None, 0, 0};
+}
+
+// Every setting, in the order the file is written. A stored SaveStringTable
+// of 0 is "corrected" to 0 as well, so such a file is rewritten.
+const std::vector<SettingRow> &settingRows()
+{
+    static const std::vector<SettingRow> rows = {
+        numberRow("Format", &MainWindow::m_format, 0),
+        numberRow("Version", &MainWindow::m_version, 1),
+        numberRow("zlibCompressionLevel", &MainWindow::m_zlibCompressionLevel, 1, Fix::CapAbove, 9, 1,
+                  "ZlibCompressionLevel"),
+        numberRow("LZ4CompressionLevel", &MainWindow::m_lz4CompressionLevel, 1, Fix::CapAbove, 2, 1),
+        numberRow("CreateAssistance", &MainWindow::m_createAssistance, 1, Fix::CapAbove, 1, 0),
+        textRow("ExtractAllDir", &MainWindow::m_extractAllDir),
+        textRow("OpenArchiveDir", &MainWindow::m_openArchiveDir),
+        textRow("CreateArchiveDir", &MainWindow::m_createArchiveDir),
+        textRow("DropFileDir", &MainWindow::m_dropFileDir),
+        numberRow("SaveStringTable", &MainWindow::m_saveStringTable, 1, Fix::OnlyValid, 1, 0),
+        numberRow("MaxChunkCount", &MainWindow::m_maxChunkCount, 4, Fix::OnlyValid, 4, 4),
+        numberRow("SingleMipChunkAreaWidth", &MainWindow::m_singleMipChunkAreaWidth, 512, Fix::OnlyValid, 512, 512),
+        numberRow("SingleMipChunkAreaHeight", &MainWindow::m_singleMipChunkAreaHeight, 512, Fix::OnlyValid, 512,
+                  512),
+        numberRow("ListView", &MainWindow::m_listView, 1, Fix::CapAbove, 2, 1),
+        numberRow("Theme", &MainWindow::m_theme, 1, Fix::CapAbove, 1, 1),
+        bytesRow("PreviewGeometry", &MainWindow::m_previewGeometry),
+    };
+    return rows;
+}
+
+// Applies the row's correction; true when the value was replaced.
+bool correct(const SettingRow &row, qint32 &value)
+{
+    const bool wrong = row.fix == Fix::CapAbove    ? quint32(value) > quint32(row.bound)
+                       : row.fix == Fix::OnlyValid ? value != row.bound
+                                                   : false;
+    if (wrong)
+        value = row.replacement;
+    return wrong;
 }
 
 } // namespace
@@ -92,22 +151,14 @@ QString MainWindow::settingsFilePath()
 void MainWindow::loadSettings()
 {
     if (!QFile::exists(m_iniPath)) {
-        m_format = 0;
-        m_version = 1;
-        m_zlibCompressionLevel = 1;
-        m_lz4CompressionLevel = 1;
-        m_createAssistance = 1;
-        m_extractAllDir.clear();
-        m_openArchiveDir.clear();
-        m_createArchiveDir.clear();
-        m_dropFileDir.clear();
-        m_saveStringTable = 1;
-        m_maxChunkCount = 4;
-        m_singleMipChunkAreaWidth = 512;
-        m_singleMipChunkAreaHeight = 512;
-        m_listView = 1;
-        m_theme = 1;
-        m_previewGeometry.clear();
+        for (const SettingRow &row : settingRows()) {
+            if (row.number)
+                this->*row.number = row.initial;
+            else if (row.text)
+                (this->*row.text).clear();
+            else
+                (this->*row.bytes).clear();
+        }
         saveSettings();
         return;
     }
@@ -116,36 +167,18 @@ void MainWindow::loadSettings()
     {
         QSettings settings(m_iniPath, QSettings::IniFormat);
         const IniKeys ini(settings);
-
-        m_format = ini.toInt(QStringLiteral("Format"));
-        m_version = ini.toInt(QStringLiteral("Version"));
-        m_zlibCompressionLevel = ini.toInt(QStringLiteral("ZlibCompressionLevel"));
-        corrected |= capAbove(m_zlibCompressionLevel, 9, 1);
-        m_lz4CompressionLevel = ini.toInt(QStringLiteral("LZ4CompressionLevel"));
-        corrected |= capAbove(m_lz4CompressionLevel, 2, 1);
-        m_createAssistance = ini.toInt(QStringLiteral("CreateAssistance"));
-        corrected |= capAbove(m_createAssistance, 1, 0);
-        m_extractAllDir = ini.toString(QStringLiteral("ExtractAllDir"));
-        m_openArchiveDir = ini.toString(QStringLiteral("OpenArchiveDir"));
-        m_createArchiveDir = ini.toString(QStringLiteral("CreateArchiveDir"));
-        m_dropFileDir = ini.toString(QStringLiteral("DropFileDir"));
-        m_saveStringTable = ini.toInt(QStringLiteral("SaveStringTable"));
-        // A stored 0 is "corrected" to 0 as well, so such a file is rewritten.
-        corrected |= forceTo(m_saveStringTable, 1, 0);
-        m_maxChunkCount = ini.toInt(QStringLiteral("MaxChunkCount"));
-        corrected |= forceTo(m_maxChunkCount, 4, 4);
-        m_singleMipChunkAreaWidth = ini.toInt(QStringLiteral("SingleMipChunkAreaWidth"));
-        corrected |= forceTo(m_singleMipChunkAreaWidth, 512, 512);
-        m_singleMipChunkAreaHeight = ini.toInt(QStringLiteral("SingleMipChunkAreaHeight"));
-        corrected |= forceTo(m_singleMipChunkAreaHeight, 512, 512);
-        m_listView = ini.toInt(QStringLiteral("ListView"));
-        corrected |= capAbove(m_listView, 2, 1);
-        m_theme = ini.toInt(QStringLiteral("Theme"));
-        corrected |= capAbove(m_theme, 1, 1);
-        // The preview's window, once it has been closed; the file has no
-        // such key before.
-        const QString geometry = ini.find(QStringLiteral("PreviewGeometry"));
-        m_previewGeometry = geometry.isEmpty() ? QByteArray() : settings.value(geometry).toByteArray();
+        for (const SettingRow &row : settingRows()) {
+            const QString key = QLatin1String(row.readKey ? row.readKey : row.key);
+            if (row.number) {
+                this->*row.number = ini.toInt(key);
+                corrected |= correct(row, this->*row.number);
+            } else if (row.text) {
+                this->*row.text = ini.toString(key);
+            } else {
+                const QString stored = ini.find(key);
+                this->*row.bytes = stored.isEmpty() ? QByteArray() : settings.value(stored).toByteArray();
+            }
+        }
     }
     if (corrected)
         saveSettings();
@@ -163,22 +196,14 @@ void MainWindow::saveSettings()
         settings.setValue(key, value);
     };
 
-    put(QStringLiteral("Format"), m_format);
-    put(QStringLiteral("Version"), m_version);
-    put(QStringLiteral("zlibCompressionLevel"), m_zlibCompressionLevel);
-    put(QStringLiteral("LZ4CompressionLevel"), m_lz4CompressionLevel);
-    put(QStringLiteral("CreateAssistance"), m_createAssistance);
-    put(QStringLiteral("ExtractAllDir"), m_extractAllDir);
-    put(QStringLiteral("OpenArchiveDir"), m_openArchiveDir);
-    put(QStringLiteral("CreateArchiveDir"), m_createArchiveDir);
-    put(QStringLiteral("DropFileDir"), m_dropFileDir);
-    put(QStringLiteral("SaveStringTable"), m_saveStringTable);
-    put(QStringLiteral("MaxChunkCount"), m_maxChunkCount);
-    put(QStringLiteral("SingleMipChunkAreaWidth"), m_singleMipChunkAreaWidth);
-    put(QStringLiteral("SingleMipChunkAreaHeight"), m_singleMipChunkAreaHeight);
-    put(QStringLiteral("ListView"), m_listView);
-    put(QStringLiteral("Theme"), m_theme);
-    if (!m_previewGeometry.isEmpty())
-        put(QStringLiteral("PreviewGeometry"), m_previewGeometry);
+    for (const SettingRow &row : settingRows()) {
+        const QString key = QLatin1String(row.key);
+        if (row.number)
+            put(key, this->*row.number);
+        else if (row.text)
+            put(key, this->*row.text);
+        else if (!(this->*row.bytes).isEmpty())
+            put(key, this->*row.bytes);
+    }
     settings.sync();
 }
