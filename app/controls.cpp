@@ -59,17 +59,15 @@ void MainWindow::refreshControls()
     ui->action_Full->setChecked(false);
     ui->action_1000_Items->setChecked(false);
     ui->action_NotShown->setChecked(false);
-    switch (m_listView) {
-    case 1:
+    switch (listView()) {
+    case ListView::Full:
         ui->action_Full->setChecked(true);
         break;
-    case 2:
+    case ListView::Max1000Items:
         ui->action_1000_Items->setChecked(true);
         break;
-    case 0:
+    case ListView::NotShown:
         ui->action_NotShown->setChecked(true);
-        break;
-    default:
         break;
     }
 

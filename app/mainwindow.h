@@ -42,6 +42,18 @@ constexpr int kFileNotAdded = -2; // a loose file could not be put in the list
 constexpr int kFileNotFound = -3; // a command-line path that does not exist
 } // namespace loadresult
 
+// How the list shows what is loaded: the Display menu's choice, stored as
+// the setting ListView.
+enum class ListView : qint32 { NotShown = 0, Full = 1, Max1000Items = 2 };
+
+// How loadPath takes a path: as the only one of a command or a drop, where
+// an archive opens as an archive, or as one of several dropped at once,
+// each of which goes into the loose-file list.
+enum class DropMode { OnePath, SeveralPaths };
+
+// What addPath adds: an archive to open, or one loose file for the list.
+enum class AddAs { Archive, LooseFile };
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -69,7 +81,7 @@ public:
     void releaseState();
 
     // Workflow operations (workflows/).
-    int addPath(const QString &path, quint16 mode);
+    int addPath(const QString &path, AddAs what);
     void fillArchiveList();
     int scanFolder(const QString &path, bool nested, QProgressDialog *progress);
     bool containsArchiveName(const QByteArray &name) const;
@@ -77,7 +89,7 @@ public:
     void clearFileList();
     void sortFileList();
     void runAssistance();
-    int loadPath(const QString &path, quint32 mode, QProgressDialog *progress);
+    int loadPath(const QString &path, DropMode mode, QProgressDialog *progress);
     static bool hasExtension(const QString &path, const QString &extension);
     void createArchive(const QString &archivePath);
     void loadCommandLinePath();
@@ -156,7 +168,8 @@ public:
     qint32 m_maxChunkCount = 4;
     qint32 m_singleMipChunkAreaWidth = 512;
     qint32 m_singleMipChunkAreaHeight = 512;
-    qint32 m_listView = 1;
+    qint32 m_listView = 1; // a ListView
+    ListView listView() const { return ListView(m_listView); }
     qint32 m_theme = 1;
     QString m_extractAllDir;
     QString m_openArchiveDir;

@@ -44,21 +44,21 @@ void MainWindow::on_action_Settings_triggered()
 
 void MainWindow::on_action_Full_triggered()
 {
-    m_listView = 1;
+    m_listView = qint32(ListView::Full);
     saveSettings();
     refreshControls();
 }
 
 void MainWindow::on_action_1000_Items_triggered()
 {
-    m_listView = 2;
+    m_listView = qint32(ListView::Max1000Items);
     saveSettings();
     refreshControls();
 }
 
 void MainWindow::on_action_NotShown_triggered()
 {
-    m_listView = 0;
+    m_listView = qint32(ListView::NotShown);
     saveSettings();
     refreshControls();
 }

@@ -14,16 +14,17 @@
 
 #include <memory>
 
-int MainWindow::addPath(const QString &path, quint16 mode)
+int MainWindow::addPath(const QString &path, AddAs what)
 {
     m_extractEnabled = false;
     m_createEnabled = false;
     m_ba2Info1.clear();
     m_ba2Info2.clear();
     m_ba2Info3.clear();
-    if (mode != 0) {
-        // A loose file, found by a scan (1) or given directly (2): named and
-        // added by the loose-file core, which skips a duplicate archive name.
+    if (what == AddAs::LooseFile) {
+        // A loose file given directly (a folder's files come in through the
+        // scan): named and added by the loose-file core, which skips a
+        // duplicate archive name.
         return ::addLooseFile(m_source.files(), QFileInfo(path), m_source.scanRoot(), m_crcTable, &m_refusedPaths);
     }
 
@@ -92,38 +93,26 @@ void MainWindow::fillArchiveList()
     bar->setMaximum(int(qMin<quint32>(archive.fileCount, quint32(INT_MAX))));
     bar->setValue(0);
 
-    if (m_listView == 0) {
+    if (listView() == ListView::NotShown) {
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to speed things up.>>>"));
     } else {
-        // The lines go into the list in a few large insertions, which is
-        // much faster than one item at a time for long lists; between them,
-        // and every few hundred lines, pending events are processed when due
-        // (the list itself is hidden and disabled meanwhile).
+        // Between the insertions, and every few hundred lines, pending
+        // events are processed when due (the list itself is hidden and
+        // disabled meanwhile); every value change restyles and repaints the
+        // bar.
         EventPacer pacer;
-        const quint32 count = archive.fileCount;
-        QStringList lines;
-        lines.reserve(int(qMin<quint32>(count, m_listView == 2 ? 1001u : count)));
-        for (quint32 i = 1; i <= count; ++i) {
-            // Every value change restyles and repaints the bar: a few
-            // hundred steps show the same progress at a fraction of the cost.
-            if ((i & 0xFF) == 0 || i == count) {
-                bar->setValue(int(qMin<quint32>(i, quint32(INT_MAX))));
+        const QStringList lines = listLines(
+            archive.fileCount, listView(),
+            [&archive](size_t i) {
+                const char *name = archive.entries[i - 1].name;
+                return entryListLine(quint32(i), name ? name : "");
+            },
+            [&bar, &pacer](size_t i) {
+                bar->setValue(int(qMin<size_t>(i, size_t(INT_MAX))));
                 pacer.poll();
-            }
-            const char *name = archive.entries[i - 1].name;
-            lines.append(entryListLine(i, name ? name : ""));
-            if (m_listView == 2 && i >= 1000) {
-                if (count > 1000)
-                    lines.append(QStringLiteral("<<< This is an abbreviated list view >>>"));
-                break;
-            }
-        }
-        constexpr int kLinesPerInsertion = 16384;
-        for (int from = 0; from < lines.size(); from += kLinesPerInsertion) {
-            list->addItems(lines.mid(from, kLinesPerInsertion));
-            pacer.poll();
-        }
+            });
+        addListLines(list, lines, [&pacer] { pacer.poll(); });
     }
 
     // The entries are selected with click, Shift and Ctrl, and the context

@@ -62,7 +62,7 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
     if (!QFileInfo(path).isDir()) {
         if (!proceedWithScan(progress))
             return 0;
-        return addPath(path, 2);
+        return addPath(path, AddAs::LooseFile);
     }
     int filesSeen = 0;
     const int r = scanLooseFolder(
@@ -87,24 +87,13 @@ void MainWindow::fillFileList()
     emptyListView(list);
     QCoreApplication::processEvents();
 
-    if (m_listView == 0) {
+    if (listView() == ListView::NotShown) {
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to Improve performance.>>>"));
     } else {
-        // The lines go into the list in one insertion, which is much faster
-        // than one item at a time for long lists.
-        const size_t count = m_source.files().size();
-        QStringList lines;
-        lines.reserve(int(qMin<size_t>(count, m_listView == 2 ? 1001 : count)));
-        for (size_t i = 0; i < count; ++i) {
-            lines.append(looseFileLine(i + 1, m_source.files()[i]));
-            if (m_listView == 2 && i + 1 >= 1000) {
-                if (count > 1000)
-                    lines.append(QStringLiteral("<<< This is an abbreviated list view >>>"));
-                break;
-            }
-        }
-        list->addItems(lines);
+        const LooseFileList &files = m_source.files();
+        addListLines(list, listLines(files.size(), listView(),
+                                     [&files](size_t i) { return looseFileLine(i, files[i - 1]); }));
     }
 
     list->setEnabled(true);

@@ -193,7 +193,7 @@ bool MainWindow::hasExtension(const QString &path, const QString &extension)
     return at >= 0 && at + suffix.size() == trimmed.size();
 }
 
-int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *progress)
+int MainWindow::loadPath(const QString &path, DropMode mode, QProgressDialog *progress)
 {
     if (progress)
         progress->setValue(0);
@@ -203,9 +203,9 @@ int MainWindow::loadPath(const QString &path, quint32 mode, QProgressDialog *pro
     m_createEnabled = false;
     refreshControls();
 
-    if (!QFileInfo(path).isDir() && mode == 1 && isArchiveFile(path)) {
+    if (!QFileInfo(path).isDir() && mode == DropMode::OnePath && isArchiveFile(path)) {
         m_source.setKind(SourceKind::Archive);
-        return addPath(path, 0);
+        return addPath(path, AddAs::Archive);
     }
 
     if (m_source.kind() == SourceKind::Archive) {
@@ -257,7 +257,7 @@ void MainWindow::on_pushButton_File_clicked()
     const auto dialog = showLoadDialog(this);
 
     m_source.resetScanRoot();
-    const int r = loadPath(path, 1, dialog.get());
+    const int r = loadPath(path, DropMode::OnePath, dialog.get());
     dialog->close();
     if (m_exitPending) {
         on_action_Exit_triggered();
@@ -290,7 +290,7 @@ void MainWindow::on_pushButton_SelFolder_clicked()
     m_refusedPaths.clear();
     m_namingWarning.clear();
     m_source.resetScanRoot();
-    finishLoad(*this, *dialog, loadPath(folder, 1, dialog.get()), OnFailure::Clear);
+    finishLoad(*this, *dialog, loadPath(folder, DropMode::OnePath, dialog.get()), OnFailure::Clear);
 }
 
 void MainWindow::on_action_Create_Archive_from_Folder_triggered()
@@ -317,7 +317,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     ui->statusbar->clearMessage();
 
-    const quint32 n = quint32(urls.size());
+    const DropMode mode = urls.size() == 1 ? DropMode::OnePath : DropMode::SeveralPaths;
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = showLoadDialog(this);
 
@@ -326,7 +326,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     int r = loadresult::kLoaded;
     for (const QUrl &url : urls) {
         m_source.resetScanRoot();
-        r = loadPath(url.toLocalFile(), n, dialog.get());
+        r = loadPath(url.toLocalFile(), mode, dialog.get());
         if (r != loadresult::kLoaded)
             break;
     }
@@ -360,5 +360,5 @@ void MainWindow::loadCommandLinePath()
     m_source.resetScanRoot();
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.
-    finishLoad(*this, *dialog, loadPath(path, 1, dialog.get()), OnFailure::Keep);
+    finishLoad(*this, *dialog, loadPath(path, DropMode::OnePath, dialog.get()), OnFailure::Keep);
 }

@@ -2,17 +2,33 @@
 // line of a loose file (filelist.cpp).
 #pragma once
 
+#include "mainwindow.h"
+
 #include <QListView>
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
+#include <functional>
 
 struct PathRecord;
 
 // The list's line for the loose file numbered number (from 1): "1,234:
 // meshes/a.nif", its number grouped in threes and its archive name.
 QString looseFileLine(size_t number, const PathRecord &rec);
+
+// The list's lines for count items, lineAt(i) giving the line of item i
+// (from 1): every line for Full, the first 1000 and "<<< This is an
+// abbreviated list view >>>" after them for Max 1000 Items, none for Not
+// Shown. progress(i), when given, is called every 256 lines and at the last.
+QStringList listLines(size_t count, ListView view, const std::function<QString(size_t)> &lineAt,
+                      const std::function<void(size_t)> &progress = {});
+
+// Puts the lines into the list in a few large insertions, which is much
+// faster than one item at a time for long lists, calling
+// betweenInsertions, when given, after each.
+void addListLines(QListWidget *list, const QStringList &lines, const std::function<void()> &betweenInsertions = {});
 
 // Lets the list view lay out a long list in batches between pending events,
 // so that the window does not stand still for seconds once it is filled.
