@@ -225,11 +225,11 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
     m_extractEnabled = true;
     refreshControls();
 
-    // Only 1 is a complete extraction. Extract All leaves its error standing
-    // for a cancel too; Extract Selected says it was cancelled.
+    // Only 1 is a complete extraction; a cancel is said as such, not as an
+    // error.
     if (result == extract::kComplete)
         ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
-    else if (result == extract::kAborted && chosen)
+    else if (result == extract::kAborted)
         ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
     else
         ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));

@@ -539,20 +539,23 @@ private slots:
         QCOMPARE(w->m_createArchiveDir, QString("kept/"));
     }
 
-    // A cancel ends with "Aborted."; a failing entry with the error, how
-    // many files were written and not, and the offer to extract the rest
-    // (declined here).
+    // A cancel ends with "Aborted." and says so in the status line; a
+    // failing entry with the error, how many files were written and not,
+    // and the offer to extract the rest (declined here).
     void extractOutcomes_data()
     {
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("badFormat");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("question");
-        QTest::newRow("cancelled") << true << false << "Extract All|Aborted." << QString();
+        QTest::addColumn<QString>("status");
+        QTest::newRow("cancelled") << true << false << "Extract All|Aborted." << QString()
+                                   << " Extract All Cancelled.";
         QTest::newRow("unsupported texture format")
             << false << true << QString()
             << "Extract All|Extract All Error.\n Unsupported DXGI Format 103\nt1.dds\n"
-               "1 file written; 1 file not written.";
+               "1 file written; 1 file not written."
+            << " Extract All Error!";
     }
     void extractOutcomes()
     {
@@ -560,6 +563,7 @@ private slots:
         QFETCH(bool, badFormat);
         QFETCH(QString, box);
         QFETCH(QString, question);
+        QFETCH(QString, status);
         Ba2Builder b;
         b.texture = true;
         for (int i = 0; i < 3; ++i)
@@ -580,7 +584,7 @@ private slots:
             QCOMPARE(env.questions[0].box.text + "|" + env.questions[0].box.informativeText, question);
             QCOMPARE(env.questions[0].buttons, QStringList({"OK", "Extract the rest"}));
         }
-        QCOMPARE(w->ui->statusbar->currentMessage(), QString(" Extract All Error!"));
+        QCOMPARE(w->ui->statusbar->currentMessage(), status);
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
         QCOMPARE(w->ui->lineEdit_SrcFile->text(), root() + "/t.ba2");
 
