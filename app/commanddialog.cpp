@@ -13,6 +13,8 @@ std::unique_ptr<QProgressDialog> makeCommandDialog(QWidget *window, const QStrin
                            ~(Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setRange(0, 0);
+    // Up within half a second of a long task rather than after Qt's 4 s.
+    dialog->setMinimumDuration(kCommandDialogDelayMs);
     dialog->setStyleSheet(QStringLiteral("QLabel{min-width: 400px;}"));
     return dialog;
 }

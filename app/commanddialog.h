@@ -14,6 +14,7 @@ class QWidget;
 // busy bar (range 0 to 0) until the work sets a range; window-modal, at
 // least 400 pixels wide, and with neither a help nor a close button in its
 // title bar, so that Cancel is the only way out. It is not shown: it shows
-// itself once the work has lasted its minimum duration, or the caller shows
-// it.
+// itself once the work has lasted kCommandDialogDelayMs, or the caller
+// shows it.
+constexpr int kCommandDialogDelayMs = 500;
 std::unique_ptr<QProgressDialog> makeCommandDialog(QWidget *window, const QString &label);

@@ -115,7 +115,7 @@ private slots:
     void cleanup() { env.tearDown(); }
 
     // A save of one file that zlib at level 9 takes seconds to pack, its
-    // dialog told to show itself at once rather than after its 4 seconds, so
+    // dialog told to show itself at once rather than after its half second, so
     // that the save only has to last until the dialog is drawn. Once the
     // dialog is up, its label, bar and Cancel button are read back from the
     // screen until they show; then the save is ended from the dialog, with
