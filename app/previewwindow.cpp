@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -133,7 +133,6 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 
     m_request.setSingleShot(true);
     connect(&m_request, &QTimer::timeout, this, &PreviewWindow::wantsContent);
-    new QShortcut(QKeySequence(Qt::Key_Escape), this, SLOT(close()));
 }
 
 PreviewRules PreviewWindow::rules() const
@@ -234,6 +233,18 @@ void PreviewWindow::updateZoomText()
         return;
     const QString percent = QStringLiteral("%1 %").arg(std::lround(view->zoom() * 100));
     zoom->setText(view->isFitted() ? QStringLiteral("Fit: %1").arg(percent) : percent);
+}
+
+// Escape closes the window when no part of it takes the key: an open
+// drop-down of the controls takes it and closes itself, and the window
+// stays. (A shortcut would be matched before the drop-down saw the key.)
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent *event)

@@ -268,6 +268,15 @@ void TextureView::resizeGL(int, int)
     emit zoomChanged();
 }
 
+// Updates asked for while the view was hidden (a texture set while the
+// preview was closed) are dropped, and the widget would show the frame it
+// drew last: it draws anew whenever it is shown.
+void TextureView::showEvent(QShowEvent *event)
+{
+    QOpenGLWidget::showEvent(event);
+    update();
+}
+
 void TextureView::upload()
 {
     m_uploaded = true;

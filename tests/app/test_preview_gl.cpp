@@ -18,6 +18,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QWheelEvent>
@@ -234,6 +235,34 @@ QColor texelShown(TextureView &view, const QImage &frame, double tx, double ty)
     const QRectF r = view.imageRect();
     const double z = view.zoom();
     return frame.pixelColor(int(r.x() + tx * z), int(r.y() + ty * z));
+}
+
+// The pixel at the centre of the view as the screen shows it: what the
+// window last put on the display, not a frame drawn for the asking.
+QColor shownOnScreen(QWidget &view)
+{
+    QWidget *window = view.window();
+    const QPoint at = view.mapTo(window, view.rect().center());
+    const QImage grab = window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage();
+    return grab.isNull() ? QColor() : grab.pixelColor(0, 0);
+}
+
+// An archive of RGBA textures of 8 x 8 texels, one colour each.
+bool writeSolidTextures(const QString &path, const QVector<Rgb> &colours)
+{
+    Ba2Builder b;
+    b.texture = true;
+    for (int i = 0; i < colours.size(); ++i) {
+        const Rgb c = colours[i];
+        QByteArray data;
+        for (int t = 0; t < 64; ++t)
+            data += bytesOf({c.r, c.g, c.b, 255});
+        b.addTexture("textures/solid" + QByteArray::number(i) + ".dds", {TestChunk(data)})
+            .format(28)
+            .dimensions(8, 8)
+            .mips(1);
+    }
+    return b.writeTo(path);
 }
 
 } // namespace
@@ -596,6 +625,65 @@ private slots:
               peak >> 20, (residentBytes() - before) >> 20);
         QVERIFY(w.view->image().data.isEmpty()); // the preview's copy is gone
         QVERIFY2(peak < 2 * bytes + (64 << 20), qPrintable(QString::number(peak >> 20)));
+    }
+
+    // Closed with Escape and opened again on another texture (set while the
+    // window is hidden, as the main window does), the preview shows the new
+    // texture on screen, not the frame it showed before it was closed.
+    void reopenedAfterEscapeShowsTheNewTexture()
+    {
+        const QVector<Rgb> colours{{220, 30, 30}, {30, 60, 220}, {40, 200, 60}};
+        QVERIFY(writeSolidTextures(root() + "/r.ba2", colours));
+        Ba2Archive archive;
+        auto w = previewOf(archive, root() + "/r.ba2");
+        QVERIFY(w && w->view);
+        QTRY_VERIFY2(near(shownOnScreen(*w->view), colours[0], 2), qPrintable(describe(shownOnScreen(*w->view))));
+        for (int entry : {1, 2}) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+            w->showItem(previewArchiveEntry(archive, uint32_t(entry), w->rules()));
+            QCOMPARE(w->windowTitle(), QStringLiteral("Preview: textures/solid%1.dds").arg(entry));
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QTRY_VERIFY2(near(shownOnScreen(*w->view), colours[entry], 2),
+                         qPrintable(QStringLiteral("entry %1: %2").arg(entry).arg(describe(shownOnScreen(*w->view)))));
+        }
+    }
+
+    void escapeInADropDownClosesOnlyTheDropDown_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addRow("Mip level") << "previewMipLevel";
+        QTest::addRow("Face") << "previewFace";
+        QTest::addRow("Channels") << "previewChannels";
+    }
+    // Escape in an open drop-down of the preview closes the drop-down; the
+    // next Escape closes the window.
+    void escapeInADropDownClosesOnlyTheDropDown()
+    {
+        QFETCH(QString, box);
+        const QString path = writeTextureArchive(root() + "/e.ba2", 28, 4, 3, true, Codec::Stored, false);
+        QVERIFY(!path.isEmpty());
+        Ba2Archive archive;
+        auto w = previewOf(archive, path);
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *combo = w->findChild<QComboBox *>(box);
+        QVERIFY(combo && combo->isEnabled());
+        combo->setFocus();
+        combo->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!combo->view()->isVisible());
+        QVERIFY(w->isVisible());
+        QTRY_VERIFY(QApplication::activeWindow() == w.get());
+        QTest::keyClick(combo, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
     }
 
     // Through the window: a double click on a texture line draws it.
