@@ -97,6 +97,9 @@ TextureView::TextureView(QWidget *parent) : QOpenGLWidget(parent)
 
 TextureView::~TextureView()
 {
+    // Uploads still running end before the context they share goes.
+    abandonUpload();
+    qDeleteAll(findChildren<BackgroundUpload *>(QString(), Qt::FindDirectChildrenOnly));
     releaseGl();
     // The base class destroys the context after this object is gone.
     if (context())
@@ -105,6 +108,7 @@ TextureView::~TextureView()
 
 void TextureView::setImage(TextureImage image)
 {
+    abandonUpload();
     m_image = std::move(image);
     m_hasImage = m_image.mipCount() > 0;
     m_uploaded = false;
@@ -120,6 +124,7 @@ void TextureView::setImage(TextureImage image)
 
 void TextureView::clearImage()
 {
+    abandonUpload();
     m_image = TextureImage();
     m_hasImage = false;
     m_uploaded = false;
@@ -239,6 +244,7 @@ void TextureView::initializeGL()
     // A context made anew (the view moved to another window) has lost the
     // texture of the old one, whose data is gone.
     if (m_hasImage && m_uploaded) {
+        abandonUpload();
         m_hasImage = false;
         m_uploaded = false;
         emit imageLost();
@@ -280,44 +286,50 @@ void TextureView::showEvent(QShowEvent *event)
 void TextureView::upload()
 {
     m_uploaded = true;
-    GlTextureFormat f;
-    if (!glTextureFormat(m_image.dxgiFormat, f)) {
-        m_failure = QStringLiteral("DXGI format %1 has no OpenGL format").arg(m_image.dxgiFormat);
-    } else {
-        releaseTexture(); // the image shown before
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        const GLenum target = textureTarget();
-        glGenTextures(1, &m_texture);
-        glBindTexture(target, m_texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        for (int face = 0; face < m_image.faces; ++face) {
-            const GLenum faceTarget = m_image.isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target;
-            for (int l = 0; l < m_image.mipCount(); ++l) {
-                const TextureLevel &level = m_image.levels[size_t(l)];
-                const char *bytes = m_image.levelData(face, l);
-                if (f.compressed)
-                    glCompressedTexImage2D(faceTarget, l, f.internalFormat, GLsizei(level.width), GLsizei(level.height),
-                                           0, GLsizei(level.size), bytes);
-                else
-                    glTexImage2D(faceTarget, l, GLint(f.internalFormat), GLsizei(level.width), GLsizei(level.height), 0,
-                                 f.format, f.type, bytes);
-            }
-        }
-        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, m_image.mipCount() - 1);
-        glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        const GLenum error = glGetError();
-        if (error != GL_NO_ERROR) {
-            releaseTexture();
-            m_failure = QStringLiteral("the driver refused the texture (OpenGL error 0x%1)")
-                            .arg(error, 4, 16, QLatin1Char('0'));
+    releaseTexture(); // the image shown before
+    if (m_image.data.size() >= kBackgroundUploadBytes) {
+        m_upload = BackgroundUpload::start(context(), m_image, this);
+        if (m_upload) {
+            BackgroundUpload *job = m_upload;
+            connect(job, &BackgroundUpload::done, this,
+                    [this, job](uint texture, const QString &failure) { uploaded(job, texture, failure); });
+            // The thread holds the only copy now.
+            m_image.data = QByteArray();
+            return;
         }
     }
+    m_texture = uploadTexture(*context()->functions(), m_image, m_failure);
     // The driver holds its own copy now.
     m_image.data = QByteArray();
     if (!m_failure.isEmpty())
         emit uploadFailed(m_failure);
+}
+
+void TextureView::uploaded(BackgroundUpload *job, GLuint texture, const QString &failure)
+{
+    job->deleteLater();
+    if (job != m_upload) {
+        // Another image was set meanwhile.
+        if (texture && context()) {
+            makeCurrent();
+            glDeleteTextures(1, &texture);
+            doneCurrent();
+        }
+        return;
+    }
+    m_upload = nullptr;
+    m_texture = texture;
+    m_failure = failure;
+    if (!m_failure.isEmpty())
+        emit uploadFailed(m_failure);
+    update();
+}
+
+void TextureView::abandonUpload()
+{
+    if (m_upload)
+        m_upload->cancel();
+    m_upload = nullptr;
 }
 
 void TextureView::paintGL()
@@ -400,6 +412,7 @@ void TextureView::releaseGl()
 {
     if (!context())
         return;
+    abandonUpload();
     makeCurrent();
     releaseTexture();
     m_flat.reset();

@@ -1,11 +1,14 @@
 // Draws one texture through OpenGL: the stored mip levels are uploaded as
-// they are (glformats.h), so the graphics driver decodes them. Shows one
+// they are (glformats.h), so the graphics driver decodes them; a large
+// texture on a thread of its own (textureupload.h), while the view shows
+// its background. Shows one
 // mip level of one face, as colour, one channel, or colour over a
 // checkerboard by its alpha, fitted to the view or at a zoom, and holds its
 // copy of the pixel data only until the driver has taken it.
 #pragma once
 
 #include "textureimage.h"
+#include "textureupload.h"
 
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -26,7 +29,8 @@ public:
     ~TextureView() override;
 
     // Shows image from its largest level, fitted; its format must have an
-    // OpenGL format (glTextureFormat). It is uploaded at the next paint.
+    // OpenGL format (glTextureFormat). It is uploaded at the next paint, or
+    // from it on a thread of its own and drawn once the driver has it.
     void setImage(TextureImage image);
     void clearImage();
     bool hasImage() const { return m_hasImage; }
@@ -52,8 +56,10 @@ public:
     QRectF imageRect() const;
 
     // The OpenGL texture (0 until uploaded) and its target, for inspection.
+    // While a large texture is handed over it is 0 and uploading() is true.
     GLuint textureId() const { return m_texture; }
     GLenum textureTarget() const;
+    bool uploading() const { return m_upload != nullptr; }
     // Why the last image could not be handed to the driver ("" when it was).
     QString failure() const { return m_failure; }
 
@@ -80,6 +86,8 @@ protected:
 private:
     bool buildPrograms();
     void upload();
+    void uploaded(BackgroundUpload *job, GLuint texture, const QString &failure);
+    void abandonUpload();
     void releaseTexture();
     void releaseGl();
     double fitZoom() const;
@@ -102,6 +110,7 @@ private:
 
     bool m_glReady = false;
     GLuint m_texture = 0;
+    BackgroundUpload *m_upload = nullptr; // the image's, while the driver takes it; a child
     std::unique_ptr<QOpenGLShaderProgram> m_flat; // 2D textures
     std::unique_ptr<QOpenGLShaderProgram> m_cube; // cube maps
 };

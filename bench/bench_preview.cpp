@@ -3,7 +3,11 @@
 // texture is drawn, and the peak memory the preview takes for it, beside
 // the time readEntryBytes takes to read and decode the same entry alone.
 // Archives as Korvo writes them: version 1 with zlib (level 1) and version
-// 3 with LZ4, each texture in up to four chunks.
+// 3 with LZ4, each texture in up to four chunks. Then, for 4096 x 4096 and
+// 8192 x 8192 BC7 textures with all their mips, read as loose DDS files:
+// the longest stretch the GUI thread does not answer (a timer on it ticks
+// every millisecond) from the read to the frame that shows the texture,
+// and the time to that frame.
 //
 //   bench_preview [--runs N]
 //
@@ -17,6 +21,7 @@
 #include "dialogseam.h"
 #include "mainwindow.h"
 #include "openglsupport.h"
+#include "previewcontent.h"
 #include "previewwindow.h"
 #include "qtprogress.h"
 #include "read/entrybytes.h"
@@ -55,6 +60,9 @@ constexpr int kMips = 13;
 // driver's work).
 constexpr double kTargetMs = 250;
 constexpr double kTargetMemoryFactor = 3;
+// And the longest stretch the window may not answer while a large texture
+// loads.
+constexpr double kTargetStallMs = 100;
 
 void putU32(QByteArray &b, int at, uint32_t v)
 {
@@ -82,17 +90,17 @@ QByteArray bc7Data(uint64_t bytes)
     return out;
 }
 
-QByteArray ddsFile(const QByteArray &data)
+QByteArray ddsFile(const QByteArray &data, int side = kSide, int mips = kMips)
 {
     QByteArray h(148, '\0');
     auto put = [&h](int at, uint32_t v) { putU32(h, at, v); };
     std::memcpy(h.data(), "DDS ", 4);
     put(4, 124);
     put(8, 0xA1007);
-    put(12, kSide);
-    put(16, kSide);
-    put(20, kSide / 4 * kSide / 4 * 16);
-    put(28, kMips);
+    put(12, uint32_t(side));
+    put(16, uint32_t(side));
+    put(20, uint32_t(side / 4 * side / 4 * 16));
+    put(28, uint32_t(mips));
     put(76, 32);
     put(80, 0x4);
     std::memcpy(h.data() + 84, "DX10", 4);
@@ -103,11 +111,11 @@ QByteArray ddsFile(const QByteArray &data)
     return h + data;
 }
 
-uint64_t chainBytes()
+uint64_t chainBytes(int side = kSide, int mips = kMips)
 {
     uint64_t total = 0;
-    for (int l = 0; l < kMips; ++l) {
-        const uint64_t s = std::max(1, kSide >> l);
+    for (int l = 0; l < mips; ++l) {
+        const uint64_t s = std::max(1, side >> l);
         total += std::max<uint64_t>(1, (s + 3) / 4) * std::max<uint64_t>(1, (s + 3) / 4) * 16;
     }
     return total;
@@ -164,6 +172,113 @@ private:
     bool m_drawn = false;
     bool m_shown = false;
 };
+
+// A timer on the GUI thread that ticks every millisecond while it runs:
+// the longest gap between two ticks is the longest stretch in which the
+// window did not answer.
+class StallWatch : public QObject {
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return m_longest / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+struct StallFigures {
+    double readMs = 0; // previewLooseFile: the DDS file read and laid out
+    double longestMs = 0; // the longest stretch without an answer, read included
+    double drawnMs = 0; // from the read to the frame with the texture
+};
+
+// The preview of a side x side BC7 texture with its full mip chain, read
+// from a DDS file; the median of runs of each figure. The window has
+// drawn a small texture first, so that making the OpenGL context and the
+// shaders is not counted.
+bool measureStall(const QString &folder, int side, int runs, StallFigures &out)
+{
+    int mips = 1;
+    while ((side >> (mips - 1)) > 1)
+        ++mips;
+    const QString path = folder + QStringLiteral("/stall%1.dds").arg(side);
+    {
+        QFile f(path);
+        const QByteArray dds = ddsFile(bc7Data(chainBytes(side, mips)), side, mips);
+        if (!f.open(QIODevice::WriteOnly) || f.write(dds) != dds.size())
+            return false;
+    }
+    const QString small = folder + QStringLiteral("/stallsmall.dds");
+    {
+        QFile f(small);
+        const QByteArray dds = ddsFile(bc7Data(16), 4, 1);
+        if (!f.open(QIODevice::WriteOnly) || f.write(dds) != dds.size())
+            return false;
+    }
+    FrameWatch watch;
+    PreviewWindow w;
+    w.show();
+    w.showItem(previewLooseFile(small, QStringLiteral("small.dds"), w.rules()));
+    if (!watch.waitForFrame(20000))
+        return false;
+    std::vector<double> reads, longest, drawn;
+    StallWatch stalls;
+    for (int run = 0; run < runs; ++run) {
+        w.showNothing(QString());
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        watch.reset();
+        stalls.start();
+        QElapsedTimer t;
+        t.start();
+        PreviewItem item = previewLooseFile(path, QStringLiteral("stall.dds"), w.rules());
+        reads.push_back(t.nsecsElapsed() / 1e6);
+        if (item.kind != PreviewKind::Texture) {
+            std::printf("%s: %s\n", qPrintable(path), qPrintable(item.message));
+            return false;
+        }
+        w.showItem(std::move(item));
+        if (!watch.waitForFrame(60000) || !w.view->failure().isEmpty())
+            return false;
+        drawn.push_back(t.nsecsElapsed() / 1e6);
+        longest.push_back(stalls.stop());
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    out.readMs = median(reads);
+    out.longestMs = median(longest);
+    out.drawnMs = median(drawn);
+    return true;
+}
 
 void doubleClick(QListWidget *list, int row)
 {
@@ -261,13 +376,13 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     setResultBoxRunner([](const ResultBox &) {});
     int runs = 5;
-    int only = 0; // a child process measuring one archive version
+    int only = 0; // a child process measuring one archive version, or the stalls (-1)
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--runs")
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == "--only")
-            only = args[++i].toInt();
+            only = args[++i] == QLatin1String("stall") ? -1 : args[i].toInt();
     }
 
     const GlCapabilities &gl = openGLCapabilities();
@@ -297,6 +412,30 @@ int main(int argc, char **argv)
         std::printf("targets: first double click to drawn under %.0f ms; later peak under %.0f x the data (the "
                     "first peak includes making the OpenGL context)\n",
                     kTargetMs, kTargetMemoryFactor);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--only", "stall", "--runs", QString::number(runs)});
+        child.waitForFinished(-1);
+        std::fputs(child.readAllStandardOutput().constData(), stdout);
+        return child.exitCode();
+    }
+    if (only == -1) {
+        QTemporaryDir dir;
+        std::printf("\nBC7_UNORM, all mips, from a DDS file: the longest stretch the GUI thread did not answer\n");
+        std::printf("%-12s %9s %9s %11s %9s\n", "texture", "MiB", "read ms", "longest ms", "drawn ms");
+        for (const int side : {4096, 8192}) {
+            StallFigures f;
+            if (!measureStall(dir.path(), side, runs, f)) {
+                std::printf("%d x %d: the preview did not draw the texture\n", side, side);
+                return 1;
+            }
+            int mips = 1;
+            while ((side >> (mips - 1)) > 1)
+                ++mips;
+            std::printf("%5d x %-4d %9.1f %9.1f %11.1f %9.1f\n", side, side, chainBytes(side, mips) / 1048576.0,
+                        f.readMs, f.longestMs, f.drawnMs);
+        }
+        std::printf("target: the longest stretch under %.0f ms\n", kTargetStallMs);
         return 0;
     }
 

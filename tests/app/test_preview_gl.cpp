@@ -12,6 +12,7 @@
 #include "openglsupport.h"
 #include "peakmemory.h"
 #include "previewwindow.h"
+#include "textureupload.h"
 #include "textureview.h"
 
 #include <QComboBox>
@@ -616,6 +617,8 @@ private slots:
         QVERIFY(resetPeakResident());
         w.showItem(previewArchiveEntry(archive, 0, w.rules()));
         QVERIFY(w.view);
+        // Handed to the driver on a thread of its own once painted.
+        QTRY_VERIFY_WITH_TIMEOUT(w.view->textureId() != 0 || !w.view->failure().isEmpty(), 60000);
         const QImage frame = w.view->grabFramebuffer();
         QVERIFY2(w.view->failure().isEmpty(), qPrintable(w.view->failure()));
         QVERIFY(near(texelShown(*w.view, frame, side / 2, side / 2),
@@ -684,6 +687,71 @@ private slots:
         QTRY_VERIFY(QApplication::activeWindow() == w.get());
         QTest::keyClick(combo, Qt::Key_Escape);
         QVERIFY(!w->isVisible());
+    }
+
+    // A large texture goes to the driver on a thread of its own: the paint
+    // that hands it over returns without it (the window goes on answering),
+    // and it is drawn once the driver has it, every level as stored. A
+    // texture set while one is still on its way is the one shown.
+    void largeTexturesAreHandedOverOffTheGuiThread()
+    {
+        const int side = 1024; // RGBA: 5.3 MiB with its mips
+        const int mips = 11;
+        Ba2Builder b;
+        b.texture = true;
+        for (int t = 0; t < 2; ++t) {
+            QByteArray all;
+            for (int l = 0; l < mips; ++l) {
+                const int s = std::max(1, side >> l);
+                const QByteArray texel = unitOf(28, paletteColour(t * 20 + l)).bytes;
+                all += texel.repeated(s * s);
+            }
+            QVERIFY(all.size() >= kBackgroundUploadBytes);
+            b.addTexture("textures/large" + QByteArray::number(t) + ".dds", {TestChunk(all)})
+                .format(28)
+                .dimensions(side, side)
+                .mips(mips);
+        }
+        QVERIFY(writeSolidTextures(root() + "/s.ba2", {{200, 120, 40}}));
+        QVERIFY(b.writeTo(root() + "/l.ba2"));
+        Ba2Archive archive;
+        QVERIFY(archive.readArchive(root() + "/l.ba2", ProgressHooks()));
+        Ba2Archive small;
+        QVERIFY(small.readArchive(root() + "/s.ba2", ProgressHooks()));
+        PreviewWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        w.showItem(previewArchiveEntry(archive, 0, w.rules()));
+        QVERIFY(w.view);
+        w.view->grabFramebuffer(); // the paint that hands it over
+        QCOMPARE(w.view->textureId(), GLuint(0));
+        QVERIFY(w.view->uploading());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.view->uploading(), 60000);
+        QVERIFY2(w.view->failure().isEmpty(), qPrintable(w.view->failure()));
+        QVERIFY(w.view->textureId() != 0);
+        QVERIFY(w.view->image().data.isEmpty());
+        w.actualSize->click(); // each level sampled as it is
+        for (const int level : {0, 3, mips - 1}) {
+            w.mipLevel->setCurrentIndex(level);
+            const QImage frame = w.view->grabFramebuffer();
+            const double centre = std::max(1, side >> level) / 2.0;
+            const QColor got = texelShown(*w.view, frame, centre, centre);
+            QVERIFY2(near(got, unitOf(28, paletteColour(level)).shown, 0),
+                     qPrintable(QStringLiteral("level %1: %2").arg(level).arg(describe(got))));
+        }
+
+        // The second large texture, then at once a small one: the large one
+        // arriving late is not shown.
+        w.showItem(previewArchiveEntry(archive, 1, w.rules()));
+        w.view->grabFramebuffer();
+        QVERIFY(w.view->uploading());
+        w.showItem(previewArchiveEntry(small, 0, w.rules()));
+        QVERIFY(!w.view->uploading());
+        QTRY_VERIFY_WITH_TIMEOUT(w.view->findChildren<QObject *>(QStringLiteral("textureUpload")).isEmpty(), 60000);
+        QTRY_VERIFY(near(shownOnScreen(*w.view), {200, 120, 40}, 2));
+        const QImage frame = w.view->grabFramebuffer();
+        QVERIFY(near(texelShown(*w.view, frame, 4, 4), {200, 120, 40}, 2));
     }
 
     // Through the window: a double click on a texture line draws it.
