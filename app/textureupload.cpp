@@ -34,11 +34,11 @@ GLuint uploadTexture(QOpenGLFunctions &gl, const TextureImage &image, QString &f
             const TextureLevel &level = image.levels[size_t(l)];
             const char *bytes = image.levelData(face, l);
             if (f.compressed)
-                gl.glCompressedTexImage2D(faceTarget, l, f.internalFormat, GLsizei(level.width),
-                                          GLsizei(level.height), 0, GLsizei(level.size), bytes);
+                gl.glCompressedTexImage2D(faceTarget, l, f.internalFormat, GLsizei(level.width), GLsizei(level.height),
+                                          0, GLsizei(level.size), bytes);
             else
-                gl.glTexImage2D(faceTarget, l, GLint(f.internalFormat), GLsizei(level.width), GLsizei(level.height),
-                                0, f.format, f.type, bytes);
+                gl.glTexImage2D(faceTarget, l, GLint(f.internalFormat), GLsizei(level.width), GLsizei(level.height), 0,
+                                f.format, f.type, bytes);
         }
     }
     gl.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, image.mipCount() - 1);
@@ -71,8 +71,7 @@ BackgroundUpload *BackgroundUpload::start(QOpenGLContext *share, TextureImage im
     job->m_surface = new QOffscreenSurface;
     job->m_surface->setFormat(share->format());
     job->m_surface->create();
-    if (!job->m_context->create() || !QOpenGLContext::areSharing(job->m_context, share) ||
-        !job->m_surface->isValid()) {
+    if (!job->m_context->create() || !QOpenGLContext::areSharing(job->m_context, share) || !job->m_surface->isValid()) {
         delete job;
         return nullptr;
     }

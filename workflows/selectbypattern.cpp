@@ -18,12 +18,15 @@
 
 namespace {
 
+const QString kNoneSelected = QStringLiteral("No entry selected.");
+
 // "1 entry selected.", "1,234 entries selected; 234 selected entries are
-// not shown in the list."
-QString selectionMessage(size_t selected, size_t unshown)
+// not shown in the list."; none: "No entry matches the patterns." after
+// the command, kNoneSelected once the selection has changed since.
+QString selectionMessage(size_t selected, size_t unshown, bool byPattern = true)
 {
     if (selected == 0)
-        return QStringLiteral("No entry matches the patterns.");
+        return byPattern ? QStringLiteral("No entry matches the patterns.") : kNoneSelected;
     QString text = selected == 1 ? QStringLiteral("1 entry selected")
                                  : QStringLiteral("%1 entries selected").arg(groupedNumber(selected));
     if (unshown == 1)
@@ -31,6 +34,15 @@ QString selectionMessage(size_t selected, size_t unshown)
     else if (unshown > 1)
         text += QStringLiteral("; %1 selected entries are not shown in the list").arg(groupedNumber(unshown));
     return text + QLatin1Char('.');
+}
+
+// The status bar shows a count of selected entries (selectionMessage).
+bool showsSelectionCount(const QString &message)
+{
+    return message == kNoneSelected || ((message.endsWith(QLatin1String(" selected.")) ||
+                                         message.endsWith(QLatin1String(" not shown in the list."))) &&
+                                        (message.startsWith(QLatin1String("1 entry selected")) ||
+                                         message.contains(QLatin1String(" entries selected"))));
 }
 
 } // namespace
@@ -47,11 +59,16 @@ void MainWindow::setUpEntrySelection()
     connect(m_selectEntriesAction, &QAction::triggered, this, &MainWindow::selectEntriesCommand);
 
     // The entries not shown stay selected only as long as what the list
-    // shows selected is what the command selected.
+    // shows selected is what the command selected. The count the status
+    // bar gives follows the selection (a right click on another line, a
+    // click, Shift or Ctrl).
     QListWidget *list = ui->listWidget_Files;
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_selectingByPattern)
-            m_unshownSelection.clear();
+        if (m_selectingByPattern)
+            return;
+        m_unshownSelection.clear();
+        if (showsSelectionCount(ui->statusbar->currentMessage()))
+            ui->statusbar->showMessage(selectionMessage(selectedEntryIndexes().size(), 0, false));
     });
     connect(list->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_unshownSelection.clear(); });
 }

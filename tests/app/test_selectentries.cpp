@@ -35,8 +35,8 @@ struct PatternAnswer {
     }
 };
 
-// Picks "Extract Selected…" in the list's context menu.
-void extractSelectedFromTheMenu(MainWindow &w)
+// Picks "Extract Selected…" in the list's context menu, opened at pos.
+void extractSelectedFromTheMenu(MainWindow &w, const QPoint &pos = QPoint(5, 5))
 {
     QTimer::singleShot(0, [] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -52,7 +52,7 @@ void extractSelectedFromTheMenu(MainWindow &w)
         menu->close();
     });
     QListWidget *list = w.ui->listWidget_Files;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), list->viewport()->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, list->viewport()->mapToGlobal(pos));
     QApplication::sendEvent(list->viewport(), &event);
     QCoreApplication::processEvents();
 }
@@ -225,6 +225,74 @@ private slots:
         dropPaths(*w, {root() + "/a.ba2"});
         QVERIFY(w->m_unshownSelection.empty());
         QVERIFY(w->selectedEntryIndexes().empty());
+    }
+
+    void aRightClickKeepsTheCountTrue_data()
+    {
+        QTest::addColumn<int>("listView");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("selected"); // after the right click
+        QTest::addColumn<QString>("message");
+        QTest::addRow("Full, on a selected line") << 1 << 12 << 611 << "611 entries selected.";
+        QTest::addRow("Full, on another line") << 1 << 2 << 1 << "1 entry selected.";
+        QTest::addRow("Max 1000 Items, on a selected line")
+            << 2 << 12 << 611 << "611 entries selected; 500 selected entries are not shown in the list.";
+        QTest::addRow("Max 1000 Items, on another line") << 2 << 2 << 1 << "1 entry selected.";
+    }
+    // A right click on a line of the selection keeps the selection; one on
+    // another line selects that line alone. Either way the status bar's
+    // count is what is selected, and Extract Selected writes just that.
+    void aRightClickKeepsTheCountTrue()
+    {
+        QFETCH(int, listView);
+        QFETCH(int, row);
+        QFETCH(int, selected);
+        QFETCH(QString, message);
+        Ba2Builder b;
+        for (int i = 0; i < 1500; ++i)
+            b.addFile("d/e" + QByteArray::number(i), "data " + QByteArray::number(i));
+        auto w = openArchive(b, listView);
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QListWidget *list = w->ui->listWidget_Files;
+        w->selectEntriesByPattern({QStringLiteral("d/e1*"), QString()});
+        QCOMPARE(int(w->selectedEntryIndexes().size()), 611);
+        list->scrollToItem(list->item(row));
+        // Laid out in batches: wait for the line to be where it is drawn.
+        QTRY_VERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(row)).center()) &&
+                    list->indexAt(list->visualItemRect(list->item(row)).center()).row() == row);
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QCOMPARE(int(w->selectedEntryIndexes().size()), selected);
+        QVERIFY(list->item(row)->isSelected());
+        QCOMPARE(w->ui->statusbar->currentMessage(), message);
+
+        QVERIFY(QDir().mkpath(root() + "/out"));
+        answerFolder(root() + "/out");
+        extractSelectedFromTheMenu(*w, at);
+        QCOMPARE(filesBelow(root() + "/out").size(), selected);
+    }
+
+    // The count follows other changes of the selection too; a status-bar
+    // message of something else is left alone.
+    void theCountFollowsTheSelection()
+    {
+        Ba2Builder b;
+        for (int i = 0; i < 30; ++i)
+            b.addFile("e" + QByteArray::number(i), "x");
+        auto w = openArchive(b);
+        QVERIFY(w);
+        QListWidget *list = w->ui->listWidget_Files;
+        w->selectEntriesByPattern({QStringLiteral("e2*"), QString()});
+        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral("11 entries selected."));
+        list->item(20)->setSelected(false);
+        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral("10 entries selected."));
+        list->clearSelection();
+        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral("No entry selected."));
+        w->ui->statusbar->showMessage(QStringLiteral(" Extract Selected Complete!"));
+        list->item(3)->setSelected(true);
+        QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract Selected Complete!"));
     }
 
     // Ctrl+F and the Edit menu run the command while an archive's entries
