@@ -3,20 +3,50 @@
 // It asks in a dialog of its own and changes no control of the form: the
 // file list, the archive settings and the settings file stay as they are.
 #include "commanddialog.h"
+#include "dialogseam.h"
 #include "mainwindow.h"
 #include "packdialog.h"
 #include "qtprogress.h"
 #include "write/packwrite.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
+
+namespace {
+
+// Asked before anything is written when archives of the names planned are
+// in the output folder already, as extraction asks about existing files:
+// Replace or Cancel. True when there are none, or when they may be
+// replaced.
+bool replaceExistingArchives(QWidget *window, const PackPlan &plan)
+{
+    QStringList existing;
+    for (const PackedArchive &a : plan.archives) {
+        const QFileInfo file(a.path);
+        if (file.exists() || file.isSymLink())
+            existing << a.fileName;
+    }
+    if (existing.isEmpty())
+        return true;
+    ResultBox box;
+    box.icon = BoxIcon::Warning;
+    box.text = QStringLiteral("Pack for Game");
+    box.informativeText =
+        (existing.size() == 1 ? QStringLiteral("%1 already exists in %2.") : QStringLiteral("%1 already exist in %2."))
+            .arg(existing.join(QStringLiteral(" and ")), QDir::toNativeSeparators(plan.outDir));
+    return dialogSeam().ask(window, box, {QStringLiteral("Replace"), QStringLiteral("Cancel")}) == 0;
+}
+
+} // namespace
 
 void MainWindow::on_action_Pack_for_Game_triggered()
 {
     if (m_busy)
         return;
     PackPlan plan;
-    if (!askPackPlan(this, m_crcTable, m_createArchiveDir, plan))
+    if (!askPackPlan(this, m_crcTable, m_createArchiveDir, plan) || !replaceExistingArchives(this, plan))
         return;
 
     const QScopedValueRollback<bool> busy(m_busy, true);

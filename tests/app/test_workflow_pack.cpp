@@ -132,6 +132,63 @@ private slots:
         QVERIFY(!w->m_busy);
     }
 
+    void existingArchivesAreReplacedOnlyWhenAllowed_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<int>("answer"); // -1: nothing is asked
+        QTest::addColumn<QString>("question");
+        QTest::addRow("none") << QStringList{} << -1 << QString();
+        QTest::addRow("one, replaced") << QStringList{"MyMod - Main.ba2"} << 0
+                                       << "MyMod - Main.ba2 already exists in %1.";
+        QTest::addRow("both, cancelled") << QStringList{"MyMod - Main.ba2", "MyMod - Textures.ba2"} << 1
+                                         << "MyMod - Main.ba2 and MyMod - Textures.ba2 already exist in %1.";
+        QTest::addRow("one, the question closed")
+            << QStringList{"MyMod - Textures.ba2"} << -2 << "MyMod - Textures.ba2 already exists in %1.";
+    }
+    // Archives of the names planned in the output folder: the pack asks
+    // before it writes, as extraction does, and Cancel (or closing the
+    // question) leaves them as they were.
+    void existingArchivesAreReplacedOnlyWhenAllowed()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        const ModFixture mod = writeModFixture(root() + "/MyMod", false);
+        for (const QString &name : existing)
+            QVERIFY(writeWholeFile(mod.folder + "/" + name, "old archive"));
+        auto w = startWindow();
+        env.boxes.clear();
+        if (answer != -1)
+            env.answers = {answer == -2 ? -1 : answer};
+        answerFolder(mod.folder);
+        DialogScript script;
+        useScript(script);
+        w->ui->action_Pack_for_Game->trigger();
+
+        const bool asked = answer != -1;
+        QCOMPARE(env.questions.size(), size_t(asked ? 1 : 0));
+        if (asked) {
+            QCOMPARE(env.questions[0].box.icon, BoxIcon::Warning);
+            QCOMPARE(env.questions[0].box.text, QStringLiteral("Pack for Game"));
+            QCOMPARE(env.questions[0].box.informativeText, question.arg(QDir::toNativeSeparators(mod.folder)));
+            QCOMPARE(env.questions[0].buttons, (QStringList{"Replace", "Cancel"}));
+        }
+        const bool written = answer == -1 || answer == 0;
+        for (const QString &name : {QStringLiteral("MyMod - Main.ba2"), QStringLiteral("MyMod - Textures.ba2")}) {
+            const QString path = mod.folder + "/" + name;
+            if (written) {
+                Ba2Archive archive;
+                QVERIFY2(archive.readArchive(path, ProgressHooks()), qPrintable(name));
+            } else if (existing.contains(name)) {
+                QCOMPARE(readWholeFile(path), QByteArray("old archive"));
+            } else {
+                QVERIFY(!QFileInfo::exists(path));
+            }
+        }
+        QCOMPARE(env.boxes.size(), size_t(written ? 1 : 0));
+        QVERIFY(!w->m_busy);
+    }
+
     // A stray file among the textures: the view names it, Pack stays off,
     // nothing is written and no box is shown; a name typed changes the plan.
     void folderThatCannotBePacked()
