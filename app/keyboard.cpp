@@ -7,7 +7,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +53,42 @@ private:
 
     QMainWindow *m_window;
 };
+
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || !button->isEnabled())
+            return false;
+        button->animateClick();
+        return true;
+    }
+};
+
+// The point of area at which w is read: its own top left, or that of the
+// group box (area's child) it is in.
+QPoint readingPlace(const QWidget *w, const QWidget *area)
+{
+    const QWidget *unit = w;
+    while (unit->parentWidget() && unit->parentWidget() != area)
+        unit = unit->parentWidget();
+    return unit->mapTo(area, QPoint(0, 0));
+}
+
+bool readBefore(const QPoint &a, const QPoint &b)
+{
+    return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+}
 
 bool hasMnemonic(const QString &text)
 {
@@ -127,4 +166,29 @@ void letCommandKeysThrough(QMainWindow *window)
 void assignMnemonics(QMenuBar *bar)
 {
     markEntries(bar->actions());
+}
+
+void pressFocusedButtonsWithEnter(QWidget *area)
+{
+    auto *filter = new EnterPresses(area);
+    for (QPushButton *button : area->findChildren<QPushButton *>())
+        button->installEventFilter(filter);
+}
+
+void orderTabStopsAsShown(QWidget *area)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w : area->findChildren<QWidget *>()) {
+        if (w->focusPolicy() & Qt::TabFocus && !w->isWindow())
+            stops << w;
+    }
+    std::stable_sort(stops.begin(), stops.end(), [area](const QWidget *a, const QWidget *b) {
+        const QPoint unitA = readingPlace(a, area);
+        const QPoint unitB = readingPlace(b, area);
+        if (unitA != unitB)
+            return readBefore(unitA, unitB);
+        return readBefore(a->mapTo(area, QPoint(0, 0)), b->mapTo(area, QPoint(0, 0)));
+    });
+    for (int i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }

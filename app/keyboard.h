@@ -4,6 +4,7 @@
 
 class QMainWindow;
 class QMenuBar;
+class QWidget;
 
 // Widgets of window that would take one of the window's command keys for
 // themselves (the read-only path field takes Ctrl+E as "end of line") leave
@@ -16,3 +17,12 @@ void letCommandKeysThrough(QMainWindow *window);
 // menu uses, else its first such letter anywhere. The visible texts stay as
 // they are; entries that have a mnemonic keep it.
 void assignMnemonics(QMenuBar *bar);
+
+// Enter and Return on a push button of area that has the focus press it,
+// as Space does (outside dialogs Qt's buttons take only Space).
+void pressFocusedButtonsWithEnter(QWidget *area);
+
+// Tab goes through the focusable widgets of area in the order they are
+// read on the screen: row by row from the top, left to right, the widgets
+// of a group box together where the box stands.
+void orderTabStopsAsShown(QWidget *area);

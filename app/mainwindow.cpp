@@ -65,9 +65,12 @@ void MainWindow::init()
     setUpEntrySelection();
     setUpGameCheck();
     setUpPreview();
+    setUpButtonMenuItems();
     assignMnemonics(ui->menubar);
     letCommandKeysThrough(this);
     showFocusRing(this);
+    pressFocusedButtonsWithEnter(ui->centralwidget);
+    orderTabStopsAsShown(ui->centralwidget);
     m_iniPath = settingsFilePath();
     loadSettings();
     refreshControls();

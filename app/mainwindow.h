@@ -127,6 +127,9 @@ public:
     // of a loose file by a double click, Enter or Space, and following the
     // list's current row while it is open.
     void setUpPreview();
+    // Menu entries for Extract All, Create Archive and Clear List, with the
+    // buttons' keys (app/menus.cpp).
+    void setUpButtonMenuItems();
     bool openPreview(int row);
     void showPreviewOfRow(int row);
 

@@ -266,11 +266,16 @@ private slots:
         QTest::newRow("menuFile") << "File"
                                   << "menubar" << QStringList{"action_Pack_for_Game", "-", "action_Exit"};
         QTest::newRow("menuEdit") << "Edit"
-                                  << "menubar" << QStringList{"action_Select_Entries"};
+                                  << "menubar" << QStringList{"action_Select_Entries", "action_Clear_List"};
         QTest::newRow("menuArchive") << "Archive"
                                      << "menubar"
-                                     << QStringList{"action_Open_Archive", "action_Create_Archive_from_Folder",
-                                                    "action_Upgrade_Archive", "action_Check_for_Game", "-",
+                                     << QStringList{"action_Open_Archive",
+                                                    "action_Create_Archive_from_Folder",
+                                                    "action_Extract_All",
+                                                    "action_Create_Archive",
+                                                    "action_Upgrade_Archive",
+                                                    "action_Check_for_Game",
+                                                    "-",
                                                     "action_Settings"};
         QTest::newRow("menuDisplay") << "Display"
                                      << "menubar" << QStringList{">menuList_View", ">menuTheme"};

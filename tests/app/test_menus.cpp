@@ -208,6 +208,136 @@ private slots:
         QTRY_COMPARE(reactions, QStringList({reaction}));
     }
 
+    // Extract All, Create Archive and Clear List have menu entries that do
+    // what their buttons do, with the buttons' keys, enabled while the
+    // buttons are.
+    void buttonCommandsInTheMenus_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("reaction");
+        QTest::newRow("Extract All") << "action_Extract_All"
+                                     << "menuArchive"
+                                     << "Extract All\u2026"
+                                     << "pushButton_ExtractAll" << QKeySequence(Qt::CTRL | Qt::Key_E)
+                                     << "folder dialog";
+        QTest::newRow("Create Archive") << "action_Create_Archive"
+                                        << "menuArchive"
+                                        << "Create Archive\u2026"
+                                        << "pushButton_Archive" << QKeySequence(QKeySequence::Save)
+                                        << "save file dialog";
+        QTest::newRow("Clear List") << "action_Clear_List"
+                                    << "menuEdit"
+                                    << "Clear List"
+                                    << "pushButton_ClearList" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)
+                                    << "list cleared";
+    }
+    void buttonCommandsInTheMenus()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, menu);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, reaction);
+        QStringList reactions;
+        recordReactions(reactions);
+        auto *entry = w->findChild<QAction *>(action);
+        QVERIFY(entry);
+        QVERIFY(w->findChild<QMenu *>(menu)->actions().contains(entry));
+        QCOMPARE(entry->text().remove('&'), text);
+        QCOMPARE(entry->shortcut(), keys);
+        auto *pushButton = w->findChild<QPushButton *>(button);
+        QVERIFY(!pushButton->isEnabled());
+        QVERIFY(!entry->isEnabled());
+
+        int fd = -1;
+        givenAnOpenArchiveAndFiles(&fd);
+        w->m_createEnabled = true;
+        w->refreshControls();
+        QVERIFY(pushButton->isEnabled());
+        QVERIFY(entry->isEnabled());
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (reaction == "list cleared") {
+            QVERIFY(!w->loadedSource().files().empty());
+            QTest::keySequence(w.get(), keys);
+            QTRY_VERIFY(w->loadedSource().files().empty());
+            QVERIFY(!entry->isEnabled());
+            return;
+        }
+        QTest::keySequence(w.get(), keys);
+        QTRY_COMPARE(reactions, QStringList({reaction}));
+        clickInMenu(w->findChild<QMenu *>(menu), entry);
+        QTRY_COMPARE(reactions, QStringList({reaction, reaction}));
+    }
+
+    // Enter and Return on a button with the focus press it, as Space does.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("reaction");
+        QTest::newRow("Select Archive, Return") << "pushButton_File" << int(Qt::Key_Return) << "open file dialog";
+        QTest::newRow("Extract All, Enter") << "pushButton_ExtractAll" << int(Qt::Key_Enter) << "folder dialog";
+        QTest::newRow("Select Folder, Return") << "pushButton_SelFolder" << int(Qt::Key_Return) << "folder dialog";
+        QTest::newRow("Create Archive, Return") << "pushButton_Archive" << int(Qt::Key_Return) << "save file dialog";
+        QTest::newRow("Space") << "pushButton_File" << int(Qt::Key_Space) << "open file dialog";
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, reaction);
+        QStringList reactions;
+        recordReactions(reactions);
+        int fd = -1;
+        givenAnOpenArchiveAndFiles(&fd);
+        w->m_createEnabled = true;
+        w->refreshControls();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *target = w->findChild<QPushButton *>(button);
+        QVERIFY(target && target->isEnabled());
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(target));
+        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(reactions, QStringList({reaction}));
+    }
+
+    // Tab visits the widgets in the order they are read on the screen: the
+    // top row, the list, then each group box's rows, then the donation
+    // button.
+    void tabOrderFollowsTheScreen()
+    {
+        int fd = -1;
+        givenAnOpenArchiveAndFiles(&fd);
+        w->m_createEnabled = true;
+        w->refreshControls();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QStringList stops;
+        w->ui->pushButton_ClearList->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i) {
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            if (stops.contains(now->objectName()))
+                break;
+            stops << now->objectName();
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        QCOMPARE(stops, (QStringList{"pushButton_ClearList", "lineEdit_SrcFile", "listWidget_Files", "pushButton_File",
+                                     "pushButton_ExtractAll", "comboBox_Ver", "comboBox_zlibComp", "comboBox_LZ4Comp",
+                                     "pushButton_SelFolder", "comboBox_Format", "pushButton_Archive", "checkBox_assist",
+                                     "pushButton_KoFi"}));
+    }
+
     // Each menu of the bar and each entry of a menu has its own Alt key;
     // Alt and the letter open the menu.
     void menusHaveAltKeys()
