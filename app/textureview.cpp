@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -288,21 +289,42 @@ void TextureView::upload()
     m_uploaded = true;
     releaseTexture(); // the image shown before
     if (m_image.data.size() >= kBackgroundUploadBytes) {
-        m_upload = BackgroundUpload::start(context(), m_image, this);
-        if (m_upload) {
-            BackgroundUpload *job = m_upload;
-            connect(job, &BackgroundUpload::done, this,
-                    [this, job](uint texture, const QString &failure) { uploaded(job, texture, failure); });
-            // The thread holds the only copy now.
-            m_image.data = QByteArray();
-            return;
-        }
+        // Started once this frame is on the screen: while the thread hands
+        // the texture over, the driver may hold the window's own drawing.
+        m_uploadPending = true;
+        QTimer::singleShot(0, this, &TextureView::startBackgroundUpload);
+        return;
     }
+    uploadHere();
+}
+
+void TextureView::uploadHere()
+{
     m_texture = uploadTexture(*context()->functions(), m_image, m_failure);
     // The driver holds its own copy now.
     m_image.data = QByteArray();
     if (!m_failure.isEmpty())
         emit uploadFailed(m_failure);
+}
+
+void TextureView::startBackgroundUpload()
+{
+    if (!m_uploadPending)
+        return;
+    m_uploadPending = false;
+    m_upload = BackgroundUpload::start(context(), m_image, this);
+    if (!m_upload) {
+        makeCurrent();
+        uploadHere();
+        doneCurrent();
+        update();
+        return;
+    }
+    BackgroundUpload *job = m_upload;
+    connect(job, &BackgroundUpload::done, this,
+            [this, job](uint texture, const QString &failure) { uploaded(job, texture, failure); });
+    // The thread holds the only copy now.
+    m_image.data = QByteArray();
 }
 
 void TextureView::uploaded(BackgroundUpload *job, GLuint texture, const QString &failure)
@@ -327,6 +349,7 @@ void TextureView::uploaded(BackgroundUpload *job, GLuint texture, const QString 
 
 void TextureView::abandonUpload()
 {
+    m_uploadPending = false;
     if (m_upload)
         m_upload->cancel();
     m_upload = nullptr;

@@ -59,7 +59,7 @@ public:
     // While a large texture is handed over it is 0 and uploading() is true.
     GLuint textureId() const { return m_texture; }
     GLenum textureTarget() const;
-    bool uploading() const { return m_upload != nullptr; }
+    bool uploading() const { return m_uploadPending || m_upload != nullptr; }
     // Why the last image could not be handed to the driver ("" when it was).
     QString failure() const { return m_failure; }
 
@@ -86,6 +86,8 @@ protected:
 private:
     bool buildPrograms();
     void upload();
+    void uploadHere(); // in the view's context, current
+    void startBackgroundUpload();
     void uploaded(BackgroundUpload *job, GLuint texture, const QString &failure);
     void abandonUpload();
     void releaseTexture();
@@ -110,6 +112,7 @@ private:
 
     bool m_glReady = false;
     GLuint m_texture = 0;
+    bool m_uploadPending = false; // the image goes to a thread once the frame is shown
     BackgroundUpload *m_upload = nullptr; // the image's, while the driver takes it; a child
     std::unique_ptr<QOpenGLShaderProgram> m_flat; // 2D textures
     std::unique_ptr<QOpenGLShaderProgram> m_cube; // cube maps
