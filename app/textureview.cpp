@@ -312,6 +312,9 @@ void TextureView::startBackgroundUpload()
     if (!m_uploadPending)
         return;
     m_uploadPending = false;
+    // Without its context the texture is lost with it (initializeGL).
+    if (!context() || !isValid())
+        return;
     m_upload = BackgroundUpload::start(context(), m_image, this);
     if (!m_upload) {
         makeCurrent();
