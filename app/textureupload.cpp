@@ -9,7 +9,7 @@
 #include <QThread>
 
 GLuint uploadTexture(QOpenGLFunctions &gl, const TextureImage &image, QString &failure,
-                     const std::atomic<bool> *cancelled)
+                     const std::function<bool()> &cancelled)
 {
     failure.clear();
     GlTextureFormat f;
@@ -27,7 +27,7 @@ GLuint uploadTexture(QOpenGLFunctions &gl, const TextureImage &image, QString &f
     for (int face = 0; face < image.faces; ++face) {
         const GLenum faceTarget = image.isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target;
         for (int l = 0; l < image.mipCount(); ++l) {
-            if (cancelled && *cancelled) {
+            if (cancelled && cancelled()) {
                 gl.glDeleteTextures(1, &texture);
                 return 0;
             }
@@ -54,63 +54,82 @@ GLuint uploadTexture(QOpenGLFunctions &gl, const TextureImage &image, QString &f
     return texture;
 }
 
-BackgroundUpload::BackgroundUpload(QObject *parent) : QObject(parent)
-{
-    setObjectName(QStringLiteral("textureUpload"));
-}
+TextureUploader::TextureUploader(QObject *parent) : QObject(parent) {}
 
-BackgroundUpload *BackgroundUpload::start(QOpenGLContext *share, TextureImage image, QObject *parent)
+TextureUploader *TextureUploader::make(QOpenGLContext *share, QObject *parent)
 {
     if (!share)
         return nullptr;
-    auto *job = new BackgroundUpload(parent);
-    job->m_context = new QOpenGLContext;
-    job->m_context->setFormat(share->format());
-    job->m_context->setShareContext(share);
+    auto *up = new TextureUploader(parent);
+    up->m_context = new QOpenGLContext;
+    up->m_context->setFormat(share->format());
+    up->m_context->setShareContext(share);
     // The surface is made on this (the GUI) thread, as Qt requires.
-    job->m_surface = new QOffscreenSurface;
-    job->m_surface->setFormat(share->format());
-    job->m_surface->create();
-    if (!job->m_context->create() || !QOpenGLContext::areSharing(job->m_context, share) || !job->m_surface->isValid()) {
-        delete job;
+    up->m_surface = new QOffscreenSurface;
+    up->m_surface->setFormat(share->format());
+    up->m_surface->create();
+    if (!up->m_context->create() || !QOpenGLContext::areSharing(up->m_context, share) || !up->m_surface->isValid()) {
+        delete up;
         return nullptr;
     }
-    job->m_thread = QThread::create([job, image = std::move(image)]() mutable { job->run(std::move(image)); });
-    job->m_context->moveToThread(job->m_thread);
-    job->m_thread->start();
-    return job;
+    up->m_thread = new QThread;
+    up->m_worker = new QObject;
+    up->m_worker->moveToThread(up->m_thread);
+    up->m_context->moveToThread(up->m_thread);
+    up->m_thread->start();
+    return up;
 }
 
-BackgroundUpload::~BackgroundUpload()
+TextureUploader::~TextureUploader()
 {
-    m_cancelled = true;
+    m_wanted = 0;
     if (m_thread) {
+        m_thread->quit();
         m_thread->wait();
         delete m_thread;
     }
+    // The thread has ended: nothing of it runs any more.
+    delete m_worker;
     delete m_context;
     delete m_surface;
 }
 
-void BackgroundUpload::run(TextureImage image)
+quint64 TextureUploader::start(TextureImage image)
+{
+    const quint64 ticket = ++m_lastTicket;
+    m_wanted = ticket;
+    ++m_running;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, ticket, image = std::move(image)]() mutable {
+            run(ticket, image);
+            // The driver holds its own copy now.
+            image = TextureImage();
+            --m_running;
+        },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
+void TextureUploader::run(quint64 ticket, const TextureImage &image)
 {
     GLuint texture = 0;
     QString failure;
-    if (!m_context->makeCurrent(m_surface)) {
+    const auto unwanted = [this, ticket] { return m_wanted != ticket; };
+    if (unwanted()) {
+        // Another texture was wanted before this one began.
+    } else if (!m_context->makeCurrent(m_surface)) {
         failure = QStringLiteral("the driver made no context to take the texture in");
     } else {
         QOpenGLFunctions *gl = m_context->functions();
-        texture = uploadTexture(*gl, image, failure, &m_cancelled);
+        texture = uploadTexture(*gl, image, failure, unwanted);
         // The texture is whole in the share group before the view uses it.
         gl->glFinish();
-        if (texture && m_cancelled) {
+        if (texture && unwanted()) {
             gl->glDeleteTextures(1, &texture);
             texture = 0;
         }
         m_context->doneCurrent();
     }
-    // The driver holds its own copy now.
-    image = TextureImage();
-    m_context->moveToThread(QCoreApplication::instance()->thread());
-    emit done(texture, failure);
+    emit done(ticket, texture, failure);
 }

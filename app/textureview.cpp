@@ -98,9 +98,6 @@ TextureView::TextureView(QWidget *parent) : QOpenGLWidget(parent)
 
 TextureView::~TextureView()
 {
-    // Uploads still running end before the context they share goes.
-    abandonUpload();
-    qDeleteAll(findChildren<BackgroundUpload *>(QString(), Qt::FindDirectChildrenOnly));
     releaseGl();
     // The base class destroys the context after this object is gone.
     if (context())
@@ -315,25 +312,26 @@ void TextureView::startBackgroundUpload()
     // Without its context the texture is lost with it (initializeGL).
     if (!context() || !isValid())
         return;
-    m_upload = BackgroundUpload::start(context(), m_image, this);
-    if (!m_upload) {
+    if (!m_uploader) {
+        m_uploader.reset(TextureUploader::make(context(), nullptr));
+        if (m_uploader)
+            connect(m_uploader.get(), &TextureUploader::done, this, &TextureView::uploaded);
+    }
+    if (!m_uploader) {
         makeCurrent();
         uploadHere();
         doneCurrent();
         update();
         return;
     }
-    BackgroundUpload *job = m_upload;
-    connect(job, &BackgroundUpload::done, this,
-            [this, job](uint texture, const QString &failure) { uploaded(job, texture, failure); });
+    m_uploadTicket = m_uploader->start(m_image);
     // The thread holds the only copy now.
     m_image.data = QByteArray();
 }
 
-void TextureView::uploaded(BackgroundUpload *job, GLuint texture, const QString &failure)
+void TextureView::uploaded(quint64 ticket, GLuint texture, const QString &failure)
 {
-    job->deleteLater();
-    if (job != m_upload) {
+    if (ticket != m_uploadTicket) {
         // Another image was set meanwhile.
         if (texture && context()) {
             makeCurrent();
@@ -342,7 +340,7 @@ void TextureView::uploaded(BackgroundUpload *job, GLuint texture, const QString 
         }
         return;
     }
-    m_upload = nullptr;
+    m_uploadTicket = 0;
     m_texture = texture;
     m_failure = failure;
     if (!m_failure.isEmpty())
@@ -353,9 +351,9 @@ void TextureView::uploaded(BackgroundUpload *job, GLuint texture, const QString 
 void TextureView::abandonUpload()
 {
     m_uploadPending = false;
-    if (m_upload)
-        m_upload->cancel();
-    m_upload = nullptr;
+    m_uploadTicket = 0;
+    if (m_uploader)
+        m_uploader->cancel();
 }
 
 void TextureView::paintGL()
@@ -438,7 +436,10 @@ void TextureView::releaseGl()
 {
     if (!context())
         return;
+    // The thread's context shares this one: it ends first (and a new
+    // context gets a thread of its own).
     abandonUpload();
+    m_uploader.reset();
     makeCurrent();
     releaseTexture();
     m_flat.reset();

@@ -59,7 +59,9 @@ public:
     // While a large texture is handed over it is 0 and uploading() is true.
     GLuint textureId() const { return m_texture; }
     GLenum textureTarget() const;
-    bool uploading() const { return m_uploadPending || m_upload != nullptr; }
+    bool uploading() const { return m_uploadPending || m_uploadTicket != 0; }
+    // An upload still runs on the thread (also one no longer wanted).
+    bool uploaderBusy() const { return m_uploader && m_uploader->busy(); }
     // Why the last image could not be handed to the driver ("" when it was).
     QString failure() const { return m_failure; }
 
@@ -88,7 +90,7 @@ private:
     void upload();
     void uploadHere(); // in the view's context, current
     void startBackgroundUpload();
-    void uploaded(BackgroundUpload *job, GLuint texture, const QString &failure);
+    void uploaded(quint64 ticket, GLuint texture, const QString &failure);
     void abandonUpload();
     void releaseTexture();
     void releaseGl();
@@ -113,7 +115,10 @@ private:
     bool m_glReady = false;
     GLuint m_texture = 0;
     bool m_uploadPending = false; // the image goes to a thread once the frame is shown
-    BackgroundUpload *m_upload = nullptr; // the image's, while the driver takes it; a child
+    // The thread that hands large textures over (made with the first), and
+    // the ticket of the image's upload while the driver takes it.
+    std::unique_ptr<TextureUploader> m_uploader;
+    quint64 m_uploadTicket = 0;
     std::unique_ptr<QOpenGLShaderProgram> m_flat; // 2D textures
     std::unique_ptr<QOpenGLShaderProgram> m_cube; // cube maps
 };

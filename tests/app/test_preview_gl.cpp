@@ -746,9 +746,11 @@ private slots:
         w.showItem(previewArchiveEntry(archive, 1, w.rules()));
         w.view->grabFramebuffer();
         QVERIFY(w.view->uploading());
+        QCoreApplication::processEvents(); // the thread starts on it
         w.showItem(previewArchiveEntry(small, 0, w.rules()));
         QVERIFY(!w.view->uploading());
-        QTRY_VERIFY_WITH_TIMEOUT(w.view->findChildren<QObject *>(QStringLiteral("textureUpload")).isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.view->uploaderBusy(), 60000);
+        QCoreApplication::processEvents(); // its late result
         QTRY_VERIFY(near(shownOnScreen(*w.view), {200, 120, 40}, 2));
         const QImage frame = w.view->grabFramebuffer();
         QVERIFY(near(texelShown(*w.view, frame, 4, 4), {200, 120, 40}, 2));
