@@ -2,7 +2,6 @@
 
 #include "glformats.h"
 
-#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -84,6 +83,10 @@ TextureUploader::~TextureUploader()
 {
     m_wanted = 0;
     if (m_thread) {
+        // The context comes back to this thread, which deletes it.
+        QThread *here = thread();
+        QMetaObject::invokeMethod(
+            m_worker, [this, here] { m_context->moveToThread(here); }, Qt::BlockingQueuedConnection);
         m_thread->quit();
         m_thread->wait();
         delete m_thread;
