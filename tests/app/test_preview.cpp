@@ -345,6 +345,33 @@ private slots:
         QTRY_COMPARE(shown(*p), QStringLiteral("message: This line stands for no entry and no file."));
     }
 
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("text") << QByteArray("a.txt") << QByteArray("alpha");
+        QTest::addRow("hexadecimal") << QByteArray("a.bin") << QByteArray("a\0b", 3);
+    }
+    // Escape in the text or hexadecimal view closes the window; with a
+    // modifier it does not.
+    void escapeCloses()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, bytes);
+        Ba2Builder b;
+        b.addFile(name, bytes);
+        PreviewWindow window;
+        previewOfEntry(b, root() + "/e.ba2", 0, window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *page = window.pages->currentWidget();
+        QVERIFY(page == window.text || page == window.hex);
+        QTest::keyClick(page, Qt::Key_Escape, Qt::ShiftModifier);
+        QVERIFY(window.isVisible());
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
     // The preview's geometry is a setting, written when it closes and used
     // the next time it opens; a file without the key gets none.
     void geometryIsRemembered()
