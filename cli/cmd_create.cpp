@@ -36,9 +36,9 @@ struct Options {
     int jobs = 0; // one per core
     bool share = false; // --share: files of identical content stored once
     bool storeAll = false; // --store-all: every file stored, none compressed
-    // Sounds, movies, scripts and strings stored and the rest compressed:
-    // the default; off with --store-all.
-    bool storeKinds = true;
+    // --store-by-kind: sounds, movies, scripts and strings stored and the
+    // rest compressed; the default, off with --store-all.
+    bool storeByKind = true;
     QString root; // -C, --root: names below this folder
     QStringList paths;
     NamePatternList include;
@@ -72,7 +72,7 @@ int refuseContradictions(const CliInvocation &call, const Options &o)
     const ParsedArgs::Given *lz4 = call.args.last("lz4");
     const ParsedArgs::Given *version = call.args.last("version");
     const ParsedArgs::Given *storeAll = call.args.last("store-all");
-    const ParsedArgs::Given *storeKinds = call.args.last("store-kinds");
+    const ParsedArgs::Given *storeByKind = call.args.last("store-by-kind");
     if (zlib && lz4)
         return call.usageError(QStringLiteral("%1 and %2 do not go together: zlib is for versions 1, 2, 7 and 8, "
                                               "LZ4 for version 3")
@@ -86,9 +86,9 @@ int refuseContradictions(const CliInvocation &call, const Options &o)
     const ParsedArgs::Given *level = zlib ? zlib : lz4;
     if (storeAll && level && level->value.toInt() > 0)
         return call.usageError(QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, typed(*level)));
-    if (storeAll && storeKinds)
+    if (storeAll && storeByKind)
         return call.usageError(
-            QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, storeKinds->spelling));
+            QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, storeByKind->spelling));
     return 0;
 }
 
@@ -105,7 +105,7 @@ int takeOptions(const CliInvocation &call, Options &o)
         return status;
     o.share = call.args.has("share");
     o.storeAll = call.args.has("store-all");
-    o.storeKinds = !o.storeAll;
+    o.storeByKind = !o.storeAll;
     if (call.args.has("null") && !call.args.has("files-from"))
         return call.usageError(QStringLiteral("--null is for the list of --files-from"));
     QString invalid;
@@ -169,7 +169,7 @@ WriteOptions writeOptionsOf(const Options &o)
     settings.lz4Mode = o.lz4;
     settings.jobs = o.jobs;
     settings.shareData = o.share;
-    settings.storeIncompressible = o.storeKinds;
+    settings.storeByKind = o.storeByKind;
     settings.storeUnshrunk = true;
     return settings;
 }
@@ -184,7 +184,7 @@ QString describe(const Options &o)
         s += stored ? QStringLiteral("stored") : QStringLiteral("LZ4 mode %1").arg(o.lz4);
     else
         s += stored ? QStringLiteral("stored") : QStringLiteral("zlib level %1").arg(o.zlib);
-    if (o.storeKinds && !stored && o.format == 0)
+    if (o.storeByKind && !stored && o.format == 0)
         s += QStringLiteral(", sounds, movies, scripts and strings stored");
     if (o.share)
         s += QStringLiteral(", identical files stored once");
@@ -476,10 +476,11 @@ const CliCommand kCreateCommand{
         {"store-all", 0, nullptr,
          "store every file uncompressed (by default sounds, lip files, Flash movies, compiled scripts and string "
          "tables are stored and the rest compressed)"},
-        {"store-kinds", 0, nullptr,
+        {"store-by-kind", 0, nullptr,
          "store sounds (wav xwm fuz wem), lip files (lip), Flash movies (swf), compiled scripts (pex) and string "
          "tables (strings dlstrings ilstrings) uncompressed and compress the rest: the default, kept for scripts "
-         "that say so"},
+         "that say so; its former name --store-kinds is also accepted",
+         "a value", "store-kinds"},
         cliopt::kQuiet,
         {"verbose", 'v', nullptr,
          "say what is being created (as on a terminal), name each file as it is packed, and each file a "

@@ -58,7 +58,7 @@ WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jo
     o.lz4Mode = a.lz4Mode;
     o.jobs = jobs;
     o.shareData = preset.shareData;
-    o.storeIncompressible = preset.storeIncompressible;
+    o.storeByKind = preset.storeByKind;
     o.storeUnshrunk = true; // no item larger than its bytes
     o.folderFd = folderFd;
     return o;

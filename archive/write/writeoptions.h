@@ -24,7 +24,7 @@ struct WriteOptions {
     // Files of kinds that do not work compressed (sounds, Flash movies,
     // compiled scripts, string tables) are stored; the others compressed
     // with the archive's setting.
-    bool storeIncompressible = false;
+    bool storeByKind = false;
     // A piece whose compressed form is not smaller than the piece is stored
     // instead (the format marks it per item: packed size 0), so that no
     // item takes more room than its bytes. Off, the compressed form is kept
@@ -43,7 +43,7 @@ struct WriteSummary {
     uint64_t filesWritten = 0; // entries in the archive
     uint64_t filesLeftOut = 0; // records not archived: the destination itself among the files
     uint64_t filesSharingData = 0; // entries whose data is an earlier entry's
-    uint64_t filesStoredByKind = 0; // entries stored because of their kind (storeIncompressible), copies too
+    uint64_t filesStoredByKind = 0; // entries stored because of their kind (storeByKind), copies too
     uint64_t filesStoredUnshrunk = 0; // entries with a piece stored as it did not shrink (storeUnshrunk)
     uint64_t sourceBytes = 0; // bytes of the files archived, as they are on disk
     uint64_t archiveBytes = 0; // size of the archive written; 0 unless it was

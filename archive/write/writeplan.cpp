@@ -40,7 +40,7 @@ int PlanStage::findFiles()
             PlannedFile f;
             f.record = i;
             f.size = size;
-            f.store = m_options.storeIncompressible && storedByKind(rec);
+            f.store = m_options.storeByKind && storedByKind(rec);
             m_plan.files.push_back(f);
             m_plan.nameTableSize += 2 + uint64_t(rec.length - rec.relStart);
         }

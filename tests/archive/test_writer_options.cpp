@@ -186,7 +186,7 @@ void TestWriterOptions::storedKindsInACompressedArchive()
     WriteOptions o = options(false, version, zlib, lz4);
     const Saved all = save(list, dir.filePath("all.ba2"), o);
     QCOMPARE(all.result, 1);
-    o.storeIncompressible = true;
+    o.storeByKind = true;
     for (int jobs : {1, 4}) {
         o.jobs = jobs;
         const Saved s = save(list, dir.filePath("kinds.ba2"), o);
