@@ -297,12 +297,12 @@ int report(int result, const ResultBox &shown, bool quiet)
     return exitstatus::kFailed;
 }
 
-int runCreate(const CliInvocation &call)
+// The destination and the paths to archive: refused with a message when
+// the destination is a pipe or a device (before the scan: it is never
+// replaced by the archive) or when --files-from cannot be read or names
+// nothing. Returns 0 or the exit status.
+int takeDestinationAndPaths(const CliInvocation &call, Options &o)
 {
-    Options o;
-    if (const int status = takeOptions(call, o))
-        return status;
-    // Before the scan: a pipe or a device is never replaced by the archive.
     const QString notAFile = saveDestinationProblem(o.output);
     if (!notAFile.isEmpty()) {
         cliError(QStringLiteral("cannot write %1: %2").arg(o.output, notAFile));
@@ -314,9 +314,14 @@ int runCreate(const CliInvocation &call)
         cliError(QStringLiteral("the list of --files-from names no file; nothing written"));
         return exitstatus::kFailed;
     }
+    return 0;
+}
 
-    const Crc32Table table;
-    CreateSources sources;
+// The files the paths give, every one refused named; with -v every file a
+// pattern leaves out. Returns 0 when there are files to archive, otherwise
+// the exit status.
+int gatherSources(const CliInvocation &call, const Options &o, const Crc32Table &table, CreateSources &sources)
+{
     gatherCreateSources(o.paths, o.root, o.include, o.exclude, table, sources);
     if (call.verbose()) {
         for (const QString &path : sources.leftOut)
@@ -326,14 +331,20 @@ int runCreate(const CliInvocation &call)
         cliError(QStringLiteral("nothing written"));
         return exitstatus::kFailed;
     }
-    LooseFileList &list = sources.list;
-    if (list.empty()) {
+    if (sources.list.empty()) {
         cliError(sources.leftOut.isEmpty() ? QStringLiteral("no files found; nothing written")
                                            : QStringLiteral("the patterns leave out every file; nothing written"));
         return exitstatus::kFailed;
     }
-    // A version 3 general archive only when asked for by name: the games
-    // load version 3 for textures.
+    return 0;
+}
+
+// The settings left unsaid chosen for the files, then refused when they
+// cannot be written: a version 3 general archive only when asked for by
+// name, as the games load version 3 for textures. Returns 0 or the exit
+// status.
+int settleSettings(const CliInvocation &call, const LooseFileList &list, Options &o)
+{
     const bool generalAsked = o.format == 0;
     chooseDefaults(list.records(), o);
     if (o.version == 3 && o.format == 0 && !generalAsked) {
@@ -351,12 +362,16 @@ int runCreate(const CliInvocation &call)
         cliError(unusable);
         return exitstatus::kUsage;
     }
-    list.sort();
+    return 0;
+}
 
-    const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
-    const int itself = destinationAmong(list, archivePath);
+// What the writer would refuse, checked before anything is announced: in
+// a texture archive a file that is not a DDS file (the destination, at
+// position itself, left out whatever it holds), and a file too large for
+// an entry. Returns 0 or the exit status.
+int checkBeforeWriting(const CliInvocation &call, const Options &o, const LooseFileList &list, int itself)
+{
     if (o.format == 1) {
-        // The destination is left out whatever it holds.
         LooseFileList checked;
         for (size_t i = 0; i < list.size(); ++i) {
             if (int(i) != itself)
@@ -370,18 +385,46 @@ int runCreate(const CliInvocation &call)
     ResultBox tooLarge;
     if (checkFileSizes(list, itself, tooLarge) != writecode::kComplete)
         return report(writecode::kFileTooLarge, tooLarge, call.quiet());
-    // What is about to be made, for the one watching: on a terminal, or
-    // asked for with -v; a script sees only the result.
-    if (!call.quiet() && (isTerminal(StandardStream::Error) || call.verbose())) {
-        QString line = QStringLiteral("Creating %1 (%2) from %3")
-                           .arg(archivePath, describe(o), filesText(list.size() - (itself >= 0 ? 1 : 0)));
-        if (!sources.leftOut.isEmpty())
-            line += QStringLiteral("; %1 left out by --include/--exclude").arg(filesText(sources.leftOut.size()));
-        if (itself >= 0)
-            line += QStringLiteral("; the archive itself left out");
-        cliErrText(line + QLatin1Char('\n'));
-    }
+    return 0;
+}
 
+// What is about to be made, for the one watching: on a terminal, or asked
+// for with -v; a script sees only the result.
+void announce(const CliInvocation &call, const Options &o, const QString &archivePath, const CreateSources &sources,
+              int itself)
+{
+    if (call.quiet() || !(isTerminal(StandardStream::Error) || call.verbose()))
+        return;
+    QString line = QStringLiteral("Creating %1 (%2) from %3")
+                       .arg(archivePath, describe(o), filesText(sources.list.size() - (itself >= 0 ? 1 : 0)));
+    if (!sources.leftOut.isEmpty())
+        line += QStringLiteral("; %1 left out by --include/--exclude").arg(filesText(sources.leftOut.size()));
+    if (itself >= 0)
+        line += QStringLiteral("; the archive itself left out");
+    cliErrText(line + QLatin1Char('\n'));
+}
+
+// The counts of a complete save that say what was not simply compressed.
+void reportCounts(const WriteSummary &summary)
+{
+    if (summary.filesSharingData)
+        cliOut(QStringLiteral("%1 data with another")
+                   .arg(groupedText(summary.filesSharingData) +
+                        (summary.filesSharingData == 1 ? QStringLiteral(" file shares")
+                                                       : QStringLiteral(" files share"))));
+    if (summary.filesStoredByKind)
+        cliOut(QStringLiteral("%1 stored by their kind").arg(filesText(summary.filesStoredByKind)));
+    if (summary.filesStoredUnshrunk)
+        cliOut(QStringLiteral("%1 stored, as compressed %2 not smaller")
+                   .arg(filesText(summary.filesStoredUnshrunk),
+                        summary.filesStoredUnshrunk == 1 ? QStringLiteral("it is") : QStringLiteral("they are")));
+}
+
+// Writes the archive with progress on a terminal (and with -v each file's
+// name as it is packed), then reports the result. Returns the exit status.
+int writeWithProgress(const CliInvocation &call, const Options &o, LooseFileList &list, const QString &archivePath,
+                      int itself)
+{
     ProgressMeter meter(isTerminal(StandardStream::Error) && !call.quiet(), QStringLiteral("files"));
     std::vector<uint64_t> bytes(list.size(), 0);
     if (meter.shown()) {
@@ -407,19 +450,8 @@ int runCreate(const CliInvocation &call)
         return exitstatus::kFailed; // the program ends with "interrupted"
     meter.clear();
     const int status = report(result, shown, call.quiet());
-    if (result == writecode::kComplete && !call.quiet()) {
-        if (summary.filesSharingData)
-            cliOut(QStringLiteral("%1 data with another")
-                       .arg(groupedText(summary.filesSharingData) +
-                            (summary.filesSharingData == 1 ? QStringLiteral(" file shares")
-                                                           : QStringLiteral(" files share"))));
-        if (summary.filesStoredByKind)
-            cliOut(QStringLiteral("%1 stored by their kind").arg(filesText(summary.filesStoredByKind)));
-        if (summary.filesStoredUnshrunk)
-            cliOut(QStringLiteral("%1 stored, as compressed %2 not smaller")
-                       .arg(filesText(summary.filesStoredUnshrunk),
-                            summary.filesStoredUnshrunk == 1 ? QStringLiteral("it is") : QStringLiteral("they are")));
-    }
+    if (result == writecode::kComplete && !call.quiet())
+        reportCounts(summary);
     if (result == writecode::kComplete) {
         cliOutFlush();
         meter.finish(QStringLiteral("%1, %2 packed into %3 in %4 (%5)")
@@ -428,6 +460,29 @@ int runCreate(const CliInvocation &call)
                               percentText(summary.archiveBytes, summary.sourceBytes)));
     }
     return status;
+}
+
+int runCreate(const CliInvocation &call)
+{
+    Options o;
+    if (const int status = takeOptions(call, o))
+        return status;
+    if (const int status = takeDestinationAndPaths(call, o))
+        return status;
+    const Crc32Table table;
+    CreateSources sources;
+    if (const int status = gatherSources(call, o, table, sources))
+        return status;
+    LooseFileList &list = sources.list;
+    if (const int status = settleSettings(call, list, o))
+        return status;
+    list.sort();
+    const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
+    const int itself = destinationAmong(list, archivePath);
+    if (const int status = checkBeforeWriting(call, o, list, itself))
+        return status;
+    announce(call, o, archivePath, sources, itself);
+    return writeWithProgress(call, o, list, archivePath, itself);
 }
 
 } // namespace
