@@ -163,10 +163,10 @@ void chooseDefaults(const std::vector<PathRecord> &records, Options &o)
 WriteOptions writeOptionsOf(const Options &o)
 {
     WriteOptions settings;
-    settings.textureFormat = o.format == 1;
-    settings.version = o.version;
+    settings.format = o.format == 1 ? ArchiveFormat::Texture : ArchiveFormat::General;
+    settings.version = ArchiveVersion(o.version);
     settings.zlibLevel = o.zlib;
-    settings.lz4Mode = o.lz4;
+    settings.lz4Mode = Lz4Mode(o.lz4);
     settings.jobs = o.jobs;
     settings.shareData = o.share;
     settings.storeByKind = o.storeByKind;

@@ -108,10 +108,10 @@ int runMerge(const CliInvocation &call)
     for (const Ba2Archive *a : archives)
         compressed = compressed || a->packedTotal > 0;
     WriteOptions options;
-    options.textureFormat = first.isTexture;
-    options.version = settings.version >= 0 ? settings.version : int(first.version);
+    options.format = first.isTexture ? ArchiveFormat::Texture : ArchiveFormat::General;
+    options.version = ArchiveVersion(settings.version >= 0 ? uint32_t(settings.version) : first.version);
     options.zlibLevel = settings.zlib >= 0 ? settings.zlib : (compressed ? 1 : 0);
-    options.lz4Mode = settings.lz4 >= 0 ? settings.lz4 : (compressed ? 1 : 0);
+    options.lz4Mode = Lz4Mode(settings.lz4 >= 0 ? settings.lz4 : (compressed ? 1 : 0));
     options.jobs = settings.jobs;
     // As create packs loose files: a piece that does not shrink is stored.
     options.storeUnshrunk = true;
@@ -125,10 +125,10 @@ int runMerge(const CliInvocation &call)
     const bool lightPlugin = call.args.has("light-plugin");
     const QString pluginName = pluginLoadingArchive(Game::Fallout4, QFileInfo(archivePath).fileName());
     if (lightPlugin) {
-        if (options.version == 2 || options.version == 3) {
+        if (options.version == ArchiveVersion::V2 || options.version == ArchiveVersion::V3) {
             cliError(QStringLiteral("--light-plugin: %1 (a version %2 archive is Starfield's)")
                          .arg(lightPluginRefusal(Game::Starfield))
-                         .arg(options.version));
+                         .arg(uint32_t(options.version)));
             return exitstatus::kUsage;
         }
         if (pluginName.isEmpty())

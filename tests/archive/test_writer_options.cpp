@@ -61,10 +61,10 @@ Saved save(std::vector<PathRecord> list, const QString &out, const WriteOptions 
 WriteOptions options(bool texture, int version, int zlib, int lz4)
 {
     WriteOptions o;
-    o.textureFormat = texture;
-    o.version = version;
+    o.format = texture ? ArchiveFormat::Texture : ArchiveFormat::General;
+    o.version = ArchiveVersion(version);
     o.zlibLevel = zlib;
-    o.lz4Mode = lz4;
+    o.lz4Mode = Lz4Mode(lz4);
     return o;
 }
 
