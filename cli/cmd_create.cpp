@@ -36,9 +36,9 @@ struct Options {
     int jobs = 0; // one per core
     bool share = false; // --share: files of identical content stored once
     bool storeAll = false; // --store-all: every file stored, none compressed
-    // Sounds, movies, scripts and strings stored and the rest compressed:
-    // the default; off with --store-all.
-    bool storeKinds = true;
+    // --store-by-kind: sounds, movies, scripts and strings stored and the
+    // rest compressed; the default, off with --store-all.
+    bool storeByKind = true;
     QString root; // -C, --root: names below this folder
     QStringList paths;
     NamePatternList include;
@@ -72,7 +72,7 @@ int refuseContradictions(const CliInvocation &call, const Options &o)
     const ParsedArgs::Given *lz4 = call.args.last("lz4");
     const ParsedArgs::Given *version = call.args.last("version");
     const ParsedArgs::Given *storeAll = call.args.last("store-all");
-    const ParsedArgs::Given *storeKinds = call.args.last("store-kinds");
+    const ParsedArgs::Given *storeByKind = call.args.last("store-by-kind");
     if (zlib && lz4)
         return call.usageError(QStringLiteral("%1 and %2 do not go together: zlib is for versions 1, 2, 7 and 8, "
                                               "LZ4 for version 3")
@@ -86,9 +86,9 @@ int refuseContradictions(const CliInvocation &call, const Options &o)
     const ParsedArgs::Given *level = zlib ? zlib : lz4;
     if (storeAll && level && level->value.toInt() > 0)
         return call.usageError(QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, typed(*level)));
-    if (storeAll && storeKinds)
+    if (storeAll && storeByKind)
         return call.usageError(
-            QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, storeKinds->spelling));
+            QStringLiteral("%1 and %2 do not go together").arg(storeAll->spelling, storeByKind->spelling));
     return 0;
 }
 
@@ -105,7 +105,7 @@ int takeOptions(const CliInvocation &call, Options &o)
         return status;
     o.share = call.args.has("share");
     o.storeAll = call.args.has("store-all");
-    o.storeKinds = !o.storeAll;
+    o.storeByKind = !o.storeAll;
     if (call.args.has("null") && !call.args.has("files-from"))
         return call.usageError(QStringLiteral("--null is for the list of --files-from"));
     QString invalid;
@@ -163,13 +163,13 @@ void chooseDefaults(const std::vector<PathRecord> &records, Options &o)
 WriteOptions writeOptionsOf(const Options &o)
 {
     WriteOptions settings;
-    settings.textureFormat = o.format == 1;
-    settings.version = o.version;
+    settings.format = o.format == 1 ? ArchiveFormat::Texture : ArchiveFormat::General;
+    settings.version = ArchiveVersion(o.version);
     settings.zlibLevel = o.zlib;
-    settings.lz4Mode = o.lz4;
+    settings.lz4Mode = Lz4Mode(o.lz4);
     settings.jobs = o.jobs;
     settings.shareData = o.share;
-    settings.storeIncompressible = o.storeKinds;
+    settings.storeByKind = o.storeByKind;
     settings.storeUnshrunk = true;
     return settings;
 }
@@ -184,7 +184,7 @@ QString describe(const Options &o)
         s += stored ? QStringLiteral("stored") : QStringLiteral("LZ4 mode %1").arg(o.lz4);
     else
         s += stored ? QStringLiteral("stored") : QStringLiteral("zlib level %1").arg(o.zlib);
-    if (o.storeKinds && !stored && o.format == 0)
+    if (o.storeByKind && !stored && o.format == 0)
         s += QStringLiteral(", sounds, movies, scripts and strings stored");
     if (o.share)
         s += QStringLiteral(", identical files stored once");
@@ -297,12 +297,12 @@ int report(int result, const ResultBox &shown, bool quiet)
     return exitstatus::kFailed;
 }
 
-int runCreate(const CliInvocation &call)
+// The destination and the paths to archive: refused with a message when
+// the destination is a pipe or a device (before the scan: it is never
+// replaced by the archive) or when --files-from cannot be read or names
+// nothing. Returns 0 or the exit status.
+int takeDestinationAndPaths(const CliInvocation &call, Options &o)
 {
-    Options o;
-    if (const int status = takeOptions(call, o))
-        return status;
-    // Before the scan: a pipe or a device is never replaced by the archive.
     const QString notAFile = saveDestinationProblem(o.output);
     if (!notAFile.isEmpty()) {
         cliError(QStringLiteral("cannot write %1: %2").arg(o.output, notAFile));
@@ -314,9 +314,14 @@ int runCreate(const CliInvocation &call)
         cliError(QStringLiteral("the list of --files-from names no file; nothing written"));
         return exitstatus::kFailed;
     }
+    return 0;
+}
 
-    const Crc32Table table;
-    CreateSources sources;
+// The files the paths give, every one refused named; with -v every file a
+// pattern leaves out. Returns 0 when there are files to archive, otherwise
+// the exit status.
+int gatherSources(const CliInvocation &call, const Options &o, const Crc32Table &table, CreateSources &sources)
+{
     gatherCreateSources(o.paths, o.root, o.include, o.exclude, table, sources);
     if (call.verbose()) {
         for (const QString &path : sources.leftOut)
@@ -326,14 +331,20 @@ int runCreate(const CliInvocation &call)
         cliError(QStringLiteral("nothing written"));
         return exitstatus::kFailed;
     }
-    LooseFileList &list = sources.list;
-    if (list.empty()) {
+    if (sources.list.empty()) {
         cliError(sources.leftOut.isEmpty() ? QStringLiteral("no files found; nothing written")
                                            : QStringLiteral("the patterns leave out every file; nothing written"));
         return exitstatus::kFailed;
     }
-    // A version 3 general archive only when asked for by name: the games
-    // load version 3 for textures.
+    return 0;
+}
+
+// The settings left unsaid chosen for the files, then refused when they
+// cannot be written: a version 3 general archive only when asked for by
+// name, as the games load version 3 for textures. Returns 0 or the exit
+// status.
+int settleSettings(const CliInvocation &call, const LooseFileList &list, Options &o)
+{
     const bool generalAsked = o.format == 0;
     chooseDefaults(list.records(), o);
     if (o.version == 3 && o.format == 0 && !generalAsked) {
@@ -351,12 +362,16 @@ int runCreate(const CliInvocation &call)
         cliError(unusable);
         return exitstatus::kUsage;
     }
-    list.sort();
+    return 0;
+}
 
-    const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
-    const int itself = destinationAmong(list, archivePath);
+// What the writer would refuse, checked before anything is announced: in
+// a texture archive a file that is not a DDS file (the destination, at
+// position itself, left out whatever it holds), and a file too large for
+// an entry. Returns 0 or the exit status.
+int checkBeforeWriting(const CliInvocation &call, const Options &o, const LooseFileList &list, int itself)
+{
     if (o.format == 1) {
-        // The destination is left out whatever it holds.
         LooseFileList checked;
         for (size_t i = 0; i < list.size(); ++i) {
             if (int(i) != itself)
@@ -370,18 +385,46 @@ int runCreate(const CliInvocation &call)
     ResultBox tooLarge;
     if (checkFileSizes(list, itself, tooLarge) != writecode::kComplete)
         return report(writecode::kFileTooLarge, tooLarge, call.quiet());
-    // What is about to be made, for the one watching: on a terminal, or
-    // asked for with -v; a script sees only the result.
-    if (!call.quiet() && (isTerminal(StandardStream::Error) || call.verbose())) {
-        QString line = QStringLiteral("Creating %1 (%2) from %3")
-                           .arg(archivePath, describe(o), filesText(list.size() - (itself >= 0 ? 1 : 0)));
-        if (!sources.leftOut.isEmpty())
-            line += QStringLiteral("; %1 left out by --include/--exclude").arg(filesText(sources.leftOut.size()));
-        if (itself >= 0)
-            line += QStringLiteral("; the archive itself left out");
-        cliErrText(line + QLatin1Char('\n'));
-    }
+    return 0;
+}
 
+// What is about to be made, for the one watching: on a terminal, or asked
+// for with -v; a script sees only the result.
+void announce(const CliInvocation &call, const Options &o, const QString &archivePath, const CreateSources &sources,
+              int itself)
+{
+    if (call.quiet() || !(isTerminal(StandardStream::Error) || call.verbose()))
+        return;
+    QString line = QStringLiteral("Creating %1 (%2) from %3")
+                       .arg(archivePath, describe(o), filesText(sources.list.size() - (itself >= 0 ? 1 : 0)));
+    if (!sources.leftOut.isEmpty())
+        line += QStringLiteral("; %1 left out by --include/--exclude").arg(filesText(sources.leftOut.size()));
+    if (itself >= 0)
+        line += QStringLiteral("; the archive itself left out");
+    cliErrText(line + QLatin1Char('\n'));
+}
+
+// The counts of a complete save that say what was not simply compressed.
+void reportCounts(const WriteSummary &summary)
+{
+    if (summary.filesSharingData)
+        cliOut(QStringLiteral("%1 data with another")
+                   .arg(groupedText(summary.filesSharingData) +
+                        (summary.filesSharingData == 1 ? QStringLiteral(" file shares")
+                                                       : QStringLiteral(" files share"))));
+    if (summary.filesStoredByKind)
+        cliOut(QStringLiteral("%1 stored by their kind").arg(filesText(summary.filesStoredByKind)));
+    if (summary.filesStoredUnshrunk)
+        cliOut(QStringLiteral("%1 stored, as compressed %2 not smaller")
+                   .arg(filesText(summary.filesStoredUnshrunk),
+                        summary.filesStoredUnshrunk == 1 ? QStringLiteral("it is") : QStringLiteral("they are")));
+}
+
+// Writes the archive with progress on a terminal (and with -v each file's
+// name as it is packed), then reports the result. Returns the exit status.
+int writeWithProgress(const CliInvocation &call, const Options &o, LooseFileList &list, const QString &archivePath,
+                      int itself)
+{
     ProgressMeter meter(isTerminal(StandardStream::Error) && !call.quiet(), QStringLiteral("files"));
     std::vector<uint64_t> bytes(list.size(), 0);
     if (meter.shown()) {
@@ -407,19 +450,8 @@ int runCreate(const CliInvocation &call)
         return exitstatus::kFailed; // the program ends with "interrupted"
     meter.clear();
     const int status = report(result, shown, call.quiet());
-    if (result == writecode::kComplete && !call.quiet()) {
-        if (summary.filesSharingData)
-            cliOut(QStringLiteral("%1 data with another")
-                       .arg(groupedText(summary.filesSharingData) +
-                            (summary.filesSharingData == 1 ? QStringLiteral(" file shares")
-                                                           : QStringLiteral(" files share"))));
-        if (summary.filesStoredByKind)
-            cliOut(QStringLiteral("%1 stored by their kind").arg(filesText(summary.filesStoredByKind)));
-        if (summary.filesStoredUnshrunk)
-            cliOut(QStringLiteral("%1 stored, as compressed %2 not smaller")
-                       .arg(filesText(summary.filesStoredUnshrunk),
-                            summary.filesStoredUnshrunk == 1 ? QStringLiteral("it is") : QStringLiteral("they are")));
-    }
+    if (result == writecode::kComplete && !call.quiet())
+        reportCounts(summary);
     if (result == writecode::kComplete) {
         cliOutFlush();
         meter.finish(QStringLiteral("%1, %2 packed into %3 in %4 (%5)")
@@ -428,6 +460,29 @@ int runCreate(const CliInvocation &call)
                               percentText(summary.archiveBytes, summary.sourceBytes)));
     }
     return status;
+}
+
+int runCreate(const CliInvocation &call)
+{
+    Options o;
+    if (const int status = takeOptions(call, o))
+        return status;
+    if (const int status = takeDestinationAndPaths(call, o))
+        return status;
+    const Crc32Table table;
+    CreateSources sources;
+    if (const int status = gatherSources(call, o, table, sources))
+        return status;
+    LooseFileList &list = sources.list;
+    if (const int status = settleSettings(call, list, o))
+        return status;
+    list.sort();
+    const QString archivePath = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
+    const int itself = destinationAmong(list, archivePath);
+    if (const int status = checkBeforeWriting(call, o, list, itself))
+        return status;
+    announce(call, o, archivePath, sources, itself);
+    return writeWithProgress(call, o, list, archivePath, itself);
 }
 
 } // namespace
@@ -476,10 +531,11 @@ const CliCommand kCreateCommand{
         {"store-all", 0, nullptr,
          "store every file uncompressed (by default sounds, lip files, Flash movies, compiled scripts and string "
          "tables are stored and the rest compressed)"},
-        {"store-kinds", 0, nullptr,
+        {"store-by-kind", 0, nullptr,
          "store sounds (wav xwm fuz wem), lip files (lip), Flash movies (swf), compiled scripts (pex) and string "
          "tables (strings dlstrings ilstrings) uncompressed and compress the rest: the default, kept for scripts "
-         "that say so"},
+         "that say so; its former name --store-kinds is also accepted",
+         "a value", "store-kinds"},
         cliopt::kQuiet,
         {"verbose", 'v', nullptr,
          "say what is being created (as on a terminal), name each file as it is packed, and each file a "

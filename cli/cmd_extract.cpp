@@ -189,57 +189,48 @@ int writeToStdout(Ba2Archive &archive, const Options &o, const EntryChoice &choi
     return exitstatus::kSuccess;
 }
 
-int runExtract(const CliInvocation &call)
+// The chooser of the entries: the patterns, the exclusions and the names
+// of --files-from. Returns 0 or the exit status, after a message.
+int prepareChooser(const CliInvocation &call, const Options &o, EntryChooser &chooser)
 {
-    Options o;
-    if (const int status = takeOptions(call, o))
-        return status;
     QList<QByteArray> listed;
     if (!readFilesFrom(call, listed))
         return exitstatus::kFailed;
     QStringList names;
     for (const QByteArray &b : listed)
         names << entryNameText(b.constData(), b.size());
-    EntryChooser chooser;
     QString invalid;
     if (!chooser.prepare(o.patterns, call.args.values("exclude"), names, call.args.has("files-from"), &invalid)) {
         cliError(invalid);
         return exitstatus::kUsage;
     }
+    return 0;
+}
 
-    // Bytes meant for a file are not shown on a terminal unless asked for.
-    if (o.toStdout && isTerminal(StandardStream::Output) && !call.args.has("force")) {
-        cliError(QStringLiteral("standard output is a terminal; %1 writes the entries' bytes to it only with --force")
-                     .arg(call.args.last("to-stdout")->spelling));
-        return exitstatus::kUsage;
-    }
-
-    if (!o.toStdout && (!o.moreArchives.isEmpty() || QFileInfo(o.archive).isDir())) {
-        return extractSeveral(call, SeveralExtraction{QStringList{o.archive} + o.moreArchives, o.outputDir, o.run},
-                              chooser);
-    }
-    Ba2Archive archive;
-    if (!openArchiveForCli(archive, o.archive))
-        return exitstatus::kFailed;
-    const EntryChoice choice = chooser.choose(archive);
-    // Every pattern and name that matched nothing is named, also when
-    // nothing at all is chosen: most likely a mistyped one.
+// Every pattern and name that matched nothing is named, also when nothing
+// at all is chosen: most likely a mistyped one. An empty choice is said to
+// be rather than reported as a complete run that wrote nothing. Returns 0
+// or the exit status.
+int reportChoice(const CliInvocation &call, const Options &o, const EntryChooser &chooser, const Ba2Archive &archive,
+                 const EntryChoice &choice)
+{
     for (const QString &p : choice.unmatchedPatterns)
         cliError(QStringLiteral("no entry matches '%1'").arg(p));
     for (const QString &n : choice.unmatchedNames)
         cliError(QStringLiteral("no entry is named '%1'").arg(n));
-    // An empty choice: say so rather than report a complete run that wrote
-    // nothing.
     if (choice.chosen.empty() && (chooser.chooses() || !call.args.values("exclude").isEmpty()) &&
         archive.fileCount > 0) {
         cliError(QStringLiteral("no entry of %1 matches the patterns; nothing extracted").arg(o.archive));
         return exitstatus::kNothingChosen;
     }
-    if (o.toStdout)
-        return writeToStdout(archive, o, choice, call);
-    if (!makeOutputFolder(o.outputDir))
-        return exitstatus::kFailed;
+    return 0;
+}
 
+// Extracts the chosen entries below the output folder, with progress on a
+// terminal and with -v each file's name as it is written. Returns the exit
+// status.
+int extractToFolder(const CliInvocation &call, const Options &o, Ba2Archive &archive, const EntryChoice &choice)
+{
     ProgressMeter meter(isTerminal(StandardStream::Error) && !call.quiet(), QStringLiteral("files"));
     std::vector<uint64_t> bytes;
     uint64_t stored = 0;
@@ -284,6 +275,39 @@ int runExtract(const CliInvocation &call)
     if (!choice.unmatchedPatterns.isEmpty() || !choice.unmatchedNames.isEmpty())
         return exitstatus::kNothingChosen;
     return exitstatus::kSuccess;
+}
+
+int runExtract(const CliInvocation &call)
+{
+    Options o;
+    if (const int status = takeOptions(call, o))
+        return status;
+    EntryChooser chooser;
+    if (const int status = prepareChooser(call, o, chooser))
+        return status;
+
+    // Bytes meant for a file are not shown on a terminal unless asked for.
+    if (o.toStdout && isTerminal(StandardStream::Output) && !call.args.has("force")) {
+        cliError(QStringLiteral("standard output is a terminal; %1 writes the entries' bytes to it only with --force")
+                     .arg(call.args.last("to-stdout")->spelling));
+        return exitstatus::kUsage;
+    }
+
+    if (!o.toStdout && (!o.moreArchives.isEmpty() || QFileInfo(o.archive).isDir())) {
+        return extractSeveral(call, SeveralExtraction{QStringList{o.archive} + o.moreArchives, o.outputDir, o.run},
+                              chooser);
+    }
+    Ba2Archive archive;
+    if (!openArchiveForCli(archive, o.archive))
+        return exitstatus::kFailed;
+    const EntryChoice choice = chooser.choose(archive);
+    if (const int status = reportChoice(call, o, chooser, archive, choice))
+        return status;
+    if (o.toStdout)
+        return writeToStdout(archive, o, choice, call);
+    if (!makeOutputFolder(o.outputDir))
+        return exitstatus::kFailed;
+    return extractToFolder(call, o, archive, choice);
 }
 
 } // namespace

@@ -56,24 +56,13 @@ QString kindText(const Ba2Archive &a)
     return a.isTexture ? QStringLiteral("a texture archive") : QStringLiteral("a general archive");
 }
 
-int runMerge(const CliInvocation &call)
-{
-    Settings settings;
-    if (!takeSettings(call, settings))
-        return exitstatus::kUsage;
-    const ParsedArgs::Given *output = call.args.last("output");
-    if (!output || output->value.isEmpty())
-        return call.usageError(QStringLiteral("-o ARCHIVE is required"));
-    if (output->value == QLatin1String("-")) {
-        cliError(QStringLiteral("an archive cannot be written to standard output"));
-        return exitstatus::kUsage;
-    }
-    if (call.args.operands.isEmpty())
-        return call.usageError(QStringLiteral("no archive given"));
-    const QString archivePath = QDir::cleanPath(QFileInfo(output->value).absoluteFilePath());
+using Inputs = std::vector<std::unique_ptr<Ba2Archive>>;
 
-    std::vector<std::unique_ptr<Ba2Archive>> inputs;
-    std::vector<const Ba2Archive *> archives;
+// Opens every archive given, refusing the destination among them and
+// archives of two kinds. Returns 0 or the exit status, after a message.
+int openInputs(const CliInvocation &call, const QString &archivePath, Inputs &inputs,
+               std::vector<const Ba2Archive *> &archives)
+{
     const FileIdentity destination = FileIdentity::ofPath(archivePath);
     for (const QString &path : call.args.operands) {
         if (destination.valid && FileIdentity::ofPath(path) == destination) {
@@ -90,28 +79,21 @@ int runMerge(const CliInvocation &call)
             return exitstatus::kFailed;
         }
     }
-    const Ba2Archive &first = *inputs.front();
-    std::vector<std::vector<uint32_t>> offered(inputs.size());
-    for (size_t a = 0; a < inputs.size(); ++a) {
-        for (uint32_t i = 0; i < inputs[a]->fileCount; ++i)
-            offered[a].push_back(i);
-    }
-    const EntryWinners winners = chooseEntryWinners(archives, offered, false);
-    if (winners.names == 0) {
-        cliError(QStringLiteral("the archives hold no entry; nothing written"));
-        return exitstatus::kFailed;
-    }
+    return 0;
+}
 
-    // The settings left out are the first archive's: its version, and
-    // compression when it compresses.
+// The settings left out are the first archive's: its version, and
+// compression when it compresses. Returns 0 or the exit status.
+int mergeOptions(const Settings &settings, const std::vector<const Ba2Archive *> &archives, WriteOptions &options)
+{
+    const Ba2Archive &first = *archives.front();
     bool compressed = false;
     for (const Ba2Archive *a : archives)
         compressed = compressed || a->packedTotal > 0;
-    WriteOptions options;
-    options.textureFormat = first.isTexture;
-    options.version = settings.version >= 0 ? settings.version : int(first.version);
+    options.format = first.isTexture ? ArchiveFormat::Texture : ArchiveFormat::General;
+    options.version = ArchiveVersion(settings.version >= 0 ? uint32_t(settings.version) : first.version);
     options.zlibLevel = settings.zlib >= 0 ? settings.zlib : (compressed ? 1 : 0);
-    options.lz4Mode = settings.lz4 >= 0 ? settings.lz4 : (compressed ? 1 : 0);
+    options.lz4Mode = Lz4Mode(settings.lz4 >= 0 ? settings.lz4 : (compressed ? 1 : 0));
     options.jobs = settings.jobs;
     // As create packs loose files: a piece that does not shrink is stored.
     options.storeUnshrunk = true;
@@ -120,38 +102,38 @@ int runMerge(const CliInvocation &call)
         cliError(unusable);
         return exitstatus::kUsage;
     }
-    // --light-plugin: NAME.esp beside "NAME - Main.ba2" (or "- Textures"),
-    // for Fallout 4, whose archives are versions 1, 7 and 8.
-    const bool lightPlugin = call.args.has("light-plugin");
-    const QString pluginName = pluginLoadingArchive(Game::Fallout4, QFileInfo(archivePath).fileName());
-    if (lightPlugin) {
-        if (options.version == 2 || options.version == 3) {
-            cliError(QStringLiteral("--light-plugin: %1 (a version %2 archive is Starfield's)")
-                         .arg(lightPluginRefusal(Game::Starfield))
-                         .arg(options.version));
-            return exitstatus::kUsage;
-        }
-        if (pluginName.isEmpty())
-            return call.usageError(
-                QStringLiteral("--light-plugin needs an archive named \"NAME - Main.ba2\" or \"NAME - Textures.ba2\""));
-    }
+    return 0;
+}
 
-    // The merged loose files, in a hidden folder beside the new archive (on
-    // its file system, so that the space it needs is seen there), removed
-    // whatever happens.
-    const QString outFolder = QFileInfo(archivePath).absolutePath();
-    QTemporaryDir staging(outFolder + QStringLiteral("/.korvo-merge-XXXXXX"));
-    if (!staging.isValid()) {
-        cliError(QStringLiteral("cannot make a folder in %1: %2").arg(outFolder, staging.errorString()));
-        return exitstatus::kFailed;
+// --light-plugin: NAME.esp beside "NAME - Main.ba2" (or "- Textures"),
+// for Fallout 4, whose archives are versions 1, 7 and 8. Returns 0 or the
+// exit status.
+int checkLightPlugin(const CliInvocation &call, const WriteOptions &options, const QString &pluginName)
+{
+    if (options.version == ArchiveVersion::V2 || options.version == ArchiveVersion::V3) {
+        cliError(QStringLiteral("--light-plugin: %1 (a version %2 archive is Starfield's)")
+                     .arg(lightPluginRefusal(Game::Starfield))
+                     .arg(uint32_t(options.version)));
+        return exitstatus::kUsage;
     }
+    if (pluginName.isEmpty())
+        return call.usageError(
+            QStringLiteral("--light-plugin needs an archive named \"NAME - Main.ba2\" or \"NAME - Textures.ba2\""));
+    return 0;
+}
+
+// The winning entries of every archive extracted below folder. Returns 0
+// or the exit status, every failure named.
+int extractWinners(const CliInvocation &call, Inputs &inputs, const EntryWinners &winners, const QString &folder,
+                   int jobs)
+{
     ExtractOptions run;
-    run.jobs = settings.jobs;
+    run.jobs = jobs;
     for (size_t a = 0; a < inputs.size(); ++a) {
         Ba2Archive &archive = *inputs[a];
         ProgressHooks hooks;
         hooks.canceled = [] { return interrupted(); };
-        const int code = archive.extractEntries(staging.path() + QLatin1Char('/'), winners.chosen[a], hooks, run);
+        const int code = archive.extractEntries(folder + QLatin1Char('/'), winners.chosen[a], hooks, run);
         if (interrupted())
             return exitstatus::kFailed;
         if (code != extract::kComplete) {
@@ -165,10 +147,15 @@ int runMerge(const CliInvocation &call)
             return exitstatus::kFailed;
         }
     }
+    return 0;
+}
 
+// The loose files extracted below folder, sorted; every one that cannot be
+// added named. Returns 0 or the exit status.
+int gatherMerged(const QString &folder, CreateSources &sources)
+{
     const Crc32Table table;
-    CreateSources sources;
-    gatherCreateSources({QStringLiteral(".")}, staging.path(), {}, {}, table, sources);
+    gatherCreateSources({QStringLiteral(".")}, folder, {}, {}, table, sources);
     for (const RefusedPath &r : sources.refused)
         cliError(QStringLiteral("cannot add %1: %2").arg(r.path, r.reason));
     if (!sources.refused.empty()) {
@@ -176,15 +163,96 @@ int runMerge(const CliInvocation &call)
         return exitstatus::kFailed;
     }
     sources.list.sort();
-    if (!call.quiet()) {
-        for (const EntryWinners::Overlap &o : winners.overlaps) {
-            QStringList others;
-            for (int a : o.others)
-                others << call.args.operands[a];
-            cliOut(QStringLiteral("overwritten: %1 of %2 by %3")
-                       .arg(o.name, others.join(QStringLiteral(", ")), call.args.operands[o.winner]));
-        }
+    return 0;
+}
+
+void reportOverlaps(const CliInvocation &call, const EntryWinners &winners)
+{
+    for (const EntryWinners::Overlap &o : winners.overlaps) {
+        QStringList others;
+        for (int a : o.others)
+            others << call.args.operands[a];
+        cliOut(QStringLiteral("overwritten: %1 of %2 by %3")
+                   .arg(o.name, others.join(QStringLiteral(", ")), call.args.operands[o.winner]));
     }
+}
+
+// The light plugin that loads the archive, unless a file of its name is
+// there already. Returns the exit status.
+int writePluginBeside(const CliInvocation &call, const QString &outFolder, const QString &pluginName)
+{
+    const QString plugin = outFolder + QLatin1Char('/') + lightPluginFileName(pluginName);
+    if (QFileInfo::exists(plugin) || QFileInfo(plugin).isSymLink()) {
+        if (!call.quiet())
+            cliOut(QStringLiteral("%1 is there already and loads the archive; left as it is").arg(plugin));
+        return exitstatus::kSuccess;
+    }
+    QString why;
+    if (!writeLightPlugin(plugin, &why)) {
+        cliError(QStringLiteral("cannot write the light plugin %1: %2 (the archive is written)").arg(plugin, why));
+        return exitstatus::kFailed;
+    }
+    if (!call.quiet())
+        cliOut(QStringLiteral("wrote %1, a light plugin: Fallout 4 loads the archive with it").arg(plugin));
+    return exitstatus::kSuccess;
+}
+
+int runMerge(const CliInvocation &call)
+{
+    Settings settings;
+    if (!takeSettings(call, settings))
+        return exitstatus::kUsage;
+    const ParsedArgs::Given *output = call.args.last("output");
+    if (!output || output->value.isEmpty())
+        return call.usageError(QStringLiteral("-o ARCHIVE is required"));
+    if (output->value == QLatin1String("-")) {
+        cliError(QStringLiteral("an archive cannot be written to standard output"));
+        return exitstatus::kUsage;
+    }
+    if (call.args.operands.isEmpty())
+        return call.usageError(QStringLiteral("no archive given"));
+    const QString archivePath = QDir::cleanPath(QFileInfo(output->value).absoluteFilePath());
+
+    Inputs inputs;
+    std::vector<const Ba2Archive *> archives;
+    if (const int status = openInputs(call, archivePath, inputs, archives))
+        return status;
+    std::vector<std::vector<uint32_t>> offered(inputs.size());
+    for (size_t a = 0; a < inputs.size(); ++a) {
+        for (uint32_t i = 0; i < inputs[a]->fileCount; ++i)
+            offered[a].push_back(i);
+    }
+    const EntryWinners winners = chooseEntryWinners(archives, offered, false);
+    if (winners.names == 0) {
+        cliError(QStringLiteral("the archives hold no entry; nothing written"));
+        return exitstatus::kFailed;
+    }
+    WriteOptions options;
+    if (const int status = mergeOptions(settings, archives, options))
+        return status;
+    const bool lightPlugin = call.args.has("light-plugin");
+    const QString pluginName = pluginLoadingArchive(Game::Fallout4, QFileInfo(archivePath).fileName());
+    if (lightPlugin) {
+        if (const int status = checkLightPlugin(call, options, pluginName))
+            return status;
+    }
+
+    // The merged loose files, in a hidden folder beside the new archive (on
+    // its file system, so that the space it needs is seen there), removed
+    // whatever happens.
+    const QString outFolder = QFileInfo(archivePath).absolutePath();
+    QTemporaryDir staging(outFolder + QStringLiteral("/.korvo-merge-XXXXXX"));
+    if (!staging.isValid()) {
+        cliError(QStringLiteral("cannot make a folder in %1: %2").arg(outFolder, staging.errorString()));
+        return exitstatus::kFailed;
+    }
+    if (const int status = extractWinners(call, inputs, winners, staging.path(), settings.jobs))
+        return status;
+    CreateSources sources;
+    if (const int status = gatherMerged(staging.path(), sources))
+        return status;
+    if (!call.quiet())
+        reportOverlaps(call, winners);
     ProgressHooks hooks;
     hooks.canceled = [] { return interrupted(); };
     ResultBox shown;
@@ -201,22 +269,7 @@ int runMerge(const CliInvocation &call)
         cliOut(QStringLiteral("merged %1 archives into %2: %3 entries, %4 of them held by more than one")
                    .arg(inputs.size())
                    .arg(archivePath, groupedText(summary.filesWritten), groupedText(uint64_t(winners.overlaps.size()))));
-    if (!lightPlugin)
-        return exitstatus::kSuccess;
-    const QString plugin = outFolder + QLatin1Char('/') + lightPluginFileName(pluginName);
-    if (QFileInfo::exists(plugin) || QFileInfo(plugin).isSymLink()) {
-        if (!call.quiet())
-            cliOut(QStringLiteral("%1 is there already and loads the archive; left as it is").arg(plugin));
-        return exitstatus::kSuccess;
-    }
-    QString why;
-    if (!writeLightPlugin(plugin, &why)) {
-        cliError(QStringLiteral("cannot write the light plugin %1: %2 (the archive is written)").arg(plugin, why));
-        return exitstatus::kFailed;
-    }
-    if (!call.quiet())
-        cliOut(QStringLiteral("wrote %1, a light plugin: Fallout 4 loads the archive with it").arg(plugin));
-    return exitstatus::kSuccess;
+    return lightPlugin ? writePluginBeside(call, outFolder, pluginName) : exitstatus::kSuccess;
 }
 
 } // namespace

@@ -46,7 +46,7 @@ int verifySeveral(const CliInvocation &call, int jobs)
         const VerifyReport report = verifyArchive(archive, ProgressHooks(), jobs);
         endWhenInterrupted();
         const QString prefix = path + QStringLiteral(": ");
-        for (const VerifyIssue &issue : report.issues)
+        for (const DamagedEntry &issue : report.issues)
             cliOut(prefix +
                    QStringLiteral("damaged: %1: %2: %3").arg(issue.index + 1).arg(issue.name, issue.reason));
         if (report.failureCode != 1) {
@@ -100,7 +100,7 @@ int runVerify(const CliInvocation &call)
     const VerifyReport report = verifyArchive(archive, hooks, jobs);
     endWhenInterrupted();
     meter.clear();
-    for (const VerifyIssue &issue : report.issues)
+    for (const DamagedEntry &issue : report.issues)
         cliOut(QStringLiteral("damaged: %1: %2: %3").arg(issue.index + 1).arg(issue.name, issue.reason));
     if (report.failureCode != 1) {
         // The check could not go on (no memory): no verdict on the archive.

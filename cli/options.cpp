@@ -11,7 +11,7 @@ const CliOption *findLong(const std::vector<CliOption> &options, const QString &
     if (name == QLatin1String(kHelp.longName))
         return &kHelp;
     for (const CliOption &o : options) {
-        if (name == QLatin1String(o.longName))
+        if (name == QLatin1String(o.longName) || (o.formerName && name == QLatin1String(o.formerName)))
             return &o;
     }
     return nullptr;

@@ -22,6 +22,9 @@ struct CliOption {
     const char *valueName = nullptr; // "ARCHIVE" when the option takes a value; null for a switch
     const char *help = ""; // what it does, for --help (wrapped to fit); '\n' starts another line
     const char *missingValue = "a value"; // completes "option --x needs ..."
+    // A former long name, still accepted for scripts that use it and taken
+    // as longName (messages name it as typed); --help shows longName only.
+    const char *formerName = nullptr;
 };
 
 // The options given, in order, and the operands.

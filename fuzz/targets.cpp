@@ -298,7 +298,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
     const VerifyReport parallel = verifyArchive(a, ProgressHooks(), 2);
     FUZZ_CHECK(parallel.itemsChecked == report.itemsChecked && parallel.issues.size() == report.issues.size());
     for (int k = 0; k < report.issues.size(); ++k) {
-        const VerifyIssue &one = report.issues[k], &two = parallel.issues[k];
+        const DamagedEntry &one = report.issues[k], &two = parallel.issues[k];
         FUZZ_CHECK(one.index == two.index && one.reason == two.reason && one.codes == two.codes);
     }
     for (int k = 0; k < report.issues.size(); ++k) {

@@ -108,7 +108,7 @@ void checkOpenArchive(Ba2Archive &archive, const QString &shown, const CheckOpti
         return;
     }
     const VerifyReport verified = verifyArchive(archive, options.hooks, options.jobs);
-    for (const VerifyIssue &issue : verified.issues)
+    for (const DamagedEntry &issue : verified.issues)
         report.add(rule::kDamaged, shown, issue.name, issue.reason);
     if (verified.failureCode != 1)
         report.add(rule::kUnreadable, shown, QString(),

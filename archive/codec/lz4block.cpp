@@ -66,6 +66,86 @@ inline bool extendLength(const uint8_t *&ip, const uint8_t *iend, uint64_t &leng
     return true;
 }
 
+// The window a block is decoded into: op is the next byte to write,
+// flushed the first byte not yet passed on to the sink; dropped counts the
+// bytes moved out of the window, so dropped + (op - w) bytes are decoded.
+struct Lz4Window {
+    Lz4Window(char *window, size_t block, const std::function<bool(const char *data, uint64_t size)> &sink) :
+            w(reinterpret_cast<uint8_t *>(window)), wlimit(w + kLz4History + block), op(w), flushed(w), sink(sink)
+    {
+    }
+
+    uint8_t *const w;
+    uint8_t *const wlimit;
+    uint8_t *op;
+    uint8_t *flushed;
+    uint64_t dropped = 0;
+    const std::function<bool(const char *data, uint64_t size)> &sink;
+
+    uint64_t decoded() const { return dropped + uint64_t(op - w); }
+
+    bool passOn()
+    {
+        if (op > flushed && !sink(reinterpret_cast<const char *>(flushed), uint64_t(op - flushed)))
+            return false;
+        flushed = op;
+        return true;
+    }
+
+    // Passes the new bytes on, then keeps only the last kLz4History bytes,
+    // more than any offset reaches back.
+    bool flush()
+    {
+        if (!passOn())
+            return false;
+        if (size_t(op - w) > kLz4History) {
+            std::memmove(w, op - kLz4History, kLz4History);
+            dropped += uint64_t(op - w) - kLz4History;
+            op = w + kLz4History;
+        }
+        flushed = op;
+        return true;
+    }
+
+    // Copies n literals from ip on, flushing the window whenever it is full.
+    bool copyLiterals(const uint8_t *&ip, uint64_t n)
+    {
+        while (n > 0) {
+            if (op == wlimit && !flush())
+                return false;
+            const size_t k = size_t(std::min<uint64_t>(n, uint64_t(wlimit - op)));
+            std::memcpy(op, ip, k);
+            op += k;
+            ip += k;
+            n -= k;
+        }
+        return true;
+    }
+
+    // Copies a match of length bytes from offset back. One in the window's
+    // middle is copied at once; one that reaches its end goes in pieces,
+    // the window flushed in between. After a flush the window keeps
+    // kLz4History bytes, more than any offset reaches back; before the
+    // first, it holds all the output.
+    bool copyMatchOf(size_t offset, uint64_t length)
+    {
+        if (uint64_t(wlimit - op) >= length + 16) {
+            copyMatch(op, offset, size_t(length));
+            op += length;
+            return true;
+        }
+        for (uint64_t n = length; n > 0;) {
+            if (op == wlimit && !flush())
+                return false;
+            const size_t k = size_t(std::min<uint64_t>(n, uint64_t(wlimit - op)));
+            copyMatch(op, offset, k);
+            op += k;
+            n -= k;
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedSize, char *window, size_t block,
@@ -79,48 +159,7 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
     if (decodedSize == 0)
         return srcSize == 1 && ip[0] == 0 ? Lz4BlockResult::Ok : Lz4BlockResult::Damaged;
 
-    // The window: op is the next byte to write, flushed the first byte not
-    // yet passed on; dropped counts the bytes moved out of the window, so
-    // dropped + (op - w) bytes are decoded.
-    auto *const w = reinterpret_cast<uint8_t *>(window);
-    uint8_t *const wlimit = w + kLz4History + block;
-    uint8_t *op = w;
-    uint8_t *flushed = w;
-    uint64_t dropped = 0;
-    auto decoded = [&] { return dropped + uint64_t(op - w); };
-    auto passOn = [&] {
-        if (op > flushed && !sink(reinterpret_cast<const char *>(flushed), uint64_t(op - flushed)))
-            return false;
-        flushed = op;
-        return true;
-    };
-    // Passes the new bytes on, then keeps only the last kLz4History bytes,
-    // more than any offset reaches back.
-    auto flush = [&] {
-        if (!passOn())
-            return false;
-        if (size_t(op - w) > kLz4History) {
-            std::memmove(w, op - kLz4History, kLz4History);
-            dropped += uint64_t(op - w) - kLz4History;
-            op = w + kLz4History;
-        }
-        flushed = op;
-        return true;
-    };
-    // Copies n literals, flushing the window whenever it is full.
-    auto copyLiterals = [&](uint64_t n) {
-        while (n > 0) {
-            if (op == wlimit && !flush())
-                return false;
-            const size_t k = size_t(std::min<uint64_t>(n, uint64_t(wlimit - op)));
-            std::memcpy(op, ip, k);
-            op += k;
-            ip += k;
-            n -= k;
-        }
-        return true;
-    };
-
+    Lz4Window win(window, block, sink);
     for (;;) {
         if (ip >= iend)
             return Lz4BlockResult::Damaged;
@@ -129,7 +168,7 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
         if (length == 15 && !extendLength(ip, iend, length))
             return Lz4BlockResult::Damaged;
         const auto inputLeft = uint64_t(iend - ip);
-        const uint64_t outputLeft = decodedSize - decoded();
+        const uint64_t outputLeft = decodedSize - win.decoded();
         if (length > inputLeft || length > outputLeft)
             return Lz4BlockResult::Damaged;
         // Literals that reach into the last 12 bytes of output, or that
@@ -140,21 +179,21 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
                 return Lz4BlockResult::Damaged;
             // The last bytes are passed on where they are: a window as large
             // as the output then holds all of it.
-            return copyLiterals(length) && passOn() ? Lz4BlockResult::Ok : Lz4BlockResult::SinkFailed;
+            return win.copyLiterals(ip, length) && win.passOn() ? Lz4BlockResult::Ok : Lz4BlockResult::SinkFailed;
         }
 
         // Far from the ends of input and window, literals are copied in
         // fixed widths; what those write past them is overwritten later.
-        if (inputLeft - length >= 32 && uint64_t(wlimit - op) >= length + 32) {
+        if (inputLeft - length >= 32 && uint64_t(win.wlimit - win.op) >= length + 32) {
             if (length <= 16) {
-                std::memcpy(op, ip, 16);
+                std::memcpy(win.op, ip, 16);
             } else {
                 for (uint64_t i = 0; i < length; i += 32)
-                    std::memcpy(op + i, ip + i, 32);
+                    std::memcpy(win.op + i, ip + i, 32);
             }
-            op += length;
+            win.op += length;
             ip += length;
-        } else if (!copyLiterals(length)) {
+        } else if (!win.copyLiterals(ip, length)) {
             return Lz4BlockResult::SinkFailed;
         }
 
@@ -165,25 +204,10 @@ Lz4BlockResult decodeLz4Block(const char *src, size_t srcSize, uint64_t decodedS
         if (length == 15 && !extendLength(ip, iend, length))
             return Lz4BlockResult::Damaged;
         length += kMinMatch;
-        const uint64_t room = decodedSize - decoded();
-        if (offset == 0 || offset > decoded() || length > room || room - length < kLastLiterals)
+        const uint64_t room = decodedSize - win.decoded();
+        if (offset == 0 || offset > win.decoded() || length > room || room - length < kLastLiterals)
             return Lz4BlockResult::Damaged;
-        // A match in the window's middle is copied at once; one that
-        // reaches its end goes in pieces, the window flushed in between.
-        // After a flush the window keeps kLz4History bytes, more than any
-        // offset reaches back; before the first, it holds all the output.
-        if (uint64_t(wlimit - op) >= length + 16) {
-            copyMatch(op, offset, size_t(length));
-            op += length;
-            continue;
-        }
-        for (uint64_t n = length; n > 0;) {
-            if (op == wlimit && !flush())
-                return Lz4BlockResult::SinkFailed;
-            const size_t k = size_t(std::min<uint64_t>(n, uint64_t(wlimit - op)));
-            copyMatch(op, offset, k);
-            op += k;
-            n -= k;
-        }
+        if (!win.copyMatchOf(offset, length))
+            return Lz4BlockResult::SinkFailed;
     }
 }

@@ -216,6 +216,103 @@ inline unsigned countEqual(const uint8_t *a, const uint8_t *b, const uint8_t *aL
 // kStopCheckBytes: a gigabyte takes seconds in this mode.
 constexpr uint32_t kStopCheckBytes = 1u << 20;
 
+// The literals of a sequence: their length in token (and the bytes after
+// it), then the bytes themselves. False when limited and they would not
+// leave room in the output for the rest of the block.
+inline bool writeLiterals(uint8_t *token, uint8_t *&op, const uint8_t *olimit, const uint8_t *literals,
+                          unsigned litLength, bool limited)
+{
+    if (limited && (olimit - op) < ptrdiff_t(litLength) + (2 + 1 + kLastLiterals) + litLength / 255)
+        return false;
+    if (litLength >= unsigned(kRunMask)) {
+        *token = uint8_t(kRunMask << 4);
+        writeLength(op, litLength - kRunMask);
+    } else {
+        *token = uint8_t(litLength << 4);
+    }
+    std::memcpy(op, literals, litLength);
+    op += litLength;
+    return true;
+}
+
+// The match length (matchCode: beyond the minimum) in token and the bytes
+// after the offset. False when limited and there is no room for it.
+inline bool writeMatchLength(uint8_t *token, uint8_t *&op, const uint8_t *olimit, unsigned matchCode, bool limited)
+{
+    if (limited && (olimit - op) < ptrdiff_t(1 + kLastLiterals + (matchCode + 240) / 255))
+        return false;
+    if (matchCode >= unsigned(kMlMask)) {
+        *token = uint8_t(*token + kMlMask);
+        writeLength(op, matchCode - kMlMask);
+    } else {
+        *token = uint8_t(*token + matchCode);
+    }
+    return true;
+}
+
+// The last sequence: literals only, to the end of the input. False when
+// limited and they do not fit.
+inline bool writeLastLiterals(uint8_t *&op, const uint8_t *olimit, const uint8_t *literals, size_t lastRun,
+                              bool limited)
+{
+    if (limited && (olimit - op) < ptrdiff_t(lastRun + 1 + (lastRun + 255 - kRunMask) / 255))
+        return false;
+    if (lastRun >= size_t(kRunMask)) {
+        *op++ = uint8_t(kRunMask << 4);
+        size_t acc = lastRun - kRunMask;
+        for (; acc >= 255; acc -= 255)
+            *op++ = 255;
+        *op++ = uint8_t(acc);
+    } else {
+        *op++ = uint8_t(lastRun << 4);
+    }
+    std::memcpy(op, literals, lastRun);
+    op += lastRun;
+    return true;
+}
+
+// Looks forward from ip for a position whose four bytes an earlier one in
+// the table holds (within kMaxDistance unless small), stepping further the
+// longer none is found, and puts each position looked at into the table.
+// Sets ip and match; false when the search passes limit, the rest of the
+// input then being the last literals.
+template <bool small, typename Table, typename Hash>
+inline bool findMatch(Table &table, const uint8_t *src, const Hash &hashAt, uint32_t limit, int acceleration,
+                      uint32_t &ip, uint32_t &forwardH, uint32_t &match)
+{
+    uint32_t forward = ip;
+    unsigned step = 1;
+    unsigned searchMatchNb = unsigned(acceleration) << kSkipTrigger;
+    for (;;) {
+        const uint32_t h = forwardH;
+        const uint32_t cur = forward;
+        const uint32_t candidate = table.get(h);
+        ip = forward;
+        forward += step;
+        step = searchMatchNb++ >> kSkipTrigger;
+        if (forward > limit)
+            return false;
+        forwardH = hashAt(forward);
+        table.put(h, cur);
+        if (!small && candidate + kMaxDistance < cur)
+            continue;
+        if (read32(src + candidate) == read32(src + ip)) {
+            match = candidate;
+            return true;
+        }
+    }
+}
+
+// Moves a match found at ip back over the bytes before it that equal those
+// before match, down to anchor (the first literal not yet written).
+inline void extendBackwards(const uint8_t *src, uint32_t anchor, uint32_t &ip, uint32_t &match)
+{
+    while (ip > anchor && match > 0 && src[ip - 1] == src[match - 1]) {
+        --ip;
+        --match;
+    }
+}
+
 // The block compressor over a table that reads 0 for every slot at the start.
 // limited: destCapacity is below the worst-case bound, so every write is
 // checked against it.
@@ -248,52 +345,15 @@ int compressBlock(Table &table, const uint8_t *src, uint8_t *dst, int sourceSize
                 nextStopCheck = ip + kStopCheckBytes;
             }
 
-            // Find a match.
-            {
-                uint32_t forward = ip;
-                unsigned step = 1;
-                unsigned searchMatchNb = unsigned(acceleration) << kSkipTrigger;
-                for (;;) {
-                    const uint32_t h = forwardH;
-                    const uint32_t cur = forward;
-                    const uint32_t candidate = table.get(h);
-                    ip = forward;
-                    forward += step;
-                    step = searchMatchNb++ >> kSkipTrigger;
-                    if (forward > limit)
-                        goto lastLiterals;
-                    forwardH = hashAt(forward);
-                    table.put(h, cur);
-                    if (!small && candidate + kMaxDistance < cur)
-                        continue;
-                    if (read32(src + candidate) == read32(src + ip)) {
-                        match = candidate;
-                        break;
-                    }
-                }
-            }
+            if (!findMatch<small>(table, src, hashAt, limit, acceleration, ip, forwardH, match))
+                goto lastLiterals;
 
-            // Extend backwards.
-            while (ip > anchor && match > 0 && src[ip - 1] == src[match - 1]) {
-                --ip;
-                --match;
-            }
+            extendBackwards(src, anchor, ip, match);
 
             // Literals.
-            {
-                const unsigned litLength = ip - anchor;
-                token = op++;
-                if (limited && (olimit - op) < ptrdiff_t(litLength) + (2 + 1 + kLastLiterals) + litLength / 255)
-                    return 0;
-                if (litLength >= unsigned(kRunMask)) {
-                    *token = uint8_t(kRunMask << 4);
-                    writeLength(op, litLength - kRunMask);
-                } else {
-                    *token = uint8_t(litLength << 4);
-                }
-                std::memcpy(op, src + anchor, litLength);
-                op += litLength;
-            }
+            token = op++;
+            if (!writeLiterals(token, op, olimit, src + anchor, ip - anchor, limited))
+                return 0;
 
             for (;;) {
                 // Offset.
@@ -305,14 +365,8 @@ int compressBlock(Table &table, const uint8_t *src, uint8_t *dst, int sourceSize
                 // Match length.
                 unsigned matchCode = countEqual(src + ip + kMinMatch, src + match + kMinMatch, src + matchLimit);
                 ip += kMinMatch + matchCode;
-                if (limited && (olimit - op) < ptrdiff_t(1 + kLastLiterals + (matchCode + 240) / 255))
+                if (!writeMatchLength(token, op, olimit, matchCode, limited))
                     return 0;
-                if (matchCode >= unsigned(kMlMask)) {
-                    *token = uint8_t(*token + kMlMask);
-                    writeLength(op, matchCode - kMlMask);
-                } else {
-                    *token = uint8_t(*token + matchCode);
-                }
 
                 anchor = ip;
                 if (ip >= limit)
@@ -339,22 +393,9 @@ int compressBlock(Table &table, const uint8_t *src, uint8_t *dst, int sourceSize
         }
     }
 
-lastLiterals : {
-    const size_t lastRun = end - anchor;
-    if (limited && (olimit - op) < ptrdiff_t(lastRun + 1 + (lastRun + 255 - kRunMask) / 255))
+lastLiterals:
+    if (!writeLastLiterals(op, olimit, src + anchor, end - anchor, limited))
         return 0;
-    if (lastRun >= size_t(kRunMask)) {
-        *op++ = uint8_t(kRunMask << 4);
-        size_t acc = lastRun - kRunMask;
-        for (; acc >= 255; acc -= 255)
-            *op++ = 255;
-        *op++ = uint8_t(acc);
-    } else {
-        *op++ = uint8_t(lastRun << 4);
-    }
-    std::memcpy(op, src + anchor, lastRun);
-    op += lastRun;
-}
     return int(op - dst);
 }
 

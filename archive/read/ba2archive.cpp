@@ -84,7 +84,7 @@ Ba2Archive::~Ba2Archive()
     closeInBackground(file);
 }
 
-bool Ba2Archive::closeArchive()
+void Ba2Archive::closeArchive()
 {
     closeInBackground(file);
     fileSize = 0;
@@ -94,7 +94,6 @@ bool Ba2Archive::closeArchive()
         nameTableSize = 0;
     }
     releaseChunks();
-    return true;
 }
 
 bool Ba2Archive::refuse(ReadReason reason, std::initializer_list<QString> values)

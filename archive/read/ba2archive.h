@@ -38,8 +38,9 @@ public:
     bool readArchive(const QString &path, const ProgressHooks &hooks);
     bool readArchive(const QString &path, QProgressBar *progress); // archive/widgets
 
-    // Closes the file and frees the entry table and names. Always true.
-    bool closeArchive();
+    // Closes the file and frees the entry table and names; the header
+    // fields stay. Closing a closed archive does nothing.
+    void closeArchive();
 
     // Writes every entry below outputDir (an existing folder ending in "/").
     // Returns the result code (1 complete, 0 cancelled, negative failures).

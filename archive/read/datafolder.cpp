@@ -53,6 +53,22 @@ struct OrderPlan {
     QVector<DataArchive> notLoaded;
 };
 
+// Why the game does not load the archive name (base: the lower-cased name
+// of the plugin that would load it, "" when none can); inactiveByBase: the
+// inactive plugins by their lower-cased base names.
+QString whyNotLoaded(const DataFolderRules &rules, const QString &name, const QString &base,
+                     const QHash<QString, QString> &inactiveByBase)
+{
+    if (!gameLoadsPlugins(rules.game))
+        return QStringLiteral("the game loads it only when its INI lists it");
+    if (base.isEmpty())
+        return QStringLiteral("no plugin loads an archive of that name; only the game's INI can");
+    if (inactiveByBase.contains(base))
+        return QStringLiteral("%1 is not active").arg(inactiveByBase.value(base));
+    const QString p = pluginLoadingArchive(rules.game, name);
+    return QStringLiteral("no plugin %1.esp, %1.esm or %1.esl").arg(p);
+}
+
 bool planOrder(const QString &folder, const DataFolderRules &rules, const QByteArray *pluginsTxt, OrderPlan &plan,
                QString *why)
 {
@@ -118,16 +134,7 @@ bool planOrder(const QString &folder, const DataFolderRules &rules, const QByteA
             byPlugin[size_t(active.value())].append(a);
             plan.plugins[active.value()].archives << name;
         } else {
-            if (!gameLoadsPlugins(rules.game)) {
-                a.whyNotLoaded = QStringLiteral("the game loads it only when its INI lists it");
-            } else if (base.isEmpty()) {
-                a.whyNotLoaded = QStringLiteral("no plugin loads an archive of that name; only the game's INI can");
-            } else if (inactiveByBase.contains(base)) {
-                a.whyNotLoaded = QStringLiteral("%1 is not active").arg(inactiveByBase.value(base));
-            } else {
-                const QString p = pluginLoadingArchive(rules.game, name);
-                a.whyNotLoaded = QStringLiteral("no plugin %1.esp, %1.esm or %1.esl").arg(p);
-            }
+            a.whyNotLoaded = whyNotLoaded(rules, name, base, inactiveByBase);
             plan.notLoaded.append(a);
         }
     }
@@ -157,6 +164,116 @@ struct Holder {
     int archive = -1; // position in loaded; -1 for the loose file
     uint32_t entry = 0;
 };
+
+// Where each name is held: first, the first holder of every name; more,
+// every holder of the names held more than once.
+struct Holders {
+    QHash<QByteArray, Holder> first;
+    QHash<QByteArray, QVector<Holder>> more;
+};
+
+// Reads every loaded archive (one that cannot be read is noted with its
+// error), counts them and their entries, and notes who holds each name.
+void readLoaded(const QString &folder, DataFolderReport &report, std::vector<std::unique_ptr<Ba2Archive>> &archives,
+                Holders &holders)
+{
+    holders.first.reserve(1 << 16);
+    for (int a = 0; a < report.loaded.size(); ++a) {
+        DataArchive &info = report.loaded[a];
+        archives.push_back(std::make_unique<Ba2Archive>());
+        Ba2Archive &archive = *archives.back();
+        if (!archive.readArchive(folder + QLatin1Char('/') + info.fileName, ProgressHooks())) {
+            info.readError = archive.readError;
+            continue;
+        }
+        info.read = true;
+        info.texture = archive.isTexture;
+        info.entries = archive.fileCount;
+        report.entriesLoaded += archive.fileCount;
+        (archive.isTexture ? report.textureLoaded : report.generalLoaded) += 1;
+        for (uint32_t i = 0; i < archive.fileCount; ++i) {
+            const Ba2FileEntry &e = archive.entries[i];
+            const QByteArray key = nameKey(e.name, int(qstrnlen(e.name, e.nameSize)));
+            auto it = holders.first.find(key);
+            if (it == holders.first.end()) {
+                holders.first.insert(key, Holder{a, i});
+                continue;
+            }
+            QVector<Holder> &list = holders.more[key];
+            if (list.isEmpty())
+                list.append(it.value());
+            if (list.last().archive == a)
+                continue; // twice in one archive: the game sees one of them
+            list.append(Holder{a, i});
+        }
+    }
+    // Archives that could not be read still count against the limits: the
+    // game opens them all the same.
+    for (const DataArchive &info : report.loaded) {
+        if (!info.read)
+            (info.fileName.endsWith(QLatin1String("textures.ba2"), Qt::CaseInsensitive) ? report.textureLoaded
+                                                                                         : report.generalLoaded) += 1;
+    }
+}
+
+// Loose files below the folder's sub-folders that an archive also holds,
+// by name key, each added to the holders of its name.
+QHash<QByteArray, QString> looseAlsoHeld(const QString &folder, Holders &holders)
+{
+    QHash<QByteArray, QString> loose;
+    const QDir root(QFileInfo(folder).absoluteFilePath());
+    for (const QString &sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (sub == kUnpackedFolder || sub.startsWith(kUnpackedFolder))
+            continue;
+        QDirIterator it(root.absoluteFilePath(sub), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QByteArray key = root.relativeFilePath(path).toUtf8().toLower();
+            if (holders.first.contains(key))
+                loose.insert(key, path);
+        }
+    }
+    for (auto it = loose.constBegin(); it != loose.constEnd(); ++it) {
+        QVector<Holder> &list = holders.more[it.key()];
+        if (list.isEmpty())
+            list.append(holders.first.value(it.key()));
+        list.append(Holder{-1, 0});
+    }
+    return loose;
+}
+
+// The conflict of one name held by list: its holders, and whether their
+// contents are the same, differ, or could not all be read.
+DataConflict conflictOf(const QVector<Holder> &list, const QString &looseFile, const DataFolderReport &report,
+                        const std::vector<std::unique_ptr<Ba2Archive>> &archives, Ba2ItemBuffers &buffers)
+{
+    DataConflict c;
+    const Holder &h0 = list.first();
+    c.name = entryNameText(archives[size_t(h0.archive)]->entries[h0.entry].name);
+    QByteArray digest;
+    for (const Holder &h : list) {
+        EntryDigest d;
+        if (h.archive < 0) {
+            c.holders << kLooseHolder;
+            c.loose = true;
+            d = fileDigest(looseFile);
+        } else {
+            c.holders << report.loaded[h.archive].fileName;
+            d = entryDigest(*archives[size_t(h.archive)], h.entry, buffers);
+        }
+        if (!d.ok()) {
+            if (c.problem.isEmpty())
+                c.problem = QStringLiteral("%1: %2").arg(c.holders.last(), d.problem);
+            c.contents = DataConflict::Contents::Unknown;
+        } else if (digest.isEmpty()) {
+            digest = d.digest;
+        } else if (d.digest != digest && c.contents == DataConflict::Contents::Same) {
+            c.contents = DataConflict::Contents::Differ;
+        }
+    }
+    return c;
+}
 
 } // namespace
 
@@ -211,97 +328,12 @@ DataFolderReport examineDataFolder(const QString &folder, const DataFolderRules 
     report.loaded = plan.loaded;
 
     std::vector<std::unique_ptr<Ba2Archive>> archives;
-    QHash<QByteArray, Holder> first;
-    QHash<QByteArray, QVector<Holder>> more; // every holder, for names held more than once
-    first.reserve(1 << 16);
-    for (int a = 0; a < report.loaded.size(); ++a) {
-        DataArchive &info = report.loaded[a];
-        archives.push_back(std::make_unique<Ba2Archive>());
-        Ba2Archive &archive = *archives.back();
-        if (!archive.readArchive(folder + QLatin1Char('/') + info.fileName, ProgressHooks())) {
-            info.readError = archive.readError;
-            continue;
-        }
-        info.read = true;
-        info.texture = archive.isTexture;
-        info.entries = archive.fileCount;
-        report.entriesLoaded += archive.fileCount;
-        (archive.isTexture ? report.textureLoaded : report.generalLoaded) += 1;
-        for (uint32_t i = 0; i < archive.fileCount; ++i) {
-            const Ba2FileEntry &e = archive.entries[i];
-            const QByteArray key = nameKey(e.name, int(qstrnlen(e.name, e.nameSize)));
-            auto it = first.find(key);
-            if (it == first.end()) {
-                first.insert(key, Holder{a, i});
-                continue;
-            }
-            QVector<Holder> &list = more[key];
-            if (list.isEmpty())
-                list.append(it.value());
-            if (list.last().archive == a)
-                continue; // twice in one archive: the game sees one of them
-            list.append(Holder{a, i});
-        }
-    }
-    // Archives that could not be read still count against the limits: the
-    // game opens them all the same.
-    for (const DataArchive &info : report.loaded) {
-        if (!info.read)
-            (info.fileName.endsWith(QLatin1String("textures.ba2"), Qt::CaseInsensitive) ? report.textureLoaded
-                                                                                         : report.generalLoaded) += 1;
-    }
-
-    // Loose files below the folder's sub-folders that an archive also holds.
-    QHash<QByteArray, QString> loose;
-    const QDir root(QFileInfo(folder).absoluteFilePath());
-    for (const QString &sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (sub == kUnpackedFolder || sub.startsWith(kUnpackedFolder))
-            continue;
-        QDirIterator it(root.absoluteFilePath(sub), QDir::Files | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QByteArray key = root.relativeFilePath(path).toUtf8().toLower();
-            if (first.contains(key))
-                loose.insert(key, path);
-        }
-    }
-    for (auto it = loose.constBegin(); it != loose.constEnd(); ++it) {
-        QVector<Holder> &list = more[it.key()];
-        if (list.isEmpty())
-            list.append(first.value(it.key()));
-        list.append(Holder{-1, 0});
-    }
-
+    Holders holders;
+    readLoaded(folder, report, archives, holders);
+    const QHash<QByteArray, QString> loose = looseAlsoHeld(folder, holders);
     Ba2ItemBuffers buffers(0);
-    for (auto it = more.constBegin(); it != more.constEnd(); ++it) {
-        const QVector<Holder> &list = it.value();
-        DataConflict c;
-        const Holder &h0 = list.first();
-        c.name = entryNameText(archives[size_t(h0.archive)]->entries[h0.entry].name);
-        QByteArray digest;
-        for (const Holder &h : list) {
-            EntryDigest d;
-            if (h.archive < 0) {
-                c.holders << kLooseHolder;
-                c.loose = true;
-                d = fileDigest(loose.value(it.key()));
-            } else {
-                c.holders << report.loaded[h.archive].fileName;
-                d = entryDigest(*archives[size_t(h.archive)], h.entry, buffers);
-            }
-            if (!d.ok()) {
-                if (c.problem.isEmpty())
-                    c.problem = QStringLiteral("%1: %2").arg(c.holders.last(), d.problem);
-                c.contents = DataConflict::Contents::Unknown;
-            } else if (digest.isEmpty()) {
-                digest = d.digest;
-            } else if (d.digest != digest && c.contents == DataConflict::Contents::Same) {
-                c.contents = DataConflict::Contents::Differ;
-            }
-        }
-        report.conflicts.append(c);
-    }
+    for (auto it = holders.more.constBegin(); it != holders.more.constEnd(); ++it)
+        report.conflicts.append(conflictOf(it.value(), loose.value(it.key()), report, archives, buffers));
     std::sort(report.conflicts.begin(), report.conflicts.end(),
               [](const DataConflict &a, const DataConflict &b) { return a.name < b.name; });
     return report;

@@ -8,7 +8,8 @@
 #include <QString>
 #include <QVector>
 
-struct VerifyIssue {
+// An entry that verify found damaged, and what is wrong with it.
+struct DamagedEntry {
     uint32_t index = 0; // entry index, from 0
     QString name; // the entry's name as text (format/entrynametext.h)
     QString reason; // one line: "chunk 2: data outside the file", ...
@@ -16,7 +17,7 @@ struct VerifyIssue {
 };
 
 struct VerifyReport {
-    QVector<VerifyIssue> issues; // damaged entries, in archive order
+    QVector<DamagedEntry> issues; // damaged entries, in archive order
     uint64_t itemsChecked = 0; // items read and decoded
     // 1, or why the check could not go on (extract::kNoMemory: "Out of
     // Memory.", with the entry and the size in the detail). That is no

@@ -63,11 +63,12 @@ ArchiveSettingsChoice chooseArchiveSettings(const std::vector<PathRecord> &recor
 
 QString archiveSettingsProblem(const WriteOptions &options)
 {
-    const int v = options.version;
+    const uint32_t v = uint32_t(options.version);
     if (v != 1 && v != 2 && v != 3 && v != 7 && v != 8)
         return QStringLiteral("version %1 is not one the games load (1, 2, 3, 7 or 8)").arg(v);
-    if (v == 3 && (options.lz4Mode < 0 || options.lz4Mode > 2))
-        return QStringLiteral("LZ4 mode %1 is not 0, 1 or 2").arg(options.lz4Mode);
+    const int mode = int(options.lz4Mode);
+    if (v == 3 && (mode < 0 || mode > 2))
+        return QStringLiteral("LZ4 mode %1 is not 0, 1 or 2").arg(mode);
     if (v != 3 && (options.zlibLevel < 0 || options.zlibLevel > 9))
         return QStringLiteral("zlib level %1 is not 0 to 9").arg(options.zlibLevel);
     return QString();

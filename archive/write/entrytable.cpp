@@ -58,10 +58,10 @@ void EntryTable::recordTexture(uint64_t entryPos, PathRecord &rec, const DdsImpo
     rec.chunkCount = uint8_t(count);
 }
 
-void EntryTable::writeHeader(int version, bool texture, uint32_t fileCount, uint64_t nameTableOffset)
+void EntryTable::writeHeader(uint32_t version, bool texture, uint32_t fileCount, uint64_t nameTableOffset)
 {
     ba2::Header h;
-    h.version = uint32_t(version);
+    h.version = version;
     h.archiveType = texture ? ba2::kTypeTexture : ba2::kTypeGeneral;
     h.fileCount = fileCount;
     h.nameTableOffset = nameTableOffset;

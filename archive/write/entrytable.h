@@ -24,7 +24,7 @@ public:
     // chunkCount, the cube-map flag) are set.
     void recordTexture(uint64_t entryPos, PathRecord &rec, const DdsImport &dds, const ChunkPlan *pieces, int count);
     // The header, once the name table's place is known.
-    void writeHeader(int version, bool texture, uint32_t fileCount, uint64_t nameTableOffset);
+    void writeHeader(uint32_t version, bool texture, uint32_t fileCount, uint64_t nameTableOffset);
 
     const uint8_t *data() const { return m_bytes.data(); }
     uint64_t size() const { return uint64_t(m_bytes.size()); }

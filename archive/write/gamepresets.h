@@ -51,7 +51,7 @@ struct GamePreset {
     PresetArchive general;
     PresetArchive textures;
     bool shareData = true; // files of the same content stored once
-    bool storeIncompressible = true; // sounds, movies, scripts and strings stored (storedkinds.h)
+    bool storeByKind = true; // sounds, movies, scripts and strings stored (storedkinds.h)
 };
 
 // The presets, in the order of the table above.

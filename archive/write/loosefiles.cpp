@@ -61,14 +61,13 @@ QString unbuildableReason(const QByteArray &lower, const QByteArray &name)
     return QStringLiteral("no archive name can be made from its path");
 }
 
-// Whether two paths lead to one file (the same folder dropped twice, or
-// reached once through a link).
+// Whether two paths lead to one file, by its device and inode: the same
+// folder dropped twice, reached once through a symbolic link, or a file
+// given under two names by a hard link. Either way it is one file, archived
+// once.
 bool sameFile(const QString &a, const QString &b)
 {
-    if (a == b)
-        return true;
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+    return a == b || FileIdentity::ofPath(a) == FileIdentity::ofPath(b);
 }
 
 // What one top-level scan carries through its sub-folders.

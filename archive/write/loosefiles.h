@@ -94,8 +94,9 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint16_t rootPrefixLen)
 
 // Adds the file (as found on disk, '/' separators) to list. A file whose
 // archive name is taken already is skipped: silently when it is the file
-// that holds the name, as one refused with the other file's path when it is
-// another file. Returns kAdded, or kNotAdded when the file cannot be
+// that holds the name (the same device and inode, whether reached through a
+// symbolic link or a hard link), as one refused with the other file's path
+// when it is another file. Returns kAdded, or kNotAdded when the file cannot be
 // archived: it is not a file (a pipe, socket or device), its archive name
 // holds a backslash (which readers take for a folder separator) or is one
 // Windows cannot hold ("a name Windows cannot hold", windowsnames.h), its

@@ -65,7 +65,7 @@ QStringList describePackPlan(const PackPlan &plan, bool verbose)
     lines << QStringLiteral("Pack \"%1\" for %2 into %3")
                  .arg(plan.name, QLatin1String(plan.preset ? plan.preset->title : ""), plan.outDir);
     for (const PackedArchive &a : plan.archives) {
-        lines << archiveLine(a, plan.preset && plan.preset->storeIncompressible);
+        lines << archiveLine(a, plan.preset && plan.preset->storeByKind);
         if (verbose)
             for (const PathRecord &rec : a.records)
                 lines << QStringLiteral("    ") + QString::fromLocal8Bit(rec.archiveName());

@@ -52,13 +52,13 @@ ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore, ResultBox 
 WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jobs, int folderFd)
 {
     WriteOptions o;
-    o.textureFormat = a.texture;
-    o.version = a.version;
+    o.format = a.texture ? ArchiveFormat::Texture : ArchiveFormat::General;
+    o.version = ArchiveVersion(a.version);
     o.zlibLevel = a.zlibLevel;
-    o.lz4Mode = a.lz4Mode;
+    o.lz4Mode = Lz4Mode(a.lz4Mode);
     o.jobs = jobs;
     o.shareData = preset.shareData;
-    o.storeIncompressible = preset.storeIncompressible;
+    o.storeByKind = preset.storeByKind;
     o.storeUnshrunk = true; // no item larger than its bytes
     o.folderFd = folderFd;
     return o;

@@ -19,7 +19,7 @@ constexpr uint64_t kDeflateBlock = 1u << 20;
 
 uint64_t Codec::outputNeed(uint64_t pieceSize) const
 {
-    if (version == 3)
+    if (lz4())
         return pieceSize > uint64_t(LZ4_MAX_INPUT_SIZE) ? 0 : uint64_t(LZ4_compressBound(int(pieceSize)));
     return pieceSize > kMaxSourceFileSize ? 0 : uint64_t(compressBound(uLong(pieceSize)));
 }
@@ -37,9 +37,9 @@ int PieceCompressor::compress(ChunkPlan &piece, uint8_t *out, uint64_t capacity,
     const uint64_t need = m_codec.outputNeed(piece.unpackedSize);
     if (need == 0 || capacity < need) {
         reason = QStringLiteral("a piece of %1 is too large to compress").arg(bytesText(piece.unpackedSize));
-        return m_codec.version == 3 ? writecode::kLz4Error : writecode::kZlibError;
+        return m_codec.lz4() ? writecode::kLz4Error : writecode::kZlibError;
     }
-    return m_codec.version == 3 ? lz4Piece(piece, out, capacity, reason) : deflatePiece(piece, out, capacity, reason);
+    return m_codec.lz4() ? lz4Piece(piece, out, capacity, reason) : deflatePiece(piece, out, capacity, reason);
 }
 
 // The zlib stream exactly as qCompress makes it, without the four-byte size
@@ -106,7 +106,7 @@ int PieceCompressor::lz4Piece(ChunkPlan &piece, uint8_t *out, uint64_t capacity,
 {
     const int cap = capacity > uint64_t(INT_MAX) ? INT_MAX : int(capacity);
     int packed = 0;
-    if (m_codec.lz4Mode == 2) {
+    if (m_codec.lz4Mode == Lz4Mode::HighMemory) {
         const int r = highMemory(piece, out, cap, packed);
         if (r != 1)
             return r;
@@ -115,7 +115,7 @@ int PieceCompressor::lz4Piece(ChunkPlan &piece, uint8_t *out, uint64_t capacity,
                                       int(piece.unpackedSize), cap);
     }
     if (packed <= 0) {
-        reason = m_codec.lz4Mode == 2 ? QStringLiteral("the compressor failed (it needs 1 GiB of memory per piece)")
+        reason = m_codec.lz4Mode == Lz4Mode::HighMemory ? QStringLiteral("the compressor failed (it needs 1 GiB of memory per piece)")
                                       : QStringLiteral("the compressor failed");
         return writecode::kLz4Error;
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "write/chunkplan.h"
+#include "write/writeoptions.h"
 #include "system/mappedpages.h"
 #include "system/shrinkinggate.h"
 #include "system/workpool.h"
@@ -24,19 +25,20 @@
 
 // How the pieces of this archive are compressed.
 struct Codec {
-    int version = 1;
+    ArchiveVersion version = ArchiveVersion::V1;
     int zlibLevel = 0;
-    int lz4Mode = 0;
+    Lz4Mode lz4Mode = Lz4Mode::Store;
     bool storeUnshrunk = false; // WriteOptions::storeUnshrunk
 
-    bool stores() const { return version == 3 ? lz4Mode == 0 : zlibLevel == 0; }
+    bool lz4() const { return version == ArchiveVersion::V3; }
+    bool stores() const { return lz4() ? lz4Mode == Lz4Mode::Store : zlibLevel == 0; }
 
     // True when a piece of this size is compressed (not stored): an empty
     // piece is stored in a zlib archive, as qCompress hands back no stream
     // for it.
     bool compresses(uint64_t pieceSize, bool storeFile) const
     {
-        return !storeFile && !stores() && (pieceSize > 0 || version == 3);
+        return !storeFile && !stores() && (pieceSize > 0 || lz4());
     }
 
     // Bytes of output a compressed piece may need: LZ4's or zlib's bound.

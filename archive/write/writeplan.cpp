@@ -40,11 +40,11 @@ int PlanStage::findFiles()
             PlannedFile f;
             f.record = i;
             f.size = size;
-            f.store = m_options.storeIncompressible && storedByKind(rec);
+            f.store = m_options.storeByKind && storedByKind(rec);
             m_plan.files.push_back(f);
             m_plan.nameTableSize += 2 + uint64_t(rec.length - rec.relStart);
         }
-        if (m_options.textureFormat)
+        if (m_options.texture())
             m_plan.textures.resize(m_plan.files.size());
     } catch (const std::bad_alloc &) {
         return fail(writecode::kOutOfMemory, QString(), QStringLiteral("the list of files to archive could not be kept"));
@@ -83,7 +83,7 @@ int PlanStage::planTextures()
 
 uint64_t PlanStage::entrySize(size_t file) const
 {
-    if (!m_options.textureFormat)
+    if (!m_options.texture())
         return uint64_t(ba2::kGeneralRecordSize);
     return uint64_t(ba2::kTextureHeadSize + m_plan.textures[file].chunkCount * ba2::kChunkRecordSize);
 }

@@ -167,7 +167,7 @@ int SaveConductor::runPlan()
         r = m_planStage.findFiles();
         if (r == 1)
             r = m_place.create(detail);
-        if (r == 1 && m_options.textureFormat)
+        if (r == 1 && m_options.texture())
             r = m_planStage.planTextures();
         if (r == 1)
             r = m_planStage.layOut();
@@ -177,7 +177,7 @@ int SaveConductor::runPlan()
                                                        m_buffers, *m_toWrite, m_place);
                 m_compress =
                     std::make_unique<CompressStage>(m_codec, m_workers, m_control, *m_toCompress, *m_toWrite);
-                m_read = std::make_unique<ReadStage>(m_planStage.plan(), m_list, m_codec, m_options.textureFormat,
+                m_read = std::make_unique<ReadStage>(m_planStage.plan(), m_list, m_codec, m_options.texture(),
                                                      m_control, *m_flight, m_buffers, *m_toCompress, *m_toWrite);
             } catch (const std::bad_alloc &) {
                 detail.reason = QStringLiteral("out of memory");
@@ -192,9 +192,9 @@ int SaveConductor::runPlan()
             m_read->shareData(&m_seen);
         if (r == 1)
             m_read->keepReserves();
-        if (r == 1 && m_codec.version == 3 && m_codec.lz4Mode == 2) {
+        if (r == 1 && m_codec.lz4() && m_codec.lz4Mode == Lz4Mode::HighMemory) {
             m_compress->compressor().keepReserve(
-                largestCompressedPiece(m_planStage.plan(), m_options.textureFormat));
+                largestCompressedPiece(m_planStage.plan(), m_options.texture()));
             m_read->setCompressor(&m_compress->compressor());
         }
         if (r != 1 && detail.reason.isEmpty() && detail.folder.isEmpty())
@@ -353,10 +353,10 @@ int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool
                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs)
 {
     WriteOptions options;
-    options.textureFormat = textureFormat;
-    options.version = version;
+    options.format = textureFormat ? ArchiveFormat::Texture : ArchiveFormat::General;
+    options.version = ArchiveVersion(version);
     options.zlibLevel = zlibLevel;
-    options.lz4Mode = lz4Mode;
+    options.lz4Mode = Lz4Mode(lz4Mode);
     options.jobs = jobs;
     return writeArchive(list, archivePath, options, hooks);
 }

@@ -42,8 +42,9 @@ class QProgressDialog;
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
                  const ProgressHooks &hooks, WriteSummary *summary = nullptr);
 
-// The settings one by one: textureFormat, version, zlibLevel, lz4Mode and
-// jobs as in WriteOptions.
+// The settings one by one, as the window keeps them: a texture archive or
+// a general one, the version, zlib level and LZ4 mode as numbers, and jobs,
+// as in WriteOptions.
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs = 0);
 

@@ -77,7 +77,7 @@ void WriteStage::run()
         if (r == 1)
             r = writeNameTable();
         if (r == 1) {
-            m_table.writeHeader(m_options.version, m_options.textureFormat, uint32_t(m_plan.files.size()),
+            m_table.writeHeader(uint32_t(m_options.version), m_options.texture(), uint32_t(m_plan.files.size()),
                                 nameTableOffset);
             const ByteRange all{m_table.data(), m_table.size()};
             if (m_sink->write(&all, 1, 0) != ArchiveSink::Result::Done)
@@ -194,7 +194,7 @@ int WriteStage::shareWritten(FileWork &work)
 int WriteStage::copyBatch(Batch &b)
 {
     FileWork &work = b.files[0];
-    const uint64_t count = m_options.textureFormat ? work.dds.dataSize : work.size;
+    const uint64_t count = m_options.texture() ? work.dds.dataSize : work.size;
     uint64_t offset = m_dataOffset;
     for (int c = 0; c < work.pieceCount; ++c) {
         work.pieces[c].offset = offset;
@@ -227,7 +227,7 @@ void WriteStage::recordEntries(Batch &b)
     for (FileWork &work : b.files) {
         const PlannedFile &f = m_plan.files[work.file];
         PathRecord &rec = m_list[f.record];
-        if (m_options.textureFormat) {
+        if (m_options.texture()) {
             m_table.recordTexture(f.entryPos, rec, work.dds, work.pieces, work.pieceCount);
             if (work.dds.trailingBytes > 0)
                 m_summary.trailingBytesLeftOut.push_back({rec.sourceFile(), work.dds.trailingBytes});

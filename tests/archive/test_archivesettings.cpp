@@ -54,10 +54,10 @@ private slots:
         QFETCH(int, lz4);
         QFETCH(QString, problem);
         WriteOptions o;
-        o.textureFormat = texture;
-        o.version = version;
+        o.format = texture ? ArchiveFormat::Texture : ArchiveFormat::General;
+        o.version = ArchiveVersion(version);
         o.zlibLevel = zlib;
-        o.lz4Mode = lz4;
+        o.lz4Mode = Lz4Mode(lz4);
         QCOMPARE(archiveSettingsProblem(o), problem);
     }
 

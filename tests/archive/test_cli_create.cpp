@@ -88,7 +88,7 @@ private slots:
     void theArchiveItselfIsLeftOut();
     void textureFormatNamesTheOtherFiles();
     void aSignalLeavesNoArchive();
-    void shareAndStoreKinds();
+    void shareAndStoreByKind();
     void versionsBeyondTheWindow_data();
     void versionsBeyondTheWindow();
 };
@@ -187,8 +187,11 @@ void TestCliCreate::optionsAreNeverOverridden_data()
                                       << "--zlib 1 and --lz4 1 do not go together";
     QTest::addRow("--store-all with a level")
         << false << QStringList{"--store-all", "--zlib", "3"} << 0 << "--store-all and --zlib 3 do not go together";
-    QTest::addRow("--store-all --store-kinds") << false << QStringList{"--store-all", "--store-kinds"} << 0
-                                               << "--store-all and --store-kinds do not go together";
+    QTest::addRow("--store-all --store-by-kind") << false << QStringList{"--store-all", "--store-by-kind"} << 0
+                                                 << "--store-all and --store-by-kind do not go together";
+    QTest::addRow("--store-all and the former name --store-kinds")
+        << false << QStringList{"--store-all", "--store-kinds"} << 0
+        << "--store-all and --store-kinds do not go together";
     QTest::addRow("--lz4 of mixed files without --format general")
         << false << QStringList{"--lz4", "1"} << 0 << "--lz4 1 writes version 3, whose archives hold textures only";
 }
@@ -737,10 +740,10 @@ void TestCliCreate::aSignalLeavesNoArchive()
     QCOMPARE(entriesIn(dir.path()), QStringList{"mod"});
 }
 
-// --share stores the copy once, --store-kinds (the default) keeps the sound
+// --share stores the copy once, --store-by-kind (the default) keeps the sound
 // and the strings uncompressed while the rest is compressed; the summary
 // counts both.
-void TestCliCreate::shareAndStoreKinds()
+void TestCliCreate::shareAndStoreByKind()
 {
     QTemporaryDir dir;
     const QByteArray mesh = patternBytes(9000, 3, true);
@@ -750,7 +753,7 @@ void TestCliCreate::shareAndStoreKinds()
     QVERIFY(writeWholeFile(dir.path() + "/mod/strings/t_en.strings", patternBytes(700, 5, true)));
     QVERIFY(writeWholeFile(dir.path() + "/mod/c.txt", patternBytes(800, 6, true)));
     const QString out = dir.path() + "/out.ba2";
-    CliRun r = runCreate({"-o", out, "--version", "1", "--share", "--store-kinds", "-C", dir.path() + "/mod", "."});
+    CliRun r = runCreate({"-o", out, "--version", "1", "--share", "--store-by-kind", "-C", dir.path() + "/mod", "."});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QString("Save Archive: Complete.\n1 file shares data with another\n2 files stored by their kind\n"));
     const Archive shared = parse(readWholeFile(out));

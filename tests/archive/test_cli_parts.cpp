@@ -15,6 +15,7 @@ const std::vector<CliOption> kOptions{
     {"verbose", 'v', nullptr, ""},
     {"quiet", 'q', nullptr, ""},
     {"exclude", 0, "PATTERN", "", "a pattern"},
+    {"store-by-kind", 0, nullptr, "", "a value", "store-kinds"},
 };
 
 // "name=value" for each option given, in order, then "|" and the operands.
@@ -27,8 +28,13 @@ QString parsed(const QStringList &args)
     if (r.outcome == ParseOutcome::Error)
         return QStringLiteral("error: ") + r.error;
     QStringList parts;
-    for (const ParsedArgs::Given &g : out.given)
-        parts << QStringLiteral("%1=%2").arg(QLatin1String(g.option->longName), g.value);
+    for (const ParsedArgs::Given &g : out.given) {
+        // A long name other than the option's own (a former name) is shown as typed.
+        const QString name = QLatin1String(g.option->longName);
+        const bool otherName = g.spelling.startsWith("--") && g.spelling != "--" + name;
+        parts << (otherName ? QStringLiteral("%1(%2)=%3").arg(name, g.spelling, g.value)
+                            : QStringLiteral("%1=%2").arg(name, g.value));
+    }
     return parts.join(' ') + " | " + out.operands.join(' ');
 }
 
@@ -64,6 +70,10 @@ private slots:
         QTest::addRow("missing value of a short option") << QStringList{"a", "-vj"} << "error: option -j needs a value";
         QTest::addRow("no prefixes of long options")
             << QStringList{"--verb"} << "error: unknown option --verb (try --help)";
+        QTest::addRow("a former name, taken as the option and kept as typed")
+            << QStringList{"--store-kinds", "--store-by-kind"} << "store-by-kind(--store-kinds)= store-by-kind= | ";
+        QTest::addRow("a former name of a switch with =")
+            << QStringList{"--store-kinds=1"} << "error: option --store-kinds takes no value";
     }
     void parser()
     {

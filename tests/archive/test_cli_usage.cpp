@@ -42,10 +42,11 @@ struct HelpOption {
 };
 
 // The options a command's --help lists: "  -j, --jobs N   ..." and
-// "      --json   ...".
+// "      --json   ...", not a wrapped line of help text, indented further,
+// that begins with an option it mentions.
 QList<HelpOption> helpOptions(const QString &command)
 {
-    static const QRegularExpression line(QStringLiteral("^  (?:(-\\w), )?\\s*(--[a-z0-9-]+)(?: (\\S+))?(?:\\s|$)"),
+    static const QRegularExpression line(QStringLiteral("^  (?:(-\\w), |    )(--[a-z0-9-]+)(?: (\\S+))?(?:\\s|$)"),
                                          QRegularExpression::MultilineOption);
     QList<HelpOption> options;
     const QString help = runKorvoCli({command, "--help"}).out.section(QStringLiteral("\nOptions:\n"), 1);

@@ -77,7 +77,7 @@ QByteArray verification(const QString &archivePath, int jobs)
     const VerifyReport r = verifyArchive(a, ProgressHooks(), jobs);
     QByteArray text = QByteArray::number(qulonglong(r.itemsChecked)) + ' ' + QByteArray::number(r.failureCode) + ' ' +
                       r.failure.toUtf8() + ' ' + r.failureDetail.toUtf8();
-    for (const VerifyIssue &i : r.issues)
+    for (const DamagedEntry &i : r.issues)
         text += '\n' + QByteArray::number(i.index) + ' ' + i.reason.toUtf8();
     return text;
 }

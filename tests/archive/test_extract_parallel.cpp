@@ -125,7 +125,7 @@ void compareOutcomes(const Outcome &one, const Outcome &many)
 QStringList reportLines(const VerifyReport &r)
 {
     QStringList lines{QString::number(r.itemsChecked)};
-    for (const VerifyIssue &i : r.issues) {
+    for (const DamagedEntry &i : r.issues) {
         QStringList codes;
         for (int c : i.codes)
             codes << QString::number(c);

@@ -185,21 +185,35 @@ void TestLooseFiles::rescanAddsNothing()
 
 void TestLooseFiles::sameArchiveName_data()
 {
-    // Folders scanned one after the other, each from its own root.
+    // Folders scanned one after the other, each from its own root. A file
+    // reached twice under one archive name, through a symbolic link or a
+    // hard link alike, is one file archived once; another file of that name
+    // is refused.
+    QTest::addColumn<QStringList>("links"); // "<s|h> <link> = <target>": symbolic or hard, made for the row
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<QList<QByteArray>>("names");
     QTest::addColumn<QStringList>("refused"); // "<file> = <file kept>", relative to the test folder
+    const QList<QByteArray> oneMod{"mod/a.txt", "mod/sub/b.txt"};
     QTest::newRow("the same folder twice")
-        << QStringList{"one/Mod", "one/Mod"} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"} << QStringList{};
-    QTest::newRow("the same folder through a link")
-        << QStringList{"one/Mod", "link/Mod"} << QList<QByteArray>{"mod/a.txt", "mod/sub/b.txt"} << QStringList{};
+        << QStringList{} << QStringList{"one/Mod", "one/Mod"} << oneMod << QStringList{};
+    QTest::newRow("the same folder through a symbolic link")
+        << QStringList{"s link/Mod = one/Mod"} << QStringList{"one/Mod", "link/Mod"} << oneMod << QStringList{};
+    QTest::newRow("the same files through hard links")
+        << QStringList{"h link/Mod/a.txt = one/Mod/a.txt", "h link/Mod/sub/b.txt = one/Mod/sub/b.txt"}
+        << QStringList{"one/Mod", "link/Mod"} << oneMod << QStringList{};
+    QTest::newRow("a symbolic link beside its file, named in other letters")
+        << QStringList{"s one/Mod/A.TXT = a.txt"} << QStringList{"one/Mod"} << oneMod << QStringList{};
+    QTest::newRow("a hard link beside its file, named in other letters")
+        << QStringList{"h one/Mod/A.TXT = one/Mod/a.txt"} << QStringList{"one/Mod"} << oneMod << QStringList{};
     QTest::newRow("another folder of the same name")
-        << QStringList{"one/Mod", "two/Mod"} << QList<QByteArray>{"mod/a.txt", "mod/c.txt", "mod/sub/b.txt"}
+        << QStringList{} << QStringList{"one/Mod", "two/Mod"}
+        << QList<QByteArray>{"mod/a.txt", "mod/c.txt", "mod/sub/b.txt"}
         << QStringList{"two/Mod/A.txt = one/Mod/a.txt", "two/Mod/sub/b.txt = one/Mod/sub/b.txt"};
 }
 
 void TestLooseFiles::sameArchiveName()
 {
+    QFETCH(QStringList, links);
     QFETCH(QStringList, folders);
     QFETCH(QList<QByteArray>, names);
     QFETCH(QStringList, refused);
@@ -210,10 +224,22 @@ void TestLooseFiles::sameArchiveName()
     QVERIFY(writeWholeFile(d + "two/Mod/A.txt", "second"));
     QVERIFY(writeWholeFile(d + "two/Mod/sub/b.txt", "second"));
     QVERIFY(writeWholeFile(d + "two/Mod/c.txt", "second"));
-    QVERIFY(QDir().mkpath(d + "link"));
-    const bool linked = QFile::link(d + "one/Mod", d + "link/Mod");
-    if (folders.contains("link/Mod") && !linked)
-        QSKIP("symbolic links cannot be made here");
+    for (const QString &link : links) {
+        const QStringList parts = link.mid(2).split(" = ");
+        const QString made = d + parts[0];
+        QVERIFY(QDir().mkpath(QFileInfo(made).absolutePath()));
+        if (link.startsWith('s')) {
+            if (!QFile::link(parts[1].contains('/') ? d + parts[1] : parts[1], made))
+                QSKIP("symbolic links cannot be made here");
+        } else {
+#ifdef Q_OS_UNIX
+            if (::link(QFile::encodeName(d + parts[1]).constData(), QFile::encodeName(made).constData()) != 0)
+                QSKIP("hard links cannot be made here");
+#else
+            QSKIP("hard links are made with a POSIX call");
+#endif
+        }
+    }
 
     LooseFileList list;
     RefusedPaths got;

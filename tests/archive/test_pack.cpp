@@ -230,7 +230,7 @@ void TestPack::presetSettingsCount()
         PackPlan plan = planFor(mod, Game::Fallout4, out);
         GamePreset preset = *plan.preset;
         preset.shareData = share;
-        preset.storeIncompressible = storeByKind;
+        preset.storeByKind = storeByKind;
         plan.preset = &preset;
         PackOutcome outcome;
         if (writePack(plan, ProgressHooks(), 0, outcome) != 1)

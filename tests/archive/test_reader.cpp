@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(a.chunks.size(), size_t(17));
         QCOMPARE(a.entries[2].firstChunk, 16u);
         QCOMPARE(&a.chunk(2, 0), &a.chunks[16]);
-        QVERIFY(a.closeArchive());
+        a.closeArchive();
         QVERIFY(a.chunks.empty());
     }
 
@@ -432,12 +432,13 @@ private slots:
         b.addFile("one", "1");
         Ba2Archive a;
         QVERIFY(a.readArchive(write(b.build()), ProgressHooks()));
-        QVERIFY(a.closeArchive());
+        a.closeArchive();
         QVERIFY(!a.file.isOpen());
         QVERIFY(!a.entries && !a.names);
         QCOMPARE(a.fileSize, uint64_t(0));
         QCOMPARE(a.fileCount, 1u); // header fields stay
-        QVERIFY(a.closeArchive());
+        a.closeArchive();
+        QVERIFY(!a.file.isOpen() && !a.entries && a.chunks.empty());
     }
 
     // Every prefix of a small valid archive is refused without a crash or

@@ -956,7 +956,7 @@ void TestWriter::summaryOfEachSave()
     }
     const QString out = dir.path() + "/mod/out.ba2";
     WriteOptions options;
-    options.version = 2;
+    options.version = ArchiveVersion::V2;
     options.zlibLevel = 1;
     auto first = sortedLooseList(dir.path() + "/mod");
     WriteSummary summary;

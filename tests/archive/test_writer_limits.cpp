@@ -228,7 +228,7 @@ void TestWriterLimits::compressorStopsAtTheNextBlock()
     QFETCH(int, zlib);
     QFETCH(int, lz4);
     QFETCH(int, size);
-    const Codec codec{version, zlib, lz4};
+    const Codec codec{ArchiveVersion(version), zlib, Lz4Mode(lz4)};
     const QByteArray data = patternBytes(size << 20, 11, true);
     ChunkPlan piece;
     piece.source = reinterpret_cast<const uint8_t *>(data.constData());

@@ -61,10 +61,10 @@ Saved save(std::vector<PathRecord> list, const QString &out, const WriteOptions 
 WriteOptions options(bool texture, int version, int zlib, int lz4)
 {
     WriteOptions o;
-    o.textureFormat = texture;
-    o.version = version;
+    o.format = texture ? ArchiveFormat::Texture : ArchiveFormat::General;
+    o.version = ArchiveVersion(version);
     o.zlibLevel = zlib;
-    o.lz4Mode = lz4;
+    o.lz4Mode = Lz4Mode(lz4);
     return o;
 }
 
@@ -186,7 +186,7 @@ void TestWriterOptions::storedKindsInACompressedArchive()
     WriteOptions o = options(false, version, zlib, lz4);
     const Saved all = save(list, dir.filePath("all.ba2"), o);
     QCOMPARE(all.result, 1);
-    o.storeIncompressible = true;
+    o.storeByKind = true;
     for (int jobs : {1, 4}) {
         o.jobs = jobs;
         const Saved s = save(list, dir.filePath("kinds.ba2"), o);
