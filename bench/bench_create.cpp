@@ -22,6 +22,7 @@
 //                   small      --small-files (5,000) files of 4 KiB, LZ4 modes
 //                   mod        the mod-shaped folder
 //                   mod-small  the 20,000 files of 1-20 KB
+//                   textures   84 textures of 0.7-22 MB, jobs 1, 2, 4, 8 and all
 //   --mod-scale F   the mod folder with F times as many files (default 1)
 //   --runs N        the mod sets' figures are the best of N runs (default 1)
 //
@@ -307,6 +308,65 @@ bool modSet(const QString &work, double scale, int cores, int workers, int runs)
     return ok;
 }
 
+// The textures of a large mod (84 DDS files of 0.7-22 MB) as texture
+// archives with 1, 2, 4, 8 and all jobs: stored (the floor: reading the
+// files and writing the archive), LZ4 version 3 and zlib level 1 version 1.
+// Each line gives LZ4 against the stored archive of the same jobs and
+// each kind's speed against its --jobs 1, so that a regression shows as a
+// curve.
+bool texturesSet(const QString &work, int cores, int runs)
+{
+    const GeneratedTree tree = writeTextureTree(work + "/textures-tree", 3);
+    if (!tree.ok) {
+        std::fprintf(stderr, "cannot write the texture folder\n");
+        return false;
+    }
+    const Set s = setOf(tree.textures);
+    std::printf("\nlarge textures: %d DDS files, %.1f MiB, largest %.1f MiB\n", int(s.files.size()), mib(s.bytes),
+                mib(s.largest));
+    plainCopy(s, work + "/warm", false);
+    const QStringList folders{tree.folder + "/textures"};
+    const QString archive = work + "/textures.ba2";
+    struct Kind {
+        const char *name;
+        int version, zlib, lz4;
+    };
+    const Kind kinds[] = {{"stored", 3, 0, 0}, {"LZ4 v3", 3, 0, 1}, {"zlib 1", 1, 1, 0}};
+    std::vector<int> jobsList{1, 2, 4, 8};
+    if (cores != 1 && cores != 2 && cores != 4 && cores != 8)
+        jobsList.push_back(0);
+    std::printf("  jobs      stored s  LZ4 v3 s  zlib 1 s  LZ4/stored  LZ4 speed-up  zlib speed-up\n");
+    qint64 firstNs[3] = {0, 0, 0};
+    bool ok = true;
+    double lz4OfStored = 0, zlibSpeedUp = 0;
+    for (int jobs : jobsList) {
+        qint64 ns[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const Run r = bestOf(runs, [&] {
+                return createArchive(folders, archive, true, kinds[k].version, kinds[k].zlib, kinds[k].lz4, jobs);
+            });
+            ok = ok && r.result == 1;
+            ns[k] = r.ns;
+            if (jobs == 1)
+                firstNs[k] = r.ns;
+        }
+        lz4OfStored = double(ns[1]) / double(ns[0]);
+        zlibSpeedUp = double(firstNs[2]) / double(ns[2]);
+        std::printf("  %-4s  %10.3f %9.3f %9.3f %11.2f %13.2f %14.2f\n",
+                    jobs == 0 ? "all" : qPrintable(QString::number(jobs)), double(ns[0]) / 1e9, double(ns[1]) / 1e9,
+                    double(ns[2]) / 1e9, lz4OfStored, double(firstNs[1]) / double(ns[1]), zlibSpeedUp);
+        std::fflush(stdout);
+    }
+    const double zlibTarget = 0.7 * std::min(cores, 8);
+    std::printf("  all cores: LZ4 v3 takes %.2f x the time of the stored archive (target <= 1.2: %s)\n", lz4OfStored,
+                verdict(lz4OfStored <= 1.2));
+    std::printf("  all cores: zlib 1 %.2f x the speed of --jobs 1 (target >= 0.7 x min(%d, 8) = %.1f: %s)\n",
+                zlibSpeedUp, cores, zlibTarget, verdict(zlibSpeedUp >= zlibTarget));
+    QDir(tree.folder).removeRecursively();
+    QFile::remove(archive);
+    return ok;
+}
+
 // 20,000 files of 1-20 KB of several mods, at zlib levels 1 and 9.
 bool modSmallSet(const QString &work, int workers, int runs)
 {
@@ -446,6 +506,7 @@ const char kUsage[] = "usage: bench_create [--sets LIST] [--size MIB] [--dir FOL
                       "                  small      --small-files (5,000) files of 4 KiB, LZ4 modes 1 and 2\n"
                       "                  mod        the mod-shaped folder: zlib 1 and 9, LZ4 textures\n"
                       "                  mod-small  20,000 files of 1-20 KB of several mods: zlib 1 and 9\n"
+                      "                  textures   84 textures of 0.7-22 MB: stored, LZ4 and zlib 1 with jobs 1-all\n"
                       "  --mod-scale F   the mod-shaped folder with F times as many files (default 1)\n"
                       "  --runs N        the mod sets' figures are the best of N runs (default 1)\n"
                       "  --dir FOLDER    where the work folder goes (default: the system's temporary folder)\n";
@@ -459,7 +520,7 @@ int main(int argc, char **argv)
     double modScale = 1.0;
     int runs = 1;
     QString base;
-    const QStringList allSets = {"large", "many", "small", "mod", "mod-small"};
+    const QStringList allSets = {"large", "many", "small", "mod", "mod-small", "textures"};
     QStringList sets = allSets;
     const QStringList args = app.arguments();
     bool usage = false;
@@ -512,5 +573,7 @@ int main(int argc, char **argv)
         ok = modSet(tmp.path(), modScale, cores, workers, runs) && ok;
     if (sets.contains(QStringLiteral("mod-small")))
         ok = modSmallSet(tmp.path(), workers, runs) && ok;
+    if (sets.contains(QStringLiteral("textures")))
+        ok = texturesSet(tmp.path(), cores, runs) && ok;
     return ok ? 0 : 1;
 }

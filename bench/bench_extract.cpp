@@ -636,6 +636,7 @@ const char kUsage[] = "usage: bench_extract [--sets LIST] [--size MIB] [--entrie
                       "                  crafted    small archives that declare huge contents\n"
                       "                  mod        the mod-shaped folder's zlib, LZ4 texture and stored archives\n"
                       "                  mod-small  20,000 files of 1-20 KB of several mods, stored\n"
+                      "                  textures   84 textures of 0.7-22 MB, LZ4 and stored, jobs 1, 2, 4, 8, all\n"
                       "  --runs N        each timed figure is the best of N runs (default 3)\n"
                       "  --mod-scale F   the mod-shaped folder with F times as many files (default 1)\n"
                       "  --dir FOLDER    where the work folder goes (default: the system's temporary folder)\n";
@@ -675,7 +676,7 @@ int main(int argc, char **argv)
     int entryCount = 100000, fileCount = 20000, runs = 3;
     double modScale = 1.0;
     QString base;
-    const QStringList allSets = {"large", "small", "open", "crafted", "mod", "mod-small"};
+    const QStringList allSets = {"large", "small", "open", "crafted", "mod", "mod-small", "textures"};
     QStringList sets = allSets;
     bool usage = false;
     for (int i = 1; i < args.size(); i += 2) {
@@ -916,6 +917,59 @@ int main(int argc, char **argv)
         ok = extractBeside("mod, general archive, version 1, zlib level 1", zlibArchive, 3.0, 0) && ok;
         ok = extractBeside("mod, textures/ as a texture archive, version 3, LZ4 mode 1", texturesArchive, 0, 0.8) && ok;
         ok = extractBeside("mod, general archive, version 1, stored", storedArchive, 0, 0.8) && ok;
+    }
+
+    if (sets.contains(QStringLiteral("textures"))) {
+        // The textures of a large mod as an LZ4 texture archive, extracted
+        // with 1, 2, 4, 8 and all jobs beside the same textures stored (the
+        // floor of the archive's reads and the files' writes) and cp -r of
+        // the extracted tree: a regression shows as a curve.
+        const GeneratedTree tree = writeTextureTree(dir.filePath(QStringLiteral("textures-tree")), 3);
+        const QString lz4Archive = dir.filePath(QStringLiteral("textures-lz4.ba2"));
+        const QString storedArchive = dir.filePath(QStringLiteral("textures-stored.ba2"));
+        if (!tree.ok || makeArchive({tree.folder + "/textures"}, lz4Archive, true, 3, 0, 1) != 1 ||
+            makeArchive({tree.folder + "/textures"}, storedArchive, true, 3, 0, 0) != 1) {
+            std::fprintf(stderr, "cannot write the texture archives\n");
+            return 1;
+        }
+        std::printf("\nlarge textures: %d DDS files, %.1f MiB; LZ4 version 3 archive %.1f MiB\n",
+                    int(tree.textures.size()), mib(double(tree.textureBytes)),
+                    mib(double(QFileInfo(lz4Archive).size())));
+        QDir(tree.folder).removeRecursively();
+        freshOut();
+        if (runChild(extractArgs(lz4Archive, 0)).ns < 0)
+            return 1;
+        const qint64 copyNs = copyTree(out, copy, runs);
+        if (copyNs <= 0)
+            return 1;
+        std::printf("  cp -r of the extracted tree %6.3f s\n", double(copyNs) / 1e9);
+        std::printf("  jobs    LZ4 s  stored s  LZ4 speed-up  LZ4/cp -r  LZ4/stored\n");
+        std::vector<int> jobsList{1, 2, 4, 8};
+        if (cores != 1 && cores != 2 && cores != 4 && cores != 8)
+            jobsList.push_back(0);
+        qint64 oneNs = 0;
+        double ofCopy = 0, speedUp = 0;
+        for (int jobs : jobsList) {
+            const Figures lz4 = best(runs, extractArgs(lz4Archive, jobs), freshOut);
+            const Figures stored = best(runs, extractArgs(storedArchive, jobs), freshOut);
+            if (lz4.ns < 0 || stored.ns < 0)
+                return 1;
+            if (jobs == 1)
+                oneNs = lz4.ns;
+            speedUp = double(oneNs) / double(lz4.ns);
+            ofCopy = double(lz4.ns) / double(copyNs);
+            std::printf("  %-4s %8.3f %9.3f %13.2f %10.2f %11.2f\n",
+                        jobs == 0 ? "all" : qPrintable(QString::number(jobs)), double(lz4.ns) / 1e9,
+                        double(stored.ns) / 1e9, speedUp, ofCopy, double(lz4.ns) / double(stored.ns));
+            std::fflush(stdout);
+        }
+        QDir(out).removeRecursively();
+        QFile::remove(lz4Archive);
+        QFile::remove(storedArchive);
+        std::printf("  all cores: %.2f x the speed of --jobs 1 (target >= 1: %s), %.2f x the time of cp -r (target "
+                    "<= 1.25: %s)\n",
+                    speedUp, verdict(speedUp >= 1.0), ofCopy, verdict(ofCopy <= 1.25));
+        ok = speedUp > 0 && ok;
     }
 
     if (sets.contains(QStringLiteral("mod-small"))) {

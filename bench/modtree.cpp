@@ -786,6 +786,28 @@ GeneratedTree writeModTree(const QString &folder, uint32_t seed, double scale)
     return t.finish();
 }
 
+GeneratedTree writeTextureTree(const QString &folder, uint32_t seed)
+{
+    TreeWriter t(folder, seed);
+    Random &r = t.random();
+    const Words &w = t.words();
+    const QByteArray mod = w.name(r);
+    // 84 textures of 0.7 to 22 MB: a few 4096-pixel BC7 maps, many of
+    // 2048, the rest small; BC7 (hardly compressible) beside BC1 and BC3.
+    static const struct {
+        int width, height, count;
+    } kinds[] = {{4096, 4096, 6}, {4096, 2048, 6}, {2048, 2048, 28}, {2048, 1024, 20}, {1024, 1024, 24}};
+    int serial = 0;
+    for (const auto &k : kinds) {
+        for (int i = 0; i < k.count; ++i) {
+            const Bc format = i % 3 == 0 ? Bc::Bc1 : i % 3 == 1 ? Bc::Bc7 : Bc::Bc3;
+            t.write("textures/" + mod + "/" + w.name(r) + QByteArray::number(++serial) + ".dds",
+                    textureFile(format, k.width, k.height, r), true);
+        }
+    }
+    return t.finish();
+}
+
 GeneratedTree writeSmallFileTree(const QString &folder, int count, uint32_t seed)
 {
     TreeWriter t(folder, seed);

@@ -50,5 +50,9 @@ struct GeneratedTree {
 // (at least one), for a quick run.
 GeneratedTree writeModTree(const QString &folder, uint32_t seed = 1, double scale = 1.0);
 
+// The textures of a large mod alone: 84 DDS files of 0.7 to 22 MB under
+// textures/ (about 280 MB), the shape that texture archives take most time on.
+GeneratedTree writeTextureTree(const QString &folder, uint32_t seed = 3);
+
 // Several mods of count files of 1-20 KB each (no textures).
 GeneratedTree writeSmallFileTree(const QString &folder, int count = 20000, uint32_t seed = 2);

@@ -236,8 +236,7 @@ ItemResult prepareToDecode(uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffer
     const ItemResult checked = checkItem(fileSize, item);
     if (!checked.ok())
         return checked;
-    const uint64_t need = std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
-    if (!buffers.reserve(need))
+    if (!buffers.reserve(bufferNeed(item)))
         return tooLarge(item);
     return {};
 }
@@ -334,6 +333,11 @@ ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2It
     ItemInput in;
     in.file = &file;
     return decodeFrom(in, item, buffers, {buffers.b, kBlock, &sink});
+}
+
+uint64_t bufferNeed(const Ba2Item &item)
+{
+    return std::max<uint64_t>(kWindowSize, item.codec == ItemCodec::Lz4 ? item.packedSize : 0);
 }
 
 ItemResult decodeItemAt(int handle, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,

@@ -119,6 +119,10 @@ ItemResult decodeItemAt(int handle, uint64_t fileSize, const Ba2Item &item, Ba2I
 // on the file would give.
 ItemResult decodeItemBytes(const Ba2ItemBytes &bytes, Ba2ItemBuffers &buffers, const ByteSink &sink);
 
+// The bytes decodeItem and decodeItemAt ask of the work buffers (reserve)
+// for the item: the decoding window, or an LZ4 item's whole block.
+uint64_t bufferNeed(const Ba2Item &item);
+
 // The bytes that decodeItemBytesInto needs in out for the item.
 uint64_t decodedRoom(const Ba2Item &item);
 

@@ -11,6 +11,7 @@
 // they are all given back to the system.
 class EntryWalk::Shelf {
 public:
+    explicit Shelf(uint64_t capacity) : m_capacity(capacity) {}
     std::unique_ptr<Ba2ItemBuffers> take()
     {
         {
@@ -21,7 +22,7 @@ public:
                 return b;
             }
         }
-        return std::unique_ptr<Ba2ItemBuffers>(new (std::nothrow) Ba2ItemBuffers(0));
+        return std::unique_ptr<Ba2ItemBuffers>(new (std::nothrow) Ba2ItemBuffers(m_capacity));
     }
     void give(std::unique_ptr<Ba2ItemBuffers> b)
     {
@@ -35,12 +36,14 @@ public:
     }
 
 private:
+    const uint64_t m_capacity;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Ba2ItemBuffers>> m_free;
 };
 
 EntryWalk::EntryWalk(size_t count, int workers, const ProgressHooks &hooks, EntryWork work,
-                     std::function<uint64_t(size_t pos)> bytesAt, uint64_t callerCapacity) :
+                     std::function<uint64_t(size_t pos)> bytesAt, uint64_t callerCapacity,
+                     uint64_t workerCapacity) :
         m_count(count),
         m_hooks(hooks), m_work(std::move(work)), m_bytesAt(std::move(bytesAt)), m_workers(std::max(workers, 0)),
         m_buffers(callerCapacity)
@@ -58,10 +61,23 @@ EntryWalk::EntryWalk(size_t count, int workers, const ProgressHooks &hooks, Entr
     const uint64_t left = addressSpaceLeft();
     if (left != UINT64_MAX)
         m_workers = int(std::min<uint64_t>(uint64_t(m_workers), left / kAddressSpacePerWorker / 2));
+    // Each worker's buffers are had here, at the size the run's largest
+    // item needs, before any worker starts: buffers that grew item by item
+    // on the workers would be mapped and unmapped while the others fault
+    // in the pages they read into, and every mapping stops the faults of
+    // all threads of the process. Under a limit of the address space, or
+    // for a larger item, they grow on the workers as items need.
+    const bool ahead = left == UINT64_MAX && workerCapacity > 0 && workerCapacity <= kMostWorkerCapacityAhead;
     if (m_workers > 0 && m_count > 1) {
-        m_shelf = std::make_unique<Shelf>();
+        m_shelf = std::make_unique<Shelf>(ahead ? workerCapacity : 0);
         m_pool = std::make_unique<OrderedPool>(m_workers);
         m_workers = m_pool->workers();
+        for (int i = 0; ahead && i < m_workers; ++i) {
+            std::unique_ptr<Ba2ItemBuffers> b(new (std::nothrow) Ba2ItemBuffers(workerCapacity));
+            if (!b || !b->reserve(workerCapacity))
+                break; // the rest are had by the workers as they need them
+            m_shelf->give(std::move(b));
+        }
     }
     if (!m_pool || m_workers == 0)
         m_alone = true;

@@ -80,13 +80,17 @@ public:
     // What a worker takes of a limited address space: its stack, its heap
     // and the work buffers of a typical item.
     static constexpr uint64_t kAddressSpacePerWorker = 96u << 20;
+    // Workers' buffers up to this size are had once, before the workers
+    // start, for the whole run (see the constructor).
+    static constexpr uint64_t kMostWorkerCapacityAhead = 64u << 20;
 
     // count positions; workers as OrderedPool::workersFor gives them (0:
     // all on the calling thread); bytesAt(pos): the entry's decoded bytes;
-    // callerCapacity: the start size of the calling thread's work buffers.
-    // The hooks must outlive the walk.
+    // callerCapacity: the start size of the calling thread's work buffers;
+    // workerCapacity: what the workers' buffers need for the largest item
+    // of the run (0: not known). The hooks must outlive the walk.
     EntryWalk(size_t count, int workers, const ProgressHooks &hooks, EntryWork work,
-              std::function<uint64_t(size_t pos)> bytesAt, uint64_t callerCapacity);
+              std::function<uint64_t(size_t pos)> bytesAt, uint64_t callerCapacity, uint64_t workerCapacity = 0);
     ~EntryWalk(); // stops the workers at their next block and throws their work away
     EntryWalk(const EntryWalk &) = delete;
     EntryWalk &operator=(const EntryWalk &) = delete;

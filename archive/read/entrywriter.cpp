@@ -6,6 +6,8 @@
 #include "system/pathstate.h"
 #include "system/positionedread.h"
 
+#include <algorithm>
+
 namespace {
 
 bool fail(EntryOutcome &out, int code, const QString &detail, const QString &subject = QString())
@@ -32,6 +34,17 @@ EntryWriter::EntryWriter(const Ba2Archive &archive, const QString &outputDir, co
 uint64_t EntryWriter::bytesOf(size_t pos) const
 {
     return m_archive.decodedSize(m_selection[pos]);
+}
+
+uint64_t EntryWriter::largestBufferNeed() const
+{
+    uint64_t largest = 0;
+    for (const uint32_t index : m_selection) {
+        const int count = m_archive.itemCount(index);
+        for (int k = 0; k < count; ++k)
+            largest = std::max(largest, bufferNeed(m_archive.item(index, k)));
+    }
+    return largest;
 }
 
 void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out)

@@ -33,6 +33,9 @@ public:
     // The decoded bytes of the entry at position pos (its DDS header left out).
     uint64_t bytesOf(size_t pos) const;
 
+    // What the work buffers need for the run's largest item (bufferNeed).
+    uint64_t largestBufferNeed() const;
+
     // Whether the archive can be read from any thread (at positions); where
     // it cannot, write() must only run on the thread that owns the file.
     bool readsFromAnyThread() const { return m_readHandle >= 0; }
