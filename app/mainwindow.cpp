@@ -66,6 +66,7 @@ void MainWindow::init()
     setUpGameCheck();
     setUpPreview();
     setUpButtonMenuItems();
+    setUpBrowser();
     assignMnemonics(ui->menubar);
     letCommandKeysThrough(this);
     showFocusRing(this);

@@ -21,6 +21,7 @@
 
 #include <vector>
 
+class BrowserWindow;
 class PreviewWindow;
 class QAction;
 class QByteArray;
@@ -93,6 +94,9 @@ public:
     static bool hasExtension(const QString &path, const QString &extension);
     void createArchive(const QString &archivePath);
     void loadCommandLinePath();
+    // The steps of Open Archive once its dialog has named path (File >
+    // Recent Archives takes them too).
+    void openArchiveFile(const QString &path);
     // The steps of Extract All (folder dialog, remembered folder, progress
     // dialog, result box, status-bar message) for the entries chosen, each
     // once in archive order; for every entry when chosen is null.
@@ -204,6 +208,11 @@ public:
     std::vector<uint32_t> m_unshownSelection;
     bool m_selectingByPattern = false;
     PreviewWindow *m_preview = nullptr;
+    // The browser (app/browsermenus.cpp): Display > Browser…, following
+    // each archive the window loads, and File > Recent Archives.
+    void setUpBrowser();
+    BrowserWindow *m_browser = nullptr;
+    QAction *m_browserAction = nullptr;
     QByteArray m_previewGeometry; // setting PreviewGeometry, written once the preview has been closed
 
 public slots:

@@ -8,6 +8,7 @@
 #include "qtprogress.h"
 #include "read/existingoutputs.h"
 #include "ui_mainwindow.h"
+#include "workflowhelpers.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -47,8 +48,8 @@ QString folderText(const QString &folder)
     return QDir::toNativeSeparators(f);
 }
 
-// Asked once before anything is written when output files exist already:
-// Replace All, Skip Existing or Cancel. False when cancelled.
+} // namespace
+
 bool chooseForExisting(QWidget *window, const QString &command, uint64_t existing, const QString &folder,
                        ExtractOptions &options)
 {
@@ -68,6 +69,8 @@ bool chooseForExisting(QWidget *window, const QString &command, uint64_t existin
         return false;
     return true;
 }
+
+namespace {
 
 // What the runs of one command did, added up.
 struct Totals {

@@ -239,7 +239,11 @@ void MainWindow::on_pushButton_File_clicked()
         return;
     m_openArchiveDir = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     saveSettings();
+    openArchiveFile(path);
+}
 
+void MainWindow::openArchiveFile(const QString &path)
+{
     // Open Archive opens archives only: anything else is refused with a word
     // instead of going into the loose-file list unseen.
     if (QFileInfo(path).isDir() || !isArchiveFile(path)) {

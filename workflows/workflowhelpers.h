@@ -10,9 +10,18 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
+struct ExtractOptions;
 struct PathRecord;
+class QWidget;
+
+// Asked once before anything is written when output files exist already:
+// Replace All, Skip Existing or Cancel; the answer goes into options. False
+// when cancelled. Extract All, Extract Selected and the browser ask it.
+bool chooseForExisting(QWidget *window, const QString &command, uint64_t existing, const QString &folder,
+                       ExtractOptions &options);
 
 // The list's line for the loose file numbered number (from 1): "1,234:
 // meshes/a.nif", its number grouped in threes and its archive name.

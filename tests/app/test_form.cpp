@@ -264,7 +264,8 @@ private slots:
         QTest::addColumn<QString>("parentName");
         QTest::addColumn<QStringList>("contents");
         QTest::newRow("menuFile") << "File"
-                                  << "menubar" << QStringList{"action_Pack_for_Game", "-", "action_Exit"};
+                                  << "menubar"
+                                  << QStringList{">menuRecent_Archives", "action_Pack_for_Game", "-", "action_Exit"};
         QTest::newRow("menuEdit") << "Edit"
                                   << "menubar" << QStringList{"action_Select_Entries", "action_Clear_List"};
         QTest::newRow("menuArchive") << "Archive"
@@ -278,7 +279,8 @@ private slots:
                                                     "-",
                                                     "action_Settings"};
         QTest::newRow("menuDisplay") << "Display"
-                                     << "menubar" << QStringList{">menuList_View", ">menuTheme"};
+                                     << "menubar"
+                                     << QStringList{">menuList_View", ">menuTheme", "-", "action_Browser"};
         QTest::newRow("menuList_View") << "List View"
                                        << "menuDisplay"
                                        << QStringList{"action_Full", "action_1000_Items", "action_NotShown"};

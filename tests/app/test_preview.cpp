@@ -387,7 +387,8 @@ private slots:
             QTRY_COMPARE(w->m_preview->size(), QSize(500, 333));
             w->m_preview->close();
             QVERIFY(env.iniBytes().contains("PreviewGeometry=@ByteArray("));
-            QCOMPARE(QSettings(env.iniPath(), QSettings::IniFormat).allKeys().size(), 16);
+            // The window's sixteen and RecentArchives, each once.
+            QCOMPARE(QSettings(env.iniPath(), QSettings::IniFormat).allKeys().size(), 17);
         }
         auto w = openArchive(b);
         QVERIFY(w);

@@ -1,0 +1,596 @@
+#include "browsermodel.h"
+
+#include "codec/itemdecode.h"
+#include "format/ddsheader.h"
+#include "format/dxgiformats.h"
+#include "format/entrynametext.h"
+#include "read/ba2archive.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace {
+
+const char *nameOf(const Ba2FileEntry &e)
+{
+    return e.name ? e.name : "";
+}
+
+// The name's last part, after its last "/".
+const char *filePart(const char *name)
+{
+    const char *slash = std::strrchr(name, '/');
+    return slash ? slash + 1 : name;
+}
+
+// The folder part's length (0 for a name without "/").
+size_t folderLength(const char *name)
+{
+    const char *slash = std::strrchr(name, '/');
+    return slash ? size_t(slash - name) : 0;
+}
+
+inline unsigned char fold(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+// Compares n1 bytes at a with n2 at b ignoring ASCII letter case.
+int foldedCompare(const char *a, size_t n1, const char *b, size_t n2)
+{
+    const size_t n = std::min(n1, n2);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = fold(uchar(a[i]));
+        const unsigned char y = fold(uchar(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+}
+
+// The first eight bytes folded, as a number that sorts as they do.
+uint64_t foldedPrefix(const char *s, size_t n)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (i < n ? fold(uchar(s[i])) : 0u);
+    return key;
+}
+
+// The place of each DXGI format's name in alphabetical order; formats
+// without a name after every named one.
+const std::array<uint16_t, 256> &formatRanks()
+{
+    static const std::array<uint16_t, 256> ranks = [] {
+        std::array<uint16_t, 256> order{};
+        std::iota(order.begin(), order.end(), uint16_t(0));
+        std::sort(order.begin(), order.end(), [](uint16_t a, uint16_t b) {
+            const char *x = dxgiFormatInfo(a).name;
+            const char *y = dxgiFormatInfo(b).name;
+            if (!x || !y)
+                return (x != nullptr) > (y != nullptr) || (!x && !y && a < b);
+            const int c = std::strcmp(x, y);
+            return c != 0 ? c < 0 : a < b;
+        });
+        std::array<uint16_t, 256> r{};
+        for (size_t i = 0; i < order.size(); ++i)
+            r[order[i]] = uint16_t(i);
+        return r;
+    }();
+    return ranks;
+}
+
+QString formatText(uint8_t format)
+{
+    const char *name = dxgiFormatInfo(format).name;
+    return name ? QString::fromLatin1(name) : QStringLiteral("DXGI format %1").arg(format);
+}
+
+uint64_t doubleKey(double d)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits); // non-negative doubles order as their bits
+    return bits;
+}
+
+} // namespace
+
+BrowserModel::BrowserModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    rebuild();
+}
+
+BrowserModel::~BrowserModel() = default;
+
+bool BrowserModel::addArchive(const QString &path, QString *error)
+{
+    QStringList errors;
+    addArchives({path}, &errors);
+    if (error)
+        *error = errors.value(0);
+    return errors.isEmpty();
+}
+
+int BrowserModel::addArchives(const QStringList &paths, QStringList *errors)
+{
+    int added = 0;
+    for (const QString &path : paths) {
+        const QString canonical = QFileInfo(path).absoluteFilePath();
+        if (std::any_of(m_archives.begin(), m_archives.end(),
+                        [&](const BrowserArchive &a) { return a.path == canonical; }))
+            continue;
+        if (m_archives.size() >= 0xFFFF) {
+            if (errors)
+                errors->append(QFileInfo(path).fileName() + QStringLiteral(": too many archives open"));
+            continue;
+        }
+        auto archive = std::make_shared<Ba2Archive>();
+        if (!archive->readArchive(path, ProgressHooks())) {
+            if (errors)
+                errors->append(QFileInfo(path).fileName() + QStringLiteral(": ") + archive->readError);
+            continue;
+        }
+        m_archives.push_back({canonical, QFileInfo(path).fileName(), std::move(archive)});
+        ++added;
+    }
+    if (added > 0) {
+        beginResetModel();
+        rebuild();
+        endResetModel();
+        emit archivesChanged();
+    }
+    return added;
+}
+
+void BrowserModel::clear()
+{
+    beginResetModel();
+    m_archives.clear();
+    rebuild();
+    endResetModel();
+    emit archivesChanged();
+}
+
+void BrowserModel::rebuild()
+{
+    size_t total = 0;
+    for (const BrowserArchive &a : m_archives)
+        total += a.archive->fileCount;
+    auto rows = std::make_shared<std::vector<BrowserRow>>();
+    rows->reserve(total);
+    for (size_t a = 0; a < m_archives.size(); ++a) {
+        for (uint32_t i = 0; i < m_archives[a].archive->fileCount; ++i)
+            rows->push_back({i, uint16_t(a), 0});
+    }
+    m_rows = rows;
+    m_conflictOf.clear();
+    m_conflictGroups.clear();
+    if (m_archives.size() > 1)
+        markConflicts();
+    auto order = std::make_shared<std::vector<uint32_t>>(total);
+    std::iota(order->begin(), order->end(), 0u);
+    m_order = order;
+    sortRows(*order);
+    m_shown.clear();
+    m_filtered = false;
+    ++m_generation;
+}
+
+// Rows of the same name, letter case ignored, in different archives: all
+// rows sorted by name, then each run of equal names with more than one
+// archive is a group.
+void BrowserModel::markConflicts()
+{
+    auto &rows = const_cast<std::vector<BrowserRow> &>(*m_rows);
+    std::vector<std::pair<uint64_t, uint32_t>> keyed(rows.size());
+    std::vector<uint16_t> lengths(rows.size());
+    for (uint32_t r = 0; r < rows.size(); ++r) {
+        const char *n = nameOf(archiveOf(rows[r]).entries[rows[r].entry]);
+        const size_t len = std::strlen(n);
+        lengths[r] = uint16_t(std::min<size_t>(len, 0xFFFF));
+        keyed[r] = {foldedPrefix(n, len), r};
+    }
+    auto nameCompare = [&](uint32_t a, uint32_t b) {
+        return foldedCompare(nameOf(archiveOf(rows[a]).entries[rows[a].entry]), lengths[a],
+                             nameOf(archiveOf(rows[b]).entries[rows[b].entry]), lengths[b]);
+    };
+    std::sort(keyed.begin(), keyed.end(), [&](const auto &x, const auto &y) {
+        if (x.first != y.first)
+            return x.first < y.first;
+        const int c = nameCompare(x.second, y.second);
+        return c != 0 ? c < 0 : x.second < y.second;
+    });
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].first == keyed[i].first && nameCompare(keyed[i].second, keyed[j].second) == 0)
+            ++j;
+        if (j - i > 1 && rows[keyed[i].second].archive != rows[keyed[j - 1].second].archive) {
+            std::vector<uint32_t> group;
+            for (size_t k = i; k < j; ++k)
+                group.push_back(keyed[k].second); // row numbers: load order
+            for (size_t k = 0; k < group.size(); ++k) {
+                if (k + 1 < group.size())
+                    rows[group[k]].flags |= BrowserRow::kOverridden;
+                if (k > 0)
+                    rows[group[k]].flags |= BrowserRow::kOverrides;
+                m_conflictOf.push_back({group[k], uint32_t(m_conflictGroups.size())});
+            }
+            m_conflictGroups.push_back(std::move(group));
+        }
+        i = j;
+    }
+    std::sort(m_conflictOf.begin(), m_conflictOf.end());
+}
+
+uint64_t BrowserModel::sizeOf(const BrowserRow &row) const
+{
+    const Ba2Archive &a = archiveOf(row);
+    uint64_t size = a.decodedSize(row.entry);
+    if (a.isTexture)
+        size += dxgiFormatInfo(a.entries[row.entry].dxgiFormat).legacyHeader ? kDdsHeaderSize : kDdsHeaderDx10Size;
+    return size;
+}
+
+uint64_t BrowserModel::packedOf(const BrowserRow &row) const
+{
+    const Ba2Archive &a = archiveOf(row);
+    uint64_t packed = 0;
+    for (int k = 0; k < a.itemCount(row.entry); ++k)
+        packed += storedSize(a.item(row.entry, k));
+    return packed;
+}
+
+void BrowserModel::sortRows(std::vector<uint32_t> &list) const
+{
+    if (m_sortColumn < 0 || m_sortColumn >= ColumnCount) {
+        std::sort(list.begin(), list.end());
+        return;
+    }
+    const std::vector<BrowserRow> &rows = *m_rows;
+    const int column = m_sortColumn;
+    const auto &ranks = formatRanks();
+    auto keyOf = [&](uint32_t r) -> uint64_t {
+        const BrowserRow &row = rows[r];
+        const Ba2Archive &a = archiveOf(row);
+        const Ba2FileEntry &e = a.entries[row.entry];
+        switch (column) {
+        case Name: {
+            const char *f = filePart(nameOf(e));
+            return foldedPrefix(f, std::strlen(f));
+        }
+        case Folder:
+            return foldedPrefix(nameOf(e), folderLength(nameOf(e)));
+        case Size:
+            return sizeOf(row);
+        case Packed:
+            return packedOf(row);
+        case Ratio: {
+            const uint64_t size = a.decodedSize(row.entry);
+            return doubleKey(size ? double(packedOf(row)) / double(size) : 0.0);
+        }
+        case Format:
+            return a.isTexture ? 1u + ranks[e.dxgiFormat] : 0u;
+        case Dimensions:
+            return a.isTexture ? (uint64_t(e.width) * e.height << 16) | e.width : 0u;
+        case Mips:
+            return a.isTexture ? e.mipCount : 0u;
+        default:
+            return row.archive;
+        }
+    };
+    std::vector<std::pair<uint64_t, uint32_t>> keyed(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        keyed[i] = {keyOf(list[i]), list[i]};
+    const bool byText = column == Name || column == Folder;
+    auto textCompare = [&](uint32_t x, uint32_t y) {
+        const char *nx = nameOf(archiveOf(rows[x]).entries[rows[x].entry]);
+        const char *ny = nameOf(archiveOf(rows[y]).entries[rows[y].entry]);
+        const char *fx = filePart(nx), *fy = filePart(ny);
+        const int byName = foldedCompare(fx, std::strlen(fx), fy, std::strlen(fy));
+        const int byFolder = foldedCompare(nx, folderLength(nx), ny, folderLength(ny));
+        return column == Name ? (byName ? byName : byFolder) : (byFolder ? byFolder : byName);
+    };
+    std::sort(keyed.begin(), keyed.end(), [&](const auto &x, const auto &y) {
+        if (x.first != y.first)
+            return x.first < y.first;
+        if (byText) {
+            const int c = textCompare(x.second, y.second);
+            if (c != 0)
+                return c < 0;
+        }
+        return x.second < y.second;
+    });
+    if (m_sortOrder == Qt::DescendingOrder)
+        std::reverse(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = keyed[i].second;
+}
+
+void BrowserModel::sort(int column, Qt::SortOrder order)
+{
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<uint32_t> keptRows;
+    keptRows.reserve(size_t(before.size()));
+    for (const QModelIndex &i : before)
+        keptRows.push_back(lineRow(i.row()));
+
+    m_sortColumn = column;
+    m_sortOrder = order;
+    auto sorted = std::make_shared<std::vector<uint32_t>>(*m_order);
+    sortRows(*sorted);
+    m_order = sorted;
+    if (m_filtered)
+        sortRows(m_shown);
+    ++m_generation;
+
+    if (!before.isEmpty()) {
+        const std::vector<uint32_t> &lines = m_filtered ? m_shown : *m_order;
+        std::unordered_map<uint32_t, int> lineOf;
+        lineOf.reserve(keptRows.size());
+        for (uint32_t r : keptRows)
+            lineOf.emplace(r, -1);
+        for (size_t l = 0; l < lines.size(); ++l) {
+            auto it = lineOf.find(lines[l]);
+            if (it != lineOf.end())
+                it->second = int(l);
+        }
+        QModelIndexList after;
+        for (int k = 0; k < before.size(); ++k)
+            after.append(index(lineOf[keptRows[size_t(k)]], before[k].column()));
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void BrowserModel::setShown(std::vector<uint32_t> rows, uint64_t generation)
+{
+    if (generation != m_generation)
+        sortRows(rows);
+    beginResetModel();
+    m_shown = std::move(rows);
+    m_filtered = true;
+    endResetModel();
+}
+
+void BrowserModel::showAll()
+{
+    if (!m_filtered)
+        return;
+    beginResetModel();
+    m_shown.clear();
+    m_shown.shrink_to_fit();
+    m_filtered = false;
+    endResetModel();
+}
+
+BrowserSnapshot BrowserModel::snapshot() const
+{
+    BrowserSnapshot s;
+    s.rows = m_rows;
+    s.order = m_order;
+    for (const BrowserArchive &a : m_archives)
+        s.archives.push_back(a.archive);
+    s.generation = m_generation;
+    return s;
+}
+
+const BrowserRow &BrowserModel::rowAt(int line) const
+{
+    return (*m_rows)[lineRow(line)];
+}
+
+QString BrowserModel::fullName(int line) const
+{
+    const BrowserRow &row = rowAt(line);
+    return entryNameText(archiveOf(row).entries[row.entry].name);
+}
+
+std::vector<std::vector<uint32_t>> BrowserModel::entriesOf(const QModelIndexList &lines, bool winnersOnly) const
+{
+    std::vector<uint32_t> chosen;
+    for (const QModelIndex &i : lines) {
+        if (i.isValid() && i.model() == this && i.row() < rowCount())
+            chosen.push_back(lineRow(i.row()));
+    }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    std::vector<std::vector<uint32_t>> out(m_archives.size());
+    for (uint32_t r : chosen) {
+        const BrowserRow &row = (*m_rows)[r];
+        if (winnersOnly && (row.flags & BrowserRow::kOverridden)) {
+            // Left out when a later row of its group is chosen too.
+            auto it = std::lower_bound(m_conflictOf.begin(), m_conflictOf.end(), std::make_pair(r, 0u));
+            const std::vector<uint32_t> &group = m_conflictGroups[it->second];
+            const bool beaten = std::any_of(group.begin(), group.end(), [&](uint32_t other) {
+                return other > r && std::binary_search(chosen.begin(), chosen.end(), other);
+            });
+            if (beaten)
+                continue;
+        }
+        out[row.archive].push_back(row.entry);
+    }
+    return out;
+}
+
+int BrowserModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(m_filtered ? m_shown.size() : m_order->size());
+}
+
+int BrowserModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString BrowserModel::sizeText(uint64_t bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+    static const char *const units[] = {"KiB", "MiB", "GiB", "TiB"};
+    double v = double(bytes) / 1024.0;
+    int u = 0;
+    while (v >= 1024.0 && u < 3) {
+        v /= 1024.0;
+        ++u;
+    }
+    return QStringLiteral("%1 %2").arg(v, 0, 'f', 1).arg(QLatin1String(units[u]));
+}
+
+QString BrowserModel::archiveText(uint32_t r) const
+{
+    const BrowserRow &row = (*m_rows)[r];
+    const QString own = m_archives[row.archive].fileName;
+    if (!(row.flags & (BrowserRow::kOverridden | BrowserRow::kOverrides)))
+        return own;
+    auto it = std::lower_bound(m_conflictOf.begin(), m_conflictOf.end(), std::make_pair(r, 0u));
+    const std::vector<uint32_t> &group = m_conflictGroups[it->second];
+    if (row.flags & BrowserRow::kOverridden)
+        return own + QStringLiteral(" (overridden by %1)").arg(m_archives[(*m_rows)[group.back()].archive].fileName);
+    QStringList others;
+    for (uint32_t g : group) {
+        if (g != r)
+            others.append(m_archives[(*m_rows)[g].archive].fileName);
+    }
+    return own + QStringLiteral(" (wins over %1)").arg(others.join(QStringLiteral(", ")));
+}
+
+QVariant BrowserModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
+        return {};
+    const uint32_t r = lineRow(index.row());
+    const BrowserRow &row = (*m_rows)[r];
+    const Ba2Archive &a = archiveOf(row);
+    const Ba2FileEntry &e = a.entries[row.entry];
+    const char *name = nameOf(e);
+    if (role == kFullNameRole)
+        return entryNameText(name);
+    if (role == Qt::TextAlignmentRole) {
+        const int c = index.column();
+        if (c == Size || c == Packed || c == Ratio || c == Mips || c == Dimensions)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case Size:
+            return QStringLiteral("%1 bytes").arg(sizeOf(row));
+        case Packed:
+            return QStringLiteral("%1 bytes").arg(packedOf(row));
+        case ArchiveName:
+            return m_archives[row.archive].path;
+        default:
+            return entryNameText(name);
+        }
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Name: {
+        const QString text = entryNameText(filePart(name));
+        return row.flags & BrowserRow::kOverridden ? text + QStringLiteral(" \u2020") : text; // † overridden
+    }
+    case Folder:
+        return entryNameText(name, int(folderLength(name)));
+    case Size:
+        return sizeText(sizeOf(row));
+    case Packed:
+        return sizeText(packedOf(row));
+    case Ratio: {
+        // Of the entry's data: a texture's DDS header is not stored.
+        const uint64_t size = a.decodedSize(row.entry);
+        return size ? QStringLiteral("%1%").arg(100.0 * double(packedOf(row)) / double(size), 0, 'f', 1)
+                    : QStringLiteral("-");
+    }
+    case Format:
+        return a.isTexture ? formatText(e.dxgiFormat) : QString();
+    case Dimensions:
+        return a.isTexture ? QStringLiteral("%1 \u00d7 %2").arg(e.width).arg(e.height) : QString();
+    case Mips:
+        return a.isTexture ? QVariant(int(e.mipCount)) : QVariant(QString());
+    case ArchiveName:
+        return archiveText(r);
+    default:
+        return {};
+    }
+}
+
+QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char *const titles[] = {"Name", "Folder", "Size", "Packed", "Ratio",
+                                         "Format", "Width \u00d7 Height", "Mips", "Archive"};
+    return QString::fromUtf8(titles[section]);
+}
+
+Qt::ItemFlags BrowserModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QStringList BrowserModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+Qt::DropActions BrowserModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
+}
+
+QString BrowserModel::dragFolder() const
+{
+    return m_dragDir ? m_dragDir->path() : QString();
+}
+
+QMimeData *BrowserModel::mimeData(const QModelIndexList &indexes) const
+{
+    const std::vector<std::vector<uint32_t>> chosen = entriesOf(indexes, true);
+    m_dragDir.reset();
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid())
+        return nullptr;
+    const QString folder = dir->path() + QLatin1Char('/');
+    QList<QUrl> urls;
+    QStringList tops;
+    for (size_t a = 0; a < chosen.size(); ++a) {
+        if (chosen[a].empty())
+            continue;
+        Ba2Archive &archive = *m_archives[a].archive;
+        ExtractOptions options;
+        options.existing = ExtractOptions::Existing::Replace;
+        options.keepGoing = true;
+        archive.extractEntries(folder, chosen[a], ProgressHooks(), options);
+        // The files as dropped: each entry's file, without the folders of
+        // its name, so that the drop target gets what was dragged.
+        for (uint32_t i : chosen[a]) {
+            const QString path = folder + entryNameText(archive.entries[i].name);
+            if (QFileInfo(path).isFile() && !tops.contains(path)) {
+                tops.append(path);
+                urls.append(QUrl::fromLocalFile(path));
+            }
+        }
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    m_dragDir = std::move(dir);
+    return mime;
+}

@@ -1,0 +1,446 @@
+#include "browserwindow.h"
+
+#include "browsertree.h"
+#include "commanddialog.h"
+#include "dialogseam.h"
+#include "format/extractresult.h"
+#include "format/gameloading.h"
+#include "previewwindow.h"
+#include "qtprogress.h"
+#include "read/ba2archive.h"
+#include "read/datafolder.h"
+#include "read/existingoutputs.h"
+#include "recentarchives.h"
+#include "workflowhelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kGeometryKey = QStringLiteral("BrowserGeometry");
+const QString kColumnsKey = QStringLiteral("BrowserColumns");
+const QString kTreeKey = QStringLiteral("BrowserFolderTree");
+
+bool isArchivePath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".ba2"), Qt::CaseInsensitive) && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+BrowserWindow::BrowserWindow(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m_iniPath(iniPath)
+{
+    setObjectName(QStringLiteral("BrowserWindow"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
+    m_pool.setMaxThreadCount(1);
+
+    model = new BrowserModel(this);
+    table = new BrowserTable;
+    table->setModel(model);
+    // Load order until a column is clicked.
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+    table->horizontalHeader()->setSectionsMovable(true);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setDragEnabled(true);
+    table->setDragDropMode(QAbstractItemView::DragOnly);
+    table->setDefaultDropAction(Qt::CopyAction);
+    table->setWordWrap(false);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->setColumnWidth(BrowserModel::Name, 240);
+    table->setColumnWidth(BrowserModel::Folder, 220);
+
+    filterField = new QLineEdit;
+    filterField->setPlaceholderText(QStringLiteral("Filter: part of a name, or a pattern such as *.dds"));
+    filterField->setClearButtonEnabled(true);
+    count = new QLabel;
+    tree = new BrowserTree;
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(filterField, 1);
+    top->addWidget(count);
+    splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(tree);
+    splitter->addWidget(table);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 800});
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->addLayout(top);
+    layout->addWidget(splitter, 1);
+    setCentralWidget(central);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    addArchiveAction = file->addAction(QStringLiteral("&Add Archive\u2026"), this, &BrowserWindow::chooseArchivesToAdd);
+    file->addAction(QStringLiteral("Add &Data Folder\u2026"), this, &BrowserWindow::chooseDataFolder);
+    recentMenu = file->addMenu(QStringLiteral("&Recent Archives"));
+    fillRecentArchivesMenu(recentMenu, [this] { return m_iniPath; }, [this](const QString &path) { addArchives({path}); });
+    file->addAction(QStringLiteral("C&lose All"), model, &BrowserModel::clear);
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Close"), this, &QWidget::close, QKeySequence::Close);
+
+    QMenu *entries = menuBar()->addMenu(QStringLiteral("&Entries"));
+    extractAction = entries->addAction(QStringLiteral("&Extract Selected\u2026"), this, &BrowserWindow::extractSelected);
+    extractAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    previewAction = entries->addAction(QStringLiteral("&Preview"), this, &BrowserWindow::previewCurrent);
+    previewAction->setShortcut(QKeySequence(Qt::Key_Space));
+    previewAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    table->addAction(previewAction);
+    copyNamesAction = entries->addAction(QStringLiteral("&Copy Names"), this, &BrowserWindow::copyNames);
+    copyNamesAction->setShortcut(QKeySequence::Copy);
+    copyNamesAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    table->addAction(copyNamesAction);
+    entries->addSeparator();
+    entries->addAction(QStringLiteral("&Find"), filterField, qOverload<>(&QWidget::setFocus), QKeySequence::Find);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    treeAction = view->addAction(QStringLiteral("&Folder Tree"));
+    treeAction->setCheckable(true);
+    treeAction->setChecked(true);
+    connect(treeAction, &QAction::toggled, this, [this](bool on) {
+        tree->setVisible(on);
+        if (on && m_treeDirty) {
+            tree->setFolders(browserFolders(model->snapshot()));
+            m_treeDirty = false;
+        }
+        if (!on && !tree->chosenFolder().isEmpty())
+            tree->setCurrentItem(tree->topLevelItem(0));
+        applyFilter();
+    });
+
+    table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    table->addAction(extractAction);
+
+    connect(filterField, &QLineEdit::textChanged, this, &BrowserWindow::applyFilter);
+    connect(tree, &BrowserTree::folderChosen, this, &BrowserWindow::applyFilter);
+    connect(model, &BrowserModel::archivesChanged, this, [this] {
+        m_treeDirty = true;
+        refresh();
+        if (!filterField->text().trimmed().isEmpty() || !tree->chosenFolder().isEmpty())
+            applyFilter();
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, &BrowserWindow::updateCount);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BrowserWindow::updateActions);
+    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (preview && preview->isVisible() && current.isValid())
+                    showPreviewOf(current.row());
+            });
+    connect(table, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { showPreviewOf(i.row()); });
+
+    resize(1100, 650);
+    restoreLayout();
+    refresh();
+}
+
+BrowserWindow::~BrowserWindow()
+{
+    // A filter still running posts its result to this window: wait for it
+    // before the window goes.
+    m_pool.waitForDone();
+}
+
+int BrowserWindow::openArchives(const QStringList &paths)
+{
+    if (model->archiveCount() > 0)
+        model->clear();
+    return addArchives(paths);
+}
+
+int BrowserWindow::addArchives(const QStringList &paths)
+{
+    QStringList errors;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int added = model->addArchives(paths, &errors);
+    QApplication::restoreOverrideCursor();
+    for (const QString &path : paths) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        for (int a = 0; a < model->archiveCount(); ++a) {
+            if (model->archiveAt(a).path == absolute)
+                noteRecentArchive(m_iniPath, path);
+        }
+    }
+    reportUnread(errors);
+    return added;
+}
+
+int BrowserWindow::addDataFolder(const QString &folder)
+{
+    QStringList names;
+    QString why;
+    if (!dataFolderArchiveOrder(folder, dataFolderRules(Game::Fallout4), nullptr, names, &why)) {
+        runResultBox({BoxIcon::Warning, QStringLiteral("Add Data Folder"), why});
+        return 0;
+    }
+    QStringList paths;
+    for (const QString &name : names)
+        paths.append(folder + QLatin1Char('/') + name);
+    if (paths.isEmpty()) {
+        runResultBox({BoxIcon::Information, QStringLiteral("Add Data Folder"),
+                      QStringLiteral("The folder holds no archive:\n") + folder});
+        return 0;
+    }
+    QStringList errors;
+    const int added = model->addArchives(paths, &errors);
+    reportUnread(errors);
+    return added;
+}
+
+void BrowserWindow::reportUnread(const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return;
+    runResultBox({BoxIcon::Warning, QStringLiteral("BA2 Error."), errors.join(QLatin1Char('\n'))});
+}
+
+void BrowserWindow::chooseArchivesToAdd()
+{
+    const QString path = dialogSeam().getOpenFileName(this, QStringLiteral("Add Archive"), QString(),
+                                                      QStringLiteral("BA2 Archive (*.ba2)"));
+    if (!path.isEmpty())
+        addArchives({path});
+}
+
+void BrowserWindow::chooseDataFolder()
+{
+    const QString folder = dialogSeam().getExistingDirectory(this, QStringLiteral("Add Data Folder"), QString(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        addDataFolder(folder);
+}
+
+void BrowserWindow::applyFilter()
+{
+    BrowserFilter filter;
+    QString error;
+    const QString folder = !tree->isHidden() ? tree->chosenFolder() : QString();
+    const uint64_t run = ++m_filterRun;
+    if (!compileBrowserFilter(filterField->text(), folder, filter, &error)) {
+        filterField->setToolTip(error);
+        filterField->setStyleSheet(QStringLiteral("color: #c03030;"));
+        return;
+    }
+    filterField->setToolTip(QString());
+    filterField->setStyleSheet(QString());
+    if (filter.any) {
+        model->showAll();
+        updateCount();
+        emit filterApplied();
+        return;
+    }
+    BrowserSnapshot snapshot = model->snapshot();
+    if (model->totalRows() < asyncRows) {
+        model->setShown(filterRows(snapshot, filter), snapshot.generation);
+        updateCount();
+        emit filterApplied();
+        return;
+    }
+    count->setText(QStringLiteral("Filtering\u2026"));
+    m_pool.start([this, run, snapshot = std::move(snapshot), filter = std::move(filter)] {
+        std::vector<uint32_t> shown = filterRows(snapshot, filter);
+        const uint64_t generation = snapshot.generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, generation, shown = std::move(shown)]() mutable {
+                if (run != m_filterRun)
+                    return; // a later keystroke asked for another
+                model->setShown(std::move(shown), generation);
+                updateCount();
+                emit filterApplied();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BrowserWindow::refresh()
+{
+    const int n = model->archiveCount();
+    setWindowTitle(n == 0   ? QStringLiteral("Korvo Browser")
+                   : n == 1 ? model->archiveAt(0).fileName + QStringLiteral(" \u2013 Korvo Browser")
+                            : QStringLiteral("%1 archives \u2013 Korvo Browser").arg(n));
+    if (m_treeDirty && !tree->isHidden()) {
+        tree->setFolders(browserFolders(model->snapshot()));
+        m_treeDirty = false;
+    }
+    updateCount();
+    updateActions();
+}
+
+void BrowserWindow::updateCount()
+{
+    const QString all = QLocale::c().toString(qulonglong(model->totalRows()));
+    count->setText(model->filtered() ? QStringLiteral("%1 / %2 entries")
+                                           .arg(QLocale::c().toString(qulonglong(model->rowCount())), all)
+                                     : QStringLiteral("%1 entries").arg(all));
+}
+
+void BrowserWindow::updateActions()
+{
+    const bool any = table->selectionModel()->hasSelection();
+    extractAction->setEnabled(any);
+    copyNamesAction->setEnabled(any);
+    previewAction->setEnabled(model->rowCount() > 0);
+}
+
+void BrowserWindow::copyNames()
+{
+    QModelIndexList rows = table->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList names;
+    for (const QModelIndex &i : rows)
+        names.append(model->fullName(i.row()));
+    if (!names.isEmpty())
+        QGuiApplication::clipboard()->setText(names.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void BrowserWindow::previewCurrent()
+{
+    const QModelIndex current = table->currentIndex();
+    if (current.isValid())
+        showPreviewOf(current.row());
+}
+
+void BrowserWindow::showPreviewOf(int line)
+{
+    if (line < 0 || line >= model->rowCount())
+        return;
+    if (!preview) {
+        preview = new PreviewWindow(this);
+        preview->setWindowFlag(Qt::Window);
+    }
+    const BrowserRow &row = model->rowAt(line);
+    preview->showItem(previewArchiveEntry(model->archiveOf(row), row.entry, preview->rules()));
+    preview->show();
+    preview->raise();
+}
+
+void BrowserWindow::extractSelected()
+{
+    const QString command = QStringLiteral("Extract Selected");
+    // A name in several archives is written once, from the one that wins.
+    const std::vector<std::vector<uint32_t>> chosen = model->entriesOf(table->selectionModel()->selectedRows(), true);
+    if (std::all_of(chosen.begin(), chosen.end(), [](const std::vector<uint32_t> &c) { return c.empty(); }))
+        return;
+    QString folder = dialogSeam().getExistingDirectory(this, tr("Pick a folder to extract to"), QString(),
+                                                       QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty())
+        return;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    uint64_t existing = 0;
+    for (size_t a = 0; a < chosen.size(); ++a) {
+        if (!chosen[a].empty())
+            existing += countExistingOutputs(*model->archiveAt(int(a)).archive, folder, chosen[a]);
+    }
+    ExtractOptions options;
+    if (existing > 0 && !chooseForExisting(this, command, existing, folder, options))
+        return;
+
+    int result = extract::kComplete;
+    QString message;
+    uint64_t written = 0;
+    for (size_t a = 0; a < chosen.size() && result == extract::kComplete; ++a) {
+        if (chosen[a].empty())
+            continue;
+        Ba2Archive &archive = *model->archiveAt(int(a)).archive;
+        const auto dialog = makeCommandDialog(this, command);
+        ProgressHooks hooks = hooksForDialog(dialog.get());
+        hooks.showBox = nullptr;
+        result = archive.extractEntries(folder, chosen[a], hooks, options);
+        dialog->close();
+        written += archive.extractReport.written;
+        if (result != extract::kComplete)
+            message = model->archiveAt(int(a)).fileName + QStringLiteral(": ") + archive.extractMessage +
+                      (archive.extractDetail.isEmpty() ? QString() : QLatin1Char('\n') + archive.extractDetail);
+    }
+    ResultBox box;
+    box.text = command;
+    box.icon = result == extract::kComplete ? BoxIcon::Information : BoxIcon::Warning;
+    box.informativeText = result == extract::kComplete ? extractResultText(result) : message;
+    box.informativeText += QStringLiteral("\n%1 written.").arg(written == 1 ? QStringLiteral("1 file")
+                                                                            : QStringLiteral("%1 files").arg(written));
+    runResultBox(box);
+}
+
+void BrowserWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source() == table || !event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+}
+
+void BrowserWindow::dropEvent(QDropEvent *event)
+{
+    QStringList archives;
+    QStringList folders;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir())
+            folders.append(path);
+        else if (isArchivePath(path))
+            archives.append(path);
+    }
+    event->acceptProposedAction();
+    if (!archives.isEmpty())
+        addArchives(archives);
+    for (const QString &folder : folders)
+        addDataFolder(folder);
+}
+
+void BrowserWindow::saveLayout()
+{
+    if (m_iniPath.isEmpty())
+        return;
+    QSettings settings(m_iniPath, QSettings::IniFormat);
+    settings.setValue(kGeometryKey, saveGeometry());
+    settings.setValue(kColumnsKey, table->horizontalHeader()->saveState());
+    settings.setValue(kTreeKey, treeAction->isChecked() ? 1 : 0);
+    settings.sync();
+}
+
+void BrowserWindow::restoreLayout()
+{
+    if (m_iniPath.isEmpty())
+        return;
+    QSettings settings(m_iniPath, QSettings::IniFormat);
+    const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray columns = settings.value(kColumnsKey).toByteArray();
+    if (!columns.isEmpty())
+        table->horizontalHeader()->restoreState(columns);
+    treeAction->setChecked(settings.value(kTreeKey, 1).toInt() != 0);
+    tree->setVisible(treeAction->isChecked());
+}
+
+void BrowserWindow::closeEvent(QCloseEvent *event)
+{
+    saveLayout();
+    if (preview)
+        preview->close();
+    QMainWindow::closeEvent(event);
+}

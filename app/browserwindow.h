@@ -1,0 +1,92 @@
+// The browser: a resizable window of its own over the engine's entries of
+// one or more archives, as a sortable table (browsermodel.h) with a filter
+// field (browserfilter.h) and a folder tree (browsertree.h). Entries are
+// extracted, previewed, their names copied, or dragged out as files.
+// Its geometry, its columns and whether the tree shows are kept in the
+// settings file.
+#pragma once
+
+#include "browserfilter.h"
+#include "browsermodel.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTableView>
+
+class BrowserTree;
+class PreviewWindow;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+
+// The table. A drag takes the model's mime data: the entries extracted to
+// a temporary folder, which the next drag or the window's close removes.
+using BrowserTable = QTableView;
+
+class BrowserWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit BrowserWindow(const QString &iniPath, QWidget *parent = nullptr);
+    ~BrowserWindow() override;
+
+    // What the window shows: these archives (in load order) instead of
+    // those before, or added after them. Each archive added is noted among
+    // the recent ones. Returns how many were read; a box names those that
+    // were not.
+    int openArchives(const QStringList &paths);
+    int addArchives(const QStringList &paths);
+    // Every *.ba2 of a Data folder, in the order the game loads them.
+    int addDataFolder(const QString &folder);
+
+    // Runs the filter of the field and the tree; at or above asyncRows
+    // entries off the GUI thread, the table changing when it is done
+    // (filterApplied).
+    void applyFilter();
+    uint32_t asyncRows = 50000;
+
+    void extractSelected();
+    void previewCurrent();
+    void copyNames();
+
+    BrowserModel *model = nullptr;
+    BrowserTable *table = nullptr;
+    QLineEdit *filterField = nullptr;
+    QLabel *count = nullptr;
+    BrowserTree *tree = nullptr;
+    QSplitter *splitter = nullptr;
+    QAction *treeAction = nullptr;
+    QAction *addArchiveAction = nullptr;
+    QAction *extractAction = nullptr;
+    QAction *previewAction = nullptr;
+    QAction *copyNamesAction = nullptr;
+    QMenu *recentMenu = nullptr;
+    PreviewWindow *preview = nullptr;
+
+signals:
+    void filterApplied();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void chooseArchivesToAdd();
+    void chooseDataFolder();
+    void refresh(); // title, count, tree, actions
+    void updateCount();
+    void updateActions();
+    void reportUnread(const QStringList &errors);
+    void saveLayout();
+    void restoreLayout();
+    void showPreviewOf(int line);
+
+    QString m_iniPath;
+    QThreadPool m_pool; // the filter's one thread
+    uint64_t m_filterRun = 0;
+    bool m_treeDirty = true;
+};
