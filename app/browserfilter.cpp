@@ -3,7 +3,10 @@
 #include "format/entrynametext.h"
 #include "read/ba2archive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -114,11 +117,40 @@ std::vector<uint32_t> filterRows(const BrowserSnapshot &snapshot, const BrowserF
     if (!snapshot.rows || !snapshot.order)
         return shown;
     const std::vector<BrowserRow> &rows = *snapshot.rows;
-    for (uint32_t r : *snapshot.order) {
-        const BrowserRow &row = rows[r];
-        const Ba2Archive &a = *snapshot.archives[row.archive];
-        if (browserFilterAccepts(filter, a.entries[row.entry].name))
-            shown.push_back(r);
+    const std::vector<uint32_t> &order = *snapshot.order;
+    auto run = [&](size_t from, size_t to, std::vector<uint32_t> &out) {
+        // Patterns of its own: copies of a QRegularExpression share one
+        // compiled form behind a lock.
+        BrowserFilter own = filter;
+        for (QRegularExpression &p : own.patterns)
+            p = QRegularExpression(p.pattern(), p.patternOptions());
+        for (size_t i = from; i < to; ++i) {
+            const BrowserRow &row = rows[order[i]];
+            if (browserFilterAccepts(own, snapshot.archives[row.archive]->entries[row.entry].name))
+                out.push_back(order[i]);
+        }
+    };
+    // Large tables in slices on a few threads (a pattern turns each name
+    // into text and matches it: the slow case), joined in order.
+    constexpr size_t kSlice = 50000;
+    const size_t parts = std::min<size_t>(4, std::max<size_t>(1, order.size() / kSlice));
+    if (parts == 1) {
+        run(0, order.size(), shown);
+        return shown;
     }
+    std::vector<std::vector<uint32_t>> pieces(parts);
+    std::vector<std::thread> threads;
+    const size_t step = (order.size() + parts - 1) / parts;
+    for (size_t p = 1; p < parts; ++p)
+        threads.emplace_back(run, p * step, std::min(order.size(), (p + 1) * step), std::ref(pieces[p]));
+    run(0, std::min(order.size(), step), pieces[0]);
+    for (std::thread &t : threads)
+        t.join();
+    size_t total = 0;
+    for (const auto &piece : pieces)
+        total += piece.size();
+    shown.reserve(total);
+    for (const auto &piece : pieces)
+        shown.insert(shown.end(), piece.begin(), piece.end());
     return shown;
 }

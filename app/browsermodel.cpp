@@ -190,40 +190,45 @@ void BrowserModel::rebuild()
 void BrowserModel::markConflicts()
 {
     auto &rows = const_cast<std::vector<BrowserRow> &>(*m_rows);
+    // (hash of the folded name, row), sorted: equal names are neighbours,
+    // and a run of equal hashes is checked name by name.
     std::vector<std::pair<uint64_t, uint32_t>> keyed(rows.size());
-    std::vector<uint16_t> lengths(rows.size());
     for (uint32_t r = 0; r < rows.size(); ++r) {
-        const char *n = nameOf(archiveOf(rows[r]).entries[rows[r].entry]);
-        const size_t len = std::strlen(n);
-        lengths[r] = uint16_t(std::min<size_t>(len, 0xFFFF));
-        keyed[r] = {foldedPrefix(n, len), r};
+        uint64_t h = 1469598103934665603ull; // FNV-1a
+        for (const char *p = nameOf(archiveOf(rows[r]).entries[rows[r].entry]); *p; ++p)
+            h = (h ^ fold(uchar(*p))) * 1099511628211ull;
+        keyed[r] = {h, r};
     }
-    auto nameCompare = [&](uint32_t a, uint32_t b) {
-        return foldedCompare(nameOf(archiveOf(rows[a]).entries[rows[a].entry]), lengths[a],
-                             nameOf(archiveOf(rows[b]).entries[rows[b].entry]), lengths[b]);
+    std::sort(keyed.begin(), keyed.end());
+    auto sameName = [&](uint32_t a, uint32_t b) {
+        const char *x = nameOf(archiveOf(rows[a]).entries[rows[a].entry]);
+        const char *y = nameOf(archiveOf(rows[b]).entries[rows[b].entry]);
+        return foldedCompare(x, std::strlen(x), y, std::strlen(y)) == 0;
     };
-    std::sort(keyed.begin(), keyed.end(), [&](const auto &x, const auto &y) {
-        if (x.first != y.first)
-            return x.first < y.first;
-        const int c = nameCompare(x.second, y.second);
-        return c != 0 ? c < 0 : x.second < y.second;
-    });
     for (size_t i = 0; i < keyed.size();) {
         size_t j = i + 1;
-        while (j < keyed.size() && keyed[j].first == keyed[i].first && nameCompare(keyed[i].second, keyed[j].second) == 0)
+        while (j < keyed.size() && keyed[j].first == keyed[i].first)
             ++j;
-        if (j - i > 1 && rows[keyed[i].second].archive != rows[keyed[j - 1].second].archive) {
-            std::vector<uint32_t> group;
-            for (size_t k = i; k < j; ++k)
-                group.push_back(keyed[k].second); // row numbers: load order
-            for (size_t k = 0; k < group.size(); ++k) {
-                if (k + 1 < group.size())
-                    rows[group[k]].flags |= BrowserRow::kOverridden;
-                if (k > 0)
-                    rows[group[k]].flags |= BrowserRow::kOverrides;
-                m_conflictOf.push_back({group[k], uint32_t(m_conflictGroups.size())});
+        // Rows of one hash, in load order; those that share the first's
+        // name form its group, the rest are looked at again.
+        std::vector<uint32_t> pending;
+        for (size_t k = i; k < j; ++k)
+            pending.push_back(keyed[k].second);
+        while (pending.size() > 1) {
+            std::vector<uint32_t> group, rest;
+            for (uint32_t r : pending)
+                (sameName(pending.front(), r) ? group : rest).push_back(r);
+            if (group.size() > 1 && rows[group.front()].archive != rows[group.back()].archive) {
+                for (size_t k = 0; k < group.size(); ++k) {
+                    if (k + 1 < group.size())
+                        rows[group[k]].flags |= BrowserRow::kOverridden;
+                    if (k > 0)
+                        rows[group[k]].flags |= BrowserRow::kOverrides;
+                    m_conflictOf.push_back({group[k], uint32_t(m_conflictGroups.size())});
+                }
+                m_conflictGroups.push_back(std::move(group));
             }
-            m_conflictGroups.push_back(std::move(group));
+            pending = std::move(rest);
         }
         i = j;
     }
@@ -248,6 +253,28 @@ uint64_t BrowserModel::packedOf(const BrowserRow &row) const
     return packed;
 }
 
+namespace {
+
+// A row's place in a sort: five numbers compared in turn (for names, the
+// first 24 bytes of the name sorted by and 16 of the other part, letter
+// case folded), then for the rare rows that agree in all of them the two
+// parts whole.
+struct SortKey {
+    uint64_t k[5];
+    uint32_t row;
+    const char *name; // text columns: the whole name, its folder ending at fileOffset - 1
+    uint16_t fileOffset;
+    uint16_t length;
+};
+
+void prefixKey(uint64_t *k, int count, const char *s, size_t n)
+{
+    for (int i = 0; i < count; ++i)
+        k[i] = n > size_t(8 * i) ? foldedPrefix(s + 8 * i, n - size_t(8 * i)) : 0;
+}
+
+} // namespace
+
 void BrowserModel::sortRows(std::vector<uint32_t> &list) const
 {
     if (m_sortColumn < 0 || m_sortColumn >= ColumnCount) {
@@ -256,62 +283,82 @@ void BrowserModel::sortRows(std::vector<uint32_t> &list) const
     }
     const std::vector<BrowserRow> &rows = *m_rows;
     const int column = m_sortColumn;
+    const bool byText = column == Name || column == Folder;
     const auto &ranks = formatRanks();
-    auto keyOf = [&](uint32_t r) -> uint64_t {
-        const BrowserRow &row = rows[r];
+    std::vector<SortKey> keyed(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        SortKey &key = keyed[i];
+        std::fill(std::begin(key.k), std::end(key.k), 0);
+        key.row = list[i];
+        key.name = nullptr;
+        const BrowserRow &row = rows[key.row];
         const Ba2Archive &a = archiveOf(row);
         const Ba2FileEntry &e = a.entries[row.entry];
-        switch (column) {
-        case Name: {
-            const char *f = filePart(nameOf(e));
-            return foldedPrefix(f, std::strlen(f));
+        if (byText) {
+            const char *name = nameOf(e);
+            const size_t length = std::min<size_t>(std::strlen(name), 0xFFFF);
+            const size_t folder = folderLength(name);
+            const size_t file = folder ? folder + 1 : 0;
+            key.name = name;
+            key.length = uint16_t(length);
+            key.fileOffset = uint16_t(std::min<size_t>(file, length));
+            if (column == Name) {
+                prefixKey(key.k, 3, name + file, length - file);
+                prefixKey(key.k + 3, 2, name, folder);
+            } else {
+                prefixKey(key.k, 3, name, folder);
+                prefixKey(key.k + 3, 2, name + file, length - file);
+            }
+            continue;
         }
-        case Folder:
-            return foldedPrefix(nameOf(e), folderLength(nameOf(e)));
+        switch (column) {
         case Size:
-            return sizeOf(row);
+            key.k[0] = sizeOf(row);
+            break;
         case Packed:
-            return packedOf(row);
+            key.k[0] = packedOf(row);
+            break;
         case Ratio: {
             const uint64_t size = a.decodedSize(row.entry);
-            return doubleKey(size ? double(packedOf(row)) / double(size) : 0.0);
+            key.k[0] = doubleKey(size ? double(packedOf(row)) / double(size) : 0.0);
+            break;
         }
         case Format:
-            return a.isTexture ? 1u + ranks[e.dxgiFormat] : 0u;
+            key.k[0] = a.isTexture ? 1u + ranks[e.dxgiFormat] : 0u;
+            break;
         case Dimensions:
-            return a.isTexture ? (uint64_t(e.width) * e.height << 16) | e.width : 0u;
+            key.k[0] = a.isTexture ? (uint64_t(e.width) * e.height << 16) | e.width : 0u;
+            break;
         case Mips:
-            return a.isTexture ? e.mipCount : 0u;
+            key.k[0] = a.isTexture ? e.mipCount : 0u;
+            break;
         default:
-            return row.archive;
+            key.k[0] = row.archive;
         }
-    };
-    std::vector<std::pair<uint64_t, uint32_t>> keyed(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        keyed[i] = {keyOf(list[i]), list[i]};
-    const bool byText = column == Name || column == Folder;
-    auto textCompare = [&](uint32_t x, uint32_t y) {
-        const char *nx = nameOf(archiveOf(rows[x]).entries[rows[x].entry]);
-        const char *ny = nameOf(archiveOf(rows[y]).entries[rows[y].entry]);
-        const char *fx = filePart(nx), *fy = filePart(ny);
-        const int byName = foldedCompare(fx, std::strlen(fx), fy, std::strlen(fy));
-        const int byFolder = foldedCompare(nx, folderLength(nx), ny, folderLength(ny));
+    }
+    auto textCompare = [column](const SortKey &x, const SortKey &y) {
+        const int byName = foldedCompare(x.name + x.fileOffset, size_t(x.length - x.fileOffset),
+                                         y.name + y.fileOffset, size_t(y.length - y.fileOffset));
+        const int byFolder = foldedCompare(x.name, x.fileOffset ? x.fileOffset - 1u : 0u, y.name,
+                                           y.fileOffset ? y.fileOffset - 1u : 0u);
         return column == Name ? (byName ? byName : byFolder) : (byFolder ? byFolder : byName);
     };
-    std::sort(keyed.begin(), keyed.end(), [&](const auto &x, const auto &y) {
-        if (x.first != y.first)
-            return x.first < y.first;
+    std::sort(keyed.begin(), keyed.end(), [&](const SortKey &x, const SortKey &y) {
+        for (int k = 0; k < 5; ++k) {
+            if (x.k[k] != y.k[k])
+                return x.k[k] < y.k[k];
+        }
         if (byText) {
-            const int c = textCompare(x.second, y.second);
+            const int c = textCompare(x, y);
             if (c != 0)
                 return c < 0;
         }
-        return x.second < y.second;
+        return x.row < y.row;
     });
     if (m_sortOrder == Qt::DescendingOrder)
         std::reverse(keyed.begin(), keyed.end());
     for (size_t i = 0; i < list.size(); ++i)
-        list[i] = keyed[i].second;
+        list[i] = keyed[i].row;
 }
 
 void BrowserModel::sort(int column, Qt::SortOrder order)
@@ -372,6 +419,15 @@ void BrowserModel::showAll()
     m_shown.shrink_to_fit();
     m_filtered = false;
     endResetModel();
+}
+
+size_t BrowserModel::ownBytes() const
+{
+    size_t bytes = m_rows->capacity() * sizeof(BrowserRow) + m_order->capacity() * sizeof(uint32_t) +
+                   m_shown.capacity() * sizeof(uint32_t) + m_conflictOf.capacity() * sizeof(m_conflictOf[0]);
+    for (const auto &g : m_conflictGroups)
+        bytes += sizeof g + g.capacity() * sizeof(uint32_t);
+    return bytes;
 }
 
 BrowserSnapshot BrowserModel::snapshot() const

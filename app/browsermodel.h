@@ -66,6 +66,8 @@ public:
     const BrowserArchive &archiveAt(int i) const { return m_archives[size_t(i)]; }
     uint32_t totalRows() const { return uint32_t(m_rows ? m_rows->size() : 0); }
     bool filtered() const { return m_filtered; }
+    // The bytes the model keeps beside the engine's archives.
+    size_t ownBytes() const;
 
     // The rows to show, row numbers as the filter computed them over the
     // snapshot of generation; put in the current sort order when it has

@@ -1,0 +1,248 @@
+// The browser window at scale: opening an archive of a million entries
+// until its table is drawn, a keystroke in the filter over 200,000 entries,
+// sorting a million rows by each column, and the model's memory per entry
+// beyond the engine's, each beside its target.
+//
+//   bench_browser [--entries N] [--filter-entries N] [--runs N]
+//
+// Writes general archives of stored one-byte entries with names like
+// "meshes/armor/set012/piece_00123.nif" in a shuffled order (one in a
+// hundred not valid UTF-8), runs offscreen, and prints the best of --runs
+// (default 3) for each figure.
+#include "browserfilter.h"
+#include "browsermodel.h"
+#include "browserwindow.h"
+#include "read/ba2archive.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr double kOpenTarget = 1.0; // seconds, 1,000,000 entries, table drawn
+constexpr double kKeystrokeTarget = 0.05; // seconds, 200,000 entries
+constexpr double kSortTarget = 0.5; // seconds, 1,000,000 rows
+constexpr double kBytesPerEntryTarget = 100;
+
+void put32(QByteArray &b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char(v >> (8 * i)));
+}
+
+void put64(QByteArray &b, uint64_t v)
+{
+    put32(b, uint32_t(v));
+    put32(b, uint32_t(v >> 32));
+}
+
+bool writeArchive(const QString &path, int entries)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const uint64_t dataStart = 24 + uint64_t(entries) * 36;
+    QByteArray b("BTDX");
+    put32(b, 1);
+    b += "GNRL";
+    put32(b, uint32_t(entries));
+    put64(b, dataStart + uint64_t(entries));
+    for (int i = 0; i < entries; ++i) {
+        put32(b, uint32_t(i) * 2654435761u);
+        b += QByteArray("nif\0", 4);
+        put32(b, uint32_t(i / 1000));
+        put32(b, 0x00100100);
+        put64(b, dataStart + uint64_t(i));
+        put32(b, 0);
+        put32(b, 1 + uint32_t(i % 977)); // sizes to sort by; the data is the one byte repeated below
+        put32(b, 0xBAADF00D);
+    }
+    b.append(QByteArray(entries, 'x'));
+    for (int k = 0; k < entries; ++k) {
+        const int i = int((uint64_t(k) * 7919u) % uint64_t(entries)); // shuffled names
+        QByteArray name = "meshes/armor/set" + QByteArray::number(i / 1000).rightJustified(3, '0') + "/piece_" +
+                          QByteArray::number(i).rightJustified(7, '0') + ".nif";
+        if (i % 100 == 7)
+            name.replace("piece", "pi\xE9"
+                                  "ce");
+        b.append(char(name.size() & 0xFF)).append(char(name.size() >> 8));
+        b += name;
+    }
+    return f.write(b) == b.size() && f.flush();
+}
+
+// Resident memory now, in bytes (Linux), or -1.
+long long residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+void line(const char *what, double value, double target, const char *unit)
+{
+    std::printf("%-46s %10.3f %s  (target < %g %s) %s\n", what, value, unit, target, unit,
+                value < target ? "ok" : "OVER");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int entries = 1000000;
+    int filterEntries = 200000;
+    int runs = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--entries"))
+            entries = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--filter-entries"))
+            filterEntries = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+    }
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.ba2"));
+    const QString small = dir.filePath(QStringLiteral("filter.ba2"));
+    if (!dir.isValid() || !writeArchive(big, entries) || !writeArchive(small, filterEntries)) {
+        std::fprintf(stderr, "cannot write the archives\n");
+        return 1;
+    }
+    std::printf("bench_browser: %d entries (filter: %d), best of %d\n\n", entries, filterEntries, runs);
+
+    // Opening: the engine's read alone, then the window from the call to
+    // the table drawn.
+    double readBest = 1e9, openBest = 1e9;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        {
+            Ba2Archive a;
+            a.readArchive(big, ProgressHooks());
+            readBest = std::min(readBest, t.elapsed() / 1000.0);
+        }
+        BrowserWindow w(QString{});
+        w.treeAction->setChecked(false);
+        w.show();
+        QApplication::processEvents();
+        t.restart();
+        w.openArchives({big});
+        w.table->viewport()->repaint();
+        QApplication::processEvents();
+        openBest = std::min(openBest, t.elapsed() / 1000.0);
+    }
+    std::printf("%-46s %10.3f s\n", "engine's read of the archive alone", readBest);
+    line("open, table drawn (1,000,000)", openBest, kOpenTarget, "s");
+    {
+        BrowserWindow w(QString{});
+        w.treeAction->setChecked(true);
+        w.show();
+        QElapsedTimer t;
+        t.start();
+        w.openArchives({big});
+        w.table->viewport()->repaint();
+        QApplication::processEvents();
+        std::printf("%-46s %10.3f s\n", "open with the folder tree shown", t.elapsed() / 1000.0);
+    }
+
+    // A keystroke: what the filter thread computes, and the table taking it.
+    {
+        BrowserModel model;
+        model.addArchive(small);
+        const BrowserSnapshot s = model.snapshot();
+        const QStringList typed = {QStringLiteral("p"), QStringLiteral("pi"), QStringLiteral("piece_00012"),
+                                   QStringLiteral("SET01"), QStringLiteral("*set01?/*.nif")};
+        double worst = 0;
+        for (const QString &text : typed) {
+            double best = 1e9;
+            for (int r = 0; r < runs; ++r) {
+                QElapsedTimer t;
+                t.start();
+                BrowserFilter f;
+                compileBrowserFilter(text, QString(), f);
+                model.setShown(filterRows(s, f), s.generation);
+                best = std::min(best, t.elapsed() / 1000.0);
+            }
+            std::printf("  filter \"%s\": %d shown, %.4f s\n", qPrintable(text), model.rowCount(), best);
+            worst = std::max(worst, best);
+        }
+        line("keystroke in the filter, worst (200,000)", worst, kKeystrokeTarget, "s");
+
+        // Through the window, off the GUI thread: the keystroke to the table.
+        BrowserWindow w(QString{});
+        w.treeAction->setChecked(false);
+        w.openArchives({small});
+        w.asyncRows = 0;
+        QSignalSpy applied(&w, &BrowserWindow::filterApplied);
+        QElapsedTimer t;
+        t.start();
+        w.filterField->setText(QStringLiteral("piece_00012"));
+        const double gui = t.elapsed() / 1000.0;
+        applied.wait(10000);
+        std::printf("%-46s %10.4f s (GUI thread %.4f s)\n", "keystroke to table, through the window", t.elapsed() / 1000.0,
+                    gui);
+    }
+
+    // Sorting a million rows by each column.
+    {
+        BrowserModel model;
+        model.addArchive(big);
+        double worst = 0;
+        for (int c = 0; c < BrowserModel::ColumnCount; ++c) {
+            double best = 1e9;
+            for (int r = 0; r < runs; ++r) {
+                model.sort(-1);
+                QElapsedTimer t;
+                t.start();
+                model.sort(c, Qt::AscendingOrder);
+                best = std::min(best, t.elapsed() / 1000.0);
+            }
+            std::printf("  sort by %-12s %.3f s\n",
+                        qPrintable(model.headerData(c, Qt::Horizontal).toString().left(12)), best);
+            worst = std::max(worst, best);
+        }
+        line("sort 1,000,000 rows, worst column", worst, kSortTarget, "s");
+    }
+
+    // Memory: what the model counts it keeps, sorted and filtered, and the
+    // resident memory it adds beside an engine read of the same archive
+    // (which the model reads again for itself; both stay alive, so that
+    // freed pages are not counted twice).
+    {
+        const long long before = residentBytes();
+        Ba2Archive engine;
+        engine.readArchive(big, ProgressHooks());
+        const long long engineBytes = residentBytes() - before;
+        const long long before2 = residentBytes();
+        BrowserModel model;
+        model.addArchive(big);
+        model.sort(BrowserModel::Name);
+        BrowserFilter f;
+        compileBrowserFilter(QStringLiteral("piece"), QString(), f);
+        const BrowserSnapshot s = model.snapshot();
+        model.setShown(filterRows(s, f), s.generation);
+        const long long modelBytes = residentBytes() - before2;
+        std::printf("%-46s %10.1f bytes\n", "engine per entry (resident)", double(engineBytes) / entries);
+        line("model per entry, counted (sorted, filtered)", double(model.ownBytes()) / entries, kBytesPerEntryTarget,
+             "bytes");
+        line("model per entry beyond the engine, resident", double(modelBytes - engineBytes) / entries,
+             kBytesPerEntryTarget, "bytes");
+    }
+    return 0;
+}
