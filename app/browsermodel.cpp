@@ -170,11 +170,12 @@ void BrowserModel::rebuild()
         for (uint32_t i = 0; i < m_archives[a].archive->fileCount; ++i)
             rows->push_back({i, uint16_t(a), 0});
     }
-    m_rows = rows;
     m_conflictOf.clear();
     m_conflictGroups.clear();
     if (m_archives.size() > 1)
-        markConflicts();
+        markConflicts(*rows);
+    m_rows = rows;
+    ++m_rowsGeneration;
     auto order = std::make_shared<std::vector<uint32_t>>(total);
     std::iota(order->begin(), order->end(), 0u);
     m_order = order;
@@ -187,9 +188,8 @@ void BrowserModel::rebuild()
 // Rows of the same name, letter case ignored, in different archives: all
 // rows sorted by name, then each run of equal names with more than one
 // archive is a group.
-void BrowserModel::markConflicts()
+void BrowserModel::markConflicts(std::vector<BrowserRow> &rows)
 {
-    auto &rows = const_cast<std::vector<BrowserRow> &>(*m_rows);
     // (hash of the folded name, row), sorted: equal names are neighbours,
     // and a run of equal hashes is checked name by name.
     std::vector<std::pair<uint64_t, uint32_t>> keyed(rows.size());
@@ -400,14 +400,17 @@ void BrowserModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void BrowserModel::setShown(std::vector<uint32_t> rows, uint64_t generation)
+bool BrowserModel::setShown(std::vector<uint32_t> rows, const BrowserSnapshot &snapshot)
 {
-    if (generation != m_generation)
+    if (snapshot.rowsGeneration != m_rowsGeneration || snapshot.rows != m_rows)
+        return false;
+    if (snapshot.generation != m_generation)
         sortRows(rows);
     beginResetModel();
     m_shown = std::move(rows);
     m_filtered = true;
     endResetModel();
+    return true;
 }
 
 void BrowserModel::showAll()
@@ -438,6 +441,7 @@ BrowserSnapshot BrowserModel::snapshot() const
     for (const BrowserArchive &a : m_archives)
         s.archives.push_back(a.archive);
     s.generation = m_generation;
+    s.rowsGeneration = m_rowsGeneration;
     return s;
 }
 

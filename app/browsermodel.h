@@ -39,7 +39,8 @@ struct BrowserSnapshot {
     std::shared_ptr<const std::vector<BrowserRow>> rows;
     std::shared_ptr<const std::vector<uint32_t>> order; // row numbers in sorted order
     std::vector<std::shared_ptr<const Ba2Archive>> archives;
-    uint64_t generation = 0; // of the rows and the order
+    uint64_t generation = 0; // of the order
+    uint64_t rowsGeneration = 0; // of the rows: archives added or closed make new ones
 };
 
 class BrowserModel : public QAbstractTableModel {
@@ -69,10 +70,11 @@ public:
     // The bytes the model keeps beside the engine's archives.
     size_t ownBytes() const;
 
-    // The rows to show, row numbers as the filter computed them over the
-    // snapshot of generation; put in the current sort order when it has
-    // changed since. all: no filter (every row shown).
-    void setShown(std::vector<uint32_t> rows, uint64_t generation);
+    // The rows to show, row numbers as the filter computed them over a
+    // snapshot; put in the current sort order when it has changed since.
+    // False (nothing changes) when the rows are no longer those of the
+    // snapshot.
+    bool setShown(std::vector<uint32_t> rows, const BrowserSnapshot &snapshot);
     void showAll();
     BrowserSnapshot snapshot() const;
 
@@ -110,7 +112,7 @@ signals:
 
 private:
     void rebuild();
-    void markConflicts();
+    void markConflicts(std::vector<BrowserRow> &rows);
     void sortRows(std::vector<uint32_t> &rows) const;
     uint64_t sizeOf(const BrowserRow &row) const;
     uint64_t packedOf(const BrowserRow &row) const;
@@ -123,6 +125,7 @@ private:
     std::vector<uint32_t> m_shown; // row numbers, in the sorted order
     bool m_filtered = false;
     uint64_t m_generation = 0;
+    uint64_t m_rowsGeneration = 0;
     int m_sortColumn = -1; // -1: load order, then archive order
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     // For the rows that share a name with another archive's: row number ->

@@ -254,7 +254,7 @@ void BrowserWindow::applyFilter()
     }
     BrowserSnapshot snapshot = model->snapshot();
     if (model->totalRows() < asyncRows) {
-        model->setShown(filterRows(snapshot, filter), snapshot.generation);
+        model->setShown(filterRows(snapshot, filter), snapshot);
         updateCount();
         emit filterApplied();
         return;
@@ -262,13 +262,12 @@ void BrowserWindow::applyFilter()
     count->setText(QStringLiteral("Filtering\u2026"));
     m_pool.start([this, run, snapshot = std::move(snapshot), filter = std::move(filter)] {
         std::vector<uint32_t> shown = filterRows(snapshot, filter);
-        const uint64_t generation = snapshot.generation;
         QMetaObject::invokeMethod(
             this,
-            [this, run, generation, shown = std::move(shown)]() mutable {
+            [this, run, snapshot, shown = std::move(shown)]() mutable {
                 if (run != m_filterRun)
                     return; // a later keystroke asked for another
-                model->setShown(std::move(shown), generation);
+                model->setShown(std::move(shown), snapshot);
                 updateCount();
                 emit filterApplied();
             },

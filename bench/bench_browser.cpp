@@ -176,7 +176,7 @@ int main(int argc, char **argv)
                 t.start();
                 BrowserFilter f;
                 compileBrowserFilter(text, QString(), f);
-                model.setShown(filterRows(s, f), s.generation);
+                model.setShown(filterRows(s, f), s);
                 best = std::min(best, t.elapsed() / 1000.0);
             }
             std::printf("  filter \"%s\": %d shown, %.4f s\n", qPrintable(text), model.rowCount(), best);
@@ -236,7 +236,7 @@ int main(int argc, char **argv)
         BrowserFilter f;
         compileBrowserFilter(QStringLiteral("piece"), QString(), f);
         const BrowserSnapshot s = model.snapshot();
-        model.setShown(filterRows(s, f), s.generation);
+        model.setShown(filterRows(s, f), s);
         const long long modelBytes = residentBytes() - before2;
         std::printf("%-46s %10.1f bytes\n", "engine per entry (resident)", double(engineBytes) / entries);
         line("model per entry, counted (sorted, filtered)", double(model.ownBytes()) / entries, kBytesPerEntryTarget,

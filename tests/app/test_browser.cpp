@@ -98,7 +98,7 @@ private slots:
         BrowserFilter filter;
         QVERIFY(compileBrowserFilter(QStringLiteral("armor"), QString(), filter));
         const BrowserSnapshot s = model.snapshot();
-        model.setShown(filterRows(s, filter), s.generation);
+        model.setShown(filterRows(s, filter), s);
         QCOMPARE(model.rowCount(), 2);
         model.sort(BrowserModel::Name, Qt::AscendingOrder);
         model.showAll();
@@ -216,7 +216,7 @@ private slots:
         BrowserFilter filter;
         QVERIFY(compileBrowserFilter(text, folder, filter));
         const BrowserSnapshot s = model.snapshot();
-        model.setShown(filterRows(s, filter), s.generation);
+        model.setShown(filterRows(s, filter), s);
         QCOMPARE(fullNames(model), names);
     }
 
@@ -237,8 +237,23 @@ private slots:
         QVERIFY(compileBrowserFilter(QStringLiteral("*.nif"), QString(), filter));
         const BrowserSnapshot s = model.snapshot();
         model.sort(BrowserModel::Name, Qt::AscendingOrder);
-        model.setShown(filterRows(s, filter), s.generation);
+        model.setShown(filterRows(s, filter), s);
         QCOMPARE(fullNames(model), QStringList({"meshes/armor/boots.nif", "meshes/armor/Helmet.nif"}));
+    }
+
+    // A filter computed before an archive was added names rows that are
+    // gone: the model refuses it.
+    void filterResultForOldRowsIsRefused()
+    {
+        BrowserModel model;
+        QVERIFY(model.addArchive(m_general));
+        BrowserFilter filter;
+        QVERIFY(compileBrowserFilter(QStringLiteral("zap"), QString(), filter));
+        const BrowserSnapshot s = model.snapshot();
+        QVERIFY(model.addArchive(m_texture));
+        QVERIFY(!model.setShown(filterRows(s, filter), s));
+        QCOMPARE(model.rowCount(), 7);
+        QVERIFY(!model.filtered());
     }
 
     void folders_data()
