@@ -6,6 +6,7 @@
 #include "browsermodel.h"
 #include "browsertree.h"
 #include "browserwindow.h"
+#include "previewwindow.h"
 #include "recentarchives.h"
 #include "test_workflow_support.h"
 
@@ -413,6 +414,42 @@ private slots:
         w.copyNames();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("meshes/armor/Helmet.nif\nmeshes/armor/boots.nif\n"));
+    }
+
+    // Drops add archives (a folder as a Data folder, all its *.ba2); Space
+    // previews the current entry.
+    void dropsAddArchivesAndSpacePreviews()
+    {
+        const QString data = env.dir->filePath(QStringLiteral("Data"));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(generalArchive().writeTo(data + QStringLiteral("/B.ba2")));
+        QVERIFY(textureArchive().writeTo(data + QStringLiteral("/A.ba2")));
+        QVERIFY(writeWholeFile(data + QStringLiteral("/notes.txt"), "x"));
+
+        BrowserWindow w(env.iniPath());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(data)});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject &>(w).event(&drop);
+        QCOMPARE(w.model->archiveCount(), 2);
+        QCOMPARE(w.model->archiveAt(0).fileName, QStringLiteral("A.ba2")); // nothing loads them: by name
+        QCOMPARE(w.model->rowCount(), 7);
+
+        QMimeData one;
+        one.setUrls({QUrl::fromLocalFile(m_general), QUrl::fromLocalFile(data + QStringLiteral("/notes.txt"))});
+        QDropEvent second(QPointF(10, 10), Qt::CopyAction, &one, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject &>(w).event(&second);
+        QCOMPARE(w.model->archiveCount(), 3);
+        QCOMPARE(w.model->rowCount(), 11);
+        QCOMPARE(w.windowTitle(), QStringLiteral("3 archives – Korvo Browser"));
+
+        const int readme = fullNames(*w.model).indexOf(QStringLiteral("readme.txt"));
+        QVERIFY(readme >= 0);
+        w.table->setCurrentIndex(w.model->index(readme, 0));
+        QCOMPARE(w.previewAction->shortcut(), QKeySequence(Qt::Key_Space));
+        w.previewAction->trigger();
+        QVERIFY(w.preview);
+        QVERIFY2(w.preview->info->text().contains(QStringLiteral("readme.txt")), qPrintable(w.preview->info->text()));
     }
 
     void windowKeepsItsLayoutAndRecentArchives()
