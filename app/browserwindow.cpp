@@ -71,8 +71,10 @@ BrowserWindow::BrowserWindow(const QString &iniPath, QWidget *parent) : QMainWin
     table->setWordWrap(false);
     table->setShowGrid(false);
     table->setAlternatingRowColors(true);
-    table->setColumnWidth(BrowserModel::Name, 240);
-    table->setColumnWidth(BrowserModel::Folder, 220);
+    // Widths until the user's own are restored from the settings.
+    const int widths[BrowserModel::ColumnCount] = {220, 220, 80, 80, 60, 130, 120, 50, 160};
+    for (int c = 0; c < BrowserModel::ColumnCount; ++c)
+        table->setColumnWidth(c, widths[c]);
 
     filterField = new QLineEdit;
     filterField->setPlaceholderText(QStringLiteral("Filter: part of a name, or a pattern such as *.dds"));
