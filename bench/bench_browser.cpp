@@ -109,6 +109,13 @@ int main(int argc, char **argv)
     int filterEntries = 200000;
     int runs = 3;
     const QStringList args = app.arguments();
+    if (args.contains(QLatin1String("--help"))) {
+        std::printf("usage: bench_browser [--entries N] [--filter-entries N] [--runs N]\n"
+                    "  --entries N         entries of the archive opened and sorted (1000000)\n"
+                    "  --filter-entries N  entries of the archive filtered (200000)\n"
+                    "  --runs N            runs of each figure, the best printed (3)\n");
+        return 0;
+    }
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--entries"))
             entries = args[i + 1].toInt();
