@@ -5,6 +5,7 @@
 #include "usage.h"
 
 #include "system/interruption.h"
+#include "system/standardstreams.h"
 
 #include <QCoreApplication>
 
@@ -81,6 +82,7 @@ int run(QStringList args)
 
 int main(int argc, char **argv)
 {
+    useBinaryStandardStreams();
     catchInterruptions();
     qInstallMessageHandler(quietQtMessages);
     QCoreApplication app(argc, argv);

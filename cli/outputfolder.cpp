@@ -5,8 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
+#include "system/systemerror.h"
 
 bool makeOutputFolder(const QString &path)
 {
@@ -22,10 +21,8 @@ bool makeOutputFolder(const QString &path)
         if (p.isEmpty() || QFileInfo(p).isDir() || (i + 1 < parts.size() && QFileInfo::exists(p)))
             continue;
         if (!QDir().mkdir(p)) {
-            // Right after the call, errno is mkdir's.
-            const int error = errno;
-            cliError(QStringLiteral("cannot make the output folder %1: %2")
-                         .arg(p, QString::fromLocal8Bit(std::strerror(error))));
+            // Right after the call, the system's error is mkdir's.
+            cliError(QStringLiteral("cannot make the output folder %1: %2").arg(p, lastSystemErrorText()));
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "format/windowsnames.h"
 
 #include <QStringView>
+#include <QVector>
 
 namespace {
 
@@ -58,6 +59,19 @@ bool windowsCanHoldName(const QString &name)
             return true;
         start = slash + 1;
     }
+}
+
+bool windowsRefusesName(const QString &name)
+{
+    for (const QStringRef &ref : name.splitRef(QLatin1Char('/'))) {
+        const QStringView part(ref);
+        for (const QChar c : part)
+            if (reservedCharacter(c))
+                return true;
+        if (!part.isEmpty() && deviceName(part))
+            return true;
+    }
+    return false;
 }
 
 char16_t controlCharacterIn(const QString &name)

@@ -13,6 +13,11 @@
 // caller, which refuses it for a reason of its own.
 bool windowsCanHoldName(const QString &name);
 
+// True when a part of name is a device name or holds a character Windows
+// keeps for itself: Windows opens no file of that name (a dot or a space at
+// the end of a part it drops instead).
+bool windowsRefusesName(const QString &name);
+
 // The first control character of name (U+0001 to U+001F: ESC, which
 // steers a terminal, the tab, line breaks), which no Windows name may
 // hold, or 0 when it holds none.

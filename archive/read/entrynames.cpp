@@ -72,6 +72,11 @@ NameVerdict EntryNameCheck::check(uint32_t index) const
     if (const char16_t control = controlCharacterIn(name))
         return invalid(
             QStringLiteral("the name holds the control character \\%1").arg(int(control), 3, 8, QLatin1Char('0')));
+#if defined(Q_OS_WIN)
+    // Opening "con.txt" there opens the console, "a:b" a stream of "a".
+    if (windowsRefusesName(name))
+        return invalid(QStringLiteral("a name Windows cannot hold"));
+#endif
     int total = int(parts.size()) - 1; // the separators
     for (const QString &part : parts) {
         const int size = part.toUtf8().size();

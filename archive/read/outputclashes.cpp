@@ -18,14 +18,32 @@ bool isPlainPath(const QString &name)
     return !name.contains(QLatin1String("//")) && !name.contains(QLatin1String("/./"));
 }
 
+#if defined(Q_OS_WIN)
+// Windows drops the dots and spaces that end a part of a path: "a.txt." and
+// "a.txt " are the file "a.txt" there. A part of nothing else stays.
+QString windowsPart(const QString &part)
+{
+    int n = part.size();
+    while (n > 0 && (part[n - 1] == QLatin1Char('.') || part[n - 1] == QLatin1Char(' ')))
+        --n;
+    return n > 0 ? part.left(n) : part;
+}
+#endif
+
 } // namespace
 
 QString outputPathKey(const QString &name, bool ignoreCase)
 {
+#if !defined(Q_OS_WIN)
     if (isPlainPath(name))
         return ignoreCase ? name.toCaseFolded() : name;
+#endif
     QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     parts.removeAll(QStringLiteral("."));
+#if defined(Q_OS_WIN)
+    for (QString &part : parts)
+        part = windowsPart(part);
+#endif
     const QString key = parts.join(QLatin1Char('/'));
     return ignoreCase ? key.toCaseFolded() : key;
 }

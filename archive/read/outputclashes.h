@@ -1,6 +1,7 @@
 // Entries that would be written to one output path. Names that differ as
 // bytes can still name one file: "gen/./a.txt" and "gen//a.txt" are
-// "gen/a.txt", a name cut at a NUL byte is the name before it, and where
+// "gen/a.txt", a name cut at a NUL byte is the name before it, on Windows
+// "gen/a.txt." and "gen/a.txt " are "gen/a.txt" too, and where
 // the output folder ignores letter case "A.txt" is "a.txt". Extraction
 // compares every chosen entry's path before it writes anything, and
 // verification every entry's, so that no entry silently overwrites
@@ -20,8 +21,9 @@ struct OutputClash {
 };
 
 // The output path that entry name (as entryNameText gives it) is written
-// to, as a key to compare: without empty and "." parts, and case-folded
-// when ignoreCase is set.
+// to, as a key to compare: without empty and "." parts, on Windows without
+// the dots and spaces that end a part, and case-folded when ignoreCase is
+// set.
 QString outputPathKey(const QString &name, bool ignoreCase);
 
 // The clashes among the entries given (in archive order), one per entry

@@ -20,8 +20,12 @@ std::atomic<int> g_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores without a lock");
 
 // The signals that ask the program to stop: Ctrl-C, a request to
-// terminate, and the loss of the terminal.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// terminate, and the loss of the terminal (POSIX only).
+constexpr int kStopSignals[] = {SIGINT, SIGTERM,
+#if defined(SIGHUP)
+                                SIGHUP
+#endif
+};
 
 #if defined(SA_RESETHAND)
 pthread_t g_mainThread;

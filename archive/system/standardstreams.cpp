@@ -4,11 +4,20 @@
 #include <cstring>
 
 #if defined(Q_OS_WIN)
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
+
+void useBinaryStandardStreams()
+{
+#if defined(Q_OS_WIN)
+    for (const int fd : {0, 1, 2})
+        _setmode(fd, _O_BINARY);
+#endif
+}
 
 bool isTerminal(StandardStream stream)
 {

@@ -9,6 +9,11 @@
 
 enum class StandardStream { Input = 0, Output = 1, Error = 2 };
 
+// Puts standard input, output and error in binary mode where the C library
+// would turn "\n" into "\r\n" (Windows), so that korvo-cli writes the same
+// bytes everywhere and reads its input as it is. Does nothing elsewhere.
+void useBinaryStandardStreams();
+
 // True when the stream is a terminal (not a file, pipe or device).
 bool isTerminal(StandardStream stream);
 

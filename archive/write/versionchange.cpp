@@ -93,6 +93,9 @@ VersionChange changeArchiveVersion(const QString &archivePath, const QString &ou
     why = copyWithVersion(in, temp.file(), header, version);
     if (why.isEmpty() && !temp.sync())
         why = temp.errorString();
+    // Read whole: closed before the copy takes its place, which Windows
+    // refuses while the file there is open (converting in place).
+    in.close();
     if (why.isEmpty() && !temp.commitTo(destination))
         why = temp.placed() ? QStringLiteral("the archive is in place, but its folder could not be flushed to the "
                                              "disk: ") + temp.errorString()

@@ -63,7 +63,13 @@ struct AppTestEnv {
         QVERIFY(QDir::setCurrent(dir->path()));
         // The user's configuration folder, for a start without Korvo.ini
         // in the working folder.
+#if defined(Q_OS_WIN)
+        // Windows has no such variable: QStandardPaths' test folders, emptied.
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+#else
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir->filePath(QStringLiteral("config"))));
+#endif
         boxes.clear();
         fileDialogs = 0;
         aboutBoxes.clear();

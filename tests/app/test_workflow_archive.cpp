@@ -6,8 +6,10 @@
 #include <QScrollBar>
 
 #include <sys/stat.h>
+#if !defined(Q_OS_WIN)
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 using namespace wf;
 
@@ -493,6 +495,9 @@ private slots:
     void saveOverAPipeOrDeviceRefused()
     {
         QFETCH(bool, device);
+#if defined(Q_OS_WIN)
+        QSKIP("Windows has no pipes or device nodes in a folder");
+#else
         if (device && geteuid() != 0)
             QSKIP("making a device node needs root");
         makeMod(false);
@@ -514,6 +519,7 @@ private slots:
         QVERIFY(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
         QCOMPARE(entriesIn(root()), before); // no temporary either
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
+#endif
     }
 
     void cancelSave()

@@ -10,8 +10,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#if !defined(Q_OS_WIN)
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -113,8 +114,12 @@ void TestCliConvert::outputNotAFileRefused()
     QFETCH(QString, kind);
     QFETCH(bool, inPlace);
     QFETCH(QString, what);
+#if defined(Q_OS_WIN)
+    QSKIP("the nodes are made with POSIX calls (Windows has no pipes or device nodes in a folder)");
+#else
     if (kind == "device" && geteuid() != 0)
         QSKIP("making a device node needs root");
+#endif
     QTemporaryDir dir;
     const QByteArray v1 = archiveOfVersion(1);
     writeFixture(dir, "a.ba2", v1);
@@ -134,6 +139,9 @@ void TestCliConvert::outputNotAFileRefused()
 // nothing is written.
 void TestCliConvert::archiveThatIsAPipeRefused()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows has no named pipes in a folder");
+#endif
     QTemporaryDir dir;
     QVERIFY(makeNode("pipe", dir.filePath("pipe.ba2")));
     const CliRun r = runKorvoCli({"convert", "--version", "8", "pipe.ba2", "-o", "out.ba2"}, dir.path());

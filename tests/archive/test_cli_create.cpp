@@ -60,6 +60,7 @@ class TestCliCreate : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void namesBeyondAsciiAreUtf8();
     void chosenSettings_data();
     void chosenSettings();
     void optionsAreNeverOverridden_data();
@@ -419,8 +420,20 @@ void TestCliCreate::failuresWriteNothing()
         writeWholeFile(longFile, "l");
     if (kind == "empty")
         QDir().mkpath(dir.path() + "/void");
+#if defined(Q_OS_WIN)
+    if (kind == "loop")
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a symbolic link");
+#endif
     if (kind == "loop" && !QFile::link(".", dir.path() + "/mod/up"))
         QSKIP("symbolic links cannot be made here");
+#if defined(Q_OS_WIN)
+    if (kind == "backslash")
+        QSKIP("a backslash separates folders on Windows: no file name holds one");
+    if (kind == "twin")
+        QSKIP("Windows' folders ignore letter case: A.txt is a.txt");
+    if (kind == "windows")
+        QSKIP("Windows makes no file named con.txt: it is the console");
+#endif
     if (kind == "backslash")
         writeWholeFile(dir.path() + "/mod/a\\b.txt", "b");
     if (kind == "twin")
@@ -834,4 +847,32 @@ void TestCliCreate::versionsBeyondTheWindow()
 }
 
 QTEST_GUILESS_MAIN(TestCliCreate)
+// Names of any letters, in folders of any letters: stored as their UTF-8
+// bytes (what Linux stores too), whatever the system's 8-bit code page, and
+// extracted back under the same names, into an output folder of such a
+// name as well.
+void TestCliCreate::namesBeyondAsciiAreUtf8()
+{
+    const QStringList names{QString::fromUtf8("\xd0\xb6.txt"), QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac.txt"),
+                            QString::fromUtf8("caf\xc3\xa9/na\xc3\xafve.txt"), QStringLiteral("plain.txt")};
+    QTemporaryDir dir;
+    for (const QString &n : names)
+        QVERIFY(writeWholeFile(dir.path() + "/mod/" + n, n.toUtf8()));
+    const QString out = dir.path() + "/a.ba2";
+    CliRun r = runCreate({"-o", out, "-C", dir.path() + "/mod", "."});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QList<QByteArray> want;
+    for (const QString &n : names)
+        want << n.toUtf8();
+    std::sort(want.begin(), want.end());
+    QCOMPARE(sortedNames(out), want);
+
+    const QString folder = dir.path() + QString::fromUtf8("/\xd0\xb2\xd1\x8b\xd1\x85\xd0\xbe\xd0\xb4");
+    r = runKorvoCli({"extract", out, folder});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("Complete.\n"));
+    for (const QString &n : names)
+        QCOMPARE(readWholeFile(folder + "/" + n), n.toUtf8());
+}
+
 #include "test_cli_create.moc"

@@ -123,8 +123,13 @@ private slots:
         r = runKorvoCli({"extract", archive, "--directory=blocker/sub"}, dir.path());
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QString());
+#if defined(Q_OS_WIN)
+        const QString reason = qt_error_string(3); // ERROR_PATH_NOT_FOUND: no errno there
+#else
+        const QString reason = systemText(ENOTDIR);
+#endif
         QCOMPARE(r.err, QStringLiteral("korvo-cli: cannot make the output folder %1: %2\n")
-                            .arg(dir.filePath("blocker/sub"), systemText(ENOTDIR)));
+                            .arg(dir.filePath("blocker/sub"), reason));
     }
 
     // Files there already: replaced (the default), kept (--skip-existing,
@@ -548,7 +553,9 @@ private slots:
         QTest::addColumn<int>("killedBy");
         QTest::addRow("SIGINT") << QList<int>{SIGINT} << QList<int>() << int(SIGINT);
         QTest::addRow("SIGTERM") << QList<int>{SIGTERM} << QList<int>() << int(SIGTERM);
+#if defined(SIGHUP)
         QTest::addRow("SIGHUP") << QList<int>{SIGHUP} << QList<int>() << int(SIGHUP);
+#endif
         // As the shell starts a job in the background of a script.
         QTest::addRow("SIGINT ignored from the start") << QList<int>{SIGINT, SIGTERM} << QList<int>{SIGINT}
                                                        << int(SIGTERM);

@@ -22,6 +22,10 @@ bool setUp(const QString &kind, const QString &dir)
     const QString mod = dir + "/mod";
     if (!writeWholeFile(mod + "/a.txt", "a"))
         return false;
+#if defined(Q_OS_WIN)
+    if (kind == "loop" || kind == "dangling destination")
+        return false; // QFile::link makes shortcuts there
+#endif
     if (kind == "loop")
         return QFile::link("loop2", mod + "/loop1") && QFile::link("loop1", mod + "/loop2");
     if (kind == "dangling destination")

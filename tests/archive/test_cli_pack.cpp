@@ -348,6 +348,9 @@ void TestCliPack::usageErrors()
 // refused with the reason before it writes anything, and the pipe stays.
 void TestCliPack::outputNotAFileRefused()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows has no named pipes in a folder");
+#else
     QTemporaryDir dir;
     const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
     const QString out = dir.path() + "/out";
@@ -363,6 +366,7 @@ void TestCliPack::outputNotAFileRefused()
     QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
     QCOMPARE(entriesIn(out), QStringList{"MyMod - Textures.ba2"});
+#endif
 }
 
 // What stopped packs, saves and extractions left in the mod folder is

@@ -186,6 +186,7 @@ private slots:
     }
     void chosenEntriesKeepTheNameRules()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
         QFETCH(QStringList, patterns);
         QFETCH(int, status);
         QFETCH(QString, result);

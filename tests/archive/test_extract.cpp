@@ -477,6 +477,7 @@ private slots:
     }
     void symbolicLinksOutOfTheFolderAreNotFollowed()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
         QFETCH(QString, link);
         QFETCH(QString, target);
         QFETCH(QByteArray, name);
@@ -507,6 +508,7 @@ private slots:
 
     void linksInsideTheFolderAreFine()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
         Run r;
         QVERIFY(QDir().mkpath(r.dir.filePath("out/real")));
         QVERIFY(QFile::link(r.dir.filePath("out/real"), r.dir.filePath("out/alias")));

@@ -106,7 +106,9 @@ private slots:
         QCOMPARE(a.extractEntries(out, {1, 3}, ProgressHooks()), int(extract::kInvalidName));
     }
 
-    // Names that only look alike are no clash: both are written.
+    // Names that only look alike are no clash: both are written. Windows
+    // drops a dot at the end of a name, so there "gen/a.txt." is
+    // "gen/a.txt": the pair is refused and the other two are written.
     void distinctNamesAreNoClash()
     {
         Ba2Builder b;
@@ -118,8 +120,16 @@ private slots:
         QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("distinct.ba2"), b.build()), ProgressHooks()));
         QVERIFY(verifyArchive(a).intact());
         const QString out = freshOut();
+#if defined(Q_OS_WIN)
+        QCOMPARE(a.extractAll(out, ProgressHooks()), int(extract::kInvalidName));
+        QCOMPARE(a.extractDetail, QStringLiteral("the same output path as entry 4"));
+        QCOMPARE(a.extractEntries(out, {0, 1, 3}, ProgressHooks()), 1);
+        QCOMPARE(filesBelow(out).size(), 3);
+        QCOMPARE(readWholeFile(out + "gen/a.txt"), QByteArray("plain"));
+#else
         QCOMPARE(a.extractAll(out, ProgressHooks()), 1);
         QCOMPARE(filesBelow(out).size(), 4);
+#endif
     }
 
     void pathKeys_data()
@@ -132,6 +142,12 @@ private slots:
         QTest::addRow("a dot part at the end") << "a/b/." << false << "a/b";
         QTest::addRow("slashes at the end") << "a//" << false << "a";
         QTest::addRow("a dot name") << ".hidden/a" << false << ".hidden/a";
+#if defined(Q_OS_WIN)
+        QTest::addRow("dots and spaces that end a part") << "gen. /a.txt. " << false << "gen/a.txt";
+        QTest::addRow("a part of dots") << "a/.../b" << false << "a/.../b";
+#else
+        QTest::addRow("dots and spaces that end a part") << "gen. /a.txt. " << false << "gen. /a.txt. ";
+#endif
         QTest::addRow("case kept") << "Meshes/A.nif" << false << "Meshes/A.nif";
         QTest::addRow("case folded") << "Meshes/A.nif" << true << "meshes/a.nif";
         QTest::addRow("folded beyond ASCII") << QString::fromUtf8("STRASSE/\xc3\x89t\xc3\xa9") << true

@@ -68,6 +68,17 @@ private slots:
                                                     << "a part of the name is 256 bytes long, more than 255" << first;
         // 17 parts of 250 bytes: each part is fine, the whole is no path. No
         // folder of it is made.
+#if defined(Q_OS_WIN)
+        // Windows opens the device, or a stream of another file, instead.
+        QTest::addRow("a device name") << QList<QByteArray>{"first.txt", "con.txt"} << 1 << invalid
+                                       << "a name Windows cannot hold" << first;
+        QTest::addRow("a device name as a folder") << QList<QByteArray>{"first.txt", "aux/a.txt"} << 1 << invalid
+                                                   << "a name Windows cannot hold" << first;
+        QTest::addRow("a device name in another case") << QList<QByteArray>{"first.txt", "gen/NUL.txt"} << 1
+                                                       << invalid << "a name Windows cannot hold" << first;
+        QTest::addRow("a colon") << QList<QByteArray>{"first.txt", "gen/a:b.txt"} << 1 << invalid
+                                 << "a name Windows cannot hold" << first;
+#else
         QByteArray deep;
         for (int i = 0; i < 17; ++i)
             deep += (i ? "/" : "") + QByteArray(250, char('a' + i));
@@ -81,6 +92,7 @@ private slots:
         QTest::addRow("longer than a path in UTF-8")
             << QList<QByteArray>{"first.txt", accentsDeep} << 1 << invalid
             << "the name is 4096 bytes long, more than the system's limit of 4095 for a path" << first;
+#endif
         QTest::addRow("leading space before a folder") << QList<QByteArray>{"first.txt", " a/b.txt"} << 1 << invalid
                                                        << "the name begins with white space" << first;
         QTest::addRow("leading tab") << QList<QByteArray>{"first.txt", "\tb.txt"} << 1 << invalid

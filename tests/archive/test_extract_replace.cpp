@@ -174,6 +174,7 @@ private slots:
     void linkToAFileInsideLeadsToIt_data() { addFileKinds(); }
     void linkToAFileInsideLeadsToIt()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
         QFETCH(bool, unnamed);
         setUnnamedOutputFilesAllowed(unnamed);
         const QString out = freshFolder() + "out/";

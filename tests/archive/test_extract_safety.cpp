@@ -111,6 +111,7 @@ private slots:
     }
     void linkChainsAreNotFollowedOut()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
         QFETCH(QStringList, links);
         QFETCH(QByteArray, name);
         QTemporaryDir dir;
@@ -163,6 +164,7 @@ private slots:
     }
     void archiveIsNotItsOwnOutput()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
         QFETCH(QString, archive);
         QFETCH(QString, entry);
         QFETCH(QString, link);
@@ -220,6 +222,7 @@ private slots:
     }
     void folderSwappedForALinkWritesNothingOutside()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
 #ifndef KORVO_CAN_EXCHANGE
         QSKIP("needs renameat2 with RENAME_EXCHANGE");
 #else

@@ -229,6 +229,7 @@ void TestLooseFiles::sameArchiveName()
         const QString made = d + parts[0];
         QVERIFY(QDir().mkpath(QFileInfo(made).absolutePath()));
         if (link.startsWith('s')) {
+            SKIP_WITHOUT_SYMBOLIC_LINKS();
             if (!QFile::link(parts[1].contains('/') ? d + parts[1] : parts[1], made))
                 QSKIP("symbolic links cannot be made here");
         } else {
@@ -848,6 +849,7 @@ void TestLooseFiles::linkLoopsNotFollowed_data()
 
 void TestLooseFiles::linkLoopsNotFollowed()
 {
+    SKIP_WITHOUT_SYMBOLIC_LINKS();
     QFETCH(QStringList, links);
     QFETCH(QList<QByteArray>, names);
     QFETCH(QStringList, refused);

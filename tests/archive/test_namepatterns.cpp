@@ -120,6 +120,7 @@ private slots:
     }
     void chosenEntriesMeetTheRulesOfAWholeRun()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
         QFETCH(QByteArray, refused);
         QFETCH(QString, pattern);
         QFETCH(int, code);

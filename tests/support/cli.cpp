@@ -90,7 +90,11 @@ CliRun finish(SetUpProcess &p)
 
 QString korvoCliPath()
 {
+#if defined(Q_OS_WIN)
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/korvo-cli.exe"));
+#else
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/korvo-cli"));
+#endif
 }
 
 CliRun runKorvoCli(const QStringList &args, const QString &workingDir)

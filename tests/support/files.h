@@ -18,6 +18,15 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes);
 // be written ends the test run, since nothing after it would mean anything.
 QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);
 
+// Skips the test where QFile::link makes no symbolic link: on Windows it
+// makes a shortcut (a .lnk file), and a symbolic link needs a privilege
+// that a user does not have by default.
+#if defined(Q_OS_WIN)
+#define SKIP_WITHOUT_SYMBOLIC_LINKS() QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a symbolic link")
+#else
+#define SKIP_WITHOUT_SYMBOLIC_LINKS() (void)0
+#endif
+
 // The names directly in folder, files and folders, hidden ones too, sorted.
 QStringList entriesIn(const QString &folder);
 
