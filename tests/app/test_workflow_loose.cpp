@@ -494,6 +494,9 @@ private slots:
     // separator: such a file is refused with the reason.
     void backslashNameRefused()
     {
+#if defined(Q_OS_WIN)
+        QSKIP("a backslash separates folders on Windows: no file name holds one");
+#endif
         QVERIFY(writeWholeFile(root() + "/Mod/a/b.txt", "folder"));
         QVERIFY(writeWholeFile(root() + "/Mod/a\\b.txt", "backslash"));
         auto w = startWindow();
@@ -507,6 +510,9 @@ private slots:
     // A long report names the first five and counts the rest.
     void manyRefusalsAbridged()
     {
+#if defined(Q_OS_WIN)
+        QSKIP("a backslash separates folders on Windows: no file name holds one");
+#endif
         QVERIFY(writeWholeFile(root() + "/Mod/ok.txt", "ok"));
         for (int i = 1; i <= 7; ++i)
             QVERIFY(writeWholeFile(QString("%1/Mod/f%2\\x.txt").arg(root()).arg(i), "b"));
@@ -536,6 +542,7 @@ private slots:
     // lists every file once and names the link.
     void linkLoopReported()
     {
+        SKIP_WITHOUT_SYMBOLIC_LINKS();
         QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
         QVERIFY(writeWholeFile(root() + "/Mod/Sub/b.txt", "b"));
         if (!QFile::link("..", root() + "/Mod/Sub/Up"))

@@ -425,6 +425,10 @@ private slots:
         QFETCH(QByteArray, list);
         QFETCH(QByteArray, input);
         QFETCH(QStringList, files);
+#if defined(Q_OS_WIN)
+        if (files.contains("odd*.txt"))
+            QSKIP("Windows holds no * in a file name");
+#endif
         Ba2Builder b = fiveEntries();
         b.addFile("odd*.txt", "star");
         b.addFile("oddity.txt", "no star");
@@ -452,7 +456,7 @@ private slots:
         for (const QByteArray &name : names)
             b.addFile(name, "listed");
         b.addFile("not/listed.txt", "left");
-        const QString archive = write(b, "nul.ba2");
+        const QString archive = write(b, "nuls.ba2");
         const CliRun listed = runKorvoCli({"list", "--null", archive});
         QCOMPARE(listed.exitCode, 0);
         QList<QByteArray> chosen = listed.out.toUtf8().split('\0');

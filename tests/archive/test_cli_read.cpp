@@ -134,7 +134,18 @@ private slots:
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("Complete.\n"));
         QCOMPARE(o.err, QString());
+#if defined(Q_OS_WIN)
+        // One folder for "Textures" and "textures": the first entry names it.
+        QStringList written = filesBelow(out.path());
+        QStringList wanted = files;
+        for (QString &w : written)
+            w = w.toLower();
+        for (QString &w : wanted)
+            w = w.toLower();
+        QCOMPARE(written, wanted);
+#else
         QCOMPARE(filesBelow(out.path()), files);
+#endif
         for (const QString &file : files)
             QCOMPARE(readWholeFile(out.filePath(file)), QFileInfo(file).baseName().toLower().toUtf8());
     }
@@ -371,6 +382,10 @@ private slots:
     {
         QFETCH(Ba2Builder, archive);
         QFETCH(QString, fileName);
+#if defined(Q_OS_WIN)
+        if (fileName.contains(QLatin1Char('"')))
+            QSKIP("Windows holds no \" nor \\ in a file name");
+#endif
         const CliRun r = runKorvoCli({"list", "--json", write(archive, fileName)});
         QCOMPARE(r.exitCode, 0);
         const QByteArray out = r.out.toUtf8();

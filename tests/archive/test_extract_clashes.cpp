@@ -118,15 +118,16 @@ private slots:
         b.addFile("gen/a.txt", "plain");
         Ba2Archive a;
         QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("distinct.ba2"), b.build()), ProgressHooks()));
-        QVERIFY(verifyArchive(a).intact());
         const QString out = freshOut();
 #if defined(Q_OS_WIN)
+        QVERIFY(!verifyArchive(a).intact());
         QCOMPARE(a.extractAll(out, ProgressHooks()), int(extract::kInvalidName));
         QCOMPARE(a.extractDetail, QStringLiteral("the same output path as entry 4"));
         QCOMPARE(a.extractEntries(out, {0, 1, 3}, ProgressHooks()), 1);
         QCOMPARE(filesBelow(out).size(), 3);
         QCOMPARE(readWholeFile(out + "gen/a.txt"), QByteArray("plain"));
 #else
+        QVERIFY(verifyArchive(a).intact());
         QCOMPARE(a.extractAll(out, ProgressHooks()), 1);
         QCOMPARE(filesBelow(out).size(), 4);
 #endif

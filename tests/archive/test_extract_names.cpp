@@ -178,8 +178,14 @@ private slots:
         QCOMPARE(a.extractAll(dir.filePath("out/"), ProgressHooks()), int(extract::kNoOutputFolder));
         QVERIFY(QDir().mkpath(dir.filePath("out")));
         QCOMPARE(a.extractAll(dir.filePath("out/"), ProgressHooks()), 1);
-        for (const QByteArray &n : names)
-            QCOMPARE(readWholeFile(dir.filePath("out/") + QString::fromUtf8(n)), n.right(8));
+        for (const QByteArray &n : names) {
+            QString written = QString::fromUtf8(n);
+#if defined(Q_OS_WIN)
+            while (written.endsWith(QLatin1Char(' '))) // dropped by Windows
+                written.chop(1);
+#endif
+            QCOMPARE(readWholeFile(dir.filePath("out/") + written), n.right(8));
+        }
     }
 
     void insideFolder_data()
@@ -218,6 +224,9 @@ private slots:
     // entry are inside it (nothing is written: the test only looks).
     void rootFolderHoldsExistingFolders()
     {
+#if defined(Q_OS_WIN)
+        QSKIP("the root is a drive's (C:/) on Windows, and QFile::link makes a shortcut there");
+#endif
         QTemporaryDir dir;
         const QString canonical = QFileInfo(dir.path()).canonicalFilePath();
         QVERIFY(QDir().mkpath(canonical + "/sub"));

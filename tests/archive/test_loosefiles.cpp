@@ -323,6 +323,9 @@ void TestLooseFiles::fileAndFolderOfOneName()
 
 void TestLooseFiles::fileAndFolderInOneFolder()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows' folders ignore letter case: FOO is foo");
+#endif
     // "FOO" beside "foo/bar.txt" in one folder of a file system that tells
     // case apart: whichever the listing gives first is kept.
     QTemporaryDir dir;
@@ -691,6 +694,10 @@ void TestLooseFiles::refusedSingleFiles()
 {
     QFETCH(QString, path);
     QFETCH(QString, reason);
+#if defined(Q_OS_WIN)
+    if (path.contains(QLatin1Char('\\')))
+        QSKIP("a backslash separates folders on Windows: no file name holds one");
+#endif
     QTemporaryDir dir;
     path.replace("<dir>", dir.path());
 #ifdef Q_OS_UNIX
@@ -728,6 +735,9 @@ void TestLooseFiles::backslashNamesRefused_data()
 
 void TestLooseFiles::backslashNamesRefused()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("a backslash separates folders on Windows: no file name holds one");
+#endif
     QFETCH(QStringList, files);
     QFETCH(QList<QByteArray>, names);
     QFETCH(QStringList, refused);
@@ -792,6 +802,10 @@ void TestLooseFiles::windowsNames()
 {
     QFETCH(QString, file);
     QFETCH(bool, held);
+#if defined(Q_OS_WIN)
+    if (!held)
+        QSKIP("Windows makes no file of a name it cannot hold");
+#endif
     QTemporaryDir dir;
     const QString path = dir.path() + "/mod/" + file;
     QVERIFY(writeWholeFile(path, "x"));
@@ -808,6 +822,9 @@ void TestLooseFiles::windowsNames()
 
 void TestLooseFiles::windowsFolderNamesRefusedOnce()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows makes no folder of a name it cannot hold");
+#endif
     // A scan reports such a folder once, and a scanned folder of such a name
     // once, for all the files they hold.
     QTemporaryDir dir;

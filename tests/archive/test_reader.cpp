@@ -338,7 +338,11 @@ private slots:
         ProgressRecorder rec;
         QVERIFY(!a.readArchive(m_dir.filePath("none.ba2"), rec.hooks()));
         QCOMPARE(a.readReason, ReadReason::CannotOpen);
+#if defined(Q_OS_WIN)
+        QVERIFY2(a.readError.endsWith(": " + qt_error_string(2)), qPrintable(a.readError)); // ERROR_FILE_NOT_FOUND
+#else
         QVERIFY2(a.readError.endsWith(": No such file or directory"), qPrintable(a.readError));
+#endif
         QCOMPARE(a.fileSize, uint64_t(0));
         QVERIFY(rec.boxes.isEmpty());
     }
