@@ -206,8 +206,8 @@ setup_wine() {
 WINE_NOT_RUN=(
   "test_menus: its check that the window lets go of an archive's descriptor reads QFile::handle(), which is -1 on Windows (a HANDLE counterpart is still to write)"
   "test_preview: geometryIsRemembered gets the width with Wine's window frame (558 for 500)"
-  "test_settings: saveKeepsOneSpellingPerKey fails under Wine (not yet looked into)"
-  "test_cli_read: namesThatAreNotUtf8 fails under Wine (the names of the extracted files differ from those listed; not yet understood)"
+  "test_settings: saveKeepsOneSpellingPerKey fails: QSettings ignores the case of INI keys on Windows, so a save keeps a spelling it read (ZlibCompressionLevel)"
+  "test_cli_read: namesThatAreNotUtf8 (an entry named with a byte-order mark first is extracted without it) and archivesMustBeRegularFiles(a pipe) (/dev/stdin) fail under Wine"
 )
 
 step_test() {

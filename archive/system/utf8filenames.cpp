@@ -6,15 +6,45 @@
 // bytes than Linux does. So every program that links the engine uses UTF-8
 // for it, set before main: names then round-trip whatever their letters,
 // and an archive holds the same bytes as one made on Linux.
+//
+// Qt's own UTF-8 codec drops a byte-order mark at the start of what it
+// decodes, which would make "\uFEFFa.txt" the file "a.txt": this one keeps
+// every character, as the bytes of a name on Linux are kept.
 #include <QTextCodec>
 #include <QtGlobal>
 
 namespace {
 
+class FileNameCodec : public QTextCodec {
+public:
+    explicit FileNameCodec(QTextCodec *utf8) : m_utf8(utf8) {}
+    QByteArray name() const override { return QByteArrayLiteral("Korvo-UTF-8-File-Names"); }
+    int mibEnum() const override { return -4106; } // no IANA number: never found for UTF-8's
+
+protected:
+    QString convertToUnicode(const char *in, int length, ConverterState *state) const override
+    {
+        ConverterState own(IgnoreHeader);
+        ConverterState *s = state ? state : &own;
+        s->flags |= IgnoreHeader;
+        return m_utf8->toUnicode(in, length, s);
+    }
+    QByteArray convertFromUnicode(const QChar *in, int length, ConverterState *state) const override
+    {
+        ConverterState own(IgnoreHeader);
+        ConverterState *s = state ? state : &own;
+        s->flags |= IgnoreHeader;
+        return m_utf8->fromUnicode(in, length, s);
+    }
+
+private:
+    QTextCodec *m_utf8;
+};
+
 void useUtf8ForFileNames()
 {
     if (QTextCodec *utf8 = QTextCodec::codecForName("UTF-8"))
-        QTextCodec::setCodecForLocale(utf8);
+        QTextCodec::setCodecForLocale(new FileNameCodec(utf8)); // Qt deletes its codecs at exit
 }
 
 } // namespace
