@@ -45,7 +45,9 @@ QT_FULL_FLAGS="$QT_COMMON_FLAGS -opengl desktop -no-feature-tabletevent -no-feat
 
 hash_of() { printf '%s' "$*" | sha1sum | cut -c1-10; }
 source_version() {
-  apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+  # awk reads to the end: an early exit would end apt-cache by SIGPIPE,
+  # which pipefail turns into a failure.
+  apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ && v == "" { v = $2 } END { print v }'
 }
 
 # The cache folders, named from what apt serves and the flags above.
@@ -93,7 +95,7 @@ unpack_source() {
     mkdir -p "$CACHE/src/tmp-$name"
     (cd "$CACHE/src/tmp-$name" && apt-get source -qq --only-source "$name=$version" >/dev/null 2>&1)
     local unpacked
-    unpacked=$(find "$CACHE/src/tmp-$name" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    unpacked=$(find "$CACHE/src/tmp-$name" -mindepth 1 -maxdepth 1 -type d -print -quit)
     mv "$unpacked" "$dir"
     rm -rf "$CACHE/src/tmp-$name"
   fi

@@ -27,6 +27,11 @@
 
 #include <cmath>
 
+// <windef.h>, which Qt includes on Windows, defines near and far as nothing.
+#if defined(Q_OS_WIN)
+#undef near
+#endif
+
 using namespace wf;
 
 namespace {
@@ -219,7 +224,7 @@ QString writeTextureArchive(const QString &path, int dxgi, int size, int mips, b
     return b.writeTo(path) ? path : QString();
 }
 
-bool closeTo(const QColor &got, const Rgb &want, int tolerance)
+bool near(const QColor &got, const Rgb &want, int tolerance)
 {
     return std::abs(got.red() - want.r) <= tolerance && std::abs(got.green() - want.g) <= tolerance &&
            std::abs(got.blue() - want.b) <= tolerance;
@@ -353,7 +358,7 @@ private slots:
                     const Rgb want = unitOf(dxgi, blockColour(0, level, bx, by)).shown;
                     const double centre = std::min(4, side) / 2.0;
                     const QColor got = texelShown(*w->view, frame, bx * 4 + centre, by * 4 + centre);
-                    QVERIFY2(closeTo(got, want, tolerance),
+                    QVERIFY2(near(got, want, tolerance),
                              qPrintable(QStringLiteral("level %1 block %2,%3: %4, not (%5, %6, %7)")
                                             .arg(level)
                                             .arg(bx)
@@ -396,7 +401,7 @@ private slots:
                 for (const QPointF &at :
                      {QPointF(centre, centre), QPointF(0.5, 0.5), QPointF(std::max(1, 4 >> level) - 0.5, 0.5)}) {
                     const QColor got = texelShown(*w->view, frame, at.x(), at.y());
-                    QVERIFY2(closeTo(got, want, 3), qPrintable(QStringLiteral("face %1 level %2 at %3,%4: %5")
+                    QVERIFY2(near(got, want, 3), qPrintable(QStringLiteral("face %1 level %2 at %3,%4: %5")
                                                                 .arg(face)
                                                                 .arg(level)
                                                                 .arg(at.x())
@@ -491,10 +496,10 @@ private slots:
         QCOMPARE(int(w->view->channels()), mode);
         const QImage frame = w->view->grabFramebuffer();
         const QColor left = texelShown(*w->view, frame, 2, 4);
-        QVERIFY2(closeTo(left, {opaque[0], opaque[1], opaque[2]}, 2), qPrintable(describe(left)));
+        QVERIFY2(near(left, {opaque[0], opaque[1], opaque[2]}, 2), qPrintable(describe(left)));
         if (clear[0] >= 0) {
             const QColor right = texelShown(*w->view, frame, 6, 4);
-            QVERIFY2(closeTo(right, {clear[0], clear[1], clear[2]}, 2), qPrintable(describe(right)));
+            QVERIFY2(near(right, {clear[0], clear[1], clear[2]}, 2), qPrintable(describe(right)));
             return;
         }
         // The board: two greys in cells of 8 pixels.
@@ -532,8 +537,8 @@ private slots:
         QCOMPARE(w->zoom->text(), QStringLiteral("100 %"));
         // Texel 10 of row 0 is in the top-left block, texel 60 in the next.
         QImage frame = v.grabFramebuffer();
-        QVERIFY(closeTo(texelShown(v, frame, 1.5, 1.5), unitOf(28, blockColour(0, 0, 0, 0)).shown, 0));
-        QVERIFY(closeTo(texelShown(v, frame, 5.5, 1.5), unitOf(28, blockColour(0, 0, 1, 0)).shown, 0));
+        QVERIFY(near(texelShown(v, frame, 1.5, 1.5), unitOf(28, blockColour(0, 0, 0, 0)).shown, 0));
+        QVERIFY(near(texelShown(v, frame, 5.5, 1.5), unitOf(28, blockColour(0, 0, 1, 0)).shown, 0));
 
         const QPointF at = v.imageRect().topLeft() / v.devicePixelRatioF() + QPointF(8, 8);
         QWheelEvent wheel(at, v.mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
@@ -570,7 +575,7 @@ private slots:
         w->showItem(previewArchiveEntry(archive, 1, w->rules()));
         QCOMPARE(w->pages->currentWidget(), w->texturePage);
         const QImage frame = w->view->grabFramebuffer();
-        QVERIFY(closeTo(texelShown(*w->view, frame, 4, 4), unitOf(98, paletteColour(1)).shown, 3));
+        QVERIFY(near(texelShown(*w->view, frame, 4, 4), unitOf(98, paletteColour(1)).shown, 3));
     }
 
     // A 16k x 16k texture is read once into memory and handed over: the
@@ -621,7 +626,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.view->textureId() != 0 || !w.view->failure().isEmpty(), 60000);
         const QImage frame = w.view->grabFramebuffer();
         QVERIFY2(w.view->failure().isEmpty(), qPrintable(w.view->failure()));
-        QVERIFY(closeTo(texelShown(*w.view, frame, side / 2, side / 2),
+        QVERIFY(near(texelShown(*w.view, frame, side / 2, side / 2),
                      {red565(rgb565(40, 200, 90)), green565(rgb565(40, 200, 90)), blue565(rgb565(40, 200, 90))}, 3));
         const qint64 peak = peakResidentBytes() - before;
         qInfo("16k x 16k BC1 (%lld MiB): peak %lld MiB above the memory before, %lld MiB after drawing", bytes >> 20,
@@ -777,7 +782,7 @@ private slots:
         // Drawn on screen: the texture was handed to the driver in a paint.
         QTRY_VERIFY(w->m_preview->view->textureId() != 0);
         const QImage frame = w->m_preview->view->grabFramebuffer();
-        QVERIFY(closeTo(texelShown(*w->m_preview->view, frame, 2, 2), unitOf(98, blockColour(0, 0, 0, 0)).shown, 3));
+        QVERIFY(near(texelShown(*w->m_preview->view, frame, 2, 2), unitOf(98, blockColour(0, 0, 0, 0)).shown, 3));
         QVERIFY2(w->m_preview->info->text().startsWith(
                      QStringLiteral("textures/t.dds — BC7_UNORM, 8 × 8, 4 mips, 4 chunks, ")),
                  qPrintable(w->m_preview->info->text()));

@@ -65,6 +65,10 @@ private slots:
         QFETCH(Ba2Builder, b);
         QFETCH(QStringList, settings);
         QFETCH(QStringList, createSettings);
+#if defined(Q_OS_WIN)
+        if (!a.texture)
+            QSKIP("Windows' folders ignore case: the tree holds one folder for Meshes and meshes");
+#endif
         const QString tag = QString::number(qHash(QTest::currentDataTag()));
         const QString pa = writeFixture(m_dir, tag + "/A - Main.ba2", a.build());
         const QString pb = writeFixture(m_dir, tag + "/B - Main.ba2", b.build());

@@ -162,6 +162,9 @@ private slots:
         QFETCH(QString, step);
         QFETCH(int, occurrence);
         QFETCH(bool, thenRestore);
+#if defined(Q_OS_WIN)
+        QSKIP("a run killed at a step needs fork and SIGKILL");
+#else
         QTemporaryDir dir;
         const QString data = makeDataFolder(dir, "Data");
         const QString archive = "Small - Main.ba2";
@@ -215,6 +218,7 @@ private slots:
             }
             QCOMPARE(now, expected);
         }
+#endif
     }
 };
 
