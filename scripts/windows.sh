@@ -235,8 +235,9 @@ linux_cli() {
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
-  cmake --build "$build" -j"$JOBS" --target korvo-cli >/dev/null
+  cmake --build "$build" -j"$JOBS" --target korvo-cli >/dev/null || return 1
   LINUX_CLI=$build/cli/korvo-cli
+  [ -x "$LINUX_CLI" ]
 }
 
 # The same folders packed by korvo-cli on Linux and by korvo-cli.exe under
@@ -246,7 +247,7 @@ linux_cli() {
 step_same() {
   choose_qt
   setup_wine
-  linux_cli
+  linux_cli || { say "FAILED: no korvo-cli for Linux to compare with"; return 1; }
   local t; t=$(stamp)
   local work; work=$(mktemp -d)
   local win="$WINE $BUILD/cli/korvo-cli.exe"
@@ -262,7 +263,7 @@ step_same() {
   for kind in "" "--version 8 --zlib 9" "--lz4 1 --format general" "--share --store-all"; do
     rm -f "$work/linux.ba2" "$work/windows.ba2"
     # shellcheck disable=SC2086
-    "$LINUX_CLI" create -o "$work/linux.ba2" $kind -C "$mod" . >/dev/null
+    "$LINUX_CLI" create -o "$work/linux.ba2" $kind -C "$mod" . >/dev/null || failed=1
     # shellcheck disable=SC2086
     $win create -o "$work/windows.ba2" $kind -C "$mod" . >/dev/null 2>"$work/err" || { cat "$work/err"; failed=1; }
     if cmp -s "$work/linux.ba2" "$work/windows.ba2"; then
@@ -272,16 +273,16 @@ step_same() {
       failed=1
     fi
     rm -rf "$work/x1" "$work/x2"
-    "$LINUX_CLI" extract "$work/windows.ba2" "$work/x1" >/dev/null
-    $win extract "$work/linux.ba2" "$work/x2" >/dev/null 2>&1
+    "$LINUX_CLI" extract "$work/windows.ba2" "$work/x1" >/dev/null || failed=1
+    $win extract "$work/linux.ba2" "$work/x2" >/dev/null 2>&1 || failed=1
     if diff -r "$work/x1" "$mod" >/dev/null && diff -r "$work/x2" "$mod" >/dev/null; then
       say "same files: each extracts the other's archive to the folder packed"
     else
       say "DIFFERENT files extracted"; failed=1
     fi
-    "$LINUX_CLI" list "$work/windows.ba2" >"$work/list1"
-    $win list "$work/linux.ba2" >"$work/list2" 2>/dev/null
-    if cmp -s "$work/list1" "$work/list2"; then say "same bytes: list"; else say "DIFFERENT: list"; failed=1; fi
+    "$LINUX_CLI" list "$work/windows.ba2" >"$work/list1" || failed=1
+    $win list "$work/linux.ba2" >"$work/list2" 2>/dev/null || failed=1
+    if [ -s "$work/list1" ] && cmp -s "$work/list1" "$work/list2"; then say "same bytes: list"; else say "DIFFERENT: list"; failed=1; fi
   done
   rm -rf "$work"
   took "the comparison with Linux" "$t"
