@@ -4,6 +4,7 @@
 #include "dialogseam.h"
 #include "format/entrynametext.h"
 #include "format/extractresult.h"
+#include "jobrunner.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
 #include "read/existingoutputs.h"
@@ -193,11 +194,12 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
         const auto dialog = makeCommandDialog(this, command);
         watchQuitKey(dialog.get());
         // Repaint at once where the folder dialog or the question was; the
-        // extraction's hooks keep processing events from here on.
+        // job's wait keeps processing events from here on. The window says
+        // the result below, under the command's name.
         processEventsHoldingInput();
-        ProgressHooks hooks = hooksForDialog(dialog.get());
-        hooks.showBox = nullptr; // the window says it below, under the command's name
-        const int code = archive.extractEntries(folder, entries, hooks, options);
+        const int code = runJob(dialog.get(), [&archive, &folder, &entries, &options](const ProgressHooks &hooks) {
+            return archive.extractEntries(folder, entries, hooks, options);
+        });
         dialog->close();
         addRun(totals, archive.extractReport);
         return code;

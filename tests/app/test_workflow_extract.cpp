@@ -4,6 +4,8 @@
 // what is loaded after each command.
 #include "test_workflow_support.h"
 
+#include <QShortcut>
+
 using namespace wf;
 
 namespace {
@@ -19,6 +21,47 @@ QByteArray soundData(int i)
 }
 
 } // namespace
+
+// Presses the Exit keys in the progress dialog with the given label once
+// its bar shows the value: the dialog's own shortcut fires, as a key press
+// in the focused dialog does.
+class ExitKeysAtValue : public QObject {
+public:
+    ExitKeysAtValue(const QString &label, int at, const QKeySequence &keys) : m_label(label), m_at(at), m_keys(keys)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ExitKeysAtValue() override { qApp->removeEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *) override
+    {
+        auto *dialog = qobject_cast<QProgressDialog *>(obj);
+        if (!dialog || m_seen.contains(dialog) || dialog->labelText() != m_label)
+            return false;
+        QProgressBar *bar = dialog->findChild<QProgressBar *>();
+        QShortcut *exit = nullptr;
+        for (QShortcut *shortcut : dialog->findChildren<QShortcut *>()) {
+            if (shortcut->key() == m_keys)
+                exit = shortcut;
+        }
+        if (!bar || !exit)
+            return false;
+        m_seen.insert(dialog);
+        connect(bar, &QProgressBar::valueChanged, dialog, [this, exit](int v) {
+            if (v == m_at && presses++ == 0)
+                emit exit->activated();
+        });
+        return false;
+    }
+
+private:
+    QString m_label;
+    int m_at;
+    QKeySequence m_keys;
+    QSet<QObject *> m_seen;
+};
 
 class WorkflowExtractTest : public QObject {
     Q_OBJECT
@@ -164,6 +207,28 @@ private slots:
 
     // Every command leaves the list, the summary, the path field and the
     // status line describing what is loaded.
+    // The Exit keys in the dialog of a running extraction stop it at the
+    // entry it is on and end the program, without the result box.
+    void exitKeysStopTheExtraction()
+    {
+        Ba2Builder b;
+        for (int i = 0; i < 4; ++i)
+            b.addFile("meshes/m" + QByteArray::number(i) + ".nif", QByteArray(64, char('a' + i)));
+        QVERIFY(b.writeTo(root() + "/m.ba2"));
+        auto w = startWindow();
+        dropPaths(*w, {root() + "/m.ba2"});
+        QVERIFY(w->loadedSource().archive());
+        QVERIFY(QDir().mkpath(root() + "/Out"));
+        answerFolder(root() + "/Out");
+        QVERIFY(!w->ui->action_Exit->shortcuts().isEmpty());
+        ExitKeysAtValue exitKeys("Extract All", 1, w->ui->action_Exit->shortcuts().first());
+        w->on_pushButton_ExtractAll_clicked();
+        QCOMPARE(exitKeys.presses, 1);
+        QCOMPARE(boxTexts(env), QStringList());
+        QCOMPARE(env.exitStatuses, std::vector<int>{0});
+        QVERIFY(!QFileInfo::exists(root() + "/Out/meshes/m3.nif"));
+    }
+
     void windowDescribesWhatIsLoaded()
     {
         Ba2Builder b;
