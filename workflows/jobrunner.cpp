@@ -17,7 +17,8 @@ constexpr int kCancelWatchMs = 25;
 
 } // namespace
 
-int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work)
+int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work,
+           std::vector<ResultBox> *boxes)
 {
     const QPointer<QProgressDialog> guarded(dialog);
     // The job's calls to the dialog run on the GUI thread, in this object's
@@ -58,6 +59,10 @@ int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks 
             Qt::BlockingQueuedConnection);
     };
     hooks.canceled = [cancelled] { return cancelled->load(); };
+    // Only the worker adds to boxes; the GUI thread reads them after the
+    // join.
+    if (boxes)
+        hooks.showBox = [boxes](const ResultBox &box) { boxes->push_back(box); };
 
     std::atomic<bool> finished{false};
     int result = 0;

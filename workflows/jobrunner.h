@@ -8,6 +8,7 @@
 #include "progress.h"
 
 #include <functional>
+#include <vector>
 
 class QProgressDialog;
 
@@ -15,7 +16,10 @@ class QProgressDialog;
 // ended, processing the GUI thread's events meanwhile: user input is held
 // back until the window-modal dialog is up (it blocks the window then).
 // Each range and value is set on the dialog before the work goes on, so
-// a Cancel pressed at a value is seen before the next step. The hooks show
-// no box and process no events: that is the GUI thread's. The work must not
-// touch widgets, nor anything the GUI thread changes while it runs.
-int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work);
+// a Cancel pressed at a value is seen before the next step. The hooks
+// process no events and show no box: the boxes the work hands over are kept,
+// in order, in boxes when given, for the window to show once the job has
+// ended. The work must not touch widgets, nor anything the GUI thread
+// changes while it runs.
+int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work,
+           std::vector<ResultBox> *boxes = nullptr);

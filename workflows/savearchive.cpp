@@ -2,6 +2,7 @@
 #include "comboboxes.h"
 #include "commanddialog.h"
 #include "dialogseam.h"
+#include "jobrunner.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
@@ -62,20 +63,31 @@ void MainWindow::createArchive(const QString &archivePath)
     const auto dialog = makeCommandDialog(this, QStringLiteral("Create Archive"));
     watchQuitKey(dialog.get());
     // Repaint at once where the file dialog and its questions were; the
-    // writer's hooks keep processing events from here on.
+    // job's wait keeps processing events from here on.
     processEventsHoldingInput();
 
-    // The writer shows its own result box, unless the program is to end
-    // once the save has stopped.
-    ProgressHooks hooks = hooksForDialog(dialog.get());
-    hooks.showBox = [this](const ResultBox &box) {
-        if (!m_exitPending)
-            runResultBox(box);
-    };
-    writeArchive(m_source.files().recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
-                 m_lz4CompressionLevel, hooks);
+    // The writer works on the list's records on the job's thread; the list
+    // view is disabled and drops are refused (m_busy) until it has ended.
+    std::vector<PathRecord> &records = m_source.files().recordsForWriter();
+    const bool textureFormat = m_format != 0;
+    const int version = m_version;
+    const int zlibLevel = m_zlibCompressionLevel;
+    const int lz4Level = m_lz4CompressionLevel;
+    std::vector<ResultBox> boxes;
+    runJob(
+        dialog.get(),
+        [&](const ProgressHooks &hooks) {
+            return writeArchive(records, archivePath, textureFormat, version, zlibLevel, lz4Level, hooks);
+        },
+        &boxes);
 
     dialog->close();
+    // The writer's own result box, unless the program is to end now that
+    // the save has stopped.
+    if (!m_exitPending) {
+        for (const ResultBox &box : boxes)
+            runResultBox(box);
+    }
     ui->listWidget_Files->setEnabled(true);
     if (m_exitPending)
         on_action_Exit_triggered();
