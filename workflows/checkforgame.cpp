@@ -6,6 +6,7 @@
 // of the form changes.
 #include "checkdialog.h"
 #include "commanddialog.h"
+#include "jobrunner.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
@@ -56,20 +57,35 @@ CheckReport MainWindow::checkWhatIsLoaded(Game game)
     options.game = game;
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Check for Game"));
-    options.hooks = hooksForDialog(dialog.get());
-    options.proceed = [&options] { return !options.hooks.canceled || !options.hooks.canceled(); };
     processEventsHoldingInput();
-    CheckReport report;
-    if (Ba2Archive *archive = m_source.archive()) {
-        report = checkReadArchive(*archive, archive->file.fileName(), options);
-    } else {
-        std::vector<LooseCheckFile> files;
+    // What is checked is taken on the GUI thread; the check runs as a job,
+    // the list view's source left alone meanwhile (drops are refused).
+    Ba2Archive *archive = m_source.archive();
+    const QString archivePath = archive ? archive->file.fileName() : QString();
+    std::vector<LooseCheckFile> files;
+    if (!archive) {
         for (const PathRecord &rec : m_source.files())
             files.push_back({QString::fromLocal8Bit(rec.archiveName()), rec.sourceFile(), rec.sourceFile()});
-        checkLooseFiles(files, options, report);
-        report.sortErrorsFirst();
     }
+    CheckReport report;
+    std::vector<ResultBox> boxes;
+    runJob(
+        dialog.get(),
+        [&](const ProgressHooks &hooks) {
+            options.hooks = hooks;
+            options.proceed = [&options] { return !options.hooks.wasCanceled(); };
+            if (archive) {
+                report = checkReadArchive(*archive, archivePath, options);
+            } else {
+                checkLooseFiles(files, options, report);
+                report.sortErrorsFirst();
+            }
+            return 0;
+        },
+        &boxes);
     dialog->close();
+    for (const ResultBox &box : boxes)
+        runResultBox(box);
     return report;
 }
 
