@@ -4,6 +4,7 @@
 // file list, the archive settings and the settings file stay as they are.
 #include "commanddialog.h"
 #include "dialogseam.h"
+#include "jobrunner.h"
 #include "mainwindow.h"
 #include "packdialog.h"
 #include "qtprogress.h"
@@ -52,19 +53,21 @@ void MainWindow::on_action_Pack_for_Game_triggered()
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Pack for Game"));
     watchQuitKey(dialog.get());
-    // Repaint at once where the pack dialog was; the writer's hooks keep
+    // Repaint at once where the pack dialog was; the job's wait keeps
     // processing events from here on.
     processEventsHoldingInput();
     PackOutcome outcome;
-    // The pack shows its own result box, unless the program is to end once
-    // the pack has stopped.
-    ProgressHooks hooks = hooksForDialog(dialog.get());
-    hooks.showBox = [this](const ResultBox &box) {
-        if (!m_exitPending)
-            runResultBox(box);
-    };
-    writePack(plan, hooks, 0, outcome);
+    std::vector<ResultBox> boxes;
+    runJob(
+        dialog.get(), [&plan, &outcome](const ProgressHooks &hooks) { return writePack(plan, hooks, 0, outcome); },
+        &boxes);
     dialog->close();
+    // The pack's own result box, unless the program is to end now that the
+    // pack has stopped.
+    if (!m_exitPending) {
+        for (const ResultBox &box : boxes)
+            runResultBox(box);
+    }
     if (m_exitPending)
         on_action_Exit_triggered();
 }
