@@ -7,76 +7,115 @@
 #include <QTimer>
 
 #include <atomic>
-#include <memory>
+#include <cstdint>
 #include <thread>
 
 namespace {
 
-// How often the GUI thread looks at the dialog's Cancel while the job runs.
-constexpr int kCancelWatchMs = 25;
+// How often the GUI thread sets the dialog to the job's latest range and
+// value and looks at its Cancel while the job runs.
+constexpr int kWatchMs = 16;
+
+JobValueGate &valueGate()
+{
+    static JobValueGate gate;
+    return gate;
+}
+
+// What the worker and the GUI thread share while a job runs. The worker
+// only stores into the atomics; the GUI thread reads them. It lives on
+// runJob's stack and outlives the worker.
+struct JobState {
+    // Minimum in the high half, maximum in the low half, so a range is
+    // never read half old, half new.
+    std::atomic<uint64_t> range{0};
+    std::atomic<bool> rangeSet{false};
+    std::atomic<int> value{0};
+    std::atomic<bool> valueSet{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> finished{false};
+};
+
+uint64_t packRange(int lo, int hi)
+{
+    return (uint64_t(uint32_t(lo)) << 32) | uint32_t(hi);
+}
 
 } // namespace
+
+void setJobValueGate(JobValueGate gate)
+{
+    valueGate() = std::move(gate);
+}
 
 int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work,
            std::vector<ResultBox> *boxes)
 {
     const QPointer<QProgressDialog> guarded(dialog);
-    // The job's calls to the dialog run on the GUI thread, in this object's
-    // slots; it outlives the worker.
+    JobState state;
+    // Receives the wake-up the worker posts as it ends; destroyed after
+    // the join and before state.
     QObject relay;
-    // The dialog's Cancel, read on the GUI thread after each range and value
-    // and while the job is between them; QProgressDialog::cancel(), which
-    // the Exit keys and tests call, emits no signal.
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    const auto seeCancel = [guarded, cancelled] {
+    // QProgressDialog::cancel(), which the Exit keys and tests call, emits
+    // no signal: the GUI thread reads wasCanceled() instead.
+    const auto seeCancel = [guarded, &state] {
         if (guarded && guarded->wasCanceled())
-            cancelled->store(true);
+            state.cancelled.store(true);
+    };
+    // Sets the dialog to what the worker left last (GUI thread only).
+    const auto applyLatest = [guarded, &state, seeCancel] {
+        if (guarded && state.rangeSet.load()) {
+            const uint64_t r = state.range.load();
+            const int lo = int(uint32_t(r >> 32));
+            const int hi = int(uint32_t(r));
+            if (guarded->minimum() != lo || guarded->maximum() != hi)
+                guarded->setRange(lo, hi);
+        }
+        if (guarded && state.valueSet.load()) {
+            const int v = state.value.load();
+            if (guarded->value() != v)
+                guarded->setValue(v);
+        }
+        seeCancel();
     };
     seeCancel();
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &relay, seeCancel);
-    watch.start(kCancelWatchMs);
+    QObject::connect(&watch, &QTimer::timeout, &relay, applyLatest);
+    watch.start(kWatchMs);
 
+    const JobValueGate gate = valueGate();
+    const QString label = dialog ? dialog->labelText() : QString();
     ProgressHooks hooks;
-    hooks.setRange = [&relay, guarded, seeCancel](int lo, int hi) {
-        QMetaObject::invokeMethod(
-            &relay,
-            [guarded, lo, hi, seeCancel] {
-                if (guarded)
-                    guarded->setRange(lo, hi);
-                seeCancel();
-            },
-            Qt::BlockingQueuedConnection);
+    hooks.setRange = [&state](int lo, int hi) {
+        state.range.store(packRange(lo, hi));
+        state.rangeSet.store(true);
     };
-    hooks.setValue = [&relay, guarded, seeCancel](int v) {
-        QMetaObject::invokeMethod(
-            &relay,
-            [guarded, v, seeCancel] {
-                if (guarded)
-                    guarded->setValue(v);
-                seeCancel();
-            },
-            Qt::BlockingQueuedConnection);
+    hooks.canceled = [&state] { return state.cancelled.load(); };
+    hooks.setValue = [&state, gate, dialog, label, canceled = hooks.canceled](int v) {
+        if (gate)
+            gate(dialog, label, v, canceled);
+        state.value.store(v);
+        state.valueSet.store(true);
     };
-    hooks.canceled = [cancelled] { return cancelled->load(); };
     // Only the worker adds to boxes; the GUI thread reads them after the
     // join.
     if (boxes)
         hooks.showBox = [boxes](const ResultBox &box) { boxes->push_back(box); };
 
-    std::atomic<bool> finished{false};
     int result = 0;
     std::thread worker([&] {
         result = work(hooks);
-        finished.store(true);
+        state.finished.store(true);
         // Wakes the GUI thread's wait below.
         QMetaObject::invokeMethod(&relay, [] {}, Qt::QueuedConnection);
     });
-    while (!finished.load()) {
+    while (!state.finished.load()) {
         const bool modalUp = guarded && guarded->isVisible();
         QCoreApplication::processEvents((modalUp ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
                                         QEventLoop::WaitForMoreEvents);
     }
     worker.join();
+    // The last range and value, which the timer may not have seen.
+    applyLatest();
     return result;
 }

@@ -1,6 +1,7 @@
 // runJob: the work runs off the GUI thread, sees a Cancel pressed at a value
-// before its next step and a Cancel pressed between values too, and hands
-// its boxes back in order instead of showing them.
+// by its next step and a Cancel pressed between values too, leaves the
+// dialog on its last range and value, and hands its boxes back in order
+// instead of showing them.
 #include "jobrunner.h"
 
 #include <QApplication>
@@ -9,27 +10,34 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 class JobRunnerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The range and each value are on the dialog before the work goes on:
-    // a Cancel pressed when the bar shows 2 is seen by the work's next
-    // look, not a step later.
+    // A Cancel pressed in the dialog while the work is held at 2 is seen by
+    // the work's next look, not a step later; once the job has ended the
+    // dialog shows its last range and value, though values in between may
+    // have been skipped.
     void cancelAtAValueSeenAtOnce()
     {
         QProgressDialog dialog(QStringLiteral("Job"), QStringLiteral("Cancel"), 0, 0);
         QProgressBar *bar = dialog.findChild<QProgressBar *>();
         QVERIFY(bar);
-        QList<int> shown;
-        connect(bar, &QProgressBar::valueChanged, &dialog, [&](int v) {
-            shown.append(v);
-            if (v == 2)
-                dialog.cancel();
-        });
         const std::thread::id gui = std::this_thread::get_id();
+        std::atomic<bool> gateOnGuiThread{false};
+        setJobValueGate([&](QProgressDialog *d, const QString &label, int v, const std::function<bool()> &canceled) {
+            if (std::this_thread::get_id() == gui)
+                gateOnGuiThread.store(true);
+            if (d != &dialog || label != QStringLiteral("Job") || v != 2)
+                return;
+            QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.cancel(); }, Qt::BlockingQueuedConnection);
+            while (!canceled())
+                std::this_thread::yield();
+        });
         bool offGuiThread = false;
         int cancelSeenAfter = -1;
         const int result = runJob(&dialog, [&](const ProgressHooks &hooks) {
@@ -44,10 +52,34 @@ private slots:
             }
             return 1;
         });
+        setJobValueGate(nullptr);
         QVERIFY(offGuiThread);
+        QVERIFY(!gateOnGuiThread.load());
         QCOMPARE(result, -1);
         QCOMPARE(cancelSeenAfter, 2);
-        QCOMPARE(shown.mid(shown.indexOf(1)), (QList<int>{1, 2}));
+        QCOMPARE(bar->maximum(), 5);
+        QCOMPARE(bar->value(), 2);
+    }
+
+    // Without a gate the work runs through its values without waiting for
+    // the GUI thread; the dialog ends on the last range and value.
+    void lastRangeAndValueShown()
+    {
+        QProgressDialog dialog(QStringLiteral("Job"), QStringLiteral("Cancel"), 0, 0);
+        dialog.setAutoReset(false);
+        dialog.setAutoClose(false);
+        const int result = runJob(&dialog, [](const ProgressHooks &hooks) {
+            hooks.range(0, 100000);
+            for (int v = 1; v <= 100000; ++v)
+                hooks.value(v);
+            hooks.range(-3, 40);
+            hooks.value(17);
+            return hooks.wasCanceled() ? 0 : 3;
+        });
+        QCOMPARE(result, 3);
+        QCOMPARE(dialog.minimum(), -3);
+        QCOMPARE(dialog.maximum(), 40);
+        QCOMPARE(dialog.value(), 17);
     }
 
     // Cancel pressed while the work sets no value (a long entry, or the

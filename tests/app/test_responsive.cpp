@@ -106,6 +106,7 @@ private slots:
         env.boxes.clear();
 
         std::vector<DialogSight> sights;
+        std::atomic<bool> rangeSeen{false};
         EventPauseProbe probe;
         probe.onPass = [&](qint64) {
             for (QProgressDialog *d : w->findChildren<QProgressDialog *>()) {
@@ -114,8 +115,20 @@ private slots:
                 auto *cancel = d->findChild<QPushButton *>();
                 sights.push_back({d->labelText(), cancel ? cancel->text() : QString(), d->isVisible(), d->maximum(),
                                   d->windowFlags(), d->windowModality(), d->styleSheet(), d->parentWidget()});
+                if (d->maximum() == 3)
+                    rangeSeen.store(true);
             }
         };
+        // The job's work waits at its first file until the window has
+        // processed events with the range on the dialog: it only gets there
+        // if the window goes on processing events while the work runs.
+        std::atomic<bool> held{false};
+        setJobValueGate([&](QProgressDialog *, const QString &jobLabel, int v, const std::function<bool()> &) {
+            if (jobLabel != label || v != 1 || held.exchange(true))
+                return;
+            while (!rangeSeen.load())
+                std::this_thread::yield();
+        });
         probe.start();
         if (command == "drop")
             dropPaths(*w, {root() + "/Mod"});
@@ -124,6 +137,7 @@ private slots:
         else
             w->on_pushButton_ExtractAll_clicked();
         probe.stop();
+        setJobValueGate(nullptr);
 
         QVERIFY(!sights.empty());
         for (const DialogSight &s : sights) {
@@ -144,6 +158,7 @@ private slots:
             const bool insideWork =
                 std::any_of(sights.begin(), sights.end(), [](const DialogSight &s) { return s.maximum == 3; });
             QVERIFY(insideWork);
+            QVERIFY(held.load());
         }
         QCOMPARE(env.boxes.size(), size_t(command == "drop" ? 0 : 1));
     }

@@ -531,7 +531,7 @@ private slots:
         CancelAtValue cancel("Create Archive", 1);
         const QStringList before = entriesIn(root());
         save(*w, archive, 0, 1, 0, 0);
-        QCOMPARE(cancel.cancels, 1);
+        QCOMPARE(cancel.acts(), 1);
         QCOMPARE(boxTexts(env), QStringList({"Save Archive|Aborted."}));
         QCOMPARE(entriesIn(root()), before); // no archive, no temporary file
         QCOMPARE(w->loadedSource().files().size(), size_t(3));

@@ -129,7 +129,7 @@ private slots:
         CancelAtValue cancel("Check for Game", 1);
         seen = FindingsSeen();
         w->findChild<QAction *>("action_Check_for_Game")->trigger();
-        QCOMPARE(cancel.cancels, 1);
+        QCOMPARE(cancel.acts(), 1);
         QCOMPARE(seen.rulesFirst, QStringList({"texture-power-of-two"}));
         QCOMPARE(seen.count, QString("Cancelled before the end: 0 errors, 1 warning so far."));
         QVERIFY(!w->m_busy);

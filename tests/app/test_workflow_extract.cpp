@@ -22,45 +22,22 @@ QByteArray soundData(int i)
 
 } // namespace
 
-// Presses the Exit keys in the progress dialog with the given label once
-// its bar shows the value: the dialog's own shortcut fires, as a key press
-// in the focused dialog does.
-class ExitKeysAtValue : public QObject {
+// Presses the Exit keys in the job's progress dialog with the given label
+// when the work sets the value: the dialog's own shortcut fires, as a key
+// press in the focused dialog does.
+class ExitKeysAtValue : public ActAtJobValue {
 public:
-    ExitKeysAtValue(const QString &label, int at, const QKeySequence &keys) : m_label(label), m_at(at), m_keys(keys)
+    ExitKeysAtValue(const QString &label, int at, const QKeySequence &keys)
+        : ActAtJobValue(label, at, [keys](QProgressDialog *dialog) {
+              for (QShortcut *shortcut : dialog->findChildren<QShortcut *>()) {
+                  if (shortcut->key() == keys) {
+                      emit shortcut->activated();
+                      return;
+                  }
+              }
+          })
     {
-        qApp->installEventFilter(this);
     }
-    ~ExitKeysAtValue() override { qApp->removeEventFilter(this); }
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *) override
-    {
-        auto *dialog = qobject_cast<QProgressDialog *>(obj);
-        if (!dialog || m_seen.contains(dialog) || dialog->labelText() != m_label)
-            return false;
-        QProgressBar *bar = dialog->findChild<QProgressBar *>();
-        QShortcut *exit = nullptr;
-        for (QShortcut *shortcut : dialog->findChildren<QShortcut *>()) {
-            if (shortcut->key() == m_keys)
-                exit = shortcut;
-        }
-        if (!bar || !exit)
-            return false;
-        m_seen.insert(dialog);
-        connect(bar, &QProgressBar::valueChanged, dialog, [this, exit](int v) {
-            if (v == m_at && presses++ == 0)
-                emit exit->activated();
-        });
-        return false;
-    }
-
-private:
-    QString m_label;
-    int m_at;
-    QKeySequence m_keys;
-    QSet<QObject *> m_seen;
 };
 
 class WorkflowExtractTest : public QObject {
@@ -223,7 +200,7 @@ private slots:
         QVERIFY(!w->ui->action_Exit->shortcuts().isEmpty());
         ExitKeysAtValue exitKeys("Extract All", 1, w->ui->action_Exit->shortcuts().first());
         w->on_pushButton_ExtractAll_clicked();
-        QCOMPARE(exitKeys.presses, 1);
+        QCOMPARE(exitKeys.acts(), 1);
         QCOMPARE(boxTexts(env), QStringList());
         QCOMPARE(env.exitStatuses, std::vector<int>{0});
         QVERIFY(!QFileInfo::exists(root() + "/Out/meshes/m3.nif"));

@@ -275,7 +275,7 @@ private slots:
         useScript(script);
         CancelAtValue cancel("Pack for Game", int(mod.main.size()) + 1);
         w->ui->action_Pack_for_Game->trigger();
-        QCOMPARE(cancel.cancels, 1);
+        QCOMPARE(cancel.acts(), 1);
         QCOMPARE(entriesIn(mod.folder).filter(".ba2"), QStringList{"MyMod - Old.ba2"});
         QCOMPARE(entriesIn(mod.folder).filter(".korvo"), QStringList());
         QCOMPARE(boxTexts(env), QStringList{"Pack for Game|Aborted.\nNothing was written."});

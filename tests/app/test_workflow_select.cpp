@@ -278,7 +278,7 @@ private slots:
         {
             CancelAtValue canceller("Extract Selected", 1);
             useContextMenu(*w, QPoint(5, 5), kExtractSelected);
-            QCOMPARE(canceller.cancels, 1);
+            QCOMPARE(canceller.acts(), 1);
         }
         QCOMPARE(boxTexts(env), QStringList{"Extract Selected|Aborted."});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract Selected Cancelled."));

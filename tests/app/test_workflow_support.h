@@ -8,6 +8,7 @@
 #include "ddsbuilder.h"
 #include "files.h"
 #include "patterns.h"
+#include "jobrunner.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -17,6 +18,10 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace wf {
 
@@ -82,41 +87,38 @@ inline QStringList boxTexts(const AppTestEnv &env)
     return texts;
 }
 
-// Presses Cancel in the progress dialog with the given label once its bar
-// has been set to cancelAtValue: for work that runs without processing
-// events (the dialog shows itself only after some seconds).
-class CancelAtValue : public QObject {
+// Holds a job's work when it sets the given value in the progress dialog
+// with the given label, does act(dialog) on the GUI thread, and lets the
+// work go on once the job has seen its Cancel: what act does at that value
+// is seen by the work's next step, however fast the work runs. Acts once.
+class ActAtJobValue : public QObject {
 public:
-    CancelAtValue(const QString &label, int cancelAtValue) : m_label(label), m_at(cancelAtValue)
+    ActAtJobValue(const QString &label, int at, std::function<void(QProgressDialog *)> act)
     {
-        qApp->installEventFilter(this);
-    }
-    ~CancelAtValue() override { qApp->removeEventFilter(this); }
-    int cancels = 0;
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *) override
-    {
-        auto *dialog = qobject_cast<QProgressDialog *>(obj);
-        if (!dialog || m_seen.contains(dialog) || dialog->labelText() != m_label)
-            return false;
-        QProgressBar *bar = dialog->findChild<QProgressBar *>();
-        if (!bar)
-            return false;
-        m_seen.insert(dialog);
-        connect(bar, &QProgressBar::valueChanged, dialog, [this, dialog](int v) {
-            if (v == m_at && !dialog->wasCanceled()) {
-                ++cancels;
-                dialog->cancel();
-            }
+        setJobValueGate([this, label, at, act](QProgressDialog *dialog, const QString &jobLabel, int v,
+                                               const std::function<bool()> &canceled) {
+            if (jobLabel != label || v != at || m_acted.exchange(true))
+                return;
+            QMetaObject::invokeMethod(this, [dialog, act] { act(dialog); }, Qt::BlockingQueuedConnection);
+            while (!canceled())
+                std::this_thread::yield();
         });
-        return false;
     }
+    ~ActAtJobValue() override { setJobValueGate(nullptr); }
+    int acts() const { return m_acted.load() ? 1 : 0; }
 
 private:
-    QString m_label;
-    int m_at;
-    QSet<QObject *> m_seen;
+    std::atomic<bool> m_acted{false};
+};
+
+// Presses Cancel in the job's progress dialog with the given label when
+// the work sets the value.
+class CancelAtValue : public ActAtJobValue {
+public:
+    CancelAtValue(const QString &label, int cancelAtValue)
+        : ActAtJobValue(label, cancelAtValue, [](QProgressDialog *dialog) { dialog->cancel(); })
+    {
+    }
 };
 
 // Presses Cancel in the window's progress dialog with the given label once
