@@ -17,9 +17,6 @@
 #include <memory>
 #include <vector>
 
-class QProgressBar;
-class QProgressDialog;
-
 // Frees an entry table that the reader took as raw memory (its entries are
 // made one by one as their records are read; they need no destructor).
 struct Ba2EntryTableDeleter {
@@ -36,7 +33,6 @@ public:
     // Opens the file at path as given and reads header, entry table and
     // name table. True when the archive was read; its file stays open.
     bool readArchive(const QString &path, const ProgressHooks &hooks);
-    bool readArchive(const QString &path, QProgressBar *progress); // archive/widgets
 
     // Closes the file and frees the entry table and names; the header
     // fields stay. Closing a closed archive does nothing.
@@ -48,7 +44,6 @@ public:
     // on the calling thread). The files written, the result and the
     // progress are the same for every number of jobs.
     int extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs = 0);
-    int extractAll(const QString &outputDir, QProgressDialog *progress); // archive/widgets
 
     // The same run for the entries whose indexes are given (each written
     // once, in archive order; numbers past the last entry are ignored), with
@@ -56,8 +51,6 @@ public:
     // counts the chosen entries.
     int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks,
                        int jobs = 0);
-    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
-                       QProgressDialog *progress); // archive/widgets
 
     // The same runs with options: what becomes of output files that are
     // there already, whether a failing entry ends the run, and the jobs.

@@ -31,8 +31,6 @@
 #include <cstdint>
 #include <vector>
 
-class QProgressDialog;
-
 // Writes every record of list, in list order, into a new archive at
 // archivePath ('/' separators) with the settings of options. Reports
 // progress and shows its result box (see writeresult.h) through hooks;
@@ -47,7 +45,3 @@ int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, cons
 // as in WriteOptions.
 int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs = 0);
-
-// The same under a window-modal progress dialog, with a thread per CPU.
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                 int zlibLevel, int lz4Mode, QProgressDialog *progress);

@@ -1,0 +1,28 @@
+// The reader, the extraction and the writer under Qt widgets: the
+// status-bar progress bar of a read, the window-modal progress dialog of
+// an extraction or a save. These live here, beside the hooks they bind
+// (qtprogress.h), so that no header of the engine names a widget.
+#pragma once
+
+#include "read/ba2archive.h"
+#include "write/pathrecord.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class QProgressBar;
+class QProgressDialog;
+
+// readArchive with its progress on bar.
+bool readArchiveWithBar(Ba2Archive &archive, const QString &path, QProgressBar *bar);
+
+// extractAll / extractEntries under dialog.
+int extractAllWithDialog(Ba2Archive &archive, const QString &outputDir, QProgressDialog *dialog);
+int extractEntriesWithDialog(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &indexes,
+                             QProgressDialog *dialog);
+
+// writeArchive with the settings one by one under dialog, with a thread per CPU.
+int writeArchiveWithDialog(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat,
+                           int version, int zlibLevel, int lz4Mode, QProgressDialog *dialog);
