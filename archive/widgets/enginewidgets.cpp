@@ -7,18 +7,18 @@ bool readArchiveWithBar(Ba2Archive &archive, const QString &path, QProgressBar *
     return archive.readArchive(path, hooksForBar(bar));
 }
 
-int extractAllWithDialog(Ba2Archive &archive, const QString &outputDir, QProgressDialog *dialog)
+ExtractCode extractAllWithDialog(Ba2Archive &archive, const QString &outputDir, QProgressDialog *dialog)
 {
     return archive.extractAll(outputDir, hooksForDialog(dialog));
 }
 
-int extractEntriesWithDialog(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &indexes,
+ExtractCode extractEntriesWithDialog(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &indexes,
                              QProgressDialog *dialog)
 {
     return archive.extractEntries(outputDir, indexes, hooksForDialog(dialog));
 }
 
-int writeArchiveWithDialog(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat,
+WriteCode writeArchiveWithDialog(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat,
                            int version, int zlibLevel, int lz4Mode, QProgressDialog *dialog)
 {
     return writeArchive(list, archivePath, textureFormat, version, zlibLevel, lz4Mode, hooksForDialog(dialog));

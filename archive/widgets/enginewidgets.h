@@ -5,6 +5,7 @@
 #pragma once
 
 #include "read/ba2archive.h"
+#include "format/writeresult.h"
 #include "write/pathrecord.h"
 
 #include <QString>
@@ -19,10 +20,10 @@ class QProgressDialog;
 bool readArchiveWithBar(Ba2Archive &archive, const QString &path, QProgressBar *bar);
 
 // extractAll / extractEntries under dialog.
-int extractAllWithDialog(Ba2Archive &archive, const QString &outputDir, QProgressDialog *dialog);
-int extractEntriesWithDialog(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &indexes,
+ExtractCode extractAllWithDialog(Ba2Archive &archive, const QString &outputDir, QProgressDialog *dialog);
+ExtractCode extractEntriesWithDialog(Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &indexes,
                              QProgressDialog *dialog);
 
 // writeArchive with the settings one by one under dialog, with a thread per CPU.
-int writeArchiveWithDialog(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat,
+WriteCode writeArchiveWithDialog(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat,
                            int version, int zlibLevel, int lz4Mode, QProgressDialog *dialog);

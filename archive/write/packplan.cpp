@@ -136,7 +136,7 @@ QString textureProblem(const QString &source, uint64_t size)
     if (in.readAt(header, want, 0, got) != SourceFile::Read::Done)
         return QStringLiteral("its header could not be read: ") + in.errorString();
     DdsImport dds;
-    if (planDdsTexture(header, want, size, dds) != 1)
+    if (planDdsTexture(header, want, size, dds) != WriteCode::Complete)
         return QStringLiteral("cannot go into a texture archive: ") + dds.problem;
     return QString();
 }

@@ -67,31 +67,31 @@ WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jo
 // Every archive into the staging folder, saved through its descriptor;
 // their summaries are kept in outcome.written, which lists them once they
 // are in place.
-int writeStaged(PackPlan &plan, const PackStaging &staging, const ProgressHooks &hooks, int jobs,
+WriteCode writeStaged(PackPlan &plan, const PackStaging &staging, const ProgressHooks &hooks, int jobs,
                 PackOutcome &outcome, std::vector<WriteSummary> &summaries)
 {
     int filesBefore = 0;
     for (PackedArchive &a : plan.archives) {
         ResultBox box;
         WriteSummary summary;
-        const int r = writeArchive(a.records, staging.path() + QLatin1Char('/') + a.fileName,
+        const WriteCode r = writeArchive(a.records, staging.path() + QLatin1Char('/') + a.fileName,
                                    optionsFor(*plan.preset, a.settings, jobs, staging.folderFd()),
                                    partOfPack(hooks, filesBefore, box), &summary);
-        if (r != writecode::kComplete) {
+        if (r != WriteCode::Complete) {
             outcome.archive = a.fileName;
-            if (r < 0)
+            if (isWriteFailure(r))
                 outcome.writerText = box.informativeText;
             return r;
         }
         summaries.push_back(summary);
         filesBefore += int(a.records.size());
     }
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
 // A pipe, a device or a folder where an archive is to go: the pack is
 // refused before any work.
-int checkDestinations(const PackPlan &plan, PackOutcome &outcome)
+WriteCode checkDestinations(const PackPlan &plan, PackOutcome &outcome)
 {
     for (const PackedArchive &a : plan.archives) {
         const QString refused = saveDestinationProblem(a.path);
@@ -99,22 +99,22 @@ int checkDestinations(const PackPlan &plan, PackOutcome &outcome)
             outcome.archive = a.fileName;
             outcome.detail.file = a.path;
             outcome.detail.reason = refused;
-            return writecode::kOpenError;
+            return WriteCode::OpenError;
         }
     }
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
 // Every staged archive over its destination, marked first so that a pack
 // stopped between the renames is finished by the next one; then the folder
 // to the disk.
-int placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<WriteSummary> &summaries,
+WriteCode placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<WriteSummary> &summaries,
              PackOutcome &outcome)
 {
     if (!staging.beginPlacing()) {
         outcome.detail.folder = staging.path();
         outcome.detail.reason = staging.errorString();
-        return writecode::kWriteError;
+        return WriteCode::WriteError;
     }
     for (size_t i = 0; i < plan.archives.size(); ++i) {
         const PackedArchive &a = plan.archives[i];
@@ -124,7 +124,7 @@ int placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<Write
             outcome.detail.reason = staging.errorString();
             if (!outcome.written.empty())
                 outcome.detail.reason += QStringLiteral(" (the archives before it are in place)");
-            return writecode::kReplaceError;
+            return WriteCode::ReplaceError;
         }
         outcome.written.push_back({a.fileName, a.path, summaries[i]});
     }
@@ -133,15 +133,15 @@ int placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<Write
         outcome.detail.reason = QStringLiteral("the archives are in place, but the folder could not be flushed to the "
                                                "disk: ") +
                                 staging.errorString();
-        return writecode::kWriteError;
+        return WriteCode::WriteError;
     }
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
-int pack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
+WriteCode pack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
 {
-    int r = checkDestinations(plan, outcome);
-    if (r != writecode::kComplete)
+    WriteCode r = checkDestinations(plan, outcome);
+    if (r != WriteCode::Complete)
         return r;
     hooks.range(0, int(plan.fileCount()));
     hooks.value(0);
@@ -154,22 +154,22 @@ int pack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outc
     if (!made) {
         outcome.detail.folder = plan.outDir;
         outcome.detail.reason = QStringLiteral("no folder for the new archives: ") + staging.errorString();
-        return writecode::kOpenError;
+        return WriteCode::OpenError;
     }
     std::vector<WriteSummary> summaries;
     r = writeStaged(plan, staging, hooks, jobs, outcome, summaries);
-    if (r != writecode::kComplete)
+    if (r != WriteCode::Complete)
         return r;
-    if ((r = placeAll(plan, staging, summaries, outcome)) != writecode::kComplete)
+    if ((r = placeAll(plan, staging, summaries, outcome)) != WriteCode::Complete)
         return r;
     hooks.range(0, 100);
     hooks.value(100);
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
 } // namespace
 
-int writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
+WriteCode writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
 {
     outcome = PackOutcome();
     outcome.code = pack(plan, hooks, jobs, outcome);
@@ -192,14 +192,14 @@ ResultBox packResultBox(const PackOutcome &outcome)
 {
     ResultBox box;
     box.text = QStringLiteral("Pack for Game");
-    if (outcome.code == writecode::kComplete) {
+    if (outcome.code == WriteCode::Complete) {
         box.informativeText = QStringLiteral("Complete.");
         for (const WrittenArchive &a : outcome.written)
             box.informativeText += QLatin1Char('\n') + writtenLine(a);
         box.informativeText += finishedEarlierLine(outcome);
         return box;
     }
-    if (outcome.code == writecode::kCancelled) {
+    if (outcome.code == WriteCode::Cancelled) {
         box.informativeText =
             QStringLiteral("Aborted.\n") + QLatin1String(kNothingWritten) + finishedEarlierLine(outcome);
         return box;

@@ -31,7 +31,7 @@ struct WrittenArchive {
 };
 
 struct PackOutcome {
-    int code = writecode::kComplete; // the writer's codes (writeresult.h)
+    WriteCode code = WriteCode::Complete; // the writer's codes (writeresult.h)
     QString archive; // the archive a failure concerns ("" for none)
     QString writerText; // the writer's account of its failure (its box's informative text)
     WriteDetail detail; // a failure of the pack's own steps: its folder, file and reason
@@ -45,7 +45,7 @@ struct PackOutcome {
 // settings. jobs as in WriteOptions. The progress counts the files of all
 // archives; Cancel is seen between files; the result box ("Pack for Game")
 // is shown through hooks at the end. Returns outcome.code.
-int writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome);
+WriteCode writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome);
 
 // The box writePack shows for an outcome.
 ResultBox packResultBox(const PackOutcome &outcome);

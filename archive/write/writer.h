@@ -21,6 +21,7 @@
 // any number of threads.
 #pragma once
 
+#include "format/writeresult.h"
 #include "write/chunkplan.h"
 #include "write/pathrecord.h"
 #include "write/writeoptions.h"
@@ -37,11 +38,11 @@
 // returns the result code, and fills summary when given. A record whose
 // file is the destination itself is left out. The records' chunkTablePos,
 // chunkCount and cube-map flag are set.
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+WriteCode writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
                  const ProgressHooks &hooks, WriteSummary *summary = nullptr);
 
 // The settings one by one, as the window keeps them: a texture archive or
 // a general one, the version, zlib level and LZ4 mode as numbers, and jobs,
 // as in WriteOptions.
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
+WriteCode writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
                  int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs = 0);

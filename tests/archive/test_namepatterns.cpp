@@ -142,9 +142,9 @@ private slots:
         const std::vector<uint32_t> chosen = ::selectEntries(archive, in, {});
         QCOMPARE(chosen, std::vector<uint32_t>{0});
         ProgressRecorder part;
-        QCOMPARE(archive.extractEntries(out, chosen, part.hooks()), code);
-        QCOMPARE(archive.extractMessage, message);
-        const QString detail = archive.extractDetail;
+        QCOMPARE(extractCodeNumber(archive.extractEntries(out, chosen, part.hooks())), code);
+        QCOMPARE(extractResultText(archive.extractResult), message);
+        const QString detail = archive.extractResult.detail;
         QVERIFY(!detail.isEmpty());
         // Nothing of the refused entry, nor beside the folder.
         QCOMPARE(entriesIn(dir.filePath("x")), QStringList{"y"});
@@ -153,9 +153,9 @@ private slots:
         QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
 
         ProgressRecorder whole;
-        QCOMPARE(archive.extractAll(out, whole.hooks()), code);
-        QCOMPARE(archive.extractMessage, message);
-        QCOMPARE(archive.extractDetail, detail);
+        QCOMPARE(extractCodeNumber(archive.extractAll(out, whole.hooks())), code);
+        QCOMPARE(extractResultText(archive.extractResult), message);
+        QCOMPARE(archive.extractResult.detail, detail);
         QCOMPARE(whole.boxes.size(), 1);
         QCOMPARE(part.boxes.size(), 1);
         QCOMPARE(part.boxes[0].icon, whole.boxes[0].icon);
@@ -166,7 +166,7 @@ private slots:
         NamePatternList rest;
         QVERIFY(compileNamePatterns({"free.*"}, rest));
         ProgressRecorder other;
-        QCOMPARE(archive.extractEntries(out, ::selectEntries(archive, rest, {}), other.hooks()), extract::kComplete);
+        QCOMPARE(archive.extractEntries(out, ::selectEntries(archive, rest, {}), other.hooks()), ExtractCode::Complete);
         QCOMPARE(readWholeFile(out + "free.txt"), QByteArray("free"));
     }
 };

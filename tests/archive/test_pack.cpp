@@ -60,7 +60,7 @@ QMap<QString, QByteArray> extracted(const QString &archivePath, const QString &f
     if (!archive.readArchive(archivePath, ProgressHooks()))
         return {};
     QDir().mkpath(folder);
-    if (archive.extractAll(folder + "/", ProgressHooks()) != 1)
+    if (archive.extractAll(folder + "/", ProgressHooks()) != ExtractCode::Complete)
         return {};
     return fileContentsBelow(folder);
 }
@@ -136,7 +136,7 @@ void TestPack::eachGame()
     QVERIFY2(plan.writable(), qPrintable(problemLines(plan).join('\n')));
     ProgressRecorder progress;
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, progress.hooks(), 2, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 2, outcome)), 1);
     QCOMPARE(entriesIn(out), (QStringList{"MyMod - Main.ba2", "MyMod - Textures.ba2"}));
 
     const Archive main = parse(readWholeFile(out + "/MyMod - Main.ba2"));
@@ -196,7 +196,7 @@ void TestPack::sameBytesEveryRunAndIntoTheModFolder()
     const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
     PackPlan plan = planFor(mod, Game::Fallout4, QString());
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, ProgressHooks(), 1, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, ProgressHooks(), 1, outcome)), 1);
     QCOMPARE(int(outcome.written.size()), 2);
     const QString mainPath = mod.folder + "/MyMod - Main.ba2";
     const QString texturesPath = mod.folder + "/MyMod - Textures.ba2";
@@ -212,7 +212,7 @@ void TestPack::sameBytesEveryRunAndIntoTheModFolder()
     for (const LeftOutFile &f : plan.leftOut)
         archivesLeftOut += f.kind == LeftOutKind::Archive ? 1 : 0;
     QCOMPARE(archivesLeftOut, 3);
-    QCOMPARE(writePack(plan, ProgressHooks(), 4, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, ProgressHooks(), 4, outcome)), 1);
     QCOMPARE(readWholeFile(mainPath), main);
     QCOMPARE(readWholeFile(texturesPath), textures);
     QCOMPARE(entriesIn(mod.folder).filter(".korvo").size(), 0);
@@ -233,7 +233,7 @@ void TestPack::presetSettingsCount()
         preset.storeByKind = storeByKind;
         plan.preset = &preset;
         PackOutcome outcome;
-        if (writePack(plan, ProgressHooks(), 0, outcome) != 1)
+        if (writePack(plan, ProgressHooks(), 0, outcome) != WriteCode::Complete)
             return Archive();
         return parse(readWholeFile(out + "/MyMod - Main.ba2"));
     };
@@ -265,7 +265,7 @@ void TestPack::cancelWritesNothing()
     ProgressRecorder progress;
     progress.cancelAtValue(int(mod.main.size()) + 1);
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, progress.hooks(), 1, outcome), 0);
+    QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 1, outcome)), 0);
     QCOMPARE(entriesIn(out), QStringList{"MyMod - Main.ba2"});
     QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), QByteArray("earlier"));
     QCOMPARE(progress.boxes.size(), 1);
@@ -285,7 +285,7 @@ void TestPack::failureWritesNothing()
     QVERIFY(QFile::remove(mod.folder + "/Textures/MyMod/Chair_n.dds"));
     ProgressRecorder progress;
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, progress.hooks(), 0, outcome), -2);
+    QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 0, outcome)), -2);
     QCOMPARE(entriesIn(out), QStringList());
     QCOMPARE(outcome.archive, QString("MyMod - Textures.ba2"));
     QCOMPARE(progress.boxes.size(), 1);
@@ -329,7 +329,7 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
     QVERIFY(QDir().mkpath(ref));
     PackPlan refPlan = planFor(mod, Game::Fallout4, ref);
     PackOutcome outcome;
-    QCOMPARE(writePack(refPlan, ProgressHooks(), 1, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(refPlan, ProgressHooks(), 1, outcome)), 1);
     const QByteArray newMain = readWholeFile(ref + "/MyMod - Main.ba2");
     const QByteArray newTextures = readWholeFile(ref + "/MyMod - Textures.ba2");
     QVERIFY(!newMain.isEmpty() && !newTextures.isEmpty());
@@ -362,7 +362,7 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
     if (nextIsPack) {
         ProgressRecorder progress;
         plan = planFor(mod, Game::Fallout4, out);
-        QCOMPARE(writePack(plan, progress.hooks(), 1, outcome), 1);
+        QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 1, outcome)), 1);
         QCOMPARE(outcome.finishedEarlier, finished);
         QVERIFY2(progress.boxes[0].informativeText.endsWith(
                      "\nPut in place first, from an earlier pack that was stopped while placing: " + finished.join(", ")),
@@ -442,7 +442,7 @@ void TestPack::stagingSwappedForALinkWritesNothingElsewhere()
     QVERIFY(QDir().mkpath(ref) && QDir().mkpath(out) && QDir().mkpath(elsewhere));
     PackPlan plan = planFor(mod, Game::Fallout4, ref);
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, ProgressHooks(), 1, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, ProgressHooks(), 1, outcome)), 1);
 
     plan = planFor(mod, Game::Fallout4, out);
     bool swapped = false;
@@ -454,7 +454,7 @@ void TestPack::stagingSwappedForALinkWritesNothingElsewhere()
         swapped = QDir().rename(out + "/" + staging[0], dir.path() + "/moved") &&
                   QFile::link(elsewhere, out + "/" + staging[0]);
     };
-    QCOMPARE(writePack(plan, hooks, 1, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, hooks, 1, outcome)), 1);
     QVERIFY(swapped);
     QCOMPARE(entriesIn(elsewhere), QStringList());
     for (const QString &name : {QString("MyMod - Main.ba2"), QString("MyMod - Textures.ba2")})

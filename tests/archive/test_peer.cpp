@@ -39,7 +39,7 @@ class PeerTest : public QObject {
         const VerifyReport report = verifyArchive(a);
         QVERIFY2(report.intact(), qPrintable(report.issues.value(0).reason));
         ProgressRecorder rec;
-        QCOMPARE(a.extractAll(out.path() + "/", rec.hooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(out.path() + "/", rec.hooks())), 1);
     }
 
 private slots:
@@ -171,7 +171,7 @@ private slots:
         }
         QVERIFY2(read, qPrintable(a.readError));
         QTemporaryDir out;
-        QCOMPARE(a.extractAll(out.path(), rec.hooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(out.path(), rec.hooks())), 1);
         QCOMPARE(filesBelow(out.path()), QStringList{"misc/example.txt"});
         QCOMPARE(readWholeFile(out.path() + "/misc/example.txt"),
                  readWholeFile(peer("fo4_missing_string_table_test/data/misc/example.txt")));

@@ -137,7 +137,7 @@ void TestWriter::headerBytes()
     auto list = layOut(dir, {{texture ? "mod/a.dds" : "mod/a.txt", content}});
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, texture, version, 0, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, texture, version, 0, 0, rec.hooks())), 1);
     const QByteArray bytes = readWholeFile(out);
     const int headerSize = version == 1 ? 24 : version == 2 ? 32 : 36;
     QCOMPARE(bytes.left(4), QByteArray("BTDX"));
@@ -162,7 +162,7 @@ void TestWriter::storedLayout()
     auto list = layOut(dir, {{"mod/a.txt", "first"}, {"mod/b.txt", "second!"}, {"mod/c.txt", "3"}});
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, false, 1, 0, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 1, 0, 0, rec.hooks())), 1);
     const QByteArray bytes = readWholeFile(out);
     const Archive a = parse(bytes);
     QVERIFY(a.ok);
@@ -204,7 +204,7 @@ void TestWriter::bareZlibStreams()
     auto list = layOut(dir, files);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, false, 1, 9, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 1, 9, 0, rec.hooks())), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     for (int i = 0; i < files.size(); ++i) {
@@ -249,7 +249,7 @@ void TestWriter::generalRoundTrip()
     QCOMPARE(int(list.size()), files.size());
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, version, zlib, lz4, rec.hooks())), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), files.size());
@@ -317,7 +317,7 @@ void TestWriter::textureArchive()
     auto list = layOut(dir, files);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, true, version, zlib, lz4, rec.hooks())), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.type, ba2::kTypeTexture);
@@ -359,7 +359,7 @@ void TestWriter::cubeMapLikePeerArchive()
     QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), 1);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list.recordsForWriter(), out, true, 1, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list.recordsForWriter(), out, true, 1, 1, 0, rec.hooks())), 1);
     QCOMPARE(int(list[0].flags & 1), 1);
 
     const Archive mine = parse(readWholeFile(out));
@@ -392,7 +392,7 @@ void TestWriter::emptyList()
     QTemporaryDir dir;
     std::vector<PathRecord> list;
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, dir.path() + "/out.ba2", false, 2, 1, 0, rec.hooks()), -1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, dir.path() + "/out.ba2", false, 2, 1, 0, rec.hooks())), -1);
     QVERIFY(rec.events.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
@@ -404,7 +404,7 @@ void TestWriter::cancelBeforeSecondFile()
     ProgressRecorder rec;
     rec.cancelWhen = [](int value) { return value == 1; };
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 0);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, rec.hooks())), 0);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
@@ -420,7 +420,7 @@ void TestWriter::saveOverExisting()
     const QString out = dir.path() + "/out.ba2";
     QVERIFY(writeWholeFile(out, "an older archive"));
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, rec.hooks())), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.entries.size(), sampleFiles().size());
@@ -474,7 +474,7 @@ void TestWriter::failureKeepsExisting()
     if (kind != "nofolder")
         QVERIFY(writeWholeFile(out, old));
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), code);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, true, 1, 1, 0, rec.hooks())), code);
     if (kind != "nofolder")
         QCOMPARE(readWholeFile(out), old);
     QVERIFY(leftovers(dir.path()).isEmpty());
@@ -511,7 +511,7 @@ void TestWriter::sourceTurnedPipeIsNamed()
         if (::mkfifo(QFile::encodeName(pipe).constData(), 0644) != 0)
             return QByteArray("no pipe");
         ProgressRecorder rec;
-        const int code = writeArchive(list, out, texture, 1, 1, 0, rec.hooks());
+        const int code = writeCodeNumber(writeArchive(list, out, texture, 1, 1, 0, rec.hooks()));
         return QByteArray::number(code) + "\n" + (rec.boxes.isEmpty() ? QString() : rec.boxes[0].informativeText).toUtf8();
     });
     QCOMPARE(run.status, 0); // -1: the alarm ended a save that waited
@@ -560,7 +560,7 @@ void TestWriter::userFilesNamedLikeTemporariesSurvive()
             seenDuringSave = readWholeFile(out);
         return false;
     };
-    QCOMPARE(writeArchive(list, out, false, 1, 1, 0, rec.hooks()), failing ? -2 : 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 1, 1, 0, rec.hooks())), failing ? -2 : 1);
     QCOMPARE(seenDuringSave, old);
     for (auto it = theirs.begin(); it != theirs.end(); ++it)
         QCOMPARE(readWholeFile(dir.path() + "/" + it.key()), it.value());
@@ -592,7 +592,7 @@ void TestWriter::destinationWithAnyName()
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/" + name;
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, rec.hooks())), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), sampleFiles().size());
@@ -635,11 +635,11 @@ void TestWriter::interleavedSavesIntoOneFolder()
     recA.cancelWhen = [&](int value) {
         if (value == 3 && resultB == -100) {
             namesDuringSave = leftoversIn(dir.path());
-            resultB = writeArchive(listB, outB, false, 2, zlib, 0, recB.hooks());
+            resultB = writeCodeNumber(writeArchive(listB, outB, false, 2, zlib, 0, recB.hooks()));
         }
         return false;
     };
-    QCOMPARE(writeArchive(listA, outA, false, 2, zlib, 0, recA.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(listA, outA, false, 2, zlib, 0, recA.hooks())), 1);
     QCOMPARE(resultB, 1);
     if (!named && unnamedTempFilesIn(dir.path()))
         QCOMPARE(namesDuringSave, QStringList()); // nothing visible while a save runs
@@ -726,7 +726,7 @@ void TestWriter::killedSaveLeftoverRemovedByNextSave()
 
     // The next save into the folder removes it.
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, dir.path() + "/next.ba2", false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, dir.path() + "/next.ba2", false, 2, 1, 0, rec.hooks())), 1);
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "next.ba2"}), QStringList());
     QCOMPARE(readWholeFile(out), old);
     QVERIFY(parse(readWholeFile(dir.path() + "/next.ba2")).ok);
@@ -769,7 +769,7 @@ void TestWriter::replacedArchiveKeepsModeAndGroup()
     QVERIFY(::chown(outName.constData(), uid_t(-1), group) == 0);
 
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, rec.hooks())), 1);
     QVERIFY(parse(readWholeFile(out)).ok);
     struct stat st;
     QCOMPARE(::stat(outName.constData(), &st), 0);
@@ -824,7 +824,7 @@ void TestWriter::savedThroughSymbolicLink()
     }
     QVERIFY(QFileInfo::exists(d + archive) == existed);
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, d + "links/out.ba2", false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, d + "links/out.ba2", false, 2, 1, 0, rec.hooks())), 1);
     // The file the links lead to is the new archive; the links stay links.
     const Archive a = parse(readWholeFile(d + archive));
     QVERIFY(a.ok);
@@ -850,7 +850,7 @@ void TestWriter::linkLoopRefused()
     if (!QFile::link("loop.ba2", out) || !QFile::link("out.ba2", dir.path() + "/loop.ba2"))
         QSKIP("symbolic links cannot be made here");
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), writecode::kReplaceError);
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), WriteCode::ReplaceError);
     QCOMPARE(rec.boxes[0].informativeText,
              QString("Save Archive Error.\n File Rename Error.\nFile: %1\nReason: Too many levels of symbolic links")
                  .arg(out));
@@ -904,9 +904,9 @@ void TestWriter::destinationNotAFileRefused()
         if (duringSave && v == 3 && !made)
             made = make();
     };
-    const int code = writeArchive(list, out, false, 2, 1, 0, hooks);
+    const int code = writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, hooks));
     QVERIFY(made);
-    QCOMPARE(code, duringSave ? writecode::kReplaceError : writecode::kOpenError);
+    QCOMPARE(code, writeCodeNumber(duringSave ? WriteCode::ReplaceError : WriteCode::OpenError));
     QCOMPARE(rec.boxes.size(), 1);
     QCOMPARE(rec.boxes[0].informativeText,
              QString("Save Archive Error.\n %1\nFile: %2\nReason: the archive must be a regular file, not %3 "
@@ -932,10 +932,10 @@ void TestWriter::destinationAmongTheFilesLeftOut()
     const QString out = dir.path() + "/mod/out.ba2";
     auto first = sortedLooseList(dir.path() + "/mod");
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(first, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(first, out, false, 2, 1, 0, rec.hooks())), 1);
     auto second = sortedLooseList(dir.path() + "/mod");
     QCOMPARE(int(second.size()), files.size() + 1);
-    QCOMPARE(writeArchive(second, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(second, out, false, 2, 1, 0, rec.hooks())), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), files.size());
@@ -961,7 +961,7 @@ void TestWriter::summaryOfEachSave()
     auto first = sortedLooseList(dir.path() + "/mod");
     WriteSummary summary;
     summary.filesWritten = 99; // filled afresh
-    QCOMPARE(writeArchive(first, out, options, ProgressHooks(), &summary), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(first, out, options, ProgressHooks(), &summary)), 1);
     QCOMPARE(summary.filesWritten, uint64_t(files.size()));
     QCOMPARE(summary.filesLeftOut, uint64_t(0));
     QCOMPARE(summary.filesSharingData, uint64_t(0));
@@ -971,11 +971,11 @@ void TestWriter::summaryOfEachSave()
 
     // The same save through the overload of separate settings: the same bytes.
     QVERIFY(QFile::remove(out));
-    QCOMPARE(writeArchive(first, out, false, 2, 1, 0, ProgressHooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(first, out, false, 2, 1, 0, ProgressHooks())), 1);
     QCOMPARE(readWholeFile(out), firstBytes);
 
     auto second = sortedLooseList(dir.path() + "/mod");
-    QCOMPARE(writeArchive(second, out, options, ProgressHooks(), &summary), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(second, out, options, ProgressHooks(), &summary)), 1);
     QCOMPARE(summary.filesWritten, uint64_t(files.size()));
     QCOMPARE(summary.filesLeftOut, uint64_t(1));
     QCOMPARE(summary.sourceBytes, uint64_t(sourceBytes));
@@ -983,7 +983,7 @@ void TestWriter::summaryOfEachSave()
     // A failure: how far the save got, and no archive.
     QVERIFY(QFile::remove(dir.path() + "/mod/meshes/sub/tiny.txt"));
     const QString other = dir.path() + "/other.ba2";
-    QCOMPARE(writeArchive(first, other, options, ProgressHooks(), &summary), writecode::kOpenError);
+    QCOMPARE(writeArchive(first, other, options, ProgressHooks(), &summary), WriteCode::OpenError);
     QVERIFY(summary.filesWritten < uint64_t(files.size()));
     QCOMPARE(summary.archiveBytes, uint64_t(0));
 }
@@ -1017,7 +1017,7 @@ void TestWriter::durableReplacement()
     setSaveStepObserver([&seen](const QString &step) { seen << step; });
     ProgressHooks hooks;
     hooks.showBox = [&seen](const ResultBox &b) { seen << (b.informativeText == "Complete." ? "box" : "failure"); };
-    const int result = writeArchive(list, out, false, 2, 1, 0, hooks);
+    const int result = writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, hooks));
     setSaveStepObserver({});
     QCOMPARE(result, 1);
     QCOMPARE(seen, steps);
@@ -1051,7 +1051,7 @@ void TestWriter::replaceFailureReported()
         if (v == 3 && !QFileInfo::exists(out))
             writeWholeFile(out + "/keep.txt", "keep");
     };
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, hooks), writecode::kReplaceError);
+    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, hooks), WriteCode::ReplaceError);
     QCOMPARE(readWholeFile(out + "/keep.txt"), QByteArray("keep"));
     QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes.size(), 1);
@@ -1076,7 +1076,7 @@ void TestWriter::fileOf4GiBRefused()
     }
     const QString out = dir.path() + "/out.ba2";
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 0, 0, rec.hooks()), writecode::kFileTooLarge);
+    QCOMPARE(writeArchive(list, out, false, 2, 0, 0, rec.hooks()), WriteCode::FileTooLarge);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftovers(dir.path()).isEmpty());
     QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Too Large (4 GiB or more).\n"
@@ -1105,11 +1105,11 @@ void TestWriter::shortWriteInDataCopy()
     limited.rlim_cur = 80000;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     ProgressRecorder rec;
-    const int result = writeArchive(list, out, false, 1, 0, 0, rec.hooks());
+    const int result = writeCodeNumber(writeArchive(list, out, false, 1, 0, 0, rec.hooks()));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    QCOMPARE(result, writecode::kWriteError);
+    QCOMPARE(result, writeCodeNumber(WriteCode::WriteError));
     QCOMPARE(readWholeFile(out), old);
     QVERIFY(leftovers(dir.path()).isEmpty());
     // The folder the archive is made in, and the system's reason.
@@ -1165,7 +1165,7 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
         ProgressHooks hooks;
         QString text;
         hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
-        const int r = writeArchive(list, out, texture, version, zlib, lz4, hooks);
+        const int r = writeCodeNumber(writeArchive(list, out, texture, version, zlib, lz4, hooks));
         return QByteArray::number(r) + '\n' + text.toUtf8();
     });
     if (run.status == kAddressLimitTooLow)

@@ -159,10 +159,10 @@ void TestWriterLimits::fileGrowingWhileReadIsRefused()
         GrowOnFirstRead grower(growing);
         if (!grower.watching())
             QSKIP(qPrintable(QStringLiteral("reads cannot be watched here (%1)").arg(grower.error())));
-        result = writeArchive(list, out, false, 2, zlib, 0, rec.hooks(), jobs);
+        result = writeCodeNumber(writeArchive(list, out, false, 2, zlib, 0, rec.hooks(), jobs));
         QVERIFY(grower.grew());
     }
-    QCOMPARE(result, writecode::kReadError);
+    QCOMPARE(result, writeCodeNumber(WriteCode::ReadError));
     // The read was held until the file had grown by 512 bytes.
     QCOMPARE(rec.boxes.value(0).informativeText,
              QStringLiteral("Save Archive Error.\n File Read Error.\nFile: %1\n"
@@ -186,7 +186,7 @@ void TestWriterLimits::highMemoryLz4UnderAnAddressSpaceLimit()
                                patternBytes(3 << 20, uint32_t(40 + i), i % 3 != 0)));
     auto list = sortedLooseList(dir.filePath("mod"));
     const QString reference = dir.filePath("reference.ba2");
-    QCOMPARE(writeArchive(list, reference, false, 3, 0, 2, ProgressHooks(), 1), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, reference, false, 3, 0, 2, ProgressHooks(), 1)), 1);
     const qint64 inUse = addressSpaceInUse();
     if (inUse == 0)
         QSKIP("no /proc/self/statm");
@@ -196,7 +196,7 @@ void TestWriterLimits::highMemoryLz4UnderAnAddressSpaceLimit()
             ProgressHooks hooks;
             QString text;
             hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
-            const int r = writeArchive(list, out, false, 3, 0, 2, hooks, jobs);
+            const int r = writeCodeNumber(writeArchive(list, out, false, 3, 0, 2, hooks, jobs));
             return QByteArray::number(r) + '\n' + text.toUtf8();
         });
         if (run.status == kAddressLimitTooLow)
@@ -240,14 +240,14 @@ void TestWriterLimits::compressorStopsAtTheNextBlock()
     PieceCompressor compressor(codec, stop);
     QString reason;
     int result = -100;
-    std::thread worker([&] { result = compressor.compress(piece, dst, uint64_t(out.size()), reason); });
+    std::thread worker([&] { result = writeCodeNumber(compressor.compress(piece, dst, uint64_t(out.size()), reason)); });
     stop = true;
     worker.join();
-    QCOMPARE(result, writecode::kCancelled);
+    QCOMPARE(result, writeCodeNumber(WriteCode::Cancelled));
 
     std::atomic<bool> go{false};
     PieceCompressor whole(codec, go);
-    QCOMPARE(whole.compress(piece, dst, uint64_t(out.size()), reason), 1);
+    QCOMPARE(whole.compress(piece, dst, uint64_t(out.size()), reason), WriteCode::Complete);
     Archive a;
     a.version = uint32_t(version);
     a.bytes = out.left(int(piece.packedSize));
@@ -274,7 +274,7 @@ void TestWriterLimits::cancelDuringALongCompression()
     int waits = 0;
     bool cancelled = false;
     rec.cancelWhen = [&](int value) { return cancelled = cancelled || (value == 0 && ++waits > 3); };
-    QCOMPARE(writeArchive(list, out, false, 2, 9, 0, rec.hooks(), 2), writecode::kCancelled);
+    QCOMPARE(writeArchive(list, out, false, 2, 9, 0, rec.hooks(), 2), WriteCode::Cancelled);
     QCOMPARE(rec.boxes.value(0).informativeText, QString("Aborted."));
     QCOMPARE(readWholeFile(out), QByteArray("older archive"));
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
