@@ -369,9 +369,7 @@ void BrowserWindow::extractSelected()
             continue;
         Ba2Archive &archive = *model->archiveAt(int(a)).archive;
         const auto dialog = makeCommandDialog(this, command);
-        ProgressHooks hooks = hooksForDialog(dialog.get());
-        hooks.showBox = nullptr;
-        result = archive.extractEntries(folder, chosen[a], hooks, options);
+        result = archive.extractEntries(folder, chosen[a], hooksForDialog(dialog.get()), options);
         dialog->close();
         written += archive.extractReport.written;
         if (result != ExtractCode::Complete)

@@ -607,7 +607,7 @@ qint64 copyTree(const QString &from, const QString &to, int runs)
 int makeArchive(const QStringList &folders, const QString &path, bool texture, int version, int zlib, int lz4)
 {
     LooseFileList list = looseListOf(folders);
-    return writeCodeNumber(writeArchive(list.recordsForWriter(), path, texture, version, zlib, lz4, ProgressHooks(), 0));
+    return writeCodeNumber(writeArchive(list.recordsForWriter(), path, texture, version, zlib, lz4, ProgressHooks(), 0).code);
 }
 
 struct TreeSize {

@@ -13,6 +13,7 @@
 
 #include "format/crc32.h"
 #include "format/writeresult.h"
+#include "report/writebox.h"
 #include "system/interruption.h"
 #include "system/fileidentity.h"
 #include "system/savefile.h"
@@ -440,15 +441,14 @@ int writeWithProgress(const CliInvocation &call, const Options &o, LooseFileList
             }
         };
     }
-    ProgressHooks hooks = steps.hooks();
-    ResultBox shown;
-    hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
     const WriteOptions settings = writeOptionsOf(o);
     WriteSummary summary;
-    const WriteCode result = writeArchive(list.recordsForWriter(), archivePath, settings, hooks, &summary);
+    const WriteResult written = writeArchive(list.recordsForWriter(), archivePath, settings, steps.hooks(), &summary);
+    const WriteCode result = written.code;
     if (interrupted())
         return exitstatus::kFailed; // the program ends with "interrupted"
     meter.clear();
+    const ResultBox shown = result == WriteCode::EmptyList ? ResultBox() : writeResultBox(written, summary);
     const int status = report(result, shown, call.quiet());
     if (result == WriteCode::Complete && !call.quiet())
         reportCounts(summary);

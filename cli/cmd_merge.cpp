@@ -17,6 +17,7 @@
 #include "format/extractresult.h"
 #include "format/gameloading.h"
 #include "format/writeresult.h"
+#include "report/writebox.h"
 #include "system/fileidentity.h"
 #include "system/interruption.h"
 #include "write/archivesettings.h"
@@ -255,13 +256,13 @@ int runMerge(const CliInvocation &call)
         reportOverlaps(call, winners);
     ProgressHooks hooks;
     hooks.canceled = [] { return interrupted(); };
-    ResultBox shown;
-    hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
     WriteSummary summary;
-    const WriteCode result = writeArchive(sources.list.recordsForWriter(), archivePath, options, hooks, &summary);
+    const WriteResult written = writeArchive(sources.list.recordsForWriter(), archivePath, options, hooks, &summary);
+    const WriteCode result = written.code;
     if (interrupted())
         return exitstatus::kFailed;
     if (result != WriteCode::Complete) {
+        const ResultBox shown = result == WriteCode::EmptyList ? ResultBox() : writeResultBox(written, summary);
         cliError(shown.text + QStringLiteral(": ") + shown.informativeText.simplified());
         return exitstatus::kFailed;
     }

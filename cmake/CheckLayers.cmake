@@ -7,6 +7,7 @@
 #   read            codec, format, system
 #   write           read, codec, format, system
 #   check           write, read, codec, format, system
+#   report          write, read, codec, format, system
 # progress.h, at the top of archive/, may be included everywhere. No layer
 # includes a Qt widget header, nor declares a widget class ahead
 # ("class QProgressDialog;"), which would let its interface take one.
@@ -16,7 +17,8 @@ set(allowed_codec "codec;format;system")
 set(allowed_read "read;codec;format;system")
 set(allowed_write "write;read;codec;format;system")
 set(allowed_check "check;write;read;codec;format;system")
-set(layers system format codec read write check)
+set(allowed_report "report;write;read;codec;format;system")
+set(layers system format codec read write check report)
 set(problems "")
 # The widget classes a header could declare ahead: QApplication and every
 # class named for a kind of widget (QWidget, QProgressBar, QMessageBox,

@@ -245,18 +245,14 @@ int fuzzArchive(const uint8_t *data, size_t size)
     if (!w.ok || !writeInput(w.input, data, size))
         return 0; // the scratch folder is unusable: nothing to check
 
-    int boxes = 0;
     ProgressHooks hooks;
-    hooks.showBox = [&boxes](const ResultBox &) { ++boxes; };
 
     Ba2Archive a;
     const bool read = a.readArchive(w.input, hooks);
     if (!read) {
         FUZZ_CHECK(a.readReason != ReadReason::None && !a.readError.isEmpty());
-        FUZZ_CHECK(boxes <= 1);
         return 0;
     }
-    FUZZ_CHECK(boxes == 0);
     FUZZ_CHECK(a.readReason == ReadReason::None && a.readError.isEmpty());
     FUZZ_CHECK(a.file.isOpen());
     FUZZ_CHECK(a.fileSize == size);
@@ -325,7 +321,6 @@ int fuzzArchive(const uint8_t *data, size_t size)
 
     if (a.fileCount > kExtractEntryLimit)
         return 0;
-    boxes = 0;
     const ExtractCode code = a.extractAll(w.out + QLatin1Char('/'), hooks, 2);
     const bool contained = onlyInsideOut(w);
     // Clear everything but the input, escaped files included, so that the
@@ -342,7 +337,6 @@ int fuzzArchive(const uint8_t *data, size_t size)
     }
     QDir().mkpath(w.out);
     FUZZ_CHECK(contained);
-    FUZZ_CHECK(boxes == 1);
     FUZZ_CHECK(code != ExtractCode::Aborted && code != ExtractCode::NoOutputFolder && code != ExtractCode::NoArchive);
     if (size <= kNoMemoryCheckLimit)
         FUZZ_CHECK(code != ExtractCode::NoMemory);

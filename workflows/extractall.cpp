@@ -195,9 +195,8 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
         // Repaint at once where the folder dialog or the question was; the
         // extraction's hooks keep processing events from here on.
         processEventsHoldingInput();
-        ProgressHooks hooks = hooksForDialog(dialog.get());
-        hooks.showBox = nullptr; // the window says it below, under the command's name
-        const ExtractCode code = archive.extractEntries(folder, entries, hooks, options);
+        // The window says the result below, under the command's name.
+        const ExtractCode code = archive.extractEntries(folder, entries, hooksForDialog(dialog.get()), options);
         dialog->close();
         addRun(totals, archive.extractReport);
         return code;

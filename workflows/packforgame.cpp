@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "packdialog.h"
 #include "qtprogress.h"
+#include "report/packbox.h"
 #include "write/packwrite.h"
 
 #include <QDir>
@@ -56,14 +57,11 @@ void MainWindow::on_action_Pack_for_Game_triggered()
     // processing events from here on.
     processEventsHoldingInput();
     PackOutcome outcome;
-    // The pack shows its own result box, unless the program is to end once
-    // the pack has stopped.
-    ProgressHooks hooks = hooksForDialog(dialog.get());
-    hooks.showBox = [this](const ResultBox &box) {
-        if (!m_exitPending)
-            runResultBox(box);
-    };
-    writePack(plan, hooks, 0, outcome);
+    // The pack's result box, unless the program is to end once the pack
+    // has stopped.
+    writePack(plan, hooksForDialog(dialog.get()), 0, outcome);
+    if (!m_exitPending)
+        runResultBox(packResultBox(outcome));
     dialog->close();
     if (m_exitPending)
         on_action_Exit_triggered();

@@ -4,6 +4,7 @@
 #include "dialogseam.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
+#include "report/writebox.h"
 #include "ui_mainwindow.h"
 #include "write/writer.h"
 
@@ -65,15 +66,14 @@ void MainWindow::createArchive(const QString &archivePath)
     // writer's hooks keep processing events from here on.
     processEventsHoldingInput();
 
-    // The writer shows its own result box, unless the program is to end
-    // once the save has stopped.
-    ProgressHooks hooks = hooksForDialog(dialog.get());
-    hooks.showBox = [this](const ResultBox &box) {
-        if (!m_exitPending)
-            runResultBox(box);
-    };
-    writeArchive(m_source.files().recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
-                 m_lz4CompressionLevel, hooks);
+    // The writer's result box, unless the program is to end once the save
+    // has stopped (there is none for an empty list).
+    WriteSummary summary;
+    const WriteResult result =
+        writeArchive(m_source.files().recordsForWriter(), archivePath, m_format != 0, m_version, m_zlibCompressionLevel,
+                     m_lz4CompressionLevel, hooksForDialog(dialog.get()), 0, &summary);
+    if (!m_exitPending && result.code != WriteCode::EmptyList)
+        runResultBox(writeResultBox(result, summary));
 
     dialog->close();
     ui->listWidget_Files->setEnabled(true);

@@ -1,8 +1,6 @@
 // The result codes of an extraction run and the words the user sees for
-// them, in one table shared by the result box, korvo-cli and the tests.
+// them, in one table shared by the window, korvo-cli and the tests.
 #pragma once
-
-#include "progress.h"
 
 #include <QString>
 
@@ -54,7 +52,3 @@ struct ExtractResult {
 QString extractResultText(ExtractCode code, const QString &subject = QString());
 QString extractResultText(const ExtractResult &result);
 
-// The "Extract All" result box for the code; a failure's informative text
-// is "Extract All Error.\n " and the code's text, then detail on a line of
-// its own when there is one.
-ResultBox extractResultBox(ExtractCode code, const QString &subject = QString(), const QString &detail = QString());

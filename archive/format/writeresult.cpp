@@ -25,23 +25,3 @@ QString writeResultText(WriteCode code)
         return QString();
     }
 }
-
-ResultBox writeResultBox(WriteCode code, const WriteDetail &detail)
-{
-    ResultBox box;
-    box.text = QStringLiteral("Save Archive");
-    if (code == WriteCode::Complete || code == WriteCode::Cancelled) {
-        box.icon = BoxIcon::Information;
-        box.informativeText = code == WriteCode::Complete ? QStringLiteral("Complete.") : QStringLiteral("Aborted.");
-    } else {
-        box.icon = BoxIcon::Warning;
-        box.informativeText = QString::asprintf("Save Archive Error.\n %s", writeResultText(code).toUtf8().constData());
-        if (!detail.folder.isEmpty())
-            box.informativeText += QStringLiteral("\nFolder: ") + detail.folder;
-        if (!detail.file.isEmpty())
-            box.informativeText += QStringLiteral("\nFile: ") + detail.file;
-        if (!detail.reason.isEmpty())
-            box.informativeText += QStringLiteral("\nReason: ") + detail.reason;
-    }
-    return box;
-}

@@ -1,7 +1,5 @@
-// Result codes of writeArchive and the texts of its result box, in one place.
+// Result codes of writeArchive and their texts, in one place.
 #pragma once
-
-#include "progress.h"
 
 #include <QString>
 
@@ -47,7 +45,8 @@ struct WriteDetail {
 // The detail text of a failure code ("" when the code has none).
 QString writeResultText(WriteCode code);
 
-// The box writeArchive shows for a result (none is shown for kEmptyList).
-// A failure's informative text is "Save Archive Error.\n %s" with the
-// code's text, followed by a line for each part of the detail.
-ResultBox writeResultBox(WriteCode code, const WriteDetail &detail = WriteDetail());
+// How writing an archive ended: the code and what a failure concerns.
+struct WriteResult {
+    WriteCode code = WriteCode::Complete;
+    WriteDetail detail;
+};

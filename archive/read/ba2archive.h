@@ -47,7 +47,7 @@ public:
 
     // The same run for the entries whose indexes are given (each written
     // once, in archive order; numbers past the last entry are ignored), with
-    // the same name checks, result codes and result box. The progress range
+    // the same name checks and results. The progress range
     // counts the chosen entries.
     ExtractCode extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
                                const ProgressHooks &hooks, int jobs = 0);
@@ -115,11 +115,11 @@ private:
     bool refuseRead(); // a read that the size checks said would succeed failed
     // The steps of readArchive, in order; each refuses with its own reason.
     bool openFile(const QString &path);
-    bool readHeader(const ProgressHooks &hooks);
+    bool readHeader();
     bool checkTableSizes();
     bool readEntryTable(const ProgressHooks &hooks);
     bool readGeneralRecord(uint32_t index);
-    bool readTextureRecord(uint32_t index, const ProgressHooks &hooks);
+    bool readTextureRecord(uint32_t index);
     bool readChunkRecords(uint32_t index);
     bool readNameTable(const ProgressHooks &hooks);
     void countItem(uint32_t packedSize, uint32_t unpackedSize);

@@ -244,6 +244,5 @@ ExtractCode Ba2Archive::extractEntries(const QString &outputDirIn, const std::ve
     r.notWritten = uint64_t(selection.size()) - r.written - r.skipped - uint64_t(r.failures.size());
     extractResult = {result, subject, isExtractFailure(result) ? detail : QString()};
     hooks.done();
-    hooks.box(extractResultBox(result, subject, extractResult.detail));
     return result;
 }

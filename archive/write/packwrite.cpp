@@ -10,30 +10,10 @@
 
 namespace {
 
-const char kNothingWritten[] = "Nothing was written.";
-
-// "NAME - Main.ba2: 14 files, 61,234 bytes in the archive; 1 file shares
-// data with another; 10 stored by their kind"
-QString writtenLine(const WrittenArchive &a)
-{
-    const WriteSummary &s = a.summary;
-    QString line = QStringLiteral("%1: %2, %3 in the archive")
-                       .arg(a.fileName, countedText(s.filesWritten, "file", "files"),
-                            countedText(s.archiveBytes, "byte", "bytes"));
-    if (s.filesSharingData)
-        line += QStringLiteral("; %1 data with another")
-                    .arg(countedText(s.filesSharingData, "file shares", "files share"));
-    if (s.filesStoredByKind)
-        line += QStringLiteral("; %1 stored by their kind").arg(groupedCount(s.filesStoredByKind));
-    for (const WriteSummary::LeftOutTail &tail : s.trailingBytesLeftOut)
-        line += QStringLiteral("; ") + trailingBytesNote(tail.file, tail.bytes);
-    return line;
-}
-
 // The writer's hooks for one archive of the pack: its values count on from
-// the files of the archives before it, its end marker and its box stay
-// here, and Cancel and the keep-alive are the pack's.
-ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore, ResultBox &box)
+// the files of the archives before it, its end marker stays here, and
+// Cancel and the keep-alive are the pack's.
+ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore)
 {
     ProgressHooks h;
     auto ranges = std::make_shared<int>(0);
@@ -45,7 +25,6 @@ ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore, ResultBox 
     h.canceled = [&outer] { return outer.wasCanceled(); };
     h.processEvents = [&outer] { outer.events(); };
     h.keepResponsive = [&outer] { outer.stayResponsive(); };
-    h.showBox = [&box](const ResultBox &b) { box = b; };
     return h;
 }
 
@@ -72,16 +51,15 @@ WriteCode writeStaged(PackPlan &plan, const PackStaging &staging, const Progress
 {
     int filesBefore = 0;
     for (PackedArchive &a : plan.archives) {
-        ResultBox box;
         WriteSummary summary;
-        const WriteCode r = writeArchive(a.records, staging.path() + QLatin1Char('/') + a.fileName,
-                                   optionsFor(*plan.preset, a.settings, jobs, staging.folderFd()),
-                                   partOfPack(hooks, filesBefore, box), &summary);
-        if (r != WriteCode::Complete) {
+        const WriteResult r = writeArchive(a.records, staging.path() + QLatin1Char('/') + a.fileName,
+                                           optionsFor(*plan.preset, a.settings, jobs, staging.folderFd()),
+                                           partOfPack(hooks, filesBefore), &summary);
+        if (r.code != WriteCode::Complete) {
             outcome.archive = a.fileName;
-            if (isWriteFailure(r))
-                outcome.writerText = box.informativeText;
-            return r;
+            if (isWriteFailure(r.code))
+                outcome.detail = r.detail;
+            return r.code;
         }
         summaries.push_back(summary);
         filesBefore += int(a.records.size());
@@ -175,42 +153,5 @@ WriteCode writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOu
     outcome.code = pack(plan, hooks, jobs, outcome);
     hooks.done();
     hooks.events();
-    hooks.box(packResultBox(outcome));
     return outcome.code;
-}
-
-// The archives of a stopped pack that this one put in place first.
-QString finishedEarlierLine(const PackOutcome &outcome)
-{
-    if (outcome.finishedEarlier.isEmpty())
-        return QString();
-    return QStringLiteral("\nPut in place first, from an earlier pack that was stopped while placing: ") +
-           outcome.finishedEarlier.join(QStringLiteral(", "));
-}
-
-ResultBox packResultBox(const PackOutcome &outcome)
-{
-    ResultBox box;
-    box.text = QStringLiteral("Pack for Game");
-    if (outcome.code == WriteCode::Complete) {
-        box.informativeText = QStringLiteral("Complete.");
-        for (const WrittenArchive &a : outcome.written)
-            box.informativeText += QLatin1Char('\n') + writtenLine(a);
-        box.informativeText += finishedEarlierLine(outcome);
-        return box;
-    }
-    if (outcome.code == WriteCode::Cancelled) {
-        box.informativeText =
-            QStringLiteral("Aborted.\n") + QLatin1String(kNothingWritten) + finishedEarlierLine(outcome);
-        return box;
-    }
-    box.icon = BoxIcon::Warning;
-    QString text = outcome.writerText.isEmpty() ? writeResultBox(outcome.code, outcome.detail).informativeText
-                                                : outcome.writerText;
-    if (!outcome.archive.isEmpty())
-        text += QStringLiteral("\nArchive: ") + outcome.archive;
-    if (outcome.written.empty())
-        text += QLatin1Char('\n') + QLatin1String(kNothingWritten);
-    box.informativeText = text + finishedEarlierLine(outcome);
-    return box;
 }

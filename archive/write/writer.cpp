@@ -1,13 +1,13 @@
 // The conductor of a save: it builds the pipeline of stages (plan, read,
 // compress, write, place), starts their threads, and does nothing itself
 // but what must happen on the calling thread: the progress values, the
-// keep-alive, Cancel and the result box. The stages report to it through
+// keep-alive and Cancel. The stages report to it through
 // SaveControl; it looks every few milliseconds and as soon as something
 // changes.
 //
 // The progress values are those of a save that does one file after the
 // other: value i once every file before i has been written, each followed
-// by a look at Cancel; a failure on file k shows value k before its box.
+// by a look at Cancel; a failure on file k shows value k before it returns.
 // The archive is put in place only after the last value and one more look
 // at Cancel, so a Cancel seen at any value ends the save with nothing left.
 #include "write/writer.h"
@@ -311,13 +311,13 @@ bool SaveConductor::waitForThreads(bool answerCancel)
 
 } // namespace
 
-WriteCode writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
-                 const ProgressHooks &hooks, WriteSummary *summary)
+WriteResult writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+                         const ProgressHooks &hooks, WriteSummary *summary)
 {
     if (summary)
         *summary = WriteSummary();
     if (list.empty())
-        return WriteCode::EmptyList;
+        return {WriteCode::EmptyList, WriteDetail()};
     WriteCode result;
     WriteDetail detail;
     WriteSummary done;
@@ -339,18 +339,11 @@ WriteCode writeArchive(std::vector<PathRecord> &list, const QString &archivePath
         *summary = done;
     hooks.done();
     hooks.events();
-    // A complete save names what it left out of a file, under "Complete.".
-    ResultBox box = writeResultBox(result, detail);
-    if (result == WriteCode::Complete) {
-        for (const WriteSummary::LeftOutTail &tail : done.trailingBytesLeftOut)
-            box.informativeText += QLatin1Char('\n') + trailingBytesNote(tail.file, tail.bytes);
-    }
-    hooks.box(box);
-    return result;
+    return {result, detail};
 }
 
-WriteCode writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs)
+WriteResult writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
+                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs, WriteSummary *summary)
 {
     WriteOptions options;
     options.format = textureFormat ? ArchiveFormat::Texture : ArchiveFormat::General;
@@ -358,5 +351,5 @@ WriteCode writeArchive(std::vector<PathRecord> &list, const QString &archivePath
     options.zlibLevel = zlibLevel;
     options.lz4Mode = Lz4Mode(lz4Mode);
     options.jobs = jobs;
-    return writeArchive(list, archivePath, options, hooks);
+    return writeArchive(list, archivePath, options, hooks, summary);
 }

@@ -1,5 +1,6 @@
 // Extraction: decoded contents, DDS headers, result codes and boxes,
 // cancel, folders, and entry names that would leave the output folder.
+#include "report/extractbox.h"
 #include "read/ba2archive.h"
 #include "ba2builder.h"
 #include "format/ddsheader.h"
@@ -38,10 +39,10 @@ class ExtractTest : public QObject {
 
     static void checkBox(const Run &r, BoxIcon icon, const QString &info)
     {
-        QCOMPARE(r.rec.boxes.size(), 1);
-        QCOMPARE(r.rec.boxes[0].text, QStringLiteral("Extract All"));
-        QCOMPARE(r.rec.boxes[0].icon, icon);
-        QCOMPARE(r.rec.boxes[0].informativeText, info);
+        const ResultBox box = extractResultBox(r.archive.extractResult);
+        QCOMPARE(box.text, QStringLiteral("Extract All"));
+        QCOMPARE(box.icon, icon);
+        QCOMPARE(box.informativeText, info);
         QCOMPARE(r.rec.closes, 1);
     }
 
@@ -434,8 +435,7 @@ private slots:
             if (written.contains(i))
                 QCOMPARE(readWholeFile(path), QByteArray("data ") + QByteArray::number(i));
         }
-        QCOMPARE(chosen.boxes.size(), 1);
-        QCOMPARE(chosen.boxes[0].informativeText, QString("Complete."));
+        QCOMPARE(extractResultBox(r.archive.extractResult).informativeText, QString("Complete."));
     }
 
     // A chosen entry meets the same name checks as in a whole extraction;

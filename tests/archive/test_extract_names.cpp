@@ -3,6 +3,7 @@
 // verifier names the same entries with the same reasons. And the inside-
 // the-folder test for output folders that are a root ("/", "C:/").
 #include "read/ba2archive.h"
+#include "report/extractbox.h"
 #include "ba2builder.h"
 #include "read/entrynames.h"
 #include "format/entrynametext.h"
@@ -150,8 +151,8 @@ private slots:
         // A name that leads outside is named in the detail too.
         const QString detail = ExtractCode(code) == ExtractCode::UnsafeName ? name + ": " + reason : reason;
         QCOMPARE(a.extractResult.detail, detail);
-        QCOMPARE(rec.boxes.size(), 1);
-        QCOMPARE(rec.boxes[0].informativeText, QStringLiteral("Extract All Error.\n ") + text + "\n" + detail);
+        QCOMPARE(extractResultBox(a.extractResult).informativeText,
+                 QStringLiteral("Extract All Error.\n ") + text + "\n" + detail);
         // Stopped before the refused entry: nothing of it, not even a folder.
         QCOMPARE(entriesBelow(out), left);
     }

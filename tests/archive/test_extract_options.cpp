@@ -3,6 +3,7 @@
 // entries, the counts of what was written, skipped and not written, and
 // the count of existing outputs that the window asks about.
 #include "read/ba2archive.h"
+#include "report/extractbox.h"
 #include "ba2builder.h"
 #include "extractreport.h"
 #include "read/existingoutputs.h"
@@ -77,8 +78,7 @@ private slots:
         ProgressRecorder rec;
         QCOMPARE(extractCodeNumber(a.extractAll(out, rec.hooks(), options)), 1);
         QCOMPARE(extractResultText(a.extractResult), QStringLiteral("Complete."));
-        QCOMPARE(rec.boxes.size(), 1);
-        QCOMPARE(rec.boxes[0].informativeText, QStringLiteral("Complete."));
+        QCOMPARE(extractResultBox(a.extractResult).informativeText, QStringLiteral("Complete."));
 
         QCOMPARE(readWholeFile(out + "newer.txt"),
                  newerReplaced ? QByteArray("from the archive: newer") : QByteArray("edited by hand"));
@@ -148,8 +148,7 @@ private slots:
         QCOMPARE(extractCodeNumber(a.extractAll(out, rec.hooks(), options)), int(ExtractCode::ZlibError));
         QCOMPARE(extractResultText(a.extractResult), QStringLiteral("Decompress(zlib) Error."));
         QCOMPARE(a.extractResult.detail, QStringLiteral("a/damaged.bin: does not inflate (zlib) to its size of 300001 bytes"));
-        QCOMPARE(rec.boxes.size(), 1);
-        QCOMPARE(rec.boxes[0].informativeText,
+        QCOMPARE(extractResultBox(a.extractResult).informativeText,
                  QStringLiteral("Extract All Error.\n Decompress(zlib) Error.\n") + a.extractResult.detail);
 
         QStringList failures{"1 -6 Decompress(zlib) Error. | " + a.extractResult.detail};

@@ -4,6 +4,7 @@
 // failure in the middle and by Cancel; item bytes read ahead decode as
 // reading them from the file does, read failures included.
 #include "read/ba2archive.h"
+#include "report/extractbox.h"
 #include "ba2builder.h"
 #include "format/ddsheader.h"
 #include "format/extractresult.h"
@@ -104,8 +105,7 @@ Outcome extractWith(const QString &archivePath, const QString &out, int jobs,
     o.message = extractResultText(a.extractResult);
     o.detail = a.extractResult.detail;
     o.progress = rec.events;
-    for (const ResultBox &box : rec.boxes)
-        o.progress << box.informativeText;
+    o.progress << extractResultBox(a.extractResult).informativeText;
     o.files = fileContentsBelow(out);
     return o;
 }

@@ -1,5 +1,6 @@
 // Wildcard patterns over entry names, and the choice of entries they make.
 #include "read/ba2archive.h"
+#include "report/extractbox.h"
 #include "ba2builder.h"
 #include "format/extractresult.h"
 #include "files.h"
@@ -146,6 +147,7 @@ private slots:
         QCOMPARE(extractResultText(archive.extractResult), message);
         const QString detail = archive.extractResult.detail;
         QVERIFY(!detail.isEmpty());
+        const ResultBox partBox = extractResultBox(archive.extractResult);
         // Nothing of the refused entry, nor beside the folder.
         QCOMPARE(entriesIn(dir.filePath("x")), QStringList{"y"});
         QCOMPARE(entriesIn(dir.filePath("x/y")), QStringList{"out"});
@@ -156,10 +158,9 @@ private slots:
         QCOMPARE(extractCodeNumber(archive.extractAll(out, whole.hooks())), code);
         QCOMPARE(extractResultText(archive.extractResult), message);
         QCOMPARE(archive.extractResult.detail, detail);
-        QCOMPARE(whole.boxes.size(), 1);
-        QCOMPARE(part.boxes.size(), 1);
-        QCOMPARE(part.boxes[0].icon, whole.boxes[0].icon);
-        QCOMPARE(part.boxes[0].informativeText, whole.boxes[0].informativeText);
+        const ResultBox wholeBox = extractResultBox(archive.extractResult);
+        QCOMPARE(partBox.icon, wholeBox.icon);
+        QCOMPARE(partBox.informativeText, wholeBox.informativeText);
         QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
 
         // Not chosen, the entry stops nothing.

@@ -3,6 +3,7 @@
 // archives or none when the pack is cancelled or fails; the same bytes on
 // every run.
 #include "childprocess.h"
+#include "report/packbox.h"
 #include "files.h"
 #include "modfolder.h"
 #include "progressrecorder.h"
@@ -177,9 +178,9 @@ void TestPack::eachGame()
     // One account of the files of both archives.
     QCOMPARE(progress.ranges.first(), qMakePair(0, int(mod.main.size() + mod.textures.size())));
     QCOMPARE(progress.ranges.last(), qMakePair(0, 100));
-    QCOMPARE(progress.boxes.size(), 1);
-    QCOMPARE(progress.boxes[0].text, QString("Pack for Game"));
-    const QStringList boxLines = progress.boxes[0].informativeText.split('\n');
+    const ResultBox box = packResultBox(outcome);
+    QCOMPARE(box.text, QString("Pack for Game"));
+    const QStringList boxLines = box.informativeText.split('\n');
     QCOMPARE(boxLines.size(), 3);
     QCOMPARE(boxLines[1], QStringLiteral("MyMod - Main.ba2: 14 files, %1 bytes in the archive; 1 file shares data with "
                                          "another; "
@@ -268,8 +269,7 @@ void TestPack::cancelWritesNothing()
     QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 1, outcome)), 0);
     QCOMPARE(entriesIn(out), QStringList{"MyMod - Main.ba2"});
     QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), QByteArray("earlier"));
-    QCOMPARE(progress.boxes.size(), 1);
-    QCOMPARE(progress.boxes[0].informativeText, QString("Aborted.\nNothing was written."));
+    QCOMPARE(packResultBox(outcome).informativeText, QString("Aborted.\nNothing was written."));
 }
 
 // A texture that vanished after planning fails the texture archive: the
@@ -288,8 +288,7 @@ void TestPack::failureWritesNothing()
     QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 0, outcome)), -2);
     QCOMPARE(entriesIn(out), QStringList());
     QCOMPARE(outcome.archive, QString("MyMod - Textures.ba2"));
-    QCOMPARE(progress.boxes.size(), 1);
-    const ResultBox &box = progress.boxes[0];
+    const ResultBox box = packResultBox(outcome);
     QCOMPARE(box.icon, BoxIcon::Warning);
     QVERIFY2(box.informativeText.startsWith("Save Archive Error.\n File Open Error.\n"), qPrintable(box.informativeText));
     QVERIFY(box.informativeText.contains("Chair_n.dds"));
@@ -364,9 +363,10 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
         plan = planFor(mod, Game::Fallout4, out);
         QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 1, outcome)), 1);
         QCOMPARE(outcome.finishedEarlier, finished);
-        QVERIFY2(progress.boxes[0].informativeText.endsWith(
-                     "\nPut in place first, from an earlier pack that was stopped while placing: " + finished.join(", ")),
-                 qPrintable(progress.boxes[0].informativeText));
+        const QString text = packResultBox(outcome).informativeText;
+        QVERIFY2(text.endsWith("\nPut in place first, from an earlier pack that was stopped while placing: " +
+                               finished.join(", ")),
+                 qPrintable(text));
     } else {
         PackStaging next;
         QVERIFY2(next.create(out), qPrintable(next.errorString()));

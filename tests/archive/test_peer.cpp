@@ -1,6 +1,7 @@
 // Archives written by another BA2 tool: they read, verify and extract to
 // their sources.
 #include "read/ba2archive.h"
+#include "report/readbox.h"
 #include "ba2builder.h"
 #include "format/ba2format.h"
 #include "files.h"
@@ -163,7 +164,8 @@ private slots:
         Ba2Archive a;
         ProgressRecorder rec;
         const bool read = a.readArchive(peer(archive), rec.hooks());
-        QVERIFY(rec.boxes.isEmpty());
+        ResultBox box;
+        QVERIFY(!readRefusalBox(a, box));
         if (!code.isEmpty()) {
             QVERIFY(!read);
             QCOMPARE(QString::fromLatin1(readReasonCode(a.readReason)), code);

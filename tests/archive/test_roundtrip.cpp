@@ -64,7 +64,7 @@ void TestRoundTrip::general()
     auto list = sortedLooseList(dir.path() + "/src/mod");
     const QString out = dir.path() + "/out.ba2";
     ProgressRecorder rec;
-    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, version, zlib, lz4, rec.hooks())), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()).code), 1);
 
     Ba2Archive archive;
     ProgressRecorder readRec;
@@ -119,7 +119,7 @@ void TestRoundTrip::texture()
     auto list = sortedLooseList(dir.path() + "/src/tex");
     const QString out = dir.path() + "/out.ba2";
     ProgressRecorder rec;
-    QCOMPARE(writeCodeNumber(writeArchive(list, out, true, version, zlib, lz4, rec.hooks())), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()).code), 1);
 
     Ba2Archive archive;
     ProgressRecorder readRec;
@@ -188,7 +188,7 @@ void TestRoundTrip::everyAcceptedFormat()
     auto list = sortedLooseList(dir.path() + "/src/tex");
     const QString first = dir.path() + "/first.ba2";
     ProgressRecorder rec;
-    QCOMPARE(writeCodeNumber(writeArchive(list, first, true, 3, 0, 1, rec.hooks())), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, first, true, 3, 0, 1, rec.hooks()).code), 1);
     Ba2Archive archive;
     ProgressRecorder readRec;
     QVERIFY2(archive.readArchive(first, readRec.hooks()), qPrintable(archive.readError));
@@ -216,7 +216,7 @@ void TestRoundTrip::everyAcceptedFormat()
     // Packing the extracted files again gives the same entry records.
     auto again = sortedLooseList(dir.path() + "/x/tex");
     const QString second = dir.path() + "/second.ba2";
-    QCOMPARE(writeCodeNumber(writeArchive(again, second, true, 3, 0, 1, rec.hooks())), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(again, second, true, 3, 0, 1, rec.hooks()).code), 1);
     const Archive a = parse(readWholeFile(first));
     const Archive b = parse(readWholeFile(second));
     QVERIFY(a.ok && b.ok);

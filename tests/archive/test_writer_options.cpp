@@ -52,7 +52,7 @@ struct Saved {
 Saved save(std::vector<PathRecord> list, const QString &out, const WriteOptions &options)
 {
     Saved s;
-    s.result = writeCodeNumber(writeArchive(list, out, options, ProgressHooks(), &s.summary));
+    s.result = writeCodeNumber(writeArchive(list, out, options, ProgressHooks(), &s.summary).code);
     s.bytes = readWholeFile(out);
     QFile::remove(out);
     return s;

@@ -4,6 +4,7 @@
 // Cancel, also while the caller waits on the workers, leaves nothing behind;
 // a texture whose header changes between the two passes is refused.
 #include "test_writer_support.h"
+#include "report/writebox.h"
 
 #include "files.h"
 #include "progressrecorder.h"
@@ -110,11 +111,13 @@ Save save(std::vector<PathRecord> list, const QString &folder, bool texture, int
     Save s;
     ProgressHooks hooks = rec.hooks();
     hooks.keepResponsive = keepResponsive;
-    s.result = writeCodeNumber(writeArchive(list, out, texture, version, zlib, lz4, hooks, jobs));
+    const WriteResult result = writeArchive(list, out, texture, version, zlib, lz4, hooks, jobs);
+    s.result = writeCodeNumber(result.code);
     s.bytes = readWholeFile(out);
     s.oldArchiveKept = s.bytes == old;
     s.progress = progressOf(rec);
-    s.boxes = rec.boxes;
+    if (result.code != WriteCode::EmptyList)
+        s.boxes << writeResultBox(result.code, result.detail);
     s.leftovers = leftoversIn(folder, {"out.ba2"});
     QFile::remove(out);
     return s;
@@ -282,7 +285,7 @@ void TestWriterParallel::cancelLeavesNothing()
         QVERIFY(s.oldArchiveKept);
         QVERIFY(s.leftovers.isEmpty());
         QVERIFY(!s.progress.contains("range 0 100"));
-        QCOMPARE(s.progress.mid(s.progress.size() - 2), QStringList({"close", "box"}));
+        QCOMPARE(s.progress.last(), QString("close")); // the dialog closes at the end
     }
 }
 
@@ -356,10 +359,9 @@ void TestWriterParallel::textureChangedBetweenThePasses()
             };
             const QString out = dir.path() + "/out.ba2";
             QVERIFY(writeWholeFile(out, "older"));
-            const int result = writeCodeNumber(writeArchive(list, out, true, 3, 0, lz4, h, jobs));
-            QCOMPARE(result, writeCodeNumber(WriteCode::DdsFileError));
-            QCOMPARE(rec.boxes.size(), 1);
-            QCOMPARE(rec.boxes[0].informativeText,
+            const WriteResult result = writeArchive(list, out, true, 3, 0, lz4, h, jobs);
+            QCOMPARE(result.code, WriteCode::DdsFileError);
+            QCOMPARE(writeResultBox(result.code, result.detail).informativeText,
                      QString("Save Archive Error.\n DDS File Error.\nFile: %1\nReason: %2").arg(target, reason));
             QCOMPARE(readWholeFile(out), QByteArray("older"));
             QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
