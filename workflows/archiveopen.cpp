@@ -26,7 +26,8 @@ int MainWindow::addPath(const QString &path, AddAs what)
         // A loose file given directly (a folder's files come in through the
         // scan): named and added by the loose-file core, which skips a
         // duplicate archive name.
-        return ::addLooseFile(m_source.files(), QFileInfo(path), m_source.scanRoot(), m_crcTable, &m_refusedPaths);
+        return loadResultOf(
+            ::addLooseFile(m_source.files(), QFileInfo(path), m_source.scanRoot(), m_crcTable, &m_refusedPaths));
     }
 
     Ba2Archive &archive = m_source.replaceArchive();

@@ -356,7 +356,7 @@ void TestWriter::cubeMapLikePeerArchive()
     QVERIFY(QFile::copy(testDataPath("peer-archives/fo4_cubemap_test/blacksky_e.dds"), src));
     LooseFileList list;
     LooseFileRoot root; // a single file: named by its bare name
-    QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), 1);
+    QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), LooseCode::Added);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
     QCOMPARE(writeCodeNumber(writeArchive(list.recordsForWriter(), out, true, 1, 1, 0, rec.hooks()).code), 1);
