@@ -361,27 +361,25 @@ void BrowserWindow::extractSelected()
     if (existing > 0 && !chooseForExisting(this, command, existing, folder, options))
         return;
 
-    int result = extract::kComplete;
+    ExtractCode result = ExtractCode::Complete;
     QString message;
     uint64_t written = 0;
-    for (size_t a = 0; a < chosen.size() && result == extract::kComplete; ++a) {
+    for (size_t a = 0; a < chosen.size() && result == ExtractCode::Complete; ++a) {
         if (chosen[a].empty())
             continue;
         Ba2Archive &archive = *model->archiveAt(int(a)).archive;
         const auto dialog = makeCommandDialog(this, command);
-        ProgressHooks hooks = hooksForDialog(dialog.get());
-        hooks.showBox = nullptr;
-        result = archive.extractEntries(folder, chosen[a], hooks, options);
+        result = archive.extractEntries(folder, chosen[a], hooksForDialog(dialog.get()), options);
         dialog->close();
         written += archive.extractReport.written;
-        if (result != extract::kComplete)
-            message = model->archiveAt(int(a)).fileName + QStringLiteral(": ") + archive.extractMessage +
-                      (archive.extractDetail.isEmpty() ? QString() : QLatin1Char('\n') + archive.extractDetail);
+        if (result != ExtractCode::Complete)
+            message = model->archiveAt(int(a)).fileName + QStringLiteral(": ") + extractResultText(archive.extractResult) +
+                      (archive.extractResult.detail.isEmpty() ? QString() : QLatin1Char('\n') + archive.extractResult.detail);
     }
     ResultBox box;
     box.text = command;
-    box.icon = result == extract::kComplete ? BoxIcon::Information : BoxIcon::Warning;
-    box.informativeText = result == extract::kComplete ? extractResultText(result) : message;
+    box.icon = result == ExtractCode::Complete ? BoxIcon::Information : BoxIcon::Warning;
+    box.informativeText = result == ExtractCode::Complete ? extractResultText(result) : message;
     box.informativeText += QStringLiteral("\n%1 written.").arg(written == 1 ? QStringLiteral("1 file")
                                                                             : QStringLiteral("%1 files").arg(written));
     runResultBox(box);

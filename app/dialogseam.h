@@ -6,7 +6,7 @@
 // that asks goes through ask.
 #pragma once
 
-#include "progress.h"
+#include "report/resultbox.h"
 
 #include <QFileDialog>
 #include <QString>

@@ -33,8 +33,7 @@ class QProgressDialog;
 class Ui_MainWindow;
 
 // Results of loadPath and addPath, and of the checks before a load.
-// scanFolder and the loose-file core use the same numbers (loosecode in
-// loosefiles.h).
+// The loose-file core's LooseCode comes to the same (loadResultOf).
 namespace loadresult {
 constexpr int kLoaded = 1;
 constexpr int kCancelled = 0;

@@ -281,9 +281,9 @@ PreviewItem previewLooseFile(const QString &path, const QString &name, const Pre
     if (name.endsWith(QLatin1String(".dds"), Qt::CaseInsensitive)) {
         const QByteArray header = file.read(kDdsHeaderReadSize);
         DdsImport plan;
-        const int r =
+        const WriteCode r =
             planDdsTexture(reinterpret_cast<const uint8_t *>(header.constData()), uint64_t(header.size()), size, plan);
-        if (r != 1) {
+        if (r != WriteCode::Complete) {
             item.info = QStringLiteral("%1 — %2").arg(name, bytesText(size));
             return message(item, QStringLiteral("This DDS file cannot be shown: %1.").arg(plan.problem));
         }

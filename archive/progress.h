@@ -1,26 +1,16 @@
 // How the engine's long operations talk to whoever runs them.
 //
 // The engine never touches a widget: it reports progress as plain numbers,
-// asks whether Cancel was pressed, and hands its result box over as data.
-// The GUI binds these hooks to a QProgressDialog / QProgressBar and a
-// QMessageBox (archive/widgets/), korvo-cli to stderr and stdout, and the
-// tests to recorders, so all three drive the same code and no test can hang
-// on a modal box. Every hook is optional; an empty one does nothing (and
+// asks whether Cancel was pressed, and returns its result as a value; the
+// words and boxes of results are the caller's (archive/report/). The GUI
+// binds these hooks to a QProgressDialog / QProgressBar (archive/widgets/),
+// korvo-cli to stderr, and the tests to recorders, so all three drive the
+// same code. Every hook is optional; an empty one does nothing (and
 // `canceled` answers false).
 #pragma once
 
 #include <QString>
 #include <functional>
-
-enum class BoxIcon { Information, Warning };
-
-// A message box as the engine wants it shown, modally; the window's adapter
-// (archive/widgets) centres it on the program's window.
-struct ResultBox {
-    BoxIcon icon = BoxIcon::Information;
-    QString text;
-    QString informativeText;
-};
 
 struct ProgressHooks {
     std::function<void(int minimum, int maximum)> setRange;
@@ -30,9 +20,9 @@ struct ProgressHooks {
     std::function<bool()> canceled;
     // Let the application process pending events once.
     std::function<void()> processEvents;
-    // The work is over: close the progress dialog (before the result box).
+    // The work is over: close the progress dialog (before the caller shows
+    // its result box).
     std::function<void()> close;
-    std::function<void(const ResultBox &)> showBox;
     // Long work calls this as often as it likes, between items and inside
     // large ones; the window's adapters process pending events whenever
     // enough time has passed since they last did, so the window never
@@ -59,11 +49,6 @@ struct ProgressHooks {
     {
         if (close)
             close();
-    }
-    void box(const ResultBox &b) const
-    {
-        if (showBox)
-            showBox(b);
     }
     void stayResponsive() const
     {

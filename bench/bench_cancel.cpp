@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     const QString full = tmp.path() + "/full.ba2";
     t.restart();
     const int saved =
-        writeArchive(w.loadedSource().files().recordsForWriter(), full, false, 2, zlib, 0, ProgressHooks());
+        writeCodeNumber(writeArchive(w.loadedSource().files().recordsForWriter(), full, false, 2, zlib, 0, ProgressHooks()).code);
     std::printf("wrote the archive to extract: result %d, %.2f s\n", saved, t.elapsed() / 1000.0);
     drop(w, full);
     const QString out = tmp.path() + "/out";

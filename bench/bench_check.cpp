@@ -57,7 +57,7 @@ QStringList pack(const QString &folder, const QString &name)
     if (!plan.writable())
         return {};
     PackOutcome outcome;
-    if (writePack(plan, ProgressHooks(), 0, outcome) != 1)
+    if (writePack(plan, ProgressHooks(), 0, outcome) != WriteCode::Complete)
         return {};
     QStringList paths;
     for (const WrittenArchive &a : outcome.written)

@@ -186,7 +186,7 @@ Run createArchive(const QStringList &folders, const QString &archive, bool textu
     };
     resetPeakMemory();
     t.start();
-    r.result = writeArchive(list.recordsForWriter(), archive, texture, version, zlib, lz4, hooks, jobs);
+    r.result = writeCodeNumber(writeArchive(list.recordsForWriter(), archive, texture, version, zlib, lz4, hooks, jobs).code);
     r.ns = t.nsecsElapsed();
     r.longestPauseNs = qMax(r.longestPauseNs, r.ns - last);
     r.peak = peakMemory();

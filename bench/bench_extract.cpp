@@ -328,7 +328,7 @@ int childExtract(const QString &archivePath, const QString &outDir, int jobs)
 {
     int code = 0;
     const int status = timedRun(archivePath, [&](Ba2Archive &a, const ProgressHooks &hooks) {
-        return code = a.extractAll(outDir, hooks, jobs);
+        return code = extractCodeNumber(a.extractAll(outDir, hooks, jobs));
     });
     return status != 0 ? status : code == 1 ? 0 : 4;
 }
@@ -349,7 +349,7 @@ int childCancel(const QString &archivePath, const QString &outDir, int jobs, int
         return pressed >= 0;
     };
     t.start();
-    const int code = a.extractAll(outDir, hooks, jobs);
+    const int code = extractCodeNumber(a.extractAll(outDir, hooks, jobs));
     report(pressed < 0 ? 0 : t.nsecsElapsed() - pressed, 0, code);
     return code == 0 ? 0 : 4;
 }
@@ -527,7 +527,7 @@ int childExtractAny(const QString &archivePath, const QString &outDir, int jobs)
     t.start();
     if (!a.readArchive(archivePath, ProgressHooks()))
         return 3;
-    const int code = a.extractAll(outDir, ProgressHooks(), jobs);
+    const int code = extractCodeNumber(a.extractAll(outDir, ProgressHooks(), jobs));
     report(t.nsecsElapsed(), 0, code);
     return 0;
 }
@@ -607,7 +607,7 @@ qint64 copyTree(const QString &from, const QString &to, int runs)
 int makeArchive(const QStringList &folders, const QString &path, bool texture, int version, int zlib, int lz4)
 {
     LooseFileList list = looseListOf(folders);
-    return writeArchive(list.recordsForWriter(), path, texture, version, zlib, lz4, ProgressHooks(), 0);
+    return writeCodeNumber(writeArchive(list.recordsForWriter(), path, texture, version, zlib, lz4, ProgressHooks(), 0).code);
 }
 
 struct TreeSize {

@@ -127,7 +127,7 @@ bool writeTextureArchive(const QString &folder, const QString &archive, int vers
     LooseFileList list = looseListOf({folder}, &scanned);
     if (!scanned)
         return false;
-    return writeArchive(list.recordsForWriter(), archive, true, version, 1, 1, ProgressHooks()) == 1;
+    return writeArchive(list.recordsForWriter(), archive, true, version, 1, 1, ProgressHooks()).code == WriteCode::Complete;
 }
 
 // Notes when a preview's view first draws the texture set last and when

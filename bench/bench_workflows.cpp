@@ -227,7 +227,8 @@ int main(int argc, char **argv)
         // Save the list stored, for the archive below.
         const QString archive = tmp.path() + "/big.ba2";
         t.restart();
-        const int saved = writeArchive(w.loadedSource().files().recordsForWriter(), archive, false, 1, 0, 0, ProgressHooks());
+        const int saved = writeCodeNumber(
+            writeArchive(w.loadedSource().files().recordsForWriter(), archive, false, 1, 0, 0, ProgressHooks()).code);
         std::printf("write stored archive: result %d, %.2f s\n", saved, t.elapsed() / 1000.0);
 
         // Cancel 0.2 s into a fresh scan.

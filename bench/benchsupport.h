@@ -69,7 +69,7 @@ inline LooseFileList looseListOf(const QStringList &folders, bool *scanned = nul
     LooseFileRoot root;
     bool all = true;
     for (const QString &folder : folders)
-        all = scanLooseFolder(list, folder, false, root, table, {}) == 1 && all;
+        all = scanLooseFolder(list, folder, false, root, table, {}) == LooseCode::Added && all;
     list.sort();
     if (scanned)
         *scanned = all;

@@ -13,6 +13,7 @@
 
 #include "format/crc32.h"
 #include "format/writeresult.h"
+#include "report/writebox.h"
 #include "system/interruption.h"
 #include "system/fileidentity.h"
 #include "system/savefile.h"
@@ -257,8 +258,8 @@ int destinationAmong(const LooseFileList &list, const QString &archivePath)
 // The first file of the list (the destination left out) that an entry
 // cannot describe, as the writer would refuse it: checked before the
 // "Creating" line, so that nothing is announced that is then refused.
-// Returns writecode::kComplete when there is none.
-int checkFileSizes(const LooseFileList &list, int itself, ResultBox &box)
+// Returns WriteCode::Complete when there is none.
+WriteCode checkFileSizes(const LooseFileList &list, int itself, ResultBox &box)
 {
     for (size_t i = 0; i < list.size(); ++i) {
         const QFileInfo info(list[i].sourceFile());
@@ -267,10 +268,10 @@ int checkFileSizes(const LooseFileList &list, int itself, ResultBox &box)
         WriteDetail detail;
         detail.file = list[i].sourceFile();
         detail.reason = bytesText(uint64_t(info.size()));
-        box = writeResultBox(writecode::kFileTooLarge, detail);
-        return writecode::kFileTooLarge;
+        box = writeResultBox(WriteCode::FileTooLarge, detail);
+        return WriteCode::FileTooLarge;
     }
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
 QString filesText(uint64_t n)
@@ -281,15 +282,15 @@ QString filesText(uint64_t n)
 // Success is the command's output, and what it left out of a file (the
 // lines after the first) a warning each on stderr; a failure goes to
 // stderr with the file and the system's reason on lines of their own.
-int report(int result, const ResultBox &shown, bool quiet)
+int report(WriteCode result, const ResultBox &shown, bool quiet)
 {
     const QStringList lines = shown.informativeText.split(QLatin1Char('\n'));
-    if (result >= 0) {
+    if (result == WriteCode::Complete || result == WriteCode::Cancelled) {
         if (!quiet)
             cliOut(shown.text + QStringLiteral(": ") + lines.value(0).simplified());
         for (int i = 1; i < lines.size(); ++i)
             cliError(lines[i]);
-        return result == writecode::kComplete ? exitstatus::kSuccess : exitstatus::kFailed;
+        return result == WriteCode::Complete ? exitstatus::kSuccess : exitstatus::kFailed;
     }
     cliError(shown.text + QStringLiteral(": ") + lines.mid(0, 2).join(QLatin1Char(' ')).simplified());
     for (int i = 2; i < lines.size(); ++i)
@@ -383,8 +384,8 @@ int checkBeforeWriting(const CliInvocation &call, const Options &o, const LooseF
         }
     }
     ResultBox tooLarge;
-    if (checkFileSizes(list, itself, tooLarge) != writecode::kComplete)
-        return report(writecode::kFileTooLarge, tooLarge, call.quiet());
+    if (checkFileSizes(list, itself, tooLarge) != WriteCode::Complete)
+        return report(WriteCode::FileTooLarge, tooLarge, call.quiet());
     return 0;
 }
 
@@ -440,19 +441,18 @@ int writeWithProgress(const CliInvocation &call, const Options &o, LooseFileList
             }
         };
     }
-    ProgressHooks hooks = steps.hooks();
-    ResultBox shown;
-    hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
     const WriteOptions settings = writeOptionsOf(o);
     WriteSummary summary;
-    const int result = writeArchive(list.recordsForWriter(), archivePath, settings, hooks, &summary);
+    const WriteResult written = writeArchive(list.recordsForWriter(), archivePath, settings, steps.hooks(), &summary);
+    const WriteCode result = written.code;
     if (interrupted())
         return exitstatus::kFailed; // the program ends with "interrupted"
     meter.clear();
+    const ResultBox shown = result == WriteCode::EmptyList ? ResultBox() : writeResultBox(written, summary);
     const int status = report(result, shown, call.quiet());
-    if (result == writecode::kComplete && !call.quiet())
+    if (result == WriteCode::Complete && !call.quiet())
         reportCounts(summary);
-    if (result == writecode::kComplete) {
+    if (result == WriteCode::Complete) {
         cliOutFlush();
         meter.finish(QStringLiteral("%1, %2 packed into %3 in %4 (%5)")
                          .arg(filesText(summary.filesWritten), sizeText(summary.sourceBytes),

@@ -116,9 +116,9 @@ QString failureLine(const Ba2Archive &archive, const ExtractFailure &f)
 void reportFailures(const Ba2Archive &archive, const Options &o, size_t chosen)
 {
     const ExtractReport &r = archive.extractReport;
-    cliError(archive.extractMessage);
-    if (r.failures.empty() && !archive.extractDetail.isEmpty())
-        cliError(archive.extractDetail);
+    cliError(extractResultText(archive.extractResult));
+    if (r.failures.empty() && !archive.extractResult.detail.isEmpty())
+        cliError(archive.extractResult.detail);
     for (const ExtractFailure &f : r.failures)
         cliError(failureLine(archive, f));
     if (o.run.keepGoing && r.failures.size() > 1)
@@ -155,11 +155,11 @@ int writeToStdout(Ba2Archive &archive, const Options &o, const EntryChoice &choi
     for (size_t step = 0; step < choice.chosen.size(); ++step) {
         const uint32_t index = choice.chosen[step];
         hooks.value(int(step));
-        const ItemResult r = streamEntry(archive, index, buffers, sink);
+        const ExtractResult r = streamEntry(archive, index, buffers, sink);
         if (interrupted())
             return exitstatus::kFailed; // the program ends with "interrupted"
         const QString name = entryNameText(archive.entries[index].name);
-        if (!r.ok()) {
+        if (!r.complete()) {
             cliError(extractResultText(r.code, name));
             cliError(r.detail.isEmpty() ? name : name + QStringLiteral(": ") + r.detail);
             ++failed;
@@ -254,17 +254,17 @@ int extractToFolder(const CliInvocation &call, const Options &o, Ba2Archive &arc
             seen.written = now.written;
         };
     }
-    const int code = archive.extractEntries(o.outputDir, choice.chosen, steps.hooks(), o.run);
+    const ExtractCode code = archive.extractEntries(o.outputDir, choice.chosen, steps.hooks(), o.run);
     if (interrupted())
         return exitstatus::kFailed; // the program ends with "interrupted"
     const ExtractReport &r = archive.extractReport;
-    if (code != extract::kComplete) {
+    if (code != ExtractCode::Complete) {
         meter.clear();
         reportFailures(archive, o, choice.chosen.size());
         return exitstatus::kFailed;
     }
     if (!call.quiet()) {
-        cliOut(archive.extractMessage);
+        cliOut(extractResultText(archive.extractResult));
         if (r.skipped > 0)
             cliOut(QStringLiteral("kept %1 existing %2")
                        .arg(groupedText(r.skipped), r.skipped == 1 ? QStringLiteral("file") : QStringLiteral("files")));

@@ -17,6 +17,7 @@
 #include "format/extractresult.h"
 #include "format/gameloading.h"
 #include "format/writeresult.h"
+#include "report/writebox.h"
 #include "system/fileidentity.h"
 #include "system/interruption.h"
 #include "write/archivesettings.h"
@@ -133,16 +134,16 @@ int extractWinners(const CliInvocation &call, Inputs &inputs, const EntryWinners
         Ba2Archive &archive = *inputs[a];
         ProgressHooks hooks;
         hooks.canceled = [] { return interrupted(); };
-        const int code = archive.extractEntries(folder + QLatin1Char('/'), winners.chosen[a], hooks, run);
+        const ExtractCode code = archive.extractEntries(folder + QLatin1Char('/'), winners.chosen[a], hooks, run);
         if (interrupted())
             return exitstatus::kFailed;
-        if (code != extract::kComplete) {
-            cliError(QStringLiteral("%1: %2").arg(call.args.operands[int(a)], archive.extractMessage));
+        if (code != ExtractCode::Complete) {
+            cliError(QStringLiteral("%1: %2").arg(call.args.operands[int(a)], extractResultText(archive.extractResult)));
             for (const ExtractFailure &f : archive.extractReport.failures)
                 cliError(QStringLiteral("%1: %2").arg(entryNameText(archive.entries[f.index].name),
                                                       f.detail.isEmpty() ? f.text : f.detail));
-            if (archive.extractReport.failures.empty() && !archive.extractDetail.isEmpty())
-                cliError(archive.extractDetail);
+            if (archive.extractReport.failures.empty() && !archive.extractResult.detail.isEmpty())
+                cliError(archive.extractResult.detail);
             cliError(QStringLiteral("nothing written"));
             return exitstatus::kFailed;
         }
@@ -255,13 +256,13 @@ int runMerge(const CliInvocation &call)
         reportOverlaps(call, winners);
     ProgressHooks hooks;
     hooks.canceled = [] { return interrupted(); };
-    ResultBox shown;
-    hooks.showBox = [&shown](const ResultBox &b) { shown = b; };
     WriteSummary summary;
-    const int result = writeArchive(sources.list.recordsForWriter(), archivePath, options, hooks, &summary);
+    const WriteResult written = writeArchive(sources.list.recordsForWriter(), archivePath, options, hooks, &summary);
+    const WriteCode result = written.code;
     if (interrupted())
         return exitstatus::kFailed;
-    if (result != writecode::kComplete) {
+    if (result != WriteCode::Complete) {
+        const ResultBox shown = result == WriteCode::EmptyList ? ResultBox() : writeResultBox(written, summary);
         cliError(shown.text + QStringLiteral(": ") + shown.informativeText.simplified());
         return exitstatus::kFailed;
     }

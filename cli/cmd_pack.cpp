@@ -12,6 +12,7 @@
 #include "format/crc32.h"
 #include "format/gameloading.h"
 #include "read/namepatterns.h"
+#include "report/packbox.h"
 #include "system/interruption.h"
 #include "system/standardstreams.h"
 #include "write/gamepresets.h"
@@ -197,15 +198,12 @@ int runPack(const CliInvocation &call)
         return exitstatus::kFailed;
     ProgressMeter meter(isTerminal(StandardStream::Error) && !call.quiet(), QStringLiteral("files"));
     StepHooks steps(meter, stepBytes(plan, meter.shown()));
-    ProgressHooks hooks = steps.hooks();
-    ResultBox box;
-    hooks.showBox = [&box](const ResultBox &b) { box = b; };
     PackOutcome outcome;
-    writePack(plan, hooks, jobs, outcome);
+    writePack(plan, steps.hooks(), jobs, outcome);
     if (interrupted())
         return exitstatus::kFailed; // the program ends with "interrupted"
     meter.clear();
-    const int status = report(box, plan, call.quiet());
+    const int status = report(packResultBox(outcome), plan, call.quiet());
     if (status != exitstatus::kSuccess)
         return status;
     if (!call.quiet())

@@ -49,7 +49,7 @@ int verifySeveral(const CliInvocation &call, int jobs)
         for (const DamagedEntry &issue : report.issues)
             cliOut(prefix +
                    QStringLiteral("damaged: %1: %2: %3").arg(issue.index + 1).arg(issue.name, issue.reason));
-        if (report.failureCode != 1) {
+        if (report.failureCode != ExtractCode::Complete) {
             cliError(prefix + report.failure + QLatin1Char(' ') + report.failureDetail);
             status = exitstatus::kFailed;
         } else if (!report.intact()) {
@@ -102,7 +102,7 @@ int runVerify(const CliInvocation &call)
     meter.clear();
     for (const DamagedEntry &issue : report.issues)
         cliOut(QStringLiteral("damaged: %1: %2: %3").arg(issue.index + 1).arg(issue.name, issue.reason));
-    if (report.failureCode != 1) {
+    if (report.failureCode != ExtractCode::Complete) {
         // The check could not go on (no memory): no verdict on the archive.
         cliError(report.failure + QLatin1Char(' ') + report.failureDetail);
         return exitstatus::kFailed;

@@ -115,18 +115,18 @@ SourceOutcome extractSource(const CliInvocation &call, const SeveralExtraction &
             seen.written = now.written;
         };
     }
-    const int code = archive.extractEntries(job.outputDir, s.chosen, steps.hooks(), job.run);
+    const ExtractCode code = archive.extractEntries(job.outputDir, s.chosen, steps.hooks(), job.run);
     if (interrupted())
         return SourceOutcome::EndRun; // the program ends with "interrupted"
     const ExtractReport &r = archive.extractReport;
     total.written += r.written;
     total.skipped += r.skipped;
-    if (code == extract::kComplete)
+    if (code == ExtractCode::Complete)
         return SourceOutcome::Extracted;
     meter.clear();
-    cliError(QStringLiteral("%1: %2").arg(s.path, archive.extractMessage));
-    if (r.failures.empty() && !archive.extractDetail.isEmpty())
-        cliError(archive.extractDetail);
+    cliError(QStringLiteral("%1: %2").arg(s.path, extractResultText(archive.extractResult)));
+    if (r.failures.empty() && !archive.extractResult.detail.isEmpty())
+        cliError(archive.extractResult.detail);
     for (const ExtractFailure &f : r.failures)
         cliError(QStringLiteral("%1: %2").arg(entryNameText(archive.entries[f.index].name),
                                               f.detail.isEmpty() ? f.text : f.detail));

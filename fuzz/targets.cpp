@@ -133,10 +133,10 @@ bool onlyInsideOut(const Workspace &w)
     return QFileInfo(w.out).isDir();
 }
 
-bool isDecodeFailure(int code)
+bool isDecodeFailure(ExtractCode code)
 {
-    return code == extract::kReadError || code == extract::kLz4Error || code == extract::kZlibError ||
-           code == extract::kUnsafeName || code == extract::kInvalidName || code == extract::kUnsupportedFormat;
+    return code == ExtractCode::ReadError || code == ExtractCode::Lz4Error || code == ExtractCode::ZlibError ||
+           code == ExtractCode::UnsafeName || code == ExtractCode::InvalidName || code == ExtractCode::UnsupportedFormat;
 }
 
 // ---------------------------------------------------------------- LZ4
@@ -245,18 +245,14 @@ int fuzzArchive(const uint8_t *data, size_t size)
     if (!w.ok || !writeInput(w.input, data, size))
         return 0; // the scratch folder is unusable: nothing to check
 
-    int boxes = 0;
     ProgressHooks hooks;
-    hooks.showBox = [&boxes](const ResultBox &) { ++boxes; };
 
     Ba2Archive a;
     const bool read = a.readArchive(w.input, hooks);
     if (!read) {
         FUZZ_CHECK(a.readReason != ReadReason::None && !a.readError.isEmpty());
-        FUZZ_CHECK(boxes <= 1);
         return 0;
     }
-    FUZZ_CHECK(boxes == 0);
     FUZZ_CHECK(a.readReason == ReadReason::None && a.readError.isEmpty());
     FUZZ_CHECK(a.file.isOpen());
     FUZZ_CHECK(a.fileSize == size);
@@ -306,7 +302,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
         FUZZ_CHECK(k == 0 || report.issues[k - 1].index < report.issues[k].index);
         FUZZ_CHECK(!report.issues[k].reason.isEmpty() && !report.issues[k].codes.isEmpty());
         if (size <= kNoMemoryCheckLimit)
-            FUZZ_CHECK(!report.issues[k].codes.contains(extract::kNoMemory));
+            FUZZ_CHECK(!report.issues[k].codes.contains(ExtractCode::NoMemory));
     }
 
     // The game's check of the archive for every game: each finding of a
@@ -325,8 +321,7 @@ int fuzzArchive(const uint8_t *data, size_t size)
 
     if (a.fileCount > kExtractEntryLimit)
         return 0;
-    boxes = 0;
-    const int code = a.extractAll(w.out + QLatin1Char('/'), hooks, 2);
+    const ExtractCode code = a.extractAll(w.out + QLatin1Char('/'), hooks, 2);
     const bool contained = onlyInsideOut(w);
     // Clear everything but the input, escaped files included, so that the
     // next input starts from the same state.
@@ -342,14 +337,13 @@ int fuzzArchive(const uint8_t *data, size_t size)
     }
     QDir().mkpath(w.out);
     FUZZ_CHECK(contained);
-    FUZZ_CHECK(boxes == 1);
-    FUZZ_CHECK(code != extract::kAborted && code != extract::kNoOutputFolder && code != extract::kNoArchive);
+    FUZZ_CHECK(code != ExtractCode::Aborted && code != ExtractCode::NoOutputFolder && code != ExtractCode::NoArchive);
     if (size <= kNoMemoryCheckLimit)
-        FUZZ_CHECK(code != extract::kNoMemory);
+        FUZZ_CHECK(code != ExtractCode::NoMemory);
     // Extraction and the verifier decode the same items the same way: what
     // one completes the other finds intact, and what extraction stops at for
     // the archive's own sake the verifier reports.
-    if (code == extract::kComplete)
+    if (code == ExtractCode::Complete)
         FUZZ_CHECK(report.intact());
     if (isDecodeFailure(code))
         FUZZ_CHECK(!report.intact());
@@ -364,9 +358,9 @@ int fuzzDdsImport(const uint8_t *data, size_t size)
     if (size)
         std::memcpy(file.get(), data, size);
     DdsImport dds;
-    const int code = importDdsTexture(file.get(), size, dds);
-    if (code != 1) {
-        FUZZ_CHECK(code == writecode::kDdsFileError || code == writecode::kDdsFormatError);
+    const WriteCode code = importDdsTexture(file.get(), size, dds);
+    if (code != WriteCode::Complete) {
+        FUZZ_CHECK(code == WriteCode::DdsFileError || code == WriteCode::DdsFormatError);
         FUZZ_CHECK(!dds.problem.isEmpty()); // every refusal says why
         return 0;
     }
@@ -409,7 +403,7 @@ int fuzzDdsImport(const uint8_t *data, size_t size)
     if (pixels)
         std::memcpy(rebuilt.get() + headerSize, file.get() + dataStart, pixels);
     DdsImport again;
-    FUZZ_CHECK(importDdsTexture(rebuilt.get(), uint64_t(headerSize) + pixels, again) == 1);
+    FUZZ_CHECK(importDdsTexture(rebuilt.get(), uint64_t(headerSize) + pixels, again) == WriteCode::Complete);
     FUZZ_CHECK(again.height == dds.height && again.width == dds.width);
     FUZZ_CHECK(again.mipCount == dds.mipCount && again.dxgiFormat == dds.dxgiFormat);
     FUZZ_CHECK(again.cubeMap == dds.cubeMap && again.chunkCount == dds.chunkCount);

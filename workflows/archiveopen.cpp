@@ -3,6 +3,7 @@
 #include "write/loosefiles.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
+#include "report/readbox.h"
 #include "read/summary.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
@@ -25,24 +26,20 @@ int MainWindow::addPath(const QString &path, AddAs what)
         // A loose file given directly (a folder's files come in through the
         // scan): named and added by the loose-file core, which skips a
         // duplicate archive name.
-        return ::addLooseFile(m_source.files(), QFileInfo(path), m_source.scanRoot(), m_crcTable, &m_refusedPaths);
+        return loadResultOf(
+            ::addLooseFile(m_source.files(), QFileInfo(path), m_source.scanRoot(), m_crcTable, &m_refusedPaths));
     }
 
     Ba2Archive &archive = m_source.replaceArchive();
 
     bool read = false;
-    bool readerBox = false;
     {
         auto bar = std::make_unique<QProgressBar>();
         ui->statusbar->addWidget(bar.get(), 0);
         bar->setMinimum(0);
         bar->setMaximum(0);
         bar->setValue(0);
-        ProgressHooks hooks = hooksForBar(bar.get());
-        hooks.showBox = [&readerBox](const ResultBox &box) {
-            readerBox = true;
-            runResultBox(box);
-        };
+        const ProgressHooks hooks = hooksForBar(bar.get());
         // The archive is opened by its name as given: a file system that
         // tells letter cases apart does not find a lower-cased copy.
         read = archive.readArchive(path, hooks);
@@ -53,7 +50,11 @@ int MainWindow::addPath(const QString &path, AddAs what)
     // Whatever the status line said was about what was loaded before.
     ui->statusbar->clearMessage();
     if (!read) {
-        if (!readerBox)
+        // A refusal with a box of its own is said there; any other in a line.
+        ResultBox box;
+        if (readRefusalBox(archive, box))
+            runResultBox(box);
+        else
             m_archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + archive.readError;
         m_source.closeArchive();
         m_extractEnabled = false;

@@ -68,7 +68,6 @@ CheckReport MainWindow::checkWhatIsLoaded(Game game)
             files.push_back({QString::fromLocal8Bit(rec.archiveName()), rec.sourceFile(), rec.sourceFile()});
     }
     CheckReport report;
-    std::vector<ResultBox> boxes;
     runJob(
         dialog.get(),
         [&](const ProgressHooks &hooks) {
@@ -81,11 +80,8 @@ CheckReport MainWindow::checkWhatIsLoaded(Game game)
                 report.sortErrorsFirst();
             }
             return 0;
-        },
-        &boxes);
+        });
     dialog->close();
-    for (const ResultBox &box : boxes)
-        runResultBox(box);
     return report;
 }
 

@@ -82,10 +82,10 @@ struct Totals {
 };
 
 // A failure that concerns one entry: the others can still be written.
-bool entryFailure(int code, const ExtractReport &report)
+bool entryFailure(ExtractCode code, const ExtractReport &report)
 {
-    return code < 0 && !report.failures.empty() && code != extract::kWriteError && code != extract::kNoMemory &&
-           code != extract::kNoOutputFolder && code != extract::kNoArchive;
+    return isExtractFailure(code) && !report.failures.empty() && code != ExtractCode::WriteError && code != ExtractCode::NoMemory &&
+           code != ExtractCode::NoOutputFolder && code != ExtractCode::NoArchive;
 }
 
 QString failureLines(const Ba2Archive &archive, const std::vector<ExtractFailure> &failures)
@@ -103,22 +103,22 @@ QString failureLines(const Ba2Archive &archive, const std::vector<ExtractFailure
 
 // The result box of the command: the engine's words under the command's
 // name, and what was written, skipped and left out.
-ResultBox resultBox(const QString &command, int result, const Ba2Archive &archive, const Totals &t, bool listed)
+ResultBox resultBox(const QString &command, ExtractCode result, const Ba2Archive &archive, const Totals &t, bool listed)
 {
     ResultBox box;
     box.text = command;
-    if (result >= 0) {
+    if (!isExtractFailure(result)) {
         box.icon = BoxIcon::Information;
         box.informativeText = extractResultText(result);
-        if (result == extract::kComplete && t.skipped > 0)
+        if (result == ExtractCode::Complete && t.skipped > 0)
             box.informativeText += QLatin1Char('\n') + countOf(t.written, "file") + QStringLiteral(" written; ") +
                                    countOf(t.skipped, "existing file") + QStringLiteral(" skipped.");
         return box;
     }
     box.icon = BoxIcon::Warning;
-    box.informativeText = command + QStringLiteral(" Error.\n ") + archive.extractMessage;
-    if (!archive.extractDetail.isEmpty() && !listed)
-        box.informativeText += QLatin1Char('\n') + archive.extractDetail;
+    box.informativeText = command + QStringLiteral(" Error.\n ") + extractResultText(archive.extractResult);
+    if (!archive.extractResult.detail.isEmpty() && !listed)
+        box.informativeText += QLatin1Char('\n') + archive.extractResult.detail;
     box.informativeText += QLatin1Char('\n') + countOf(t.written, "file") + QStringLiteral(" written");
     if (t.skipped > 0)
         box.informativeText += QStringLiteral(", ") + countOf(t.skipped, "existing file") + QStringLiteral(" skipped");
@@ -197,14 +197,16 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
         // job's wait keeps processing events from here on. The window says
         // the result below, under the command's name.
         processEventsHoldingInput();
-        const int code = runJob(dialog.get(), [&archive, &folder, &entries, &options](const ProgressHooks &hooks) {
-            return archive.extractEntries(folder, entries, hooks, options);
+        ExtractCode code = ExtractCode::Aborted;
+        runJob(dialog.get(), [&archive, &folder, &entries, &options, &code](const ProgressHooks &hooks) {
+            code = archive.extractEntries(folder, entries, hooks, options);
+            return 0;
         });
         dialog->close();
         addRun(totals, archive.extractReport);
         return code;
     };
-    int result = run(selection);
+    ExtractCode result = run(selection);
 
     if (!m_exitPending && entryFailure(result, archive.extractReport) && totals.notWritten > 0) {
         const int answer = dialogSeam().ask(this, resultBox(command, result, archive, totals, false),
@@ -218,7 +220,7 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
                          [failed](uint32_t i) { return i >= failed; });
             options.keepGoing = true;
             result = run(rest);
-            const bool listed = result < 0 && !totals.failures.empty();
+            const bool listed = isExtractFailure(result) && !totals.failures.empty();
             if (!m_exitPending)
                 runResultBox(resultBox(command, result, archive, totals, listed));
         }
@@ -230,11 +232,11 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
     m_extractEnabled = true;
     refreshControls();
 
-    // Only 1 is a complete extraction; a cancel is said as such, not as an
-    // error.
-    if (result == extract::kComplete)
+    // Only Complete is a complete extraction; a cancel is said as such, not
+    // as an error.
+    if (result == ExtractCode::Complete)
         ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
-    else if (result == extract::kAborted)
+    else if (result == ExtractCode::Aborted)
         ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
     else
         ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));

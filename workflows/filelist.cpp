@@ -50,6 +50,19 @@ const char *indexFormat()
 
 } // namespace
 
+int loadResultOf(LooseCode code)
+{
+    switch (code) {
+    case LooseCode::Added:
+        return loadresult::kLoaded;
+    case LooseCode::Cancelled:
+        return loadresult::kCancelled;
+    case LooseCode::NotAdded:
+        break;
+    }
+    return loadresult::kFileNotAdded;
+}
+
 QString looseFileLine(size_t number, const PathRecord &rec)
 {
     const int start = qMin(int(rec.relStart), rec.path.size());
@@ -65,14 +78,14 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
         return addPath(path, AddAs::LooseFile);
     }
     int filesSeen = 0;
-    const int r = scanLooseFolder(
+    const LooseCode r = scanLooseFolder(
         m_source.files(), path, nested, m_source.scanRoot(), m_crcTable, [progress] { return proceedWithScan(progress); },
         &m_refusedPaths, &filesSeen);
     // Every file that comes in, a skipped duplicate too, turns the window
     // away from an archive shown before.
     if (filesSeen > 0)
         resetForLooseFiles(*this);
-    return r;
+    return loadResultOf(r);
 }
 
 bool MainWindow::containsArchiveName(const QByteArray &name) const

@@ -48,8 +48,7 @@ void setJobValueGate(JobValueGate gate)
     valueGate() = std::move(gate);
 }
 
-int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work,
-           std::vector<ResultBox> *boxes)
+int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work)
 {
     const QPointer<QProgressDialog> guarded(dialog);
     JobState state;
@@ -97,11 +96,6 @@ int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks 
         state.value.store(v);
         state.valueSet.store(true);
     };
-    // Only the worker adds to boxes; the GUI thread reads them after the
-    // join.
-    if (boxes)
-        hooks.showBox = [boxes](const ResultBox &box) { boxes->push_back(box); };
-
     int result = 0;
     std::thread worker([&] {
         result = work(hooks);

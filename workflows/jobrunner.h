@@ -23,12 +23,10 @@ class QProgressDialog;
 // second, so the bar skips values; once the job has ended the dialog shows
 // its last range and value. The same timer looks at the dialog's Cancel,
 // so the work sees a Cancel on a later look, not at once. The hooks process
-// no events and show no box: the boxes the work hands over are kept, in
-// order, in boxes when given, for the window to show once the job has
-// ended. The work must not touch
-// widgets, nor anything the GUI thread changes while it runs.
-int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work,
-           std::vector<ResultBox> *boxes = nullptr);
+// no events; the window shows the result once the job has ended. The work
+// must not touch widgets, nor anything the GUI thread changes while it
+// runs.
+int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work);
 
 // For tests: when set, called on the worker thread with each value the
 // work sets, before the dialog is told, together with the dialog (to be

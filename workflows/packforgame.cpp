@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "packdialog.h"
 #include "qtprogress.h"
+#include "report/packbox.h"
 #include "write/packwrite.h"
 
 #include <QDir>
@@ -57,17 +58,15 @@ void MainWindow::on_action_Pack_for_Game_triggered()
     // processing events from here on.
     processEventsHoldingInput();
     PackOutcome outcome;
-    std::vector<ResultBox> boxes;
-    runJob(
-        dialog.get(), [&plan, &outcome](const ProgressHooks &hooks) { return writePack(plan, hooks, 0, outcome); },
-        &boxes);
+    runJob(dialog.get(), [&plan, &outcome](const ProgressHooks &hooks) {
+        writePack(plan, hooks, 0, outcome);
+        return 0;
+    });
     dialog->close();
-    // The pack's own result box, unless the program is to end now that the
+    // The pack's result box, unless the program is to end now that the
     // pack has stopped.
-    if (!m_exitPending) {
-        for (const ResultBox &box : boxes)
-            runResultBox(box);
-    }
+    if (!m_exitPending)
+        runResultBox(packResultBox(outcome));
     if (m_exitPending)
         on_action_Exit_triggered();
 }

@@ -5,6 +5,7 @@
 #include "jobrunner.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
+#include "report/writebox.h"
 #include "ui_mainwindow.h"
 #include "write/writer.h"
 
@@ -73,21 +74,18 @@ void MainWindow::createArchive(const QString &archivePath)
     const int version = m_version;
     const int zlibLevel = m_zlibCompressionLevel;
     const int lz4Level = m_lz4CompressionLevel;
-    std::vector<ResultBox> boxes;
-    runJob(
-        dialog.get(),
-        [&](const ProgressHooks &hooks) {
-            return writeArchive(records, archivePath, textureFormat, version, zlibLevel, lz4Level, hooks);
-        },
-        &boxes);
+    WriteSummary summary;
+    WriteResult result;
+    runJob(dialog.get(), [&](const ProgressHooks &hooks) {
+        result = writeArchive(records, archivePath, textureFormat, version, zlibLevel, lz4Level, hooks, 0, &summary);
+        return 0;
+    });
 
     dialog->close();
-    // The writer's own result box, unless the program is to end now that
-    // the save has stopped.
-    if (!m_exitPending) {
-        for (const ResultBox &box : boxes)
-            runResultBox(box);
-    }
+    // The writer's result box, unless the program is to end now that the
+    // save has stopped (there is none for an empty list).
+    if (!m_exitPending && result.code != WriteCode::EmptyList)
+        runResultBox(writeResultBox(result, summary));
     ui->listWidget_Files->setEnabled(true);
     if (m_exitPending)
         on_action_Exit_triggered();

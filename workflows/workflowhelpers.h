@@ -15,7 +15,12 @@
 
 struct ExtractOptions;
 struct PathRecord;
+enum class LooseCode;
 class QWidget;
+
+// The window's load result (loadresult in mainwindow.h) for how adding a
+// loose file or scanning a folder ended (filelist.cpp).
+int loadResultOf(LooseCode code);
 
 // Asked once before anything is written when output files exist already:
 // Replace All, Skip Existing or Cancel; the answer goes into options. False

@@ -110,7 +110,7 @@ void checkOpenArchive(Ba2Archive &archive, const QString &shown, const CheckOpti
     const VerifyReport verified = verifyArchive(archive, options.hooks, options.jobs);
     for (const DamagedEntry &issue : verified.issues)
         report.add(rule::kDamaged, shown, issue.name, issue.reason);
-    if (verified.failureCode != 1)
+    if (verified.failureCode != ExtractCode::Complete)
         report.add(rule::kUnreadable, shown, QString(),
                    QStringLiteral("the check of its items stopped: ") + verified.failure + QLatin1Char(' ') +
                        verified.failureDetail);

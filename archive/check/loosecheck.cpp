@@ -41,7 +41,7 @@ void checkDds(const LooseCheckFile &f, uint64_t size, const CheckOptions &option
     }
     const auto *header = reinterpret_cast<const uint8_t *>(start.constData());
     DdsImport dds;
-    if (planDdsTexture(header, uint64_t(start.size()), size, dds) != 1) {
+    if (planDdsTexture(header, uint64_t(start.size()), size, dds) != WriteCode::Complete) {
         report.add(rule::kDdsHeader, f.shown, QString(), dds.problem);
         return;
     }

@@ -21,7 +21,7 @@ constexpr uint64_t kWindowSize = lz4WindowSize(Ba2ItemBuffers::kBlockSize);
 
 ItemResult unreadableAt(uint64_t offset, const QString &why)
 {
-    return {extract::kReadError, QStringLiteral("data cannot be read at offset %1: %2").arg(offset).arg(why)};
+    return {ItemCode::ReadError, QStringLiteral("data cannot be read at offset %1: %2").arg(offset).arg(why)};
 }
 
 ItemResult unreadable(QFile &file, uint64_t offset)
@@ -33,18 +33,18 @@ ItemResult unreadable(QFile &file, uint64_t offset)
 ItemResult damaged(const Ba2Item &item)
 {
     if (item.codec == ItemCodec::Lz4)
-        return {extract::kLz4Error,
+        return {ItemCode::Lz4Error,
                 QStringLiteral("does not decode (LZ4) to its size of %1 bytes").arg(item.unpackedSize)};
-    return {extract::kZlibError,
+    return {ItemCode::ZlibError,
             QStringLiteral("does not inflate (zlib) to its size of %1 bytes").arg(item.unpackedSize)};
 }
 
 ItemResult tooLarge(const Ba2Item &item)
 {
-    return {extract::kNoMemory, QStringLiteral("too large to decode in memory (%1 bytes)").arg(item.unpackedSize)};
+    return {ItemCode::NoMemory, QStringLiteral("too large to decode in memory (%1 bytes)").arg(item.unpackedSize)};
 }
 
-const ItemResult kSinkFailed{extract::kWriteError, QString()};
+const ItemResult kSinkFailed{ItemCode::SinkRefused, QString()};
 
 constexpr uint64_t kBlock = Ba2ItemBuffers::kBlockSize;
 
@@ -294,7 +294,7 @@ ItemResult checkItem(uint64_t fileSize, const Ba2Item &item)
 {
     const uint64_t stored = storedSize(item);
     if (item.offset > fileSize || fileSize - item.offset < stored)
-        return {extract::kReadError, QStringLiteral("data outside the file (offset %1, %2 bytes, file size %3)")
+        return {ItemCode::ReadError, QStringLiteral("data outside the file (offset %1, %2 bytes, file size %3)")
                                          .arg(item.offset)
                                          .arg(stored)
                                          .arg(fileSize)};
@@ -307,6 +307,25 @@ ItemResult checkItem(uint64_t fileSize, const Ba2Item &item)
         return r;
     }
     return {};
+}
+
+ExtractCode extractCodeOf(ItemCode code)
+{
+    switch (code) {
+    case ItemCode::Decoded:
+        break;
+    case ItemCode::SinkRefused:
+        return ExtractCode::WriteError;
+    case ItemCode::ReadError:
+        return ExtractCode::ReadError;
+    case ItemCode::Lz4Error:
+        return ExtractCode::Lz4Error;
+    case ItemCode::ZlibError:
+        return ExtractCode::ZlibError;
+    case ItemCode::NoMemory:
+        return ExtractCode::NoMemory;
+    }
+    return ExtractCode::Complete;
 }
 
 uint64_t storedSize(const Ba2Item &item)

@@ -2,6 +2,8 @@
 // work buffers that decoding one uses, and the sink its decoded bytes go to.
 #pragma once
 
+#include "format/extractresult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,12 +27,25 @@ struct Ba2Item {
 // (a short write); decoding stops there.
 using ByteSink = std::function<bool(const char *data, uint64_t size)>;
 
-// How decoding one item ended: 1, or the extraction code of the failure
-// (extractresult.h) with a line that says what was wrong with the item.
+// How decoding one item ended.
+enum class ItemCode : uint8_t {
+    Decoded, // every byte of the item went to the sink
+    SinkRefused, // the sink took no more bytes (no detail: the sink knows why)
+    ReadError, // the item's data is outside the file or cannot be read
+    Lz4Error, // an LZ4 block does not decode to its size
+    ZlibError, // a zlib stream does not inflate to its size
+    NoMemory, // the work buffers cannot be had
+};
+
+// The extraction code that an item's failure ends an entry with: a refused
+// sink is a short write of the output file.
+ExtractCode extractCodeOf(ItemCode code);
+
+// The code, with a line that says what was wrong with the item.
 struct ItemResult {
-    int code = 1;
+    ItemCode code = ItemCode::Decoded;
     QString detail; // "data outside the file (offset 9, 100 bytes, file size 60)", ...
-    bool ok() const { return code == 1; }
+    bool ok() const { return code == ItemCode::Decoded; }
 };
 
 // The work buffers of one extraction or verification run. Decoded bytes
@@ -71,16 +86,14 @@ using BetweenBlocks = std::function<void()>;
 
 // Reads one item from file (fileSize bytes long) and decodes it, handing
 // the decoded bytes to sink block by block; the item's bytes are complete
-// and exact only when the result is 1. A stream that would decode to more
-// than unpackedSize, or ends before it, stops there. Failure codes are
-// extraction's: -3 when sink refused bytes (no detail: the sink knows why),
-// -4 read, -5 LZ4, -6 zlib, -10 memory.
+// and exact only when the result is ok(). A stream that would decode to
+// more than unpackedSize, or ends before it, stops there.
 ItemResult decodeItem(QFile &file, uint64_t fileSize, const Ba2Item &item, Ba2ItemBuffers &buffers,
                       const ByteSink &sink);
 
 // What decodeItem finds wrong with an item before it reads any of it: data
 // outside the file, or a decoded size that no stream of the item's packed
-// size can reach. 1 when there is nothing.
+// size can reach. Decoded when there is nothing.
 ItemResult checkItem(uint64_t fileSize, const Ba2Item &item);
 
 // The bytes the item takes in the archive: unpackedSize when stored,
@@ -101,8 +114,7 @@ struct Ba2ItemBytes {
 };
 
 // Reads the bytes of an item that checkItem passed into buffer (room for
-// storedSize(item) bytes) and describes them in into. A result other than
-// 1 (the file cannot be positioned) is decodeItem's result for the item.
+// storedSize(item) bytes) and describes them in into. A failure (the file cannot be positioned) is decodeItem's result for the item.
 // between is called between pieces.
 ItemResult readItemBytes(QFile &file, const Ba2Item &item, char *buffer, Ba2ItemBytes &into,
                          const BetweenBlocks &between = BetweenBlocks());

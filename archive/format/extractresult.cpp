@@ -1,51 +1,39 @@
 #include "format/extractresult.h"
 
-QString extractResultText(int code, const QString &subject)
+QString extractResultText(ExtractCode code, const QString &subject)
 {
     switch (code) {
-    case extract::kAborted:
+    case ExtractCode::Aborted:
         return QStringLiteral("Aborted.");
-    case extract::kNoOutputFolder:
+    case ExtractCode::NoOutputFolder:
         return QStringLiteral("Output Folder Not Found.");
-    case extract::kOpenError:
+    case ExtractCode::OpenError:
         return QStringLiteral("File Open Error.");
-    case extract::kWriteError:
+    case ExtractCode::WriteError:
         return QStringLiteral("File Write Error.");
-    case extract::kReadError:
+    case ExtractCode::ReadError:
         return QStringLiteral("File Read Error.");
-    case extract::kLz4Error:
+    case ExtractCode::Lz4Error:
         return QStringLiteral("Decompress(LZ4) Error.");
-    case extract::kZlibError:
+    case ExtractCode::ZlibError:
         return QStringLiteral("Decompress(zlib) Error.");
-    case extract::kUnsafeName:
+    case ExtractCode::UnsafeName:
         return QStringLiteral("Unsafe Entry Name: ") + subject;
-    case extract::kInvalidName:
+    case ExtractCode::InvalidName:
         return QStringLiteral("Invalid Entry Name: ") + subject;
-    case extract::kUnsupportedFormat:
+    case ExtractCode::UnsupportedFormat:
         return QStringLiteral("Unsupported DXGI Format ") + subject;
-    case extract::kVer3General:
-        return QStringLiteral("Ver.3 General.");
-    case extract::kNoMemory:
+    case ExtractCode::NoMemory:
         return QStringLiteral("Out of Memory.");
-    case extract::kNoArchive:
+    case ExtractCode::NoArchive:
         return QStringLiteral("System Error.");
-    default:
-        return code > 0 ? QStringLiteral("Complete.") : QString();
+    case ExtractCode::Complete:
+        return QStringLiteral("Complete.");
     }
+    return QString();
 }
 
-ResultBox extractResultBox(int code, const QString &subject, const QString &detail)
+QString extractResultText(const ExtractResult &result)
 {
-    ResultBox box;
-    box.text = QStringLiteral("Extract All");
-    if (code >= 0) {
-        box.icon = BoxIcon::Information;
-        box.informativeText = extractResultText(code, subject);
-    } else {
-        box.icon = BoxIcon::Warning;
-        box.informativeText = QStringLiteral("Extract All Error.\n ") + extractResultText(code, subject);
-        if (!detail.isEmpty())
-            box.informativeText += QLatin1Char('\n') + detail;
-    }
-    return box;
+    return extractResultText(result.code, result.subject);
 }

@@ -1,35 +1,54 @@
 // The result codes of an extraction run and the words the user sees for
-// them, in one table shared by the result box, korvo-cli and the tests.
+// them, in one table shared by the window, korvo-cli and the tests.
 #pragma once
-
-#include "progress.h"
-#include "format/resultcodes.h"
 
 #include <QString>
 
-namespace extract {
-constexpr int kComplete = 1;
-constexpr int kAborted = 0;
-constexpr int kNoOutputFolder = -1; // the output folder does not exist
-constexpr int kOpenError = resultcode::kOpenError; // an output file cannot be created
-constexpr int kWriteError = resultcode::kWriteError; // a write to an output file is short
-constexpr int kReadError = resultcode::kReadError; // archive data is missing or cannot be read
-constexpr int kLz4Error = resultcode::kLz4Error; // an LZ4 item does not decode to its size
-constexpr int kZlibError = resultcode::kZlibError; // a zlib item does not inflate to its size
-constexpr int kUnsafeName = -7; // an entry name leads outside the output folder
-constexpr int kUnsupportedFormat = -8; // a texture format no DDS header can describe
-constexpr int kVer3General = -9; // no longer produced: version 3 general entries are decoded
-constexpr int kNoMemory = -10; // a work buffer cannot be allocated
-constexpr int kInvalidName = -11; // an entry name that cannot be a file in the output folder
-constexpr int kNoArchive = -12; // no archive has been read (or it was closed): "System Error."
-} // namespace extract
+// The numbers are the ones korvo-cli and the window print
+// (extractCodeNumber); -9 is no longer given to any result.
+enum class ExtractCode : int {
+    Complete = 1,
+    Aborted = 0,
+    NoOutputFolder = -1, // the output folder does not exist
+    OpenError = -2, // an output file cannot be created
+    WriteError = -3, // a write to an output file is short
+    ReadError = -4, // archive data is missing or cannot be read
+    Lz4Error = -5, // an LZ4 item does not decode to its size
+    ZlibError = -6, // a zlib item does not inflate to its size
+    UnsafeName = -7, // an entry name leads outside the output folder
+    UnsupportedFormat = -8, // a texture format no DDS header can describe
+    NoMemory = -10, // a work buffer cannot be allocated
+    InvalidName = -11, // an entry name that cannot be a file in the output folder
+    NoArchive = -12, // no archive has been read (or it was closed): "System Error."
+};
+
+// The code's number as it is printed.
+inline int extractCodeNumber(ExtractCode code)
+{
+    return int(code);
+}
+
+// Complete and Aborted are not failures; every other code is.
+inline bool isExtractFailure(ExtractCode code)
+{
+    return code != ExtractCode::Complete && code != ExtractCode::Aborted;
+}
+
+// How an extraction run (or the streaming of one entry) ended: the code,
+// what it concerns (the entry name of UnsafeName and InvalidName, the
+// format number of UnsupportedFormat) and, for a failure, the line that
+// says where and why ("textures/a.dds: Permission denied"; "" when there is
+// none).
+struct ExtractResult {
+    ExtractCode code = ExtractCode::Complete;
+    QString subject;
+    QString detail;
+    bool complete() const { return code == ExtractCode::Complete; }
+};
 
 // The code's text: "Complete.", "Aborted.", "File Read Error.", ... subject
-// fills in the entry name of kUnsafeName and kInvalidName and the format
-// number of kUnsupportedFormat. Unknown negative codes have the empty text.
-QString extractResultText(int code, const QString &subject = QString());
+// fills in the entry name of UnsafeName and InvalidName and the format
+// number of UnsupportedFormat.
+QString extractResultText(ExtractCode code, const QString &subject = QString());
+QString extractResultText(const ExtractResult &result);
 
-// The "Extract All" result box for the code; a failure's informative text
-// is "Extract All Error.\n " and the code's text, then detail on a line of
-// its own when there is one.
-ResultBox extractResultBox(int code, const QString &subject = QString(), const QString &detail = QString());

@@ -1,47 +1,27 @@
 #include "format/writeresult.h"
 
-QString writeResultText(int code)
+QString writeResultText(WriteCode code)
 {
     switch (code) {
-    case writecode::kOpenError:
+    case WriteCode::OpenError:
         return QStringLiteral("File Open Error.");
-    case writecode::kWriteError:
+    case WriteCode::WriteError:
         return QStringLiteral("File Write Error.");
-    case writecode::kReadError:
+    case WriteCode::ReadError:
         return QStringLiteral("File Read Error.");
-    case writecode::kLz4Error:
+    case WriteCode::Lz4Error:
         return QStringLiteral("Compress(LZ4) Error.");
-    case writecode::kZlibError:
+    case WriteCode::ZlibError:
         return QStringLiteral("Compress(zlib) Error.");
-    case writecode::kDdsFileError:
+    case WriteCode::DdsFileError:
         return QStringLiteral("DDS File Error.");
-    case writecode::kFileTooLarge:
+    case WriteCode::FileTooLarge:
         return QStringLiteral("File Too Large (4 GiB or more).");
-    case writecode::kOutOfMemory:
+    case WriteCode::OutOfMemory:
         return QStringLiteral("Out of Memory.");
-    case writecode::kReplaceError:
+    case WriteCode::ReplaceError:
         return QStringLiteral("File Rename Error.");
     default:
         return QString();
     }
-}
-
-ResultBox writeResultBox(int code, const WriteDetail &detail)
-{
-    ResultBox box;
-    box.text = QStringLiteral("Save Archive");
-    if (code >= 0) {
-        box.icon = BoxIcon::Information;
-        box.informativeText = code ? QStringLiteral("Complete.") : QStringLiteral("Aborted.");
-    } else {
-        box.icon = BoxIcon::Warning;
-        box.informativeText = QString::asprintf("Save Archive Error.\n %s", writeResultText(code).toUtf8().constData());
-        if (!detail.folder.isEmpty())
-            box.informativeText += QStringLiteral("\nFolder: ") + detail.folder;
-        if (!detail.file.isEmpty())
-            box.informativeText += QStringLiteral("\nFile: ") + detail.file;
-        if (!detail.reason.isEmpty())
-            box.informativeText += QStringLiteral("\nReason: ") + detail.reason;
-    }
-    return box;
 }

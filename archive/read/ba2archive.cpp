@@ -132,7 +132,7 @@ bool Ba2Archive::readArchive(const QString &path, const ProgressHooks &hooks)
     packedTotal = 0;
     unpackedTotal = 0;
     isTexture = false;
-    return openFile(path) && readHeader(hooks) && checkTableSizes() && readEntryTable(hooks) && readNameTable(hooks);
+    return openFile(path) && readHeader() && checkTableSizes() && readEntryTable(hooks) && readNameTable(hooks);
 }
 
 bool Ba2Archive::openFile(const QString &path)
@@ -150,7 +150,7 @@ bool Ba2Archive::openFile(const QString &path)
     return true;
 }
 
-bool Ba2Archive::readHeader(const ProgressHooks &hooks)
+bool Ba2Archive::readHeader()
 {
     uint8_t head[ba2::kMaxHeaderSize];
     const qint64 got = file.read(reinterpret_cast<char *>(head), ba2::kMaxHeaderSize);
@@ -183,11 +183,7 @@ bool Ba2Archive::readHeader(const ProgressHooks &hooks)
         return refuse(ReadReason::NoFiles, {});
 
     if (version == 3 && compressionMethod != ba2::kCompressionLz4 && compressionMethod != ba2::kCompressionZlib) {
-        refuse(ReadReason::UnsupportedCompression, {number(compressionMethod)});
-        hooks.box({BoxIcon::Warning,
-                   QString::asprintf("This is Ver3-BA2 of a kind not yet supported.(code:%d)", int(compressionMethod)),
-                   QStringLiteral("Please report to the author.")});
-        return false;
+        return refuse(ReadReason::UnsupportedCompression, {number(compressionMethod)});
     }
     return true;
 }
@@ -228,7 +224,7 @@ bool Ba2Archive::readEntryTable(const ProgressHooks &hooks)
     for (uint32_t i = 0; i < fileCount; ++i) {
         hooks.value(progressValue(uint64_t(i) + 1));
         hooks.events();
-        if (!(isTexture ? readTextureRecord(i, hooks) : readGeneralRecord(i)))
+        if (!(isTexture ? readTextureRecord(i) : readGeneralRecord(i)))
             return false;
     }
     return true;
@@ -258,7 +254,7 @@ bool Ba2Archive::readGeneralRecord(uint32_t index)
     return true;
 }
 
-bool Ba2Archive::readTextureRecord(uint32_t index, const ProgressHooks &hooks)
+bool Ba2Archive::readTextureRecord(uint32_t index)
 {
     uint8_t bytes[ba2::kTextureHeadSize];
     if (!readExact(file, bytes, ba2::kTextureHeadSize))
@@ -276,11 +272,8 @@ bool Ba2Archive::readTextureRecord(uint32_t index, const ProgressHooks &hooks)
     e.textureFlags = r.textureFlags;
     e.firstChunk = uint32_t(chunks.size());
     if (e.chunkCount > ba2::kMaxChunks) {
-        refuse(ReadReason::TooManyChunks, {number(uint64_t(index) + 1), number(e.chunkCount), number(ba2::kMaxChunks)});
-        hooks.box({BoxIcon::Warning,
-                   QString::asprintf("The maximum number of chunks that Korvo can process is %d.", ba2::kMaxChunks),
-                   QString()});
-        return false;
+        return refuse(ReadReason::TooManyChunks,
+                      {number(uint64_t(index) + 1), number(e.chunkCount), number(ba2::kMaxChunks)});
     }
     return e.chunkCount == 0 || readChunkRecords(index);
 }

@@ -17,9 +17,6 @@
 #include <memory>
 #include <vector>
 
-class QProgressBar;
-class QProgressDialog;
-
 // Frees an entry table that the reader took as raw memory (its entries are
 // made one by one as their records are read; they need no destructor).
 struct Ba2EntryTableDeleter {
@@ -36,36 +33,32 @@ public:
     // Opens the file at path as given and reads header, entry table and
     // name table. True when the archive was read; its file stays open.
     bool readArchive(const QString &path, const ProgressHooks &hooks);
-    bool readArchive(const QString &path, QProgressBar *progress); // archive/widgets
 
     // Closes the file and frees the entry table and names; the header
     // fields stay. Closing a closed archive does nothing.
     void closeArchive();
 
     // Writes every entry below outputDir (an existing folder ending in "/").
-    // Returns the result code (1 complete, 0 cancelled, negative failures).
+    // Returns how the run ended; the whole result is kept in extractResult.
     // jobs: threads that decode and write (0: one per core; 1: everything
     // on the calling thread). The files written, the result and the
     // progress are the same for every number of jobs.
-    int extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs = 0);
-    int extractAll(const QString &outputDir, QProgressDialog *progress); // archive/widgets
+    ExtractCode extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs = 0);
 
     // The same run for the entries whose indexes are given (each written
     // once, in archive order; numbers past the last entry are ignored), with
-    // the same name checks, result codes and result box. The progress range
+    // the same name checks and results. The progress range
     // counts the chosen entries.
-    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks,
-                       int jobs = 0);
-    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
-                       QProgressDialog *progress); // archive/widgets
+    ExtractCode extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
+                               const ProgressHooks &hooks, int jobs = 0);
 
     // The same runs with options: what becomes of output files that are
     // there already, whether a failing entry ends the run, and the jobs.
     // With the default options they are the runs above. The run's report
     // is kept in extractReport.
-    int extractAll(const QString &outputDir, const ProgressHooks &hooks, const ExtractOptions &options);
-    int extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes, const ProgressHooks &hooks,
-                       const ExtractOptions &options);
+    ExtractCode extractAll(const QString &outputDir, const ProgressHooks &hooks, const ExtractOptions &options);
+    ExtractCode extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
+                               const ProgressHooks &hooks, const ExtractOptions &options);
 
     QFile file;
     uint64_t fileSize = 0;
@@ -91,12 +84,10 @@ public:
     // sentence with the values read (None and "" after success).
     ReadReason readReason = ReadReason::None;
     QString readError;
-    // The text of the last extractAll result ("Complete.", "File Read Error.",
-    // "Unsafe Entry Name: ../x", ...), as its result box shows it, and for a
-    // failure the line below it that says where and why ("textures/a.dds:
-    // Permission denied"; "" when there is none).
-    QString extractMessage;
-    QString extractDetail;
+    // How the last extraction run ended: its code, the subject of its
+    // failure and, for a failure, the line that says where and why
+    // ("textures/a.dds: Permission denied"). extractResultText words it.
+    ExtractResult extractResult;
     // What the last extraction run wrote, skipped and failed, entry by entry.
     ExtractReport extractReport;
 
@@ -115,9 +106,7 @@ public:
     // texture's DDS header left out).
     uint64_t decodedSize(uint32_t index) const;
 
-    // Reads one item and decodes it into sink. The failure codes are
-    // extraction's: -3 when sink refused the bytes (no detail: the sink knows
-    // why), -4 read, -5 LZ4, -6 zlib, -10 memory.
+    // Reads one item and decodes it into sink (codec/itemdecode.h).
     ItemResult decodeItem(const Ba2Item &item, Ba2ItemBuffers &buffers, const ByteSink &sink);
 
 
@@ -126,11 +115,11 @@ private:
     bool refuseRead(); // a read that the size checks said would succeed failed
     // The steps of readArchive, in order; each refuses with its own reason.
     bool openFile(const QString &path);
-    bool readHeader(const ProgressHooks &hooks);
+    bool readHeader();
     bool checkTableSizes();
     bool readEntryTable(const ProgressHooks &hooks);
     bool readGeneralRecord(uint32_t index);
-    bool readTextureRecord(uint32_t index, const ProgressHooks &hooks);
+    bool readTextureRecord(uint32_t index);
     bool readChunkRecords(uint32_t index);
     bool readNameTable(const ProgressHooks &hooks);
     void countItem(uint32_t packedSize, uint32_t unpackedSize);

@@ -17,7 +17,7 @@ EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, E
 {
     EntryBytes out;
     if (!archive.entries || index >= archive.fileCount || !archive.file.isOpen()) {
-        out.code = extract::kNoArchive;
+        out.code = ExtractCode::NoArchive;
         out.detail = QStringLiteral("no such entry");
         return out;
     }
@@ -34,7 +34,7 @@ EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, E
     if (part == EntryPart::Whole && out.cut) {
         out.cut = false;
         out.tooLarge = true;
-        out.code = extract::kNoMemory;
+        out.code = ExtractCode::NoMemory;
         out.detail = tooLargeDetail(out.size, limit);
         return out;
     }
@@ -48,7 +48,7 @@ EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, E
             out.data.clear();
             out.cut = false;
             out.tooLarge = true;
-            out.code = extract::kNoMemory;
+            out.code = ExtractCode::NoMemory;
             out.detail = where + tooLargeDetail(item.packedSize, limit);
             return out;
         }
@@ -62,10 +62,10 @@ EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, E
             return !enough;
         };
         const ItemResult r = archive.decodeItem(item, buffers, sink);
-        if (!r.ok() && !(enough && r.code == extract::kWriteError)) {
+        if (!r.ok() && !(enough && r.code == ItemCode::SinkRefused)) {
             out.data.clear();
             out.cut = false;
-            out.code = r.code;
+            out.code = extractCodeOf(r.code);
             out.detail = where + r.detail;
             return out;
         }

@@ -16,11 +16,12 @@ struct EntryBytes {
     uint64_t stored = 0; // the bytes its items take in the archive
     bool cut = false; // data holds only the first bytes of the entry
     // Refused before anything was read: holding the bytes would take more
-    // than the limit (code is then extract::kNoMemory).
+    // than the limit (code is then ExtractCode::NoMemory).
     bool tooLarge = false;
-    int code = 1; // 1, or extraction's code of the failure (-4 read, -5 LZ4, -6 zlib, -10 memory)
+    // Complete, or the failure: ReadError, Lz4Error, ZlibError or NoMemory.
+    ExtractCode code = ExtractCode::Complete;
     QString detail; // the reader's reason, "chunk 2: " in front for a texture's chunk
-    bool ok() const { return code == 1; }
+    bool ok() const { return code == ExtractCode::Complete; }
 };
 
 enum class EntryPart {

@@ -51,7 +51,7 @@ NameVerdict EntryNameCheck::check(uint32_t index) const
     const Ba2FileEntry &entry = m_archive.entries[index];
     const std::string_view bytes = nameOf(entry);
     const QString name = entryNameText(bytes.data(), int(bytes.size()));
-    const auto invalid = [](const QString &reason) { return NameVerdict{extract::kInvalidName, reason}; };
+    const auto invalid = [](const QString &reason) { return NameVerdict{ExtractCode::InvalidName, reason}; };
     // Every reader takes a name only as far as a NUL in it: the entry would
     // be written under another name than the one stored.
     if (entry.name && bytes.size() < entry.nameSize)
@@ -61,7 +61,7 @@ NameVerdict EntryNameCheck::check(uint32_t index) const
     if (name.isEmpty())
         return invalid(QStringLiteral("the name is empty"));
     if (!isSafeEntryName(name))
-        return {extract::kUnsafeName, QStringLiteral("the name leads outside the output folder")};
+        return {ExtractCode::UnsafeName, QStringLiteral("the name leads outside the output folder")};
     if (name.endsWith(QLatin1Char('/')))
         return invalid(QStringLiteral("the name ends in \"/\""));
     const QStringList parts = name.split(QLatin1Char('/'));

@@ -3,6 +3,7 @@
 // path stays inside the output folder.
 #pragma once
 
+#include "format/extractresult.h"
 #include "system/pathstate.h"
 
 #include <QHash>
@@ -15,13 +16,13 @@
 
 class Ba2Archive;
 
-// The verdict on one name: 1, or the extraction code of the refusal
-// (extract::kUnsafeName for a name that leads outside the output folder,
-// extract::kInvalidName for one that cannot be a file there) with the reason.
+// The verdict on one name: Complete, or the extraction code of the refusal
+// (ExtractCode::UnsafeName for a name that leads outside the output folder,
+// ExtractCode::InvalidName for one that cannot be a file there) with the reason.
 struct NameVerdict {
-    int code = 1;
+    ExtractCode code = ExtractCode::Complete;
     QString reason; // "the name is empty", ...
-    bool ok() const { return code == 1; }
+    bool ok() const { return code == ExtractCode::Complete; }
 };
 
 class EntryNameCheck {

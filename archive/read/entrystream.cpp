@@ -3,11 +3,11 @@
 #include "format/ddsheader.h"
 #include "format/extractresult.h"
 
-ItemResult streamEntry(Ba2Archive &archive, uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink)
+ExtractResult streamEntry(Ba2Archive &archive, uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink)
 {
-    ItemResult out;
+    ExtractResult out;
     if (!archive.entries || index >= archive.fileCount || !archive.file.isOpen()) {
-        out.code = extract::kNoArchive;
+        out.code = ExtractCode::NoArchive;
         out.detail = QStringLiteral("no such entry");
         return out;
     }
@@ -16,12 +16,12 @@ ItemResult streamEntry(Ba2Archive &archive, uint32_t index, Ba2ItemBuffers &buff
         prepareDdsHeader(header);
         const int size = buildDdsHeader(archive.entries[index], header);
         if (size <= 0) {
-            out.code = extract::kUnsupportedFormat;
+            out.code = ExtractCode::UnsupportedFormat;
             out.detail = QStringLiteral("DXGI format %1").arg(archive.entries[index].dxgiFormat);
             return out;
         }
         if (!sink(reinterpret_cast<const char *>(header), uint64_t(size))) {
-            out.code = extract::kWriteError;
+            out.code = ExtractCode::WriteError;
             return out;
         }
     }
@@ -30,7 +30,7 @@ ItemResult streamEntry(Ba2Archive &archive, uint32_t index, Ba2ItemBuffers &buff
         const ItemResult r = archive.decodeItem(archive.item(index, k), buffers, sink);
         if (r.ok())
             continue;
-        out.code = r.code;
+        out.code = extractCodeOf(r.code);
         out.detail =
             (archive.isTexture && !r.detail.isEmpty() ? QStringLiteral("chunk %1: ").arg(k + 1) : QString()) + r.detail;
         return out;

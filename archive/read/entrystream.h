@@ -7,10 +7,9 @@
 #include "codec/itemdecode.h"
 #include "read/ba2archive.h"
 
-// Streams entry index of a read archive into sink. The result is 1, or
-// extraction's code of the first failure: -3 when the sink refused bytes
-// (no detail: the sink knows why), -4 read, -5 LZ4, -6 zlib, -8 a texture
-// format no DDS header describes, -10 memory; the detail says where ("chunk
-// 2: ..." for a texture's chunk). Bytes handed over before a failure stay
-// handed over.
-ItemResult streamEntry(Ba2Archive &archive, uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink);
+// Streams entry index of a read archive into sink. The result is Complete,
+// or the first failure: WriteError when the sink refused bytes (no detail:
+// the sink knows why), ReadError, Lz4Error, ZlibError, UnsupportedFormat
+// for a texture format no DDS header describes, NoMemory, NoArchive; the detail says where ("chunk 2: ..." for
+// a texture's chunk). Bytes handed over before a failure stay handed over.
+ExtractResult streamEntry(Ba2Archive &archive, uint32_t index, Ba2ItemBuffers &buffers, const ByteSink &sink);

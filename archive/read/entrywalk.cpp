@@ -92,7 +92,7 @@ EntryWalk::~EntryWalk()
 // or open files taken by the work ahead.
 bool EntryWalk::dependsOnTheRest(const EntryOutcome &out) const
 {
-    return out.code == extract::kNoMemory || out.code == extract::kWriteError || out.code == extract::kOpenError;
+    return out.code == ExtractCode::NoMemory || out.code == ExtractCode::WriteError || out.code == ExtractCode::OpenError;
 }
 
 void EntryWalk::fill()
@@ -131,11 +131,11 @@ void EntryWalk::submit(size_t first, size_t end, uint64_t bytes)
         for (size_t pos = b->first; pos < b->end; ++pos) {
             EntryOutcome &out = b->outcomes[pos - b->first];
             if (!buffers) {
-                out.code = extract::kNoMemory;
+                out.code = ExtractCode::NoMemory;
                 continue;
             }
             if (m_stop.load(std::memory_order_relaxed)) {
-                out.code = extract::kAborted;
+                out.code = ExtractCode::Aborted;
                 continue;
             }
             EntryWorkContext context{*buffers, m_workerGate};
@@ -221,7 +221,7 @@ EntryOutcome *EntryWalk::take(size_t pos)
     if (!dependsOnTheRest(out))
         return &out;
     // Done again here, alone: with nothing ahead, the failure is its own.
-    const bool noMemory = out.code == extract::kNoMemory;
+    const bool noMemory = out.code == ExtractCode::NoMemory;
     dropAhead();
     if (noMemory) {
         // The rest of the run here; the workers' buffers and stacks go.

@@ -43,7 +43,8 @@
 
 // What the work of one entry came to.
 struct EntryOutcome {
-    int code = 1; // 1, kSkippedEntry, or the failure's extraction code
+    ExtractCode code = ExtractCode::Complete; // Complete (or skipped), or the failure's code
+    bool skipped = false; // the output file was left as it was
     QString subject; // the failure's subject (extractResultText)
     QString detail; // where and why
     std::vector<ItemResult> items; // verification: each item's result
@@ -53,9 +54,6 @@ struct EntryOutcome {
     QString destination;
     bool occupied = false; // something was at destination
 };
-
-// The outcome of an entry whose output file was left as it was.
-constexpr int kSkippedEntry = 2;
 
 // What an entry's work is given: work buffers of its thread, and the gate
 // it asks between blocks, which answers false when it must stop at once

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool fail(EntryOutcome &out, int code, const QString &detail, const QString &subject = QString())
+bool fail(EntryOutcome &out, ExtractCode code, const QString &detail, const QString &subject = QString())
 {
     out.code = code;
     out.detail = detail;
@@ -58,24 +58,24 @@ void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out
         // The name is in the message as well, but a command line shows the
         // detail apart from it.
         fail(out, verdict.code,
-             verdict.code == extract::kUnsafeName ? name + QStringLiteral(": ") + verdict.reason : verdict.reason, name);
+             verdict.code == ExtractCode::UnsafeName ? name + QStringLiteral(": ") + verdict.reason : verdict.reason, name);
         return;
     }
     Place place;
     if (!findPlace(name, out, place))
         return;
     if (keepsExisting(place.state)) {
-        out.code = kSkippedEntry;
+        out.skipped = true;
         return;
     }
     if (place.state.isDirectory) {
-        fail(out, extract::kOpenError, name + QStringLiteral(": ") + folderInTheWayText());
+        fail(out, ExtractCode::OpenError, name + QStringLiteral(": ") + folderInTheWayText());
         return;
     }
     // Replacing the archive would put the entry's bytes where the archive
     // was, under whatever name or link it is reached.
     if (place.identity == m_archiveIdentity) {
-        fail(out, extract::kInvalidName, name + QStringLiteral(": the output file is the archive being extracted"),
+        fail(out, ExtractCode::InvalidName, name + QStringLiteral(": the output file is the archive being extracted"),
              name);
         return;
     }
@@ -85,7 +85,7 @@ void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out
         prepareDdsHeader(header);
         headerSize = buildDdsHeader(e, header);
         if (headerSize <= 0) {
-            fail(out, extract::kUnsupportedFormat, name, QString::number(e.dxgiFormat));
+            fail(out, ExtractCode::UnsupportedFormat, name, QString::number(e.dxgiFormat));
             return;
         }
     }
@@ -94,11 +94,11 @@ void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out
     if (!makeFile(name, place, out))
         return;
     if (headerSize > 0 && !out.file->write(reinterpret_cast<const char *>(header), size_t(headerSize))) {
-        fail(out, extract::kWriteError, name + QStringLiteral(": ") + out.file->errorString());
+        fail(out, ExtractCode::WriteError, name + QStringLiteral(": ") + out.file->errorString());
         return;
     }
     if (writeItems(index, name, context, out))
-        out.code = extract::kComplete;
+        out.code = ExtractCode::Complete;
 }
 
 // The entry's folder, opened through the output tree when it is there,
@@ -142,7 +142,7 @@ bool EntryWriter::refuseLookup(const QString &name, const OutputLookup &lookup, 
 {
     switch (lookup.failure) {
     case OutputLookup::Failure::LinkOutside:
-        return fail(out, extract::kUnsafeName,
+        return fail(out, ExtractCode::UnsafeName,
                     QStringLiteral("%1: a symbolic link in the output folder leads outside it (%2)")
                         .arg(name, lookup.target.isEmpty()
                                        // Read again, the link was gone: there is no target to show.
@@ -150,7 +150,7 @@ bool EntryWriter::refuseLookup(const QString &name, const OutputLookup &lookup, 
                                        : lookup.at + QStringLiteral(" -> ") + lookup.target),
                     name);
     case OutputLookup::Failure::LinkAppeared:
-        return fail(out, extract::kUnsafeName,
+        return fail(out, ExtractCode::UnsafeName,
                     QStringLiteral("%1: a symbolic link appeared in the output folder while it was written to (%2)")
                         .arg(name, lookup.at.isEmpty() ? lookup.target : lookup.at),
                     name);
@@ -160,7 +160,7 @@ bool EntryWriter::refuseLookup(const QString &name, const OutputLookup &lookup, 
         break;
     }
     const QString why = qt_error_string(lookup.error);
-    return fail(out, extract::kOpenError,
+    return fail(out, ExtractCode::OpenError,
                 lookup.at.isEmpty() ? name + QStringLiteral(": ") + why
                                     : QStringLiteral("folder %1: %2").arg(lookup.at, why));
 }
@@ -187,7 +187,7 @@ bool EntryWriter::makeFile(const QString &name, Place &place, EntryOutcome &out)
     out.file = std::make_unique<PendingFile>();
     if (out.file->create(place.folder))
         return true;
-    return fail(out, extract::kOpenError, name + QStringLiteral(": ") + out.file->errorString());
+    return fail(out, ExtractCode::OpenError, name + QStringLiteral(": ") + out.file->errorString());
 }
 
 // The entry's items, decoded into its file; the first that fails ends the
@@ -210,12 +210,12 @@ bool EntryWriter::writeItems(uint32_t index, const QString &name, EntryWorkConte
                                  ? decodeItemAt(m_readHandle, m_archive.fileSize, item, context.buffers, sink)
                                  : const_cast<Ba2Archive &>(m_archive).decodeItem(item, context.buffers, sink);
         if (stopped)
-            return fail(out, extract::kAborted, QString());
+            return fail(out, ExtractCode::Aborted, QString());
         if (r.ok())
             continue;
         const QString where = m_archive.isTexture ? name + QStringLiteral(", chunk %1").arg(k + 1) : name;
-        return fail(out, r.code,
-                    where + QStringLiteral(": ") + (r.code == extract::kWriteError ? file.errorString() : r.detail));
+        return fail(out, extractCodeOf(r.code),
+                    where + QStringLiteral(": ") + (r.code == ItemCode::SinkRefused ? file.errorString() : r.detail));
     }
     return true;
 }

@@ -26,8 +26,8 @@ public:
     EntryWriter(const Ba2Archive &archive, const QString &outputDir, const std::vector<uint32_t> &selection,
                 const ExtractOptions &options);
 
-    // The entry at position pos: a file ready to be placed (code 1, with its
-    // destination), kSkippedEntry, or a failure with its subject and detail.
+    // The entry at position pos: a file ready to be placed (Complete, with its
+    // destination), skipped, or a failure with its subject and detail.
     void write(size_t pos, EntryWorkContext &context, EntryOutcome &out);
 
     // The decoded bytes of the entry at position pos (its DDS header left out).

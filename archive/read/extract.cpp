@@ -35,17 +35,17 @@ public:
             m_hooks(hooks), m_options(options), m_writer(archive, outputDir, selection, options)
     {}
 
-    int run(ExtractReport &report);
+    ExtractCode run(ExtractReport &report);
 
     // The first failure's subject and detail, as the run's result box shows them.
     QString firstSubject;
     QString firstDetail;
 
 private:
-    int walk(EntryWalk &walk, Placer *placer, ExtractReport &report);
-    int place(EntryOutcome &out);
-    void fail(ExtractReport &report, size_t pos, int code, const QString &subject, const QString &detail);
-    int settle(int result, Placer &placer, ExtractReport &report);
+    ExtractCode walk(EntryWalk &walk, Placer *placer, ExtractReport &report);
+    ExtractCode place(EntryOutcome &out);
+    void fail(ExtractReport &report, size_t pos, ExtractCode code, const QString &subject, const QString &detail);
+    ExtractCode settle(ExtractCode result, Placer &placer, ExtractReport &report);
 
     const std::vector<uint32_t> &m_selection; // the entries to write, in archive order
     const ProgressHooks &m_hooks;
@@ -54,7 +54,7 @@ private:
     static constexpr size_t kMostWaitingToBePlaced = 128; // each holds an open file
 };
 
-int Extraction::run(ExtractReport &report)
+ExtractCode Extraction::run(ExtractReport &report)
 {
     const size_t count = m_selection.size();
     m_hooks.range(0, count > size_t(INT_MAX) ? INT_MAX : int(count));
@@ -70,21 +70,21 @@ int Extraction::run(ExtractReport &report)
         if (!placer->start())
             placer.reset(); // no thread for it: placed here
     }
-    const int result = walk(entries, placer.get(), report);
+    const ExtractCode result = walk(entries, placer.get(), report);
     return placer ? settle(result, *placer, report) : result;
 }
 
 // The walk of the calling thread: progress, Cancel, and each entry's
 // outcome at its turn.
-int Extraction::walk(EntryWalk &entries, Placer *placer, ExtractReport &report)
+ExtractCode Extraction::walk(EntryWalk &entries, Placer *placer, ExtractReport &report)
 {
     const size_t count = m_selection.size();
-    int result = extract::kComplete;
+    ExtractCode result = ExtractCode::Complete;
     for (size_t i = 0; i < count; ++i) {
         m_hooks.value(i > size_t(INT_MAX) ? INT_MAX : int(i));
         m_hooks.stayResponsive();
         if (m_hooks.wasCanceled())
-            return extract::kAborted;
+            return ExtractCode::Aborted;
         if (placer && placer->stopped())
             return result; // a file could not be placed: the run ended there
         // The placing stage may fall behind (replacing a file can take a
@@ -93,22 +93,24 @@ int Extraction::walk(EntryWalk &entries, Placer *placer, ExtractReport &report)
                 m_hooks.stayResponsive();
                 return !m_hooks.wasCanceled();
             }))
-            return extract::kAborted;
+            return ExtractCode::Aborted;
         EntryOutcome *out = entries.take(i);
         if (!out)
-            return extract::kAborted;
-        int r = out->code;
-        if (r == extract::kComplete && placer)
+            return ExtractCode::Aborted;
+        ExtractCode r = out->code;
+        if (out->skipped)
+            r = ExtractCode::Complete;
+        else if (r == ExtractCode::Complete && placer)
             placer->place(i, std::move(out->file), out->destination, out->occupied, out->name);
-        else if (r == extract::kComplete)
+        else if (r == ExtractCode::Complete)
             r = place(*out);
         // Placing over a file can take a while: some file systems write the
         // new file's data out before they replace the old one.
         m_hooks.stayResponsive();
-        if (r == extract::kComplete) {
-            ++report.written;
-        } else if (r == kSkippedEntry) {
+        if (out->skipped) {
             ++report.skipped;
+        } else if (r == ExtractCode::Complete) {
+            ++report.written;
         } else {
             fail(report, i, r, out->subject, out->detail);
             result = report.failures.front().code;
@@ -122,16 +124,16 @@ int Extraction::walk(EntryWalk &entries, Placer *placer, ExtractReport &report)
 }
 
 // The entry's complete file goes under its name.
-int Extraction::place(EntryOutcome &out)
+ExtractCode Extraction::place(EntryOutcome &out)
 {
     if (out.file->place(out.destination, out.occupied))
-        return extract::kComplete;
+        return ExtractCode::Complete;
     out.detail = out.name + QStringLiteral(": ") + out.file->errorString();
-    return extract::kOpenError;
+    return ExtractCode::OpenError;
 }
 
 // Notes a failure in entry order; the first one is the run's.
-void Extraction::fail(ExtractReport &report, size_t pos, int code, const QString &subject, const QString &detail)
+void Extraction::fail(ExtractReport &report, size_t pos, ExtractCode code, const QString &subject, const QString &detail)
 {
     const uint32_t index = m_selection[pos];
     auto at = report.failures.end();
@@ -148,19 +150,19 @@ void Extraction::fail(ExtractReport &report, size_t pos, int code, const QString
 // What the placing stage did: the files it placed are the ones written,
 // and a file it could not place is a failure at its entry, where a run
 // without keepGoing ended.
-int Extraction::settle(int result, Placer &placer, ExtractReport &report)
+ExtractCode Extraction::settle(ExtractCode result, Placer &placer, ExtractReport &report)
 {
     uint64_t placed = 0;
     std::vector<Placer::Failure> failures;
     placer.finish(placed, failures, [this] { m_hooks.stayResponsive(); });
     report.written = placed;
     for (const Placer::Failure &f : failures)
-        fail(report, f.pos, extract::kOpenError, QString(), f.detail);
+        fail(report, f.pos, ExtractCode::OpenError, QString(), f.detail);
     if (report.failures.empty())
         return result;
     if (!m_options.keepGoing)
         report.failures.resize(1);
-    return result == extract::kAborted && m_options.keepGoing ? result : report.failures.front().code;
+    return result == ExtractCode::Aborted && m_options.keepGoing ? result : report.failures.front().code;
 }
 
 // Entries that would be written to one path refuse the whole run before
@@ -177,7 +179,7 @@ bool refuseClashes(const Ba2Archive &archive, const std::vector<uint32_t> &selec
         clashes = findOutputClashes(archive, selection, false);
     for (const OutputClash &c : clashes) {
         const QString name = entryNameText(archive.entries[c.index].name);
-        report.failures.push_back({c.index, extract::kInvalidName, extractResultText(extract::kInvalidName, name),
+        report.failures.push_back({c.index, ExtractCode::InvalidName, extractResultText(ExtractCode::InvalidName, name),
                                    outputClashReason(c.other)});
     }
     return !clashes.empty();
@@ -185,14 +187,14 @@ bool refuseClashes(const Ba2Archive &archive, const std::vector<uint32_t> &selec
 
 } // namespace
 
-int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs)
+ExtractCode Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, int jobs)
 {
     ExtractOptions options;
     options.jobs = jobs;
     return extractAll(outputDir, hooks, options);
 }
 
-int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, const ExtractOptions &options)
+ExtractCode Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks, const ExtractOptions &options)
 {
     std::vector<uint32_t> all;
     if (entries && fileCount > 0) {
@@ -202,7 +204,7 @@ int Ba2Archive::extractAll(const QString &outputDir, const ProgressHooks &hooks,
     return extractEntries(outputDir, all, hooks, options);
 }
 
-int Ba2Archive::extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
+ExtractCode Ba2Archive::extractEntries(const QString &outputDir, const std::vector<uint32_t> &indexes,
                                const ProgressHooks &hooks, int jobs)
 {
     ExtractOptions options;
@@ -210,21 +212,21 @@ int Ba2Archive::extractEntries(const QString &outputDir, const std::vector<uint3
     return extractEntries(outputDir, indexes, hooks, options);
 }
 
-int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uint32_t> &indexes,
+ExtractCode Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uint32_t> &indexes,
                                const ProgressHooks &hooks, const ExtractOptions &options)
 {
     QString outputDir = outputDirIn;
     if (!outputDir.isEmpty() && !outputDir.endsWith(QLatin1Char('/')))
         outputDir += QLatin1Char('/');
-    int result;
+    ExtractCode result;
     QString subject;
     QString detail;
     extractReport = ExtractReport();
     const std::vector<uint32_t> selection = entries ? chosenEntries(indexes, fileCount) : std::vector<uint32_t>();
     if (!entries || !file.isOpen()) {
-        result = extract::kNoArchive;
+        result = ExtractCode::NoArchive;
     } else if (outputDirIn.isEmpty() || !QFileInfo(outputDir).isDir()) {
-        result = extract::kNoOutputFolder;
+        result = ExtractCode::NoOutputFolder;
         detail = outputDirIn + (QFileInfo::exists(outputDirIn) ? QStringLiteral(": not a folder")
                                                                : QStringLiteral(": does not exist"));
     } else if (refuseClashes(*this, selection, outputDir, extractReport)) {
@@ -240,9 +242,7 @@ int Ba2Archive::extractEntries(const QString &outputDirIn, const std::vector<uin
     }
     ExtractReport &r = extractReport;
     r.notWritten = uint64_t(selection.size()) - r.written - r.skipped - uint64_t(r.failures.size());
-    extractMessage = extractResultText(result, subject);
-    extractDetail = result == extract::kComplete || result == extract::kAborted ? QString() : detail;
+    extractResult = {result, subject, isExtractFailure(result) ? detail : QString()};
     hooks.done();
-    hooks.box(extractResultBox(result, subject, extractDetail));
     return result;
 }

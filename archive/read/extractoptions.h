@@ -2,6 +2,8 @@
 // and what it reports back entry by entry.
 #pragma once
 
+#include "format/extractresult.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -25,7 +27,7 @@ struct ExtractOptions {
 
 struct ExtractFailure {
     uint32_t index = 0; // the entry, from 0
-    int code = 0; // its extraction code (extractresult.h)
+    ExtractCode code = ExtractCode::Aborted; // its failure (extractresult.h)
     QString text; // that code's text: "Decompress(zlib) Error.", "Invalid Entry Name: a/../b"
     QString detail; // where and why: "meshes/a.nif: does not inflate (zlib) to its size of 100 bytes"
 };

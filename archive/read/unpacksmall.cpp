@@ -299,8 +299,9 @@ UnpackResult unpackArchive(const QString &given, const QString &archive, int job
         }
         ExtractOptions options;
         options.jobs = jobs;
-        if (a.extractAll(staging + QLatin1Char('/'), ProgressHooks(), options) != extract::kComplete) {
-            r.problem = a.extractMessage + (a.extractDetail.isEmpty() ? QString() : QLatin1Char(' ') + a.extractDetail);
+        if (a.extractAll(staging + QLatin1Char('/'), ProgressHooks(), options) != ExtractCode::Complete) {
+            const ExtractResult &e = a.extractResult;
+            r.problem = extractResultText(e) + (e.detail.isEmpty() ? QString() : QLatin1Char(' ') + e.detail);
             QDir(staging).removeRecursively();
             return r;
         }

@@ -31,11 +31,11 @@ void decodeEntry(Ba2Archive &archive, int handle, uint32_t index, EntryWorkConte
         const Ba2Item item = archive.item(index, k);
         out.items.push_back(handle >= 0 ? decodeItemAt(handle, archive.fileSize, item, context.buffers, sink)
                                         : archive.decodeItem(item, context.buffers, sink));
-        if (out.items.back().code == extract::kNoMemory)
-            out.code = extract::kNoMemory;
+        if (out.items.back().code == ItemCode::NoMemory)
+            out.code = ExtractCode::NoMemory;
     }
     if (stopped)
-        out.code = extract::kAborted;
+        out.code = ExtractCode::Aborted;
 }
 
 } // namespace
@@ -70,8 +70,8 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooksIn, in
         hooks.stayResponsive();
         const Ba2FileEntry &e = archive.entries[i];
         QStringList reasons;
-        QVector<int> codes;
-        auto note = [&](int code, const QString &reason) {
+        QVector<ExtractCode> codes;
+        auto note = [&](ExtractCode code, const QString &reason) {
             codes << code;
             reasons << reason;
         };
@@ -79,19 +79,19 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooksIn, in
         if (!verdict.ok())
             note(verdict.code, verdict.reason);
         if (clash != clashes.end() && clash->index == i)
-            note(extract::kInvalidName, outputClashReason((clash++)->other));
+            note(ExtractCode::InvalidName, outputClashReason((clash++)->other));
         // The header extraction would write: none for a format it cannot describe.
         if (archive.isTexture && buildDdsHeader(e, header) <= 0)
-            note(extract::kUnsupportedFormat,
+            note(ExtractCode::UnsupportedFormat,
                  QStringLiteral("texture format %1 cannot be described by a DDS header").arg(e.dxgiFormat));
         const EntryOutcome *out = walk.take(i);
-        if (out && out->code == extract::kNoMemory) {
+        if (out && out->code == ExtractCode::NoMemory) {
             // Even alone there is no memory for it: that says nothing of the
             // archive, and the rest cannot be checked either.
-            report.failureCode = extract::kNoMemory;
-            report.failure = extractResultText(extract::kNoMemory);
+            report.failureCode = ExtractCode::NoMemory;
+            report.failure = extractResultText(ExtractCode::NoMemory);
             for (const ItemResult &r : out->items) {
-                if (r.code == extract::kNoMemory)
+                if (r.code == ItemCode::NoMemory)
                     report.failureDetail = entryNameText(e.name) + QStringLiteral(": ") + r.detail;
             }
             return report;
@@ -100,7 +100,7 @@ VerifyReport verifyArchive(Ba2Archive &archive, const ProgressHooks &hooksIn, in
             const ItemResult &r = out->items[k];
             ++report.itemsChecked;
             if (!r.ok())
-                note(r.code, archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + r.detail : r.detail);
+                note(extractCodeOf(r.code), archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) + r.detail : r.detail);
         }
         if (!reasons.isEmpty())
             report.issues.push_back({i, entryNameText(e.name), reasons.join(QStringLiteral("; ")), codes});

@@ -13,20 +13,20 @@ struct DamagedEntry {
     uint32_t index = 0; // entry index, from 0
     QString name; // the entry's name as text (format/entrynametext.h)
     QString reason; // one line: "chunk 2: data outside the file", ...
-    QVector<int> codes; // the extraction code of each problem in reason, in order
+    QVector<ExtractCode> codes; // the extraction code of each problem in reason, in order
 };
 
 struct VerifyReport {
     QVector<DamagedEntry> issues; // damaged entries, in archive order
     uint64_t itemsChecked = 0; // items read and decoded
-    // 1, or why the check could not go on (extract::kNoMemory: "Out of
+    // Complete, or why the check could not go on (ExtractCode::NoMemory: "Out of
     // Memory.", with the entry and the size in the detail). That is no
     // verdict on the archive: the entries checked so far are in issues.
-    int failureCode = 1;
+    ExtractCode failureCode = ExtractCode::Complete;
     QString failure;
     QString failureDetail;
     // Every entry was checked and none is damaged.
-    bool intact() const { return issues.isEmpty() && failureCode == 1; }
+    bool intact() const { return issues.isEmpty() && failureCode == ExtractCode::Complete; }
 };
 
 // The archive must have been read successfully. hooks: range(0, fileCount),

@@ -159,7 +159,6 @@ ProgressHooks hooksForDialog(QProgressDialog *dialog)
     }
     h.processEvents = [pacer] { pacer->processNow(); };
     h.keepResponsive = [pacer] { pacer->poll(); };
-    h.showBox = [](const ResultBox &b) { runResultBox(b); };
     return h;
 }
 
@@ -176,6 +175,5 @@ ProgressHooks hooksForBar(QProgressBar *bar)
     h.processEvents = [] { QCoreApplication::processEvents(); };
     auto pacer = std::make_shared<EventPacer>();
     h.keepResponsive = [pacer] { pacer->poll(); };
-    h.showBox = [](const ResultBox &b) { runResultBox(b); };
     return h;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "progress.h"
+#include "report/resultbox.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -89,14 +90,13 @@ constexpr int kShowWaitMs = 1000;
 void showDrawn(QProgressDialog *dialog);
 
 // Hooks for a command run under a progress dialog: range and value go to the
-// dialog, Cancel is its wasCanceled(), close() closes it, and the result box
-// goes through runResultBox(). Pending events are processed by an
-// EventPacer on every value and keepResponsive call, whether or not the
-// dialog has shown itself yet, and once more when the dialog is closed.
+// dialog, Cancel is its wasCanceled(), and close() closes it. Pending events
+// are processed by an EventPacer on every value and keepResponsive call,
+// whether or not the dialog has shown itself yet, and once more when the
+// dialog is closed.
 ProgressHooks hooksForDialog(QProgressDialog *dialog);
 
 // Hooks for the archive reader's status-bar bar: range and value go to the
-// bar (the reader calls events() after each value itself); boxes through
-// runResultBox(). There is no Cancel; keepResponsive is paced by an
-// EventPacer.
+// bar (the reader calls events() after each value itself). There is no
+// Cancel; keepResponsive is paced by an EventPacer.
 ProgressHooks hooksForBar(QProgressBar *bar);

@@ -50,10 +50,10 @@ void CompressStage::compressBatch(Batch &b)
             if (!m_codec.compresses(piece.unpackedSize, work.store))
                 continue;
             QString reason;
-            const int r = m_compressor.compress(piece, b.out.data + used, b.out.capacity - used, reason);
-            if (r == writecode::kCancelled)
+            const WriteCode r = m_compressor.compress(piece, b.out.data + used, b.out.capacity - used, reason);
+            if (r == WriteCode::Cancelled)
                 return;
-            if (r != 1) {
+            if (r != WriteCode::Complete) {
                 b.code = r;
                 b.failedFile = work.file;
                 b.detail.reason = reason;

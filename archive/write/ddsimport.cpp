@@ -32,7 +32,7 @@ uint64_t halve(uint64_t v)
     return v > 1 ? v / 2 : v;
 }
 
-int refuse(DdsImport &out, int code, const QString &problem)
+WriteCode refuse(DdsImport &out, WriteCode code, const QString &problem)
 {
     out.problem = problem;
     return code;
@@ -108,80 +108,80 @@ bool DdsImport::samePlan(const DdsImport &o) const
     return true;
 }
 
-int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
+WriteCode importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out)
 {
-    const int r = planDdsTexture(buffer, size, size, out);
-    if (r != 1)
+    const WriteCode r = planDdsTexture(buffer, size, size, out);
+    if (r != WriteCode::Complete)
         return r;
     const uint8_t *data = buffer + out.dataStart;
     for (int c = 0; c < out.chunkCount; ++c) {
         out.chunks[c].source = data;
         data += out.chunks[c].unpackedSize;
     }
-    return 1;
+    return WriteCode::Complete;
 }
 
 namespace {
 
 // The header's own checks: the magic, and room for the header the FourCC
-// asks for. Returns 1 and sets out.dataStart, or the refusal.
-int checkHeader(const uint8_t *header, uint64_t headerBytes, uint64_t size, DdsImport &out)
+// asks for. Returns Complete and sets out.dataStart, or the refusal.
+WriteCode checkHeader(const uint8_t *header, uint64_t headerBytes, uint64_t size, DdsImport &out)
 {
     const bool tooShort = !header || size < 4;
     if (!tooShort && headerBytes < std::min<uint64_t>(size, kDdsHeaderReadSize))
-        return refuse(out, writecode::kDdsFileError, QStringLiteral("the header could not be read"));
+        return refuse(out, WriteCode::DdsFileError, QStringLiteral("the header could not be read"));
     if (tooShort || ba2::readU32(header) != ba2::kDdsMagic)
-        return refuse(out, writecode::kDdsFileError,
+        return refuse(out, WriteCode::DdsFileError,
                       QStringLiteral("not a DDS file (it does not begin with \"DDS \")"));
     if (size < kHeaderSize)
-        return refuse(out, writecode::kDdsFileError, truncatedHeader(size, kHeaderSize));
+        return refuse(out, WriteCode::DdsFileError, truncatedHeader(size, kHeaderSize));
     const bool dx10 = ba2::readU32(header + 84) == ba2::tag("DX10");
     out.dataStart = dx10 ? kDx10HeaderSize : kHeaderSize;
     if (size < out.dataStart)
-        return refuse(out, writecode::kDdsFileError, truncatedHeader(size, uint32_t(out.dataStart)));
-    return 1;
+        return refuse(out, WriteCode::DdsFileError, truncatedHeader(size, uint32_t(out.dataStart)));
+    return WriteCode::Complete;
 }
 
 // The DXGI format the entry stores: named by a DX10 extension, otherwise
 // spelled as a FourCC or as bit masks. The entry holds it in one byte.
-int selectFormat(const uint8_t *header, DdsImport &out, DxgiFormatInfo &format)
+WriteCode selectFormat(const uint8_t *header, DdsImport &out, DxgiFormatInfo &format)
 {
     const bool dx10 = out.dataStart == kDx10HeaderSize;
     const uint32_t named = dx10 ? ba2::readU32(header + 128) : 0;
     const int dxgi = !dx10 ? dxgiFormatOfLegacy(pixelFormatOf(header)) : named <= 0xFF ? int(named) : -1;
     format = dxgi < 0 ? DxgiFormatInfo() : dxgiFormatInfo(uint32_t(dxgi));
     if (format.kind == DxgiKind::None)
-        return refuse(out, writecode::kDdsFormatError,
+        return refuse(out, WriteCode::DdsFormatError,
                       QStringLiteral("unsupported pixel format: ") + describeRefusedFormat(header));
     out.dxgiFormat = uint8_t(dxgi);
     out.cubeMap = (ba2::readU32(header + 112) & kCaps2CubeMap) != 0 ||
                   (dx10 && (ba2::readU32(header + 136) & kMiscTextureCube) != 0);
-    return 1;
+    return WriteCode::Complete;
 }
 
 // Dimensions and mip count, within what an entry holds (16-bit sides, an
 // 8-bit mip count; a count of 0 means one level), and the size of the mip
 // chain (of all six faces for a cube map), which the file must hold.
-int readSizes(const uint8_t *header, uint64_t size, const DxgiFormatInfo &format, DdsImport &out)
+WriteCode readSizes(const uint8_t *header, uint64_t size, const DxgiFormatInfo &format, DdsImport &out)
 {
     const uint32_t height = ba2::readU32(header + 12);
     const uint32_t width = ba2::readU32(header + 16);
     const uint32_t mips = std::max<uint32_t>(ba2::readU32(header + 28), 1);
     if (height > 0xFFFF || width > 0xFFFF)
-        return refuse(out, writecode::kDdsFileError,
+        return refuse(out, WriteCode::DdsFileError,
                       QStringLiteral("%1 x %2 pixels: archives hold at most 65535 a side").arg(width).arg(height));
     if (mips > 0xFF)
-        return refuse(out, writecode::kDdsFileError,
+        return refuse(out, WriteCode::DdsFileError,
                       QStringLiteral("%1 mip levels: archives hold at most 255").arg(mips));
     uint64_t faceSize = 0;
     for (uint64_t m = 0, w = width, h = height; m < mips; ++m, w = halve(w), h = halve(h))
         faceSize += dxgiLevelSize(format, w, h);
     const uint64_t total = out.cubeMap ? faceSize * kCubeFaces : faceSize;
     if (total > 0xFFFFFFFFu)
-        return refuse(out, writecode::kDdsFileError,
+        return refuse(out, WriteCode::DdsFileError,
                       QStringLiteral("%1 bytes of pixel data: archives hold less than 4 GiB per texture").arg(total));
     if (total > size - out.dataStart)
-        return refuse(out, writecode::kDdsFileError,
+        return refuse(out, WriteCode::DdsFileError,
                       QStringLiteral("truncated: the header and pixel data need %1 bytes, the file has %2")
                           .arg(out.dataStart + total)
                           .arg(size));
@@ -190,7 +190,7 @@ int readSizes(const uint8_t *header, uint64_t size, const DxgiFormatInfo &format
     out.mipCount = uint8_t(mips);
     out.dataSize = total;
     out.trailingBytes = size - out.dataStart - total;
-    return 1;
+    return WriteCode::Complete;
 }
 
 // The chunk plan: while a level's area is at least kSingleMipChunkArea
@@ -238,16 +238,16 @@ void planChunks(const DxgiFormatInfo &format, DdsImport &out)
 
 } // namespace
 
-int planDdsTexture(const uint8_t *header, uint64_t headerBytes, uint64_t fileSize, DdsImport &out)
+WriteCode planDdsTexture(const uint8_t *header, uint64_t headerBytes, uint64_t fileSize, DdsImport &out)
 {
     out = DdsImport();
     DxgiFormatInfo format;
-    int r = checkHeader(header, headerBytes, fileSize, out);
-    if (r == 1)
+    WriteCode r = checkHeader(header, headerBytes, fileSize, out);
+    if (r == WriteCode::Complete)
         r = selectFormat(header, out, format);
-    if (r == 1)
+    if (r == WriteCode::Complete)
         r = readSizes(header, fileSize, format, out);
-    if (r != 1) {
+    if (r != WriteCode::Complete) {
         // A refusal leaves nothing of a half-made plan, only its reason.
         const QString problem = out.problem;
         out = DdsImport();
@@ -255,5 +255,5 @@ int planDdsTexture(const uint8_t *header, uint64_t headerBytes, uint64_t fileSiz
         return r;
     }
     planChunks(format, out);
-    return 1;
+    return WriteCode::Complete;
 }

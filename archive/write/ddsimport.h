@@ -2,6 +2,7 @@
 // texture record and the pieces its pixel data is stored in.
 #pragma once
 
+#include "format/writeresult.h"
 #include "write/chunkplan.h"
 
 #include <QString>
@@ -37,13 +38,13 @@ constexpr uint32_t kSingleMipChunkArea = 512 * 512;
 // Fills out from the size bytes at buffer. The format is the DXGI format a
 // DX10 extension names, or the one a header without the extension spells
 // as a FourCC or as bit masks (dxgiformats.h); any format with a fixed size
-// per pixel, per 2 x 1 pair or per 4 x 4 block is taken. Returns 1, or
-// writecode::kDdsFileError (not a DDS file; shorter than its header or its
+// per pixel, per 2 x 1 pair or per 4 x 4 block is taken. Returns Complete, or
+// WriteCode::DdsFileError (not a DDS file; shorter than its header or its
 // pixel data; width or height above 65535 or more than 255 mip levels) or
-// writecode::kDdsFormatError (a format that cannot be described that way,
+// WriteCode::DdsFormatError (a format that cannot be described that way,
 // such as 24-bit RGB, palettised and video formats), with out.problem
 // saying which. The pieces' source pointers lie in buffer.
-int importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out);
+WriteCode importDdsTexture(const uint8_t *buffer, uint64_t size, DdsImport &out);
 
 // The bytes a header is read from: the DX10 extension ends here.
 constexpr uint32_t kDdsHeaderReadSize = 148;
@@ -53,4 +54,4 @@ constexpr uint32_t kDdsHeaderReadSize = 148;
 // least min(fileSize, kDdsHeaderReadSize). The result and the refusals are
 // those of importDdsTexture over the whole file; the pieces' source
 // pointers stay null (their bytes follow each other from out.dataStart).
-int planDdsTexture(const uint8_t *header, uint64_t headerBytes, uint64_t fileSize, DdsImport &out);
+WriteCode planDdsTexture(const uint8_t *header, uint64_t headerBytes, uint64_t fileSize, DdsImport &out);

@@ -134,10 +134,10 @@ bool refuseUnlisted(Scan &scan, const QString &folder)
     return true;
 }
 
-int scanFolder(Scan &scan, const QString &path, bool nested)
+LooseCode scanFolder(Scan &scan, const QString &path, bool nested)
 {
     if (!proceed(scan.beforeEntry))
-        return loosecode::kCancelled;
+        return LooseCode::Cancelled;
     const QFileInfo info(path);
     if (!info.isDir()) {
         countFile(scan);
@@ -151,10 +151,10 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
     const FileIdentity identity = FileIdentity::ofPath(folder);
     if (std::find(scan.open.begin(), scan.open.end(), identity) != scan.open.end()) {
         refuse(scan.refused, folder, QStringLiteral("a link to a folder that contains it"), true);
-        return loosecode::kAdded;
+        return LooseCode::Added;
     }
     if (!refuseUnlisted(scan, folder) || isEmptyFolder(scan, dir))
-        return loosecode::kAdded;
+        return LooseCode::Added;
     if (!nested && !scan.fixedRoot && scan.root.rootName.isEmpty()) {
         // Measured on the lower-cased path, which the names are cut from: a
         // letter may take fewer bytes in lower case (the Kelvin sign).
@@ -165,15 +165,15 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
         const QString problem = nameProblem(scan.root.rootName);
         if (!problem.isEmpty()) {
             refuse(scan.refused, folder, problem, true);
-            return loosecode::kAdded;
+            return LooseCode::Added;
         }
     }
     scan.open.push_back(identity);
-    int r = loosecode::kAdded;
+    LooseCode r = LooseCode::Added;
     const QFileInfoList entries = dir.entryInfoList(listingFilters(scan), QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         if (!proceed(scan.beforeEntry)) {
-            r = loosecode::kCancelled;
+            r = LooseCode::Cancelled;
             break;
         }
         if (isWorkFile(entry))
@@ -192,8 +192,8 @@ int scanFolder(Scan &scan, const QString &path, bool nested)
             refuse(scan.refused, entry.filePath(), problem, true);
             continue;
         }
-        if (scanFolder(scan, entry.filePath(), true) == loosecode::kCancelled) {
-            r = loosecode::kCancelled;
+        if (scanFolder(scan, entry.filePath(), true) == LooseCode::Cancelled) {
+            r = LooseCode::Cancelled;
             break;
         }
     }
@@ -274,30 +274,30 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint16_t rootPrefixLen)
     return lowerPath.mid(rootPrefixLen);
 }
 
-int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
+LooseCode addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
                  RefusedPaths *refused)
 {
     const QString path = file.filePath();
     if (path.isEmpty()) {
         refuse(refused, path, QStringLiteral("no path"));
-        return loosecode::kNotAdded;
+        return LooseCode::NotAdded;
     }
     if (file.exists() && !file.isFile()) {
         refuse(refused, path, QLatin1String(kSpecialReason));
-        return loosecode::kNotAdded;
+        return LooseCode::NotAdded;
     }
     const QByteArray lower = path.toLower().toLocal8Bit();
     const QByteArray name = looseArchiveName(lower, root.rootPrefixLen);
     const QString problem = nameProblem(QString::fromLocal8Bit(name));
     if (!problem.isEmpty()) {
         refuse(refused, path, problem);
-        return loosecode::kNotAdded;
+        return LooseCode::NotAdded;
     }
     if (const PathRecord *kept = list.find(name)) {
         const QString keptFile = kept->sourceFile();
         if (!sameFile(keptFile, path))
             refuse(refused, path, QStringLiteral("the same archive name as ") + keptFile);
-        return loosecode::kAdded;
+        return LooseCode::Added;
     }
     bool asFolder = false;
     if (const PathRecord *kept = list.folderClash(name, &asFolder)) {
@@ -305,24 +305,24 @@ int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot
                (asFolder ? QStringLiteral("the archive name of the folder that holds ")
                          : QStringLiteral("a folder in its archive name is the file ")) +
                    kept->sourceFile());
-        return loosecode::kNotAdded;
+        return LooseCode::NotAdded;
     }
     std::unique_ptr<PathRecord> rec;
     if (lower.size() <= kMaxRecordPathBytes)
         rec = buildPathRecord(lower.constData(), uint16_t(lower.size()), root.rootPrefixLen, table);
     if (!rec) {
         refuse(refused, path, unbuildableReason(lower, name));
-        return loosecode::kNotAdded;
+        return LooseCode::NotAdded;
     }
     // The record keeps the lower-cased path; the file is opened by its real
     // name, which a case-sensitive file system needs.
     if (QString::fromLocal8Bit(lower) != path)
         rec->sourcePath = path;
     list.append(std::move(*rec));
-    return loosecode::kAdded;
+    return LooseCode::Added;
 }
 
-int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
+LooseCode scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
                     const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen,
                     const LooseScanOptions &options)
 {
@@ -330,7 +330,7 @@ int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, Loose
     return scanFolder(scan, path, nested);
 }
 
-int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
+LooseCode addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
                       const std::function<bool()> &beforeEntry, RefusedPaths *refused, int *filesSeen,
                       const LooseScanOptions &options)
 {
@@ -352,7 +352,7 @@ int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QStr
         problem = QStringLiteral("a full path over 65535 bytes");
     if (!problem.isEmpty()) {
         refuse(refused, path, problem, info.isDir());
-        return loosecode::kNotAdded;
+        return LooseCode::NotAdded;
     }
     LooseFileRoot root{uint16_t(prefixBytes), rootDir.dirName().toLower()};
     Scan scan{list, root, table, beforeEntry, refused, filesSeen, options, true, {}};

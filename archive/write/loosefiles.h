@@ -83,11 +83,12 @@ struct RefusedPath {
 };
 using RefusedPaths = std::vector<RefusedPath>;
 
-namespace loosecode {
-constexpr int kAdded = 1; // added, or skipped as a duplicate
-constexpr int kCancelled = 0;
-constexpr int kNotAdded = -2; // the file was refused
-} // namespace loosecode
+// How adding a loose file or scanning a folder ended.
+enum class LooseCode {
+    Added, // added, or skipped as a duplicate
+    Cancelled,
+    NotAdded, // the file was refused
+};
 
 // The archive name of a lower-cased path in the local 8-bit encoding.
 QByteArray looseArchiveName(const QByteArray &lowerPath, uint16_t rootPrefixLen);
@@ -96,7 +97,7 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint16_t rootPrefixLen)
 // archive name is taken already is skipped: silently when it is the file
 // that holds the name (the same device and inode, whether reached through a
 // symbolic link or a hard link), as one refused with the other file's path
-// when it is another file. Returns kAdded, or kNotAdded when the file cannot be
+// when it is another file. Returns Added, or NotAdded when the file cannot be
 // archived: it is not a file (a pipe, socket or device), its archive name
 // holds a backslash (which readers take for a folder separator) or is one
 // Windows cannot hold ("a name Windows cannot hold", windowsnames.h), its
@@ -106,7 +107,7 @@ QByteArray looseArchiveName(const QByteArray &lowerPath, uint16_t rootPrefixLen)
 // begins inside the root prefix); the folders above the archive name may
 // be as deep as the system allows. Every refusal is appended to refused,
 // with its reason, when given.
-int addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
+LooseCode addLooseFile(LooseFileList &list, const QFileInfo &file, const LooseFileRoot &root, const Crc32Table &table,
                  RefusedPaths *refused = nullptr);
 
 // How a folder scan lists its folders.
@@ -119,9 +120,9 @@ struct LooseScanOptions {
 // Adds path: a single file, or a folder with all its sub-folders (entries in
 // QDir's default order: by name ignoring case, no hidden entries unless
 // options.includeHidden). A folder is named the same however it is spelt
-// ("mod", "mod/", "x/../mod"). Returns kCancelled as soon as beforeEntry
+// ("mod", "mod/", "x/../mod"). Returns Cancelled as soon as beforeEntry
 // answers false, and for a single file the result of addLooseFile; a folder
-// scan visits every entry and returns kAdded, whatever it had to refuse.
+// scan visits every entry and returns Added, whatever it had to refuse.
 // Refused, with their reasons, are: files as in addLooseFile, a folder that
 // cannot be read, an entry whose name the file system's encoding cannot
 // decode, an entry that is neither file nor folder, a folder whose name
@@ -134,7 +135,7 @@ struct LooseScanOptions {
 // (".korvo-*.tmp").
 // filesSeen, when given, counts every file the scan met: added, skipped or
 // refused.
-int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
+LooseCode scanLooseFolder(LooseFileList &list, const QString &path, bool nested, LooseFileRoot &root, const Crc32Table &table,
                     const std::function<bool()> &beforeEntry, RefusedPaths *refused = nullptr, int *filesSeen = nullptr,
                     const LooseScanOptions &options = {});
 
@@ -148,7 +149,7 @@ int scanLooseFolder(LooseFileList &list, const QString &path, bool nested, Loose
 // a link inside rootFolder is archived under its own name), a path that
 // does not exist, a rootFolder that is not a folder, and one whose path is
 // over 65535 bytes. Returns
-// kNotAdded for those, otherwise as scanLooseFolder.
-int addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
+// NotAdded for those, otherwise as scanLooseFolder.
+LooseCode addLooseBelowRoot(LooseFileList &list, const QString &rootFolder, const QString &path, const Crc32Table &table,
                       const std::function<bool()> &beforeEntry = {}, RefusedPaths *refused = nullptr,
                       int *filesSeen = nullptr, const LooseScanOptions &options = {});

@@ -71,15 +71,15 @@ bool scanModFolder(Planner &p)
 {
     LooseScanOptions options;
     options.includeHidden = true;
-    const int r = addLooseBelowRoot(p.scanned, p.plan.modFolder, QStringLiteral("."), p.table, p.beforeEntry,
+    const LooseCode r = addLooseBelowRoot(p.scanned, p.plan.modFolder, QStringLiteral("."), p.table, p.beforeEntry,
                                     &p.refused, nullptr, options);
-    if (r == loosecode::kCancelled) {
+    if (r == LooseCode::Cancelled) {
         p.plan.cancelled = true;
         return false;
     }
     for (const RefusedPath &refused : p.refused)
         p.problem(p.relative(refused.path), refused.reason);
-    return r != loosecode::kNotAdded;
+    return r != LooseCode::NotAdded;
 }
 
 bool compilePatterns(Planner &p)
@@ -136,7 +136,7 @@ QString textureProblem(const QString &source, uint64_t size)
     if (in.readAt(header, want, 0, got) != SourceFile::Read::Done)
         return QStringLiteral("its header could not be read: ") + in.errorString();
     DdsImport dds;
-    if (planDdsTexture(header, want, size, dds) != 1)
+    if (planDdsTexture(header, want, size, dds) != WriteCode::Complete)
         return QStringLiteral("cannot go into a texture archive: ") + dds.problem;
     return QString();
 }

@@ -10,30 +10,10 @@
 
 namespace {
 
-const char kNothingWritten[] = "Nothing was written.";
-
-// "NAME - Main.ba2: 14 files, 61,234 bytes in the archive; 1 file shares
-// data with another; 10 stored by their kind"
-QString writtenLine(const WrittenArchive &a)
-{
-    const WriteSummary &s = a.summary;
-    QString line = QStringLiteral("%1: %2, %3 in the archive")
-                       .arg(a.fileName, countedText(s.filesWritten, "file", "files"),
-                            countedText(s.archiveBytes, "byte", "bytes"));
-    if (s.filesSharingData)
-        line += QStringLiteral("; %1 data with another")
-                    .arg(countedText(s.filesSharingData, "file shares", "files share"));
-    if (s.filesStoredByKind)
-        line += QStringLiteral("; %1 stored by their kind").arg(groupedCount(s.filesStoredByKind));
-    for (const WriteSummary::LeftOutTail &tail : s.trailingBytesLeftOut)
-        line += QStringLiteral("; ") + trailingBytesNote(tail.file, tail.bytes);
-    return line;
-}
-
 // The writer's hooks for one archive of the pack: its values count on from
-// the files of the archives before it, its end marker and its box stay
-// here, and Cancel and the keep-alive are the pack's.
-ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore, ResultBox &box)
+// the files of the archives before it, its end marker stays here, and
+// Cancel and the keep-alive are the pack's.
+ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore)
 {
     ProgressHooks h;
     auto ranges = std::make_shared<int>(0);
@@ -45,7 +25,6 @@ ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore, ResultBox 
     h.canceled = [&outer] { return outer.wasCanceled(); };
     h.processEvents = [&outer] { outer.events(); };
     h.keepResponsive = [&outer] { outer.stayResponsive(); };
-    h.showBox = [&box](const ResultBox &b) { box = b; };
     return h;
 }
 
@@ -67,31 +46,30 @@ WriteOptions optionsFor(const GamePreset &preset, const PresetArchive &a, int jo
 // Every archive into the staging folder, saved through its descriptor;
 // their summaries are kept in outcome.written, which lists them once they
 // are in place.
-int writeStaged(PackPlan &plan, const PackStaging &staging, const ProgressHooks &hooks, int jobs,
+WriteCode writeStaged(PackPlan &plan, const PackStaging &staging, const ProgressHooks &hooks, int jobs,
                 PackOutcome &outcome, std::vector<WriteSummary> &summaries)
 {
     int filesBefore = 0;
     for (PackedArchive &a : plan.archives) {
-        ResultBox box;
         WriteSummary summary;
-        const int r = writeArchive(a.records, staging.path() + QLatin1Char('/') + a.fileName,
-                                   optionsFor(*plan.preset, a.settings, jobs, staging.folderFd()),
-                                   partOfPack(hooks, filesBefore, box), &summary);
-        if (r != writecode::kComplete) {
+        const WriteResult r = writeArchive(a.records, staging.path() + QLatin1Char('/') + a.fileName,
+                                           optionsFor(*plan.preset, a.settings, jobs, staging.folderFd()),
+                                           partOfPack(hooks, filesBefore), &summary);
+        if (r.code != WriteCode::Complete) {
             outcome.archive = a.fileName;
-            if (r < 0)
-                outcome.writerText = box.informativeText;
-            return r;
+            if (isWriteFailure(r.code))
+                outcome.detail = r.detail;
+            return r.code;
         }
         summaries.push_back(summary);
         filesBefore += int(a.records.size());
     }
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
 // A pipe, a device or a folder where an archive is to go: the pack is
 // refused before any work.
-int checkDestinations(const PackPlan &plan, PackOutcome &outcome)
+WriteCode checkDestinations(const PackPlan &plan, PackOutcome &outcome)
 {
     for (const PackedArchive &a : plan.archives) {
         const QString refused = saveDestinationProblem(a.path);
@@ -99,22 +77,22 @@ int checkDestinations(const PackPlan &plan, PackOutcome &outcome)
             outcome.archive = a.fileName;
             outcome.detail.file = a.path;
             outcome.detail.reason = refused;
-            return writecode::kOpenError;
+            return WriteCode::OpenError;
         }
     }
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
 // Every staged archive over its destination, marked first so that a pack
 // stopped between the renames is finished by the next one; then the folder
 // to the disk.
-int placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<WriteSummary> &summaries,
+WriteCode placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<WriteSummary> &summaries,
              PackOutcome &outcome)
 {
     if (!staging.beginPlacing()) {
         outcome.detail.folder = staging.path();
         outcome.detail.reason = staging.errorString();
-        return writecode::kWriteError;
+        return WriteCode::WriteError;
     }
     for (size_t i = 0; i < plan.archives.size(); ++i) {
         const PackedArchive &a = plan.archives[i];
@@ -124,7 +102,7 @@ int placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<Write
             outcome.detail.reason = staging.errorString();
             if (!outcome.written.empty())
                 outcome.detail.reason += QStringLiteral(" (the archives before it are in place)");
-            return writecode::kReplaceError;
+            return WriteCode::ReplaceError;
         }
         outcome.written.push_back({a.fileName, a.path, summaries[i]});
     }
@@ -133,15 +111,15 @@ int placeAll(const PackPlan &plan, PackStaging &staging, const std::vector<Write
         outcome.detail.reason = QStringLiteral("the archives are in place, but the folder could not be flushed to the "
                                                "disk: ") +
                                 staging.errorString();
-        return writecode::kWriteError;
+        return WriteCode::WriteError;
     }
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
-int pack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
+WriteCode pack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
 {
-    int r = checkDestinations(plan, outcome);
-    if (r != writecode::kComplete)
+    WriteCode r = checkDestinations(plan, outcome);
+    if (r != WriteCode::Complete)
         return r;
     hooks.range(0, int(plan.fileCount()));
     hooks.value(0);
@@ -154,63 +132,26 @@ int pack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outc
     if (!made) {
         outcome.detail.folder = plan.outDir;
         outcome.detail.reason = QStringLiteral("no folder for the new archives: ") + staging.errorString();
-        return writecode::kOpenError;
+        return WriteCode::OpenError;
     }
     std::vector<WriteSummary> summaries;
     r = writeStaged(plan, staging, hooks, jobs, outcome, summaries);
-    if (r != writecode::kComplete)
+    if (r != WriteCode::Complete)
         return r;
-    if ((r = placeAll(plan, staging, summaries, outcome)) != writecode::kComplete)
+    if ((r = placeAll(plan, staging, summaries, outcome)) != WriteCode::Complete)
         return r;
     hooks.range(0, 100);
     hooks.value(100);
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
 } // namespace
 
-int writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
+WriteCode writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome)
 {
     outcome = PackOutcome();
     outcome.code = pack(plan, hooks, jobs, outcome);
     hooks.done();
     hooks.events();
-    hooks.box(packResultBox(outcome));
     return outcome.code;
-}
-
-// The archives of a stopped pack that this one put in place first.
-QString finishedEarlierLine(const PackOutcome &outcome)
-{
-    if (outcome.finishedEarlier.isEmpty())
-        return QString();
-    return QStringLiteral("\nPut in place first, from an earlier pack that was stopped while placing: ") +
-           outcome.finishedEarlier.join(QStringLiteral(", "));
-}
-
-ResultBox packResultBox(const PackOutcome &outcome)
-{
-    ResultBox box;
-    box.text = QStringLiteral("Pack for Game");
-    if (outcome.code == writecode::kComplete) {
-        box.informativeText = QStringLiteral("Complete.");
-        for (const WrittenArchive &a : outcome.written)
-            box.informativeText += QLatin1Char('\n') + writtenLine(a);
-        box.informativeText += finishedEarlierLine(outcome);
-        return box;
-    }
-    if (outcome.code == writecode::kCancelled) {
-        box.informativeText =
-            QStringLiteral("Aborted.\n") + QLatin1String(kNothingWritten) + finishedEarlierLine(outcome);
-        return box;
-    }
-    box.icon = BoxIcon::Warning;
-    QString text = outcome.writerText.isEmpty() ? writeResultBox(outcome.code, outcome.detail).informativeText
-                                                : outcome.writerText;
-    if (!outcome.archive.isEmpty())
-        text += QStringLiteral("\nArchive: ") + outcome.archive;
-    if (outcome.written.empty())
-        text += QLatin1Char('\n') + QLatin1String(kNothingWritten);
-    box.informativeText = text + finishedEarlierLine(outcome);
-    return box;
 }

@@ -31,10 +31,9 @@ struct WrittenArchive {
 };
 
 struct PackOutcome {
-    int code = writecode::kComplete; // the writer's codes (writeresult.h)
+    WriteCode code = WriteCode::Complete; // the writer's codes (writeresult.h)
     QString archive; // the archive a failure concerns ("" for none)
-    QString writerText; // the writer's account of its failure (its box's informative text)
-    WriteDetail detail; // a failure of the pack's own steps: its folder, file and reason
+    WriteDetail detail; // what a failure concerns, the writer's or the pack's own steps': folder, file and reason
     std::vector<WrittenArchive> written; // in place, in plan order
     // Archives a pack that was stopped while placing had left in its
     // staging folder, which this one put in place before it began.
@@ -43,9 +42,6 @@ struct PackOutcome {
 
 // Writes every archive of plan (which must be writable()) with its preset's
 // settings. jobs as in WriteOptions. The progress counts the files of all
-// archives; Cancel is seen between files; the result box ("Pack for Game")
-// is shown through hooks at the end. Returns outcome.code.
-int writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome);
-
-// The box writePack shows for an outcome.
-ResultBox packResultBox(const PackOutcome &outcome);
+// archives; Cancel is seen between files. Returns outcome.code; its box is
+// packResultBox (report/packbox.h).
+WriteCode writePack(PackPlan &plan, const ProgressHooks &hooks, int jobs, PackOutcome &outcome);

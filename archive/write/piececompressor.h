@@ -10,6 +10,7 @@
 // one a save of one thread holds.
 #pragma once
 
+#include "format/writeresult.h"
 #include "write/chunkplan.h"
 #include "write/writeoptions.h"
 #include "system/mappedpages.h"
@@ -53,9 +54,9 @@ public:
 
     // Compresses piece (source, unpackedSize) into out, which holds
     // capacity bytes (at least outputNeed), setting its packedSize and
-    // packed. Returns 1; writecode::kCancelled when stopped; or a failure
+    // packed. Returns Complete; Cancelled when stopped; or a failure
     // code with reason.
-    int compress(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason);
+    WriteCode compress(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason);
 
     // Told the number of high-memory states that may be held at once each
     // time it falls: after a state could not be had beside the others.
@@ -76,11 +77,11 @@ public:
     bool withoutStates(const std::function<bool()> &work);
 
 private:
-    int deflatePiece(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason);
-    int deflateInBlocks(const ChunkPlan &piece, uint8_t *out, uint64_t capacity, uint64_t &packed, int &z);
-    int lz4Piece(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason);
-    int highMemory(const ChunkPlan &piece, uint8_t *out, int capacity, int &packed);
-    int inReserve(const ChunkPlan &piece, uint8_t *out, int capacity, int &packed);
+    WriteCode deflatePiece(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason);
+    WriteCode deflateInBlocks(const ChunkPlan &piece, uint8_t *out, uint64_t capacity, uint64_t &packed, int &z);
+    WriteCode lz4Piece(ChunkPlan &piece, uint8_t *out, uint64_t capacity, QString &reason);
+    WriteCode highMemory(const ChunkPlan &piece, uint8_t *out, int capacity, int &packed);
+    WriteCode inReserve(const ChunkPlan &piece, uint8_t *out, int capacity, int &packed);
 
     const Codec m_codec;
     const std::atomic<bool> &m_stop;

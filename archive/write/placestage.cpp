@@ -20,37 +20,37 @@ PlaceStage::PlaceStage(const QString &archivePath, int folderFd) :
 {
 }
 
-int PlaceStage::create(WriteDetail &detail)
+WriteCode PlaceStage::create(WriteDetail &detail)
 {
     // Beside the file a symbolic link at the destination leads to, where the
     // finished file can be moved over it.
 #if !defined(Q_OS_WIN)
     if (m_folderFd >= 0 ? m_temp.createIn(m_folderFd, m_archivePath) : m_temp.createFor(m_archivePath))
-        return 1;
+        return WriteCode::Complete;
 #else
     if (m_temp.createFor(m_archivePath))
-        return 1;
+        return WriteCode::Complete;
 #endif
     detail.folder = m_folder;
     detail.reason = m_temp.errorString();
-    return writecode::kOpenError;
+    return WriteCode::OpenError;
 }
 
-int PlaceStage::place(WriteDetail &detail)
+WriteCode PlaceStage::place(WriteDetail &detail)
 {
     if (!m_temp.sync()) {
         detail.folder = m_folder;
         detail.reason = m_temp.errorString();
-        return writecode::kWriteError;
+        return WriteCode::WriteError;
     }
     if (m_temp.commitTo(m_archivePath))
-        return 1;
+        return WriteCode::Complete;
     detail.file = m_archivePath;
     if (m_temp.placed()) {
         detail.reason = QStringLiteral("the archive is in place, but its folder could not be flushed to the disk: %1")
                             .arg(m_temp.errorString());
-        return writecode::kWriteError;
+        return WriteCode::WriteError;
     }
     detail.reason = m_temp.errorString();
-    return writecode::kReplaceError;
+    return WriteCode::ReplaceError;
 }

@@ -19,14 +19,14 @@ public:
     // (WriteOptions::folderFd), or -1.
     PlaceStage(const QString &archivePath, int folderFd);
 
-    // Creates the temporary file. Returns 1, or the failure with detail.
-    int create(WriteDetail &detail);
+    // Creates the temporary file. Returns Complete, or the failure with detail.
+    WriteCode create(WriteDetail &detail);
     QFile &file() { return m_temp.file(); }
     // The folder the archive is made in.
     const QString &folder() const { return m_folder; }
-    // Flushes the finished archive and puts it in place. Returns 1, or the
+    // Flushes the finished archive and puts it in place. Returns Complete, or the
     // failure with detail.
-    int place(WriteDetail &detail);
+    WriteCode place(WriteDetail &detail);
     // Closes the temporary file (it vanishes unless it was placed).
     void close() { m_temp.close(); }
 

@@ -102,7 +102,7 @@ bool ReadStage::next(size_t &seq)
 
 void ReadStage::passOn(BatchPtr b)
 {
-    if (b->code == 1 && needsCompressing(*b)) {
+    if (b->code == WriteCode::Complete && needsCompressing(*b)) {
         m_toCompress.put(b);
         return;
     }
@@ -139,7 +139,7 @@ BatchPtr ReadStage::read(size_t seq)
         WriteDetail detail;
         detail.file = m_list[m_plan.files[pb.first].record].sourceFile();
         detail.reason = QStringLiteral("out of memory");
-        m_control.fail(writecode::kOutOfMemory, m_plan.files[pb.first].record, detail);
+        m_control.fail(WriteCode::OutOfMemory, m_plan.files[pb.first].record, detail);
         return nullptr;
     }
     b->seq = seq;
@@ -177,7 +177,7 @@ void ReadStage::readCopied(Batch &b, const PlannedBatch &pb)
     const QString source = m_list[m_plan.files[pb.first].record].sourceFile();
     std::unique_ptr<SourceFile> in(new (std::nothrow) SourceFile);
     if (!in) {
-        b.fail(writecode::kOutOfMemory, work.file, source, QStringLiteral("out of memory"));
+        b.fail(WriteCode::OutOfMemory, work.file, source, QStringLiteral("out of memory"));
         return;
     }
     if (!openFile(b, work, *in, source))
@@ -188,9 +188,9 @@ void ReadStage::readCopied(Batch &b, const PlannedBatch &pb)
         uint64_t got = 0;
         const SourceFile::Read r = in->readAt(header, want, 0, got, &m_control.stop);
         if (r == SourceFile::Read::Failed)
-            return b.fail(writecode::kReadError, work.file, source, in->errorString());
+            return b.fail(WriteCode::ReadError, work.file, source, in->errorString());
         if (got < want)
-            return b.fail(writecode::kReadError, work.file, source, endedEarlyReason(got, work.size));
+            return b.fail(WriteCode::ReadError, work.file, source, endedEarlyReason(got, work.size));
         if (!checkTexture(b, work, header, want, source))
             return;
         b.copyFrom = work.dds.dataStart;
@@ -202,12 +202,12 @@ void ReadStage::readCopied(Batch &b, const PlannedBatch &pb)
 bool ReadStage::openFile(Batch &b, FileWork &work, SourceFile &in, const QString &source)
 {
     if (!in.open(source)) {
-        b.fail(writecode::kOpenError, work.file, source, in.errorString());
+        b.fail(WriteCode::OpenError, work.file, source, in.errorString());
         return false;
     }
     work.size = in.size();
     if (work.size > kMaxSourceFileSize) {
-        b.fail(writecode::kFileTooLarge, work.file, source, bytesText(work.size));
+        b.fail(WriteCode::FileTooLarge, work.file, source, bytesText(work.size));
         return false;
     }
     return true;
@@ -218,13 +218,13 @@ bool ReadStage::openFile(Batch &b, FileWork &work, SourceFile &in, const QString
 bool ReadStage::checkTexture(Batch &b, FileWork &work, const uint8_t *header, uint64_t headerBytes,
                              const QString &source)
 {
-    const int r = planDdsTexture(header, headerBytes, work.size, work.dds);
-    if (r != 1) {
+    const WriteCode r = planDdsTexture(header, headerBytes, work.size, work.dds);
+    if (r != WriteCode::Complete) {
         b.fail(r, work.file, source, work.dds.problem);
         return false;
     }
     if (!work.dds.samePlan(m_plan.textures[work.file])) {
-        b.fail(writecode::kDdsFileError, work.file, source, textureChangedReason());
+        b.fail(WriteCode::DdsFileError, work.file, source, textureChangedReason());
         return false;
     }
     return true;
@@ -255,16 +255,16 @@ bool ReadStage::readFile(Batch &b, size_t index, uint64_t &used)
     if (r == SourceFile::Read::Stopped)
         return false;
     if (r == SourceFile::Read::Failed) {
-        b.fail(writecode::kReadError, work.file, source, in.errorString());
+        b.fail(WriteCode::ReadError, work.file, source, in.errorString());
         return false;
     }
     uint64_t now = 0;
     if (got == want && !in.currentSize(now)) {
-        b.fail(writecode::kReadError, work.file, source, in.errorString());
+        b.fail(WriteCode::ReadError, work.file, source, in.errorString());
         return false;
     }
     if (got < want || now != work.size) {
-        b.fail(writecode::kReadError, work.file, source,
+        b.fail(WriteCode::ReadError, work.file, source,
                got < want ? endedEarlyReason(got, work.size) : sizeChangedReason(work.size, now));
         return false;
     }
@@ -326,7 +326,7 @@ bool ReadStage::allocate(Batch &b, SharedBufferStock &stock, WorkBuffer &buffer,
         ok = stock.takeReserve(size, fresh);
     if (!ok) {
         if (!m_control.stop.load())
-            b.fail(writecode::kOutOfMemory, file, m_list[m_plan.files[file].record].sourceFile(),
+            b.fail(WriteCode::OutOfMemory, file, m_list[m_plan.files[file].record].sourceFile(),
                    bufferFailure(size));
         return false;
     }

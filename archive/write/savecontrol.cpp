@@ -29,11 +29,11 @@ void SaveControl::advance(size_t record)
     changed();
 }
 
-void SaveControl::fail(int code, size_t record, const WriteDetail &detail)
+void SaveControl::fail(WriteCode code, size_t record, const WriteDetail &detail)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_state.failure != 1)
+        if (m_state.failure != WriteCode::Complete)
             return;
         m_state.failure = code;
         m_state.failedRecord = record;
@@ -59,9 +59,9 @@ void SaveControl::allowPlacing()
     changed();
 }
 
-void SaveControl::finish(int code, const WriteDetail &detail)
+void SaveControl::finish(WriteCode code, const WriteDetail &detail)
 {
-    if (code != 1)
+    if (code != WriteCode::Complete)
         fail(code, kNoRecord, detail);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.finished = true;

@@ -32,14 +32,14 @@ public:
     // A stage failed on the record (kNoRecord: after the files): the first
     // failure is kept, and the save stops.
     static constexpr size_t kNoRecord = SIZE_MAX;
-    void fail(int code, size_t record, const WriteDetail &detail);
+    void fail(WriteCode code, size_t record, const WriteDetail &detail);
     // The write stage has the whole archive in its temporary file: it waits
     // for the go-ahead to put it in place. False when stopped instead.
     bool waitToPlace();
     // The conductor's go-ahead.
     void allowPlacing();
-    // The last step is over: code 1, or its failure.
-    void finish(int code, const WriteDetail &detail);
+    // The last step is over: Complete, or its failure.
+    void finish(WriteCode code, const WriteDetail &detail);
 
     // Starts up to count threads of group running body, each counted from
     // before it starts until it ends (StageThread), so that a conductor that
@@ -50,7 +50,7 @@ public:
     struct State {
         uint64_t version = 0; // changes with every change
         size_t position = 0; // records done by the write stage
-        int failure = 1; // the first failure's code (1: none)
+        WriteCode failure = WriteCode::Complete; // the first failure's code (Complete: none)
         size_t failedRecord = kNoRecord;
         WriteDetail detail;
         bool waitingToPlace = false;

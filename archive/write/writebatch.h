@@ -46,14 +46,14 @@ struct Batch {
     std::unique_ptr<SourceFile> copySource;
     uint64_t copyFrom = 0;
 
-    // The first failure: its code (1: none), the planned file it concerns,
+    // The first failure: its code (Complete: none), the planned file it concerns,
     // and whether it concerns the folder the archive is made in instead.
-    int code = 1;
+    WriteCode code = WriteCode::Complete;
     size_t failedFile = 0;
     bool inFolder = false;
     WriteDetail detail;
 
-    void fail(int failCode, size_t plannedFile, const QString &source, const QString &reason)
+    void fail(WriteCode failCode, size_t plannedFile, const QString &source, const QString &reason)
     {
         code = failCode;
         failedFile = plannedFile;

@@ -16,21 +16,21 @@ PlanStage::PlanStage(const std::vector<PathRecord> &list, const QString &archive
 {
 }
 
-int PlanStage::fail(int code, const QString &file, const QString &reason)
+WriteCode PlanStage::fail(WriteCode code, const QString &file, const QString &reason)
 {
     m_detail.file = file;
     m_detail.reason = reason;
     return code;
 }
 
-int PlanStage::findFiles()
+WriteCode PlanStage::findFiles()
 {
     const FileIdentity destination = FileIdentity::ofPath(m_archivePath);
     try {
         m_plan.files.reserve(m_list.size());
         for (size_t i = 0; i < m_list.size(); ++i) {
             if (m_stop.load(std::memory_order_relaxed))
-                return writecode::kCancelled;
+                return WriteCode::Cancelled;
             const PathRecord &rec = m_list[i];
             uint64_t size = 0;
             if (FileIdentity::ofPath(rec.sourceFile(), &size) == destination) {
@@ -47,38 +47,38 @@ int PlanStage::findFiles()
         if (m_options.texture())
             m_plan.textures.resize(m_plan.files.size());
     } catch (const std::bad_alloc &) {
-        return fail(writecode::kOutOfMemory, QString(), QStringLiteral("the list of files to archive could not be kept"));
+        return fail(WriteCode::OutOfMemory, QString(), QStringLiteral("the list of files to archive could not be kept"));
     }
-    return 1;
+    return WriteCode::Complete;
 }
 
-int PlanStage::planTextures()
+WriteCode PlanStage::planTextures()
 {
     uint8_t header[kDdsHeaderReadSize];
     for (size_t i = 0; i < m_plan.files.size(); ++i) {
         if (m_stop.load(std::memory_order_relaxed))
-            return writecode::kCancelled;
+            return WriteCode::Cancelled;
         const QString source = m_list[m_plan.files[i].record].sourceFile();
         SourceFile in;
         if (!in.open(source))
-            return fail(writecode::kOpenError, source, in.errorString());
+            return fail(WriteCode::OpenError, source, in.errorString());
         const uint64_t size = in.size();
         if (size > kMaxSourceFileSize)
-            return fail(writecode::kFileTooLarge, source, bytesText(size));
+            return fail(WriteCode::FileTooLarge, source, bytesText(size));
         const uint64_t want = std::min<uint64_t>(size, kDdsHeaderReadSize);
         uint64_t got = 0;
         const SourceFile::Read r = in.readAt(header, want, 0, got);
         if (r == SourceFile::Read::Failed)
-            return fail(writecode::kReadError, source, in.errorString());
+            return fail(WriteCode::ReadError, source, in.errorString());
         if (got < want)
-            return fail(writecode::kReadError, source, endedEarlyReason(got, size));
+            return fail(WriteCode::ReadError, source, endedEarlyReason(got, size));
         DdsImport &plan = m_plan.textures[i];
-        const int code = planDdsTexture(header, want, size, plan);
-        if (code != 1)
+        const WriteCode code = planDdsTexture(header, want, size, plan);
+        if (code != WriteCode::Complete)
             return fail(code, source, plan.problem);
         m_plan.files[i].size = std::min(size, std::max<uint64_t>(kDdsHeaderReadSize, plan.dataStart + plan.dataSize));
     }
-    return 1;
+    return WriteCode::Complete;
 }
 
 uint64_t PlanStage::entrySize(size_t file) const
@@ -88,7 +88,7 @@ uint64_t PlanStage::entrySize(size_t file) const
     return uint64_t(ba2::kTextureHeadSize + m_plan.textures[file].chunkCount * ba2::kChunkRecordSize);
 }
 
-int PlanStage::layOut()
+WriteCode PlanStage::layOut()
 {
     uint64_t pos = uint64_t(ba2::headerSize(uint32_t(m_options.version)));
     for (size_t i = 0; i < m_plan.files.size(); ++i) {
@@ -99,9 +99,9 @@ int PlanStage::layOut()
     try {
         cutBatches();
     } catch (const std::bad_alloc &) {
-        return fail(writecode::kOutOfMemory, QString(), QStringLiteral("the list of batches could not be kept"));
+        return fail(WriteCode::OutOfMemory, QString(), QStringLiteral("the list of batches could not be kept"));
     }
-    return 1;
+    return WriteCode::Complete;
 }
 
 // A file of kBatchBytes or more travels alone; smaller ones join the batch

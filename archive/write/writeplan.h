@@ -56,19 +56,19 @@ public:
 
     // The records to archive and their sizes: the destination, when it is
     // among the files (saved into the folder it is made from), is left out.
-    int findFiles();
+    WriteCode findFiles();
     // Texture archives: every file's header, for the size of its entry. A
     // file that cannot be opened or is not a texture the archive can hold
     // ends the save here, as it would when its turn came.
-    int planTextures();
+    WriteCode planTextures();
     // Entry positions and batches.
-    int layOut();
+    WriteCode layOut();
 
     WritePlan &plan() { return m_plan; }
     const WriteDetail &detail() const { return m_detail; }
 
 private:
-    int fail(int code, const QString &file, const QString &reason);
+    WriteCode fail(WriteCode code, const QString &file, const QString &reason);
     uint64_t entrySize(size_t file) const;
     void cutBatches();
 

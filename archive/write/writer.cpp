@@ -1,13 +1,13 @@
 // The conductor of a save: it builds the pipeline of stages (plan, read,
 // compress, write, place), starts their threads, and does nothing itself
 // but what must happen on the calling thread: the progress values, the
-// keep-alive, Cancel and the result box. The stages report to it through
+// keep-alive and Cancel. The stages report to it through
 // SaveControl; it looks every few milliseconds and as soon as something
 // changes.
 //
 // The progress values are those of a save that does one file after the
 // other: value i once every file before i has been written, each followed
-// by a look at Cancel; a failure on file k shows value k before its box.
+// by a look at Cancel; a failure on file k shows value k before it returns.
 // The archive is put in place only after the last value and one more look
 // at Cancel, so a Cancel seen at any value ends the save with nothing left.
 #include "write/writer.h"
@@ -50,16 +50,16 @@ public:
                   const ProgressHooks &hooks);
     ~SaveConductor();
 
-    int run();
+    WriteCode run();
     const WriteDetail &detail() const { return m_detail; }
     const WriteSummary &summary() const { return m_summary; }
 
 private:
-    int runPlan();
-    int startStages();
-    int follow();
+    WriteCode runPlan();
+    WriteCode startStages();
+    WriteCode follow();
     bool showProgressTo(size_t record);
-    int failed(int code, const WriteDetail &detail);
+    WriteCode failed(WriteCode code, const WriteDetail &detail);
     bool waitForThreads(bool answerCancel);
 
     std::vector<PathRecord> &m_list;
@@ -107,13 +107,13 @@ SaveConductor::~SaveConductor()
     m_place.close();
 }
 
-int SaveConductor::failed(int code, const WriteDetail &detail)
+WriteCode SaveConductor::failed(WriteCode code, const WriteDetail &detail)
 {
     m_detail = detail;
     return code;
 }
 
-int SaveConductor::run()
+WriteCode SaveConductor::run()
 {
     m_hooks.range(0, int(m_list.size()));
     m_hooks.value(0);
@@ -127,19 +127,19 @@ int SaveConductor::run()
     } catch (const std::bad_alloc &) {
         WriteDetail detail;
         detail.reason = QStringLiteral("out of memory");
-        return failed(writecode::kOutOfMemory, detail);
+        return failed(WriteCode::OutOfMemory, detail);
     }
-    int r = runPlan();
+    WriteCode r = runPlan();
     m_summary.filesLeftOut = m_planStage.plan().leftOut;
-    if (r != 1)
+    if (r != WriteCode::Complete)
         return r;
     // The first file's turn, as in a save of one file after the other.
     m_hooks.value(0);
     m_hooks.stayResponsive();
     if (m_hooks.wasCanceled())
-        return writecode::kCancelled;
+        return WriteCode::Cancelled;
     r = startStages();
-    if (r == 1)
+    if (r == WriteCode::Complete)
         r = follow();
     m_control.requestStop(); // nothing is left to do: every stage ends
     waitForThreads(false);
@@ -148,30 +148,30 @@ int SaveConductor::run()
     m_read->join();
     m_summary = m_write->summary();
     m_summary.filesLeftOut = m_planStage.plan().leftOut;
-    if (r != 1)
+    if (r != WriteCode::Complete)
         return r;
     m_hooks.range(0, 100);
     m_hooks.value(100);
-    return writecode::kComplete;
+    return WriteCode::Complete;
 }
 
 // The plan stage on a thread of its own, the temporary file created
 // between finding the files and reading the textures' headers; meanwhile
 // this thread keeps the window alive and answers Cancel.
-int SaveConductor::runPlan()
+WriteCode SaveConductor::runPlan()
 {
-    int r = 1;
+    WriteCode r = WriteCode::Complete;
     WriteDetail detail;
     auto plan = [this, &r, &detail] {
         StageThread counted(m_control);
         r = m_planStage.findFiles();
-        if (r == 1)
+        if (r == WriteCode::Complete)
             r = m_place.create(detail);
-        if (r == 1 && m_options.texture())
+        if (r == WriteCode::Complete && m_options.texture())
             r = m_planStage.planTextures();
-        if (r == 1)
+        if (r == WriteCode::Complete)
             r = m_planStage.layOut();
-        if (r == 1) {
+        if (r == WriteCode::Complete) {
             try {
                 m_write = std::make_unique<WriteStage>(m_planStage.plan(), m_list, m_options, m_control, *m_flight,
                                                        m_buffers, *m_toWrite, m_place);
@@ -181,41 +181,41 @@ int SaveConductor::runPlan()
                                                      m_control, *m_flight, m_buffers, *m_toCompress, *m_toWrite);
             } catch (const std::bad_alloc &) {
                 detail.reason = QStringLiteral("out of memory");
-                r = writecode::kOutOfMemory;
+                r = WriteCode::OutOfMemory;
             }
         }
-        if (r == 1)
+        if (r == WriteCode::Complete)
             r = m_write->prepare(detail);
         // Taken before the stage threads start, and so before the memory
         // they come to hold.
-        if (r == 1 && m_options.shareData)
+        if (r == WriteCode::Complete && m_options.shareData)
             m_read->shareData(&m_seen);
-        if (r == 1)
+        if (r == WriteCode::Complete)
             m_read->keepReserves();
-        if (r == 1 && m_codec.lz4() && m_codec.lz4Mode == Lz4Mode::HighMemory) {
+        if (r == WriteCode::Complete && m_codec.lz4() && m_codec.lz4Mode == Lz4Mode::HighMemory) {
             m_compress->compressor().keepReserve(
                 largestCompressedPiece(m_planStage.plan(), m_options.texture()));
             m_read->setCompressor(&m_compress->compressor());
         }
-        if (r != 1 && detail.reason.isEmpty() && detail.folder.isEmpty())
+        if (r != WriteCode::Complete && detail.reason.isEmpty() && detail.folder.isEmpty())
             detail = m_planStage.detail();
     };
     ThreadGroup thread;
     if (m_control.startThreads(thread, 1, [&plan](int) { plan(); }) != 1) {
         detail.reason = QStringLiteral("no thread could be started");
-        return failed(writecode::kOutOfMemory, detail);
+        return failed(WriteCode::OutOfMemory, detail);
     }
     const bool cancelled = !waitForThreads(true);
     thread.join();
-    if (cancelled || r == writecode::kCancelled)
-        return writecode::kCancelled;
-    return r == 1 ? 1 : failed(r, detail);
+    if (cancelled || r == WriteCode::Cancelled)
+        return WriteCode::Cancelled;
+    return r == WriteCode::Complete ? WriteCode::Complete : failed(r, detail);
 }
 
 // The stages, consumers first: the write stage, the compress stage when a
 // piece may be compressed, and the readers. The memory in flight allows a
 // batch as large as the largest for every worker (at least for three).
-int SaveConductor::startStages()
+WriteCode SaveConductor::startStages()
 {
     uint64_t largestIn = 0;
     uint64_t largestOut = 0;
@@ -237,34 +237,34 @@ int SaveConductor::startStages()
     detail.reason = QStringLiteral("no thread could be started");
     const bool compresses = !m_codec.stores();
     if (!m_write->start() || (compresses && m_compress->start(1) == 0) || m_read->start(1) == 0)
-        return failed(writecode::kOutOfMemory, detail);
+        return failed(WriteCode::OutOfMemory, detail);
     if (compresses)
         m_compress->start(m_workers - 1);
     m_read->start(m_readers - 1);
-    return 1;
+    return WriteCode::Complete;
 }
 
 // Follows the stages until the archive is in place or the save ends
 // otherwise, showing the progress and answering Cancel meanwhile.
-int SaveConductor::follow()
+WriteCode SaveConductor::follow()
 {
     const size_t last = m_list.size() - 1;
     bool allowed = false;
     for (;;) {
         const SaveControl::State s = m_control.snapshot();
-        if (s.failure != 1) {
+        if (s.failure != WriteCode::Complete) {
             if (!showProgressTo(std::min(s.failedRecord, last)))
-                return writecode::kCancelled;
+                return WriteCode::Cancelled;
             return failed(s.failure, s.detail);
         }
         if (!showProgressTo(std::min(s.position, last)))
-            return writecode::kCancelled;
+            return WriteCode::Cancelled;
         if (s.finished)
-            return 1;
+            return WriteCode::Complete;
         m_hooks.stayResponsive();
         if (!allowed) {
             if (m_hooks.wasCanceled())
-                return writecode::kCancelled;
+                return WriteCode::Cancelled;
             // Every value has been shown and Cancel looked at since: the
             // archive may go in place.
             if (s.waitingToPlace && m_shown == last) {
@@ -311,27 +311,27 @@ bool SaveConductor::waitForThreads(bool answerCancel)
 
 } // namespace
 
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
-                 const ProgressHooks &hooks, WriteSummary *summary)
+WriteResult writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+                         const ProgressHooks &hooks, WriteSummary *summary)
 {
     if (summary)
         *summary = WriteSummary();
     if (list.empty())
-        return writecode::kEmptyList;
-    int result;
+        return {WriteCode::EmptyList, WriteDetail()};
+    WriteCode result;
     WriteDetail detail;
     WriteSummary done;
     // A pipe, a device or a folder where the archive is to go is refused
     // before any work.
     const QString refused = saveDestinationProblem(archivePath);
     if (!refused.isEmpty()) {
-        result = writecode::kOpenError;
+        result = WriteCode::OpenError;
         detail.file = archivePath;
         detail.reason = refused;
     } else {
         SaveConductor save(list, archivePath, options, hooks);
         result = save.run();
-        if (result < 0)
+        if (isWriteFailure(result))
             detail = save.detail();
         done = save.summary();
     }
@@ -339,18 +339,11 @@ int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, cons
         *summary = done;
     hooks.done();
     hooks.events();
-    // A complete save names what it left out of a file, under "Complete.".
-    ResultBox box = writeResultBox(result, detail);
-    if (result == writecode::kComplete) {
-        for (const WriteSummary::LeftOutTail &tail : done.trailingBytesLeftOut)
-            box.informativeText += QLatin1Char('\n') + trailingBytesNote(tail.file, tail.bytes);
-    }
-    hooks.box(box);
-    return result;
+    return {result, detail};
 }
 
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs)
+WriteResult writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
+                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs, WriteSummary *summary)
 {
     WriteOptions options;
     options.format = textureFormat ? ArchiveFormat::Texture : ArchiveFormat::General;
@@ -358,5 +351,5 @@ int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool
     options.zlibLevel = zlibLevel;
     options.lz4Mode = Lz4Mode(lz4Mode);
     options.jobs = jobs;
-    return writeArchive(list, archivePath, options, hooks);
+    return writeArchive(list, archivePath, options, hooks, summary);
 }

@@ -16,11 +16,12 @@
 // position: plan (writeplan.h), read (readstage.h), compress
 // (compressstage.h), write (writestage.h) and place (placestage.h). The calling thread only conducts: it shows the progress,
 // calls the hooks' keep-alive (stayResponsive()) every few tens of
-// milliseconds, answers Cancel and shows the result box. Pieces are written
+// milliseconds and answers Cancel. Pieces are written
 // in list order by one thread, so the archive is byte for byte the same for
 // any number of threads.
 #pragma once
 
+#include "format/writeresult.h"
 #include "write/chunkplan.h"
 #include "write/pathrecord.h"
 #include "write/writeoptions.h"
@@ -31,23 +32,17 @@
 #include <cstdint>
 #include <vector>
 
-class QProgressDialog;
-
 // Writes every record of list, in list order, into a new archive at
 // archivePath ('/' separators) with the settings of options. Reports
-// progress and shows its result box (see writeresult.h) through hooks;
-// returns the result code, and fills summary when given. A record whose
+// progress through hooks; returns the result (its box is writeResultBox in
+// report/writebox.h), and fills summary when given. A record whose
 // file is the destination itself is left out. The records' chunkTablePos,
 // chunkCount and cube-map flag are set.
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
+WriteResult writeArchive(std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
                  const ProgressHooks &hooks, WriteSummary *summary = nullptr);
 
 // The settings one by one, as the window keeps them: a texture archive or
-// a general one, the version, zlib level and LZ4 mode as numbers, and jobs,
-// as in WriteOptions.
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs = 0);
-
-// The same under a window-modal progress dialog, with a thread per CPU.
-int writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
-                 int zlibLevel, int lz4Mode, QProgressDialog *progress);
+// a general one, the version, zlib level and LZ4 mode as numbers, jobs and
+// summary, as in WriteOptions and above.
+WriteResult writeArchive(std::vector<PathRecord> &list, const QString &archivePath, bool textureFormat, int version,
+                 int zlibLevel, int lz4Mode, const ProgressHooks &hooks, int jobs = 0, WriteSummary *summary = nullptr);

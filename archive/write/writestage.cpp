@@ -26,14 +26,14 @@ WriteStage::WriteStage(const WritePlan &plan, std::vector<PathRecord> &list, con
 {
 }
 
-int WriteStage::prepare(WriteDetail &detail)
+WriteCode WriteStage::prepare(WriteDetail &detail)
 {
     m_sink.reset(new (std::nothrow) ArchiveSink(m_place.file()));
     if (m_sink && m_table.allocate(m_plan.tableSize))
-        return 1;
+        return WriteCode::Complete;
     detail.folder = m_place.folder();
     detail.reason = QStringLiteral("the entry table of %1 could not be allocated").arg(bytesText(m_plan.tableSize));
-    return writecode::kOutOfMemory;
+    return WriteCode::OutOfMemory;
 }
 
 bool WriteStage::start()
@@ -41,7 +41,7 @@ bool WriteStage::start()
     return m_control.startThreads(m_thread, 1, [this](int) { run(); }) == 1;
 }
 
-int WriteStage::failInFolder(int code, const QString &reason)
+WriteCode WriteStage::failInFolder(WriteCode code, const QString &reason)
 {
     m_failedRecord = m_currentRecord;
     m_detail = WriteDetail();
@@ -50,7 +50,7 @@ int WriteStage::failInFolder(int code, const QString &reason)
     return code;
 }
 
-int WriteStage::failOnFile(int code, size_t file, const QString &reason)
+WriteCode WriteStage::failOnFile(WriteCode code, size_t file, const QString &reason)
 {
     m_failedRecord = m_plan.files[file].record;
     m_detail = WriteDetail();
@@ -59,7 +59,7 @@ int WriteStage::failOnFile(int code, size_t file, const QString &reason)
     return code;
 }
 
-int WriteStage::failBatch(const Batch &b)
+WriteCode WriteStage::failBatch(const Batch &b)
 {
     failOnFile(b.code, b.failedFile, b.detail.reason);
     return b.code;
@@ -72,25 +72,25 @@ void WriteStage::run()
         m_dataOffset = m_plan.tableSize;
         m_writtenBehind = (m_dataOffset + kWriteBehind - 1) / kWriteBehind * kWriteBehind;
         m_behind.start(m_place.file().handle());
-        int r = writeData();
+        WriteCode r = writeData();
         const uint64_t nameTableOffset = m_dataOffset;
-        if (r == 1)
+        if (r == WriteCode::Complete)
             r = writeNameTable();
-        if (r == 1) {
+        if (r == WriteCode::Complete) {
             m_table.writeHeader(uint32_t(m_options.version), m_options.texture(), uint32_t(m_plan.files.size()),
                                 nameTableOffset);
             const ByteRange all{m_table.data(), m_table.size()};
             if (m_sink->write(&all, 1, 0) != ArchiveSink::Result::Done)
-                r = failInFolder(writecode::kWriteError, m_sink->errorString());
+                r = failInFolder(WriteCode::WriteError, m_sink->errorString());
         }
         m_behind.stop();
-        if (r == 1 && m_control.waitToPlace()) {
+        if (r == WriteCode::Complete && m_control.waitToPlace()) {
             WriteDetail detail;
             r = m_place.place(detail);
-            if (r == 1)
+            if (r == WriteCode::Complete)
                 m_summary.archiveBytes = m_dataOffset;
             m_control.finish(r, detail);
-        } else if (r != 1 && r != writecode::kCancelled) {
+        } else if (r != WriteCode::Complete && r != WriteCode::Cancelled) {
             m_control.fail(r, m_failedRecord, m_detail);
         }
     }
@@ -101,17 +101,17 @@ void WriteStage::run()
     m_buffers.outputs.clear();
 }
 
-int WriteStage::writeData()
+WriteCode WriteStage::writeData()
 {
     for (size_t seq = 0; seq < m_plan.batches.size(); ++seq) {
         BatchPtr b;
         if (!m_input.take(b))
-            return writecode::kCancelled;
-        if (b->code != 1)
+            return WriteCode::Cancelled;
+        if (b->code != WriteCode::Complete)
             return failBatch(*b);
         m_currentRecord = m_plan.files[b->files.front().file].record;
-        const int r = b->copySource ? copyBatch(*b) : writeBatch(*b);
-        if (r != 1)
+        const WriteCode r = b->copySource ? copyBatch(*b) : writeBatch(*b);
+        if (r != WriteCode::Complete)
             return r;
         recordEntries(*b);
         const size_t next = m_plan.files[b->files.back().file].record + 1;
@@ -124,20 +124,20 @@ int WriteStage::writeData()
     m_currentRecord = m_list.size(); // the tables and the placement come after every file
     m_buffers.inputs.clear();
     m_buffers.outputs.clear();
-    return 1;
+    return WriteCode::Complete;
 }
 
 // Every piece at its offset, the batch's bytes in one gathered write:
 // packed pieces from the output, stored ones from the input; a file whose
 // content is in the archive already takes that data instead.
-int WriteStage::writeBatch(Batch &b)
+WriteCode WriteStage::writeBatch(Batch &b)
 {
     m_ranges.clear();
     uint64_t offset = m_dataOffset;
     for (FileWork &work : b.files) {
         if (!work.content.isEmpty()) {
-            int r = shareWritten(work);
-            if (r != 1)
+            WriteCode r = shareWritten(work);
+            if (r != WriteCode::Complete)
                 return r;
             if (work.sharing)
                 continue;
@@ -159,17 +159,17 @@ int WriteStage::writeBatch(Batch &b)
     }
     const ArchiveSink::Result r = m_sink->write(m_ranges.data(), m_ranges.size(), m_dataOffset, &m_control.stop);
     if (r == ArchiveSink::Result::Stopped)
-        return writecode::kCancelled;
+        return WriteCode::Cancelled;
     if (r != ArchiveSink::Result::Done)
-        return failInFolder(writecode::kWriteError, m_sink->errorString());
+        return failInFolder(WriteCode::WriteError, m_sink->errorString());
     m_dataOffset = offset;
     writeBehind(m_dataOffset);
-    return 1;
+    return WriteCode::Complete;
 }
 
 // Shared data: the file takes the data of the first file of its content
 // written, when there is one.
-int WriteStage::shareWritten(FileWork &work)
+WriteCode WriteStage::shareWritten(FileWork &work)
 {
     const WrittenPieces *first = m_written.find(work.content);
     if (!first) {
@@ -177,9 +177,9 @@ int WriteStage::shareWritten(FileWork &work)
         // find it: only a failure to keep the earlier one's pieces leaves
         // it without.
         if (work.laterCopy)
-            return failOnFile(writecode::kOutOfMemory, work.file,
+            return failOnFile(WriteCode::OutOfMemory, work.file,
                               QStringLiteral("the list of contents written could not grow"));
-        return 1;
+        return WriteCode::Complete;
     }
     for (int c = 0; c < work.pieceCount && c < first->count; ++c) {
         work.pieces[c].offset = first->pieces[c].offset;
@@ -187,11 +187,11 @@ int WriteStage::shareWritten(FileWork &work)
         work.pieces[c].unpackedSize = first->pieces[c].unpackedSize;
     }
     work.sharing = true;
-    return 1;
+    return WriteCode::Complete;
 }
 
 // A large stored file, from file to file, and its size asked again after.
-int WriteStage::copyBatch(Batch &b)
+WriteCode WriteStage::copyBatch(Batch &b)
 {
     FileWork &work = b.files[0];
     const uint64_t count = m_options.texture() ? work.dds.dataSize : work.size;
@@ -205,21 +205,21 @@ int WriteStage::copyBatch(Batch &b)
     const ArchiveSink::Result r = m_sink->copyFrom(
         in, b.copyFrom, count, m_dataOffset, copied, [this](uint64_t end) { writeBehind(end); }, &m_control.stop);
     if (r == ArchiveSink::Result::Stopped)
-        return writecode::kCancelled;
+        return WriteCode::Cancelled;
     if (r == ArchiveSink::Result::WriteFailed)
-        return failInFolder(writecode::kWriteError, m_sink->errorString());
+        return failInFolder(WriteCode::WriteError, m_sink->errorString());
     if (r == ArchiveSink::Result::SourceFailed)
-        return failOnFile(writecode::kReadError, work.file, m_sink->errorString());
+        return failOnFile(WriteCode::ReadError, work.file, m_sink->errorString());
     if (r == ArchiveSink::Result::SourceEnded)
-        return failOnFile(writecode::kReadError, work.file,
+        return failOnFile(WriteCode::ReadError, work.file,
                           endedEarlyReason(b.copyFrom + copied, work.size));
     uint64_t now = 0;
     if (!in.currentSize(now))
-        return failOnFile(writecode::kReadError, work.file, in.errorString());
+        return failOnFile(WriteCode::ReadError, work.file, in.errorString());
     if (now != work.size)
-        return failOnFile(writecode::kReadError, work.file, sizeChangedReason(work.size, now));
+        return failOnFile(WriteCode::ReadError, work.file, sizeChangedReason(work.size, now));
     m_dataOffset += count;
-    return 1;
+    return WriteCode::Complete;
 }
 
 void WriteStage::recordEntries(Batch &b)
@@ -247,7 +247,7 @@ void WriteStage::recordEntries(Batch &b)
     }
 }
 
-int WriteStage::writeNameTable()
+WriteCode WriteStage::writeNameTable()
 {
     QByteArray table;
     try {
@@ -257,14 +257,14 @@ int WriteStage::writeNameTable()
         for (const PlannedFile &f : m_plan.files)
             appendArchiveName(table, m_list[f.record]);
     } catch (const std::bad_alloc &) {
-        return failInFolder(writecode::kOutOfMemory, QStringLiteral("the name table of %1 could not be allocated")
+        return failInFolder(WriteCode::OutOfMemory, QStringLiteral("the name table of %1 could not be allocated")
                                                          .arg(bytesText(m_plan.nameTableSize)));
     }
     const ByteRange all{reinterpret_cast<const uint8_t *>(table.constData()), uint64_t(table.size())};
     if (m_sink->write(&all, 1, m_dataOffset) != ArchiveSink::Result::Done)
-        return failInFolder(writecode::kWriteError, m_sink->errorString());
+        return failInFolder(WriteCode::WriteError, m_sink->errorString());
     m_dataOffset += all.size;
-    return 1;
+    return WriteCode::Complete;
 }
 
 // Hands the data before end to the disk in whole ranges of kWriteBehind,

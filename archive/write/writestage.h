@@ -34,8 +34,8 @@ public:
                PlaceStage &place);
 
     // Takes the memory of the header and the entry table, once the plan is
-    // laid out. Returns 1, or the failure with detail.
-    int prepare(WriteDetail &detail);
+    // laid out. Returns Complete, or the failure with detail.
+    WriteCode prepare(WriteDetail &detail);
     // Starts its thread; false when none could be started.
     bool start();
     void join() { m_thread.join(); }
@@ -44,15 +44,15 @@ public:
 
 private:
     void run();
-    int writeData();
-    int writeBatch(Batch &b);
-    int shareWritten(FileWork &work);
-    int copyBatch(Batch &b);
-    int failBatch(const Batch &b);
-    int failInFolder(int code, const QString &reason);
-    int failOnFile(int code, size_t file, const QString &reason);
+    WriteCode writeData();
+    WriteCode writeBatch(Batch &b);
+    WriteCode shareWritten(FileWork &work);
+    WriteCode copyBatch(Batch &b);
+    WriteCode failBatch(const Batch &b);
+    WriteCode failInFolder(WriteCode code, const QString &reason);
+    WriteCode failOnFile(WriteCode code, size_t file, const QString &reason);
     void recordEntries(Batch &b);
-    int writeNameTable();
+    WriteCode writeNameTable();
     void writeBehind(uint64_t end);
 
     const WritePlan &m_plan;

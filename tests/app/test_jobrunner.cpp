@@ -1,7 +1,6 @@
 // runJob: the work runs off the GUI thread, sees a Cancel pressed at a value
 // by its next step and a Cancel pressed between values too, leaves the
-// dialog on its last range and value, and hands its boxes back in order
-// instead of showing them.
+// dialog on its last range and value.
 #include "jobrunner.h"
 
 #include <QApplication>
@@ -102,26 +101,6 @@ private slots:
             return 7;
         });
         QCOMPARE(result, 7);
-    }
-
-    // The work's boxes come back in order; none is shown while it runs.
-    void boxesHandedBack()
-    {
-        QProgressDialog dialog(QStringLiteral("Job"), QStringLiteral("Cancel"), 0, 0);
-        std::vector<ResultBox> boxes;
-        runJob(
-            &dialog,
-            [](const ProgressHooks &hooks) {
-                hooks.box({BoxIcon::Warning, QStringLiteral("first"), QString()});
-                hooks.box({BoxIcon::Information, QStringLiteral("second"), QStringLiteral("more")});
-                return 1;
-            },
-            &boxes);
-        QCOMPARE(boxes.size(), size_t(2));
-        QCOMPARE(boxes[0].text, QStringLiteral("first"));
-        QCOMPARE(boxes[0].icon, BoxIcon::Warning);
-        QCOMPARE(boxes[1].text, QStringLiteral("second"));
-        QCOMPARE(boxes[1].informativeText, QStringLiteral("more"));
     }
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-int import(const QByteArray &d, DdsImport &out)
+WriteCode import(const QByteArray &d, DdsImport &out)
 {
     return importDdsTexture(reinterpret_cast<const uint8_t *>(d.constData()), uint64_t(d.size()), out);
 }
@@ -121,7 +121,7 @@ void TestDdsImport::formats()
     QFETCH(int, dataStart);
     QFETCH(int, dataSize);
     DdsImport t;
-    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(writeCodeNumber(import(dds, t)), 1);
     QCOMPARE(int(t.dxgiFormat), dxgi);
     QCOMPARE(int(t.width), 8);
     QCOMPARE(int(t.height), 8);
@@ -171,7 +171,7 @@ void TestDdsImport::legacySpellings()
     QFETCH(int, dataSize);
     QVERIFY(dataSize > 0);
     DdsImport t;
-    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(writeCodeNumber(import(dds, t)), 1);
     QCOMPARE(int(t.dxgiFormat), dxgi);
     QCOMPARE(int(t.mipCount), 4);
     QCOMPARE(t.chunkCount, 1);
@@ -197,13 +197,13 @@ void TestDdsImport::everyFixedSizeDxgiFormat()
     const QByteArray dds =
         DdsBuilder().size(5, 3).mips(3).dx10(uint32_t(dxgi)).data(patternBytes(int(total), 1)).build();
     DdsImport t;
-    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(writeCodeNumber(import(dds, t)), 1);
     QCOMPARE(int(t.dxgiFormat), dxgi);
     QCOMPARE(int(t.mipCount), 3);
     QCOMPARE(t.chunkCount, 1);
     QCOMPARE(t.chunks[0].source, reinterpret_cast<const uint8_t *>(dds.constData()) + 148);
     QCOMPARE(int(t.chunks[0].unpackedSize), total);
-    QCOMPARE(import(dds.left(dds.size() - 1), t), writecode::kDdsFileError);
+    QCOMPARE(import(dds.left(dds.size() - 1), t), WriteCode::DdsFileError);
     QVERIFY2(t.problem.startsWith("truncated: "), qPrintable(t.problem));
 }
 
@@ -263,7 +263,7 @@ void TestDdsImport::refusedFormats()
     QFETCH(QByteArray, dds);
     QFETCH(QString, problem);
     DdsImport t;
-    QCOMPARE(import(dds, t), writecode::kDdsFormatError);
+    QCOMPARE(import(dds, t), WriteCode::DdsFormatError);
     QCOMPARE(t.problem, "unsupported pixel format: " + problem);
 }
 
@@ -307,7 +307,7 @@ void TestDdsImport::damagedFiles()
     QFETCH(QByteArray, dds);
     QFETCH(QString, problem);
     DdsImport t;
-    QCOMPARE(import(dds, t), writecode::kDdsFileError);
+    QCOMPARE(import(dds, t), WriteCode::DdsFileError);
     QCOMPARE(t.problem, problem);
 }
 
@@ -345,7 +345,7 @@ void TestDdsImport::chunkPlans()
                                .data(patternBytes(int(total), 1))
                                .build();
     DdsImport t;
-    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(writeCodeNumber(import(dds, t)), 1);
     QCOMPARE(int(t.mipCount), qMax(mips, 1));
     QStringList got;
     uint64_t sum = 0;
@@ -367,14 +367,14 @@ void TestDdsImport::dxt5ChunkSizes()
     const QByteArray dds =
         DdsBuilder().size(1024, 1024).mips(11).fourCC("DXT5").data(patternBytes(1048576 + 262144 + 87408, 1)).build();
     DdsImport t;
-    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(writeCodeNumber(import(dds, t)), 1);
     QCOMPARE(t.chunkCount, 3);
     QCOMPARE(t.chunks[0].unpackedSize, 1048576u);
     QCOMPARE(t.chunks[1].unpackedSize, 262144u);
     QCOMPARE(t.chunks[2].unpackedSize, 87408u);
     // Extra bytes after the mip chain are not part of the texture.
     const QByteArray longer = dds + QByteArray(100, 'x');
-    QCOMPARE(import(longer, t), 1);
+    QCOMPARE(writeCodeNumber(import(longer, t)), 1);
     QCOMPARE(t.chunks[2].unpackedSize, 87408u);
 }
 
@@ -401,7 +401,7 @@ void TestDdsImport::dataSizes()
     QFETCH(QByteArray, dds);
     QFETCH(int, total);
     DdsImport t;
-    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(writeCodeNumber(import(dds, t)), 1);
     uint64_t sum = 0;
     for (int c = 0; c < t.chunkCount; ++c)
         sum += t.chunks[c].unpackedSize;
@@ -409,7 +409,7 @@ void TestDdsImport::dataSizes()
     // What follows the last level is counted, for the save to name.
     QCOMPARE(t.trailingBytes, uint64_t(dds.size()) - t.dataStart - uint64_t(total));
     if (t.trailingBytes == 0)
-        QCOMPARE(import(dds.left(dds.size() - 1), t), writecode::kDdsFileError);
+        QCOMPARE(import(dds.left(dds.size() - 1), t), WriteCode::DdsFileError);
 }
 
 void TestDdsImport::cubeMaps_data()
@@ -433,14 +433,14 @@ void TestDdsImport::cubeMaps()
     QFETCH(int, faceSize);
     QFETCH(int, mips);
     DdsImport t;
-    QCOMPARE(import(dds, t), 1);
+    QCOMPARE(writeCodeNumber(import(dds, t)), 1);
     QVERIFY(t.cubeMap);
     QCOMPARE(t.chunkCount, 1);
     QCOMPARE(int(t.chunks[0].unpackedSize), 6 * faceSize);
     QCOMPARE(int(t.chunks[0].firstMip), 0);
     QCOMPARE(int(t.chunks[0].lastMip), mips - 1);
     // Five faces are not enough.
-    QCOMPARE(import(dds.left(dds.size() - faceSize), t), writecode::kDdsFileError);
+    QCOMPARE(import(dds.left(dds.size() - faceSize), t), WriteCode::DdsFileError);
 }
 
 void TestDdsImport::planFromTheHeaderAlone_data()
@@ -464,11 +464,11 @@ void TestDdsImport::planFromTheHeaderAlone()
     // whole file gives, refusals and their reasons included.
     QFETCH(QByteArray, dds);
     DdsImport whole;
-    const int code = import(dds, whole);
+    const int code = writeCodeNumber(import(dds, whole));
     const QByteArray head = dds.left(int(kDdsHeaderReadSize));
     DdsImport planned;
-    QCOMPARE(planDdsTexture(reinterpret_cast<const uint8_t *>(head.constData()), uint64_t(head.size()),
-                            uint64_t(dds.size()), planned),
+    QCOMPARE(writeCodeNumber(planDdsTexture(reinterpret_cast<const uint8_t *>(head.constData()), uint64_t(head.size()),
+                            uint64_t(dds.size()), planned)),
              code);
     QCOMPARE(planned.problem, whole.problem);
     if (code != 1)
@@ -492,9 +492,9 @@ void TestDdsImport::samePlanSeesEveryRecordedValue()
     };
     const QByteArray base = bc3(1024, 1024, 11, chain);
     DdsImport a;
-    QCOMPARE(import(base, a), 1);
+    QCOMPARE(writeCodeNumber(import(base, a)), 1);
     DdsImport same;
-    QCOMPARE(import(base + QByteArray(10, 'x'), same), 1);
+    QCOMPARE(writeCodeNumber(import(base + QByteArray(10, 'x'), same)), 1);
     QVERIFY(a.samePlan(same)); // trailing bytes are not part of the texture
     const QList<QPair<const char *, QByteArray>> changed = {
         {"width", bc3(1024, 512, 11, chain)},
@@ -506,7 +506,7 @@ void TestDdsImport::samePlanSeesEveryRecordedValue()
     };
     for (const auto &c : changed) {
         DdsImport b;
-        QVERIFY2(import(c.second, b) == 1, c.first);
+        QVERIFY2(import(c.second, b) == WriteCode::Complete, c.first);
         QVERIFY2(!a.samePlan(b), c.first);
         QVERIFY2(!b.samePlan(a), c.first);
     }

@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(got.size, uint64_t(size));
         if (kept < 0) {
             QVERIFY(got.tooLarge);
-            QCOMPARE(got.code, extract::kNoMemory);
+            QCOMPARE(got.code, ExtractCode::NoMemory);
             QCOMPARE(got.detail, QStringLiteral("%1 bytes to hold, more than the limit of %2").arg(size).arg(limit));
             QVERIFY(got.data.isEmpty());
             return;
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(huge.data.isEmpty());
         // Read at all, it is data outside the file.
         const EntryBytes start = readEntryBytes(archive, 1, 4096, EntryPart::Start);
-        QCOMPARE(start.code, extract::kReadError);
+        QCOMPARE(start.code, ExtractCode::ReadError);
         QVERIFY2(start.detail.startsWith("chunk 1: data outside the file"), qPrintable(start.detail));
     }
 
@@ -130,11 +130,11 @@ private slots:
         QTest::addColumn<bool>("whole");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("detail");
-        QTest::addRow("general, whole") << false << true << extract::kZlibError
+        QTest::addRow("general, whole") << false << true << int(ExtractCode::ZlibError)
                                         << "does not inflate (zlib) to its size of 200000 bytes";
         QTest::addRow("general, its start") << false << false << 1 << "";
         QTest::addRow("texture chunk, whole")
-            << true << true << extract::kZlibError << "chunk 2: does not inflate (zlib) to its size of 200000 bytes";
+            << true << true << int(ExtractCode::ZlibError) << "chunk 2: does not inflate (zlib) to its size of 200000 bytes";
     }
     void damageIsReportedWithItsReason()
     {
@@ -159,7 +159,7 @@ private slots:
         const EntryBytes got =
             readEntryBytes(archive, 0, whole ? 1 << 20 : 65536, whole ? EntryPart::Whole : EntryPart::Start);
         QVERIFY(!got.tooLarge);
-        QCOMPARE(got.code, code);
+        QCOMPARE(extractCodeNumber(got.code), code);
         QCOMPARE(got.detail, detail);
         if (got.ok())
             QVERIFY(got.data == data.left(65536));
@@ -185,13 +185,13 @@ private slots:
     void outsideTheTableIsNoEntry()
     {
         Ba2Archive closed;
-        QCOMPARE(readEntryBytes(closed, 0, 100, EntryPart::Whole).code, extract::kNoArchive);
+        QCOMPARE(readEntryBytes(closed, 0, 100, EntryPart::Whole).code, ExtractCode::NoArchive);
         QTemporaryDir dir;
         Ba2Builder b;
         b.addFile("a", "a");
         Ba2Archive archive;
         QVERIFY(openBuilt(archive, b, dir));
-        QCOMPARE(readEntryBytes(archive, 1, 100, EntryPart::Whole).code, extract::kNoArchive);
+        QCOMPARE(readEntryBytes(archive, 1, 100, EntryPart::Whole).code, ExtractCode::NoArchive);
         QCOMPARE(readEntryBytes(archive, 0, 100, EntryPart::Whole).data, QByteArray("a"));
     }
 };

@@ -1,5 +1,6 @@
 // Extraction: decoded contents, DDS headers, result codes and boxes,
 // cancel, folders, and entry names that would leave the output folder.
+#include "report/extractbox.h"
 #include "read/ba2archive.h"
 #include "ba2builder.h"
 #include "format/ddsheader.h"
@@ -33,15 +34,15 @@ class ExtractTest : public QObject {
         r.out = r.dir.filePath("out") + "/";
         if (makeOut)
             QVERIFY(QDir().mkpath(r.out));
-        r.code = r.archive.extractAll(r.out, r.rec.hooks());
+        r.code = extractCodeNumber(r.archive.extractAll(r.out, r.rec.hooks()));
     }
 
     static void checkBox(const Run &r, BoxIcon icon, const QString &info)
     {
-        QCOMPARE(r.rec.boxes.size(), 1);
-        QCOMPARE(r.rec.boxes[0].text, QStringLiteral("Extract All"));
-        QCOMPARE(r.rec.boxes[0].icon, icon);
-        QCOMPARE(r.rec.boxes[0].informativeText, info);
+        const ResultBox box = extractResultBox(r.archive.extractResult);
+        QCOMPARE(box.text, QStringLiteral("Extract All"));
+        QCOMPARE(box.icon, icon);
+        QCOMPARE(box.informativeText, info);
         QCOMPARE(r.rec.closes, 1);
     }
 
@@ -76,7 +77,7 @@ private slots:
         QVERIFY(QFileInfo(r.out + "empty.txt").isFile());
         QCOMPARE(QFileInfo(r.out + "empty.txt").size(), 0);
         checkBox(r, BoxIcon::Information, "Complete.");
-        QCOMPARE(r.archive.extractMessage, QStringLiteral("Complete."));
+        QCOMPARE(extractResultText(r.archive.extractResult), QStringLiteral("Complete."));
         // Progress: value i before entry i, then 100 of 100.
         QCOMPARE(r.rec.ranges, (QList<QPair<int, int>>{{0, 5}, {0, 100}}));
         QCOMPARE(r.rec.values, (QList<int>{0, 1, 2, 3, 4, 100}));
@@ -267,8 +268,8 @@ private slots:
         extractInto(r, builder);
         QCOMPARE(r.code, code);
         checkBox(r, BoxIcon::Warning, QStringLiteral("Extract All Error.\n ") + text + "\n" + detail);
-        QCOMPARE(r.archive.extractMessage, text);
-        QCOMPARE(r.archive.extractDetail, detail);
+        QCOMPARE(extractResultText(r.archive.extractResult), text);
+        QCOMPARE(r.archive.extractResult.detail, detail);
         for (const QString &w : written)
             QVERIFY2(QFileInfo(r.out + w).isFile(), qPrintable(w));
         // Nothing of the failing entry is left under its name.
@@ -351,12 +352,12 @@ private slots:
         QVERIFY(b.writeTo(path));
         QVERIFY(r.archive.readArchive(path, ProgressHooks()));
         QVERIFY(QDir().mkpath(r.dir.filePath("out/clash")));
-        const int code = r.archive.extractAll(r.dir.filePath("out"), r.rec.hooks());
+        const int code = extractCodeNumber(r.archive.extractAll(r.dir.filePath("out"), r.rec.hooks()));
         QCOMPARE(code, -2);
         checkBox(r, BoxIcon::Warning,
-                 "Extract All Error.\n File Open Error.\nclash: " + r.archive.extractDetail.mid(7));
-        QVERIFY2(r.archive.extractDetail.startsWith("clash: ") && r.archive.extractDetail.size() > 7,
-                 qPrintable(r.archive.extractDetail));
+                 "Extract All Error.\n File Open Error.\nclash: " + r.archive.extractResult.detail.mid(7));
+        QVERIFY2(r.archive.extractResult.detail.startsWith("clash: ") && r.archive.extractResult.detail.size() > 7,
+                 qPrintable(r.archive.extractResult.detail));
         QVERIFY(!QFileInfo::exists(r.dir.filePath("out/later.txt")));
     }
 
@@ -376,7 +377,7 @@ private slots:
         QCOMPARE(readWholeFile(r.out + "top.txt"), QByteArray("new content"));
         // The same archive extracts again into the same folder.
         ProgressRecorder again;
-        QCOMPARE(r.archive.extractAll(r.out, again.hooks()), 1);
+        QCOMPARE(extractCodeNumber(r.archive.extractAll(r.out, again.hooks())), 1);
     }
 
     void cancelBeforeEntry_data()
@@ -426,7 +427,7 @@ private slots:
         QTemporaryDir other;
         const QString out = other.path() + "/";
         const std::vector<uint32_t> pick(indexes.begin(), indexes.end());
-        QCOMPARE(r.archive.extractEntries(out, pick, chosen.hooks()), 1);
+        QCOMPARE(extractCodeNumber(r.archive.extractEntries(out, pick, chosen.hooks())), 1);
         QCOMPARE(chosen.ranges.first(), qMakePair(0, written.size()));
         for (uint i = 0; i < 4; ++i) {
             const QString path = out + "d/f" + QString::number(i);
@@ -434,8 +435,7 @@ private slots:
             if (written.contains(i))
                 QCOMPARE(readWholeFile(path), QByteArray("data ") + QByteArray::number(i));
         }
-        QCOMPARE(chosen.boxes.size(), 1);
-        QCOMPARE(chosen.boxes[0].informativeText, QString("Complete."));
+        QCOMPARE(extractResultBox(r.archive.extractResult).informativeText, QString("Complete."));
     }
 
     // A chosen entry meets the same name checks as in a whole extraction;
@@ -450,11 +450,11 @@ private slots:
         extractInto(r, b);
         QCOMPARE(r.code, -7);
         ProgressRecorder rec;
-        QCOMPARE(r.archive.extractEntries(r.out, {0, 1, 2}, rec.hooks()), -7);
+        QCOMPARE(extractCodeNumber(r.archive.extractEntries(r.out, {0, 1, 2}, rec.hooks())), -7);
         QVERIFY(!QFileInfo::exists(r.dir.filePath("evil.txt")));
         QVERIFY(!QFileInfo::exists(r.out + "c.txt"));
         ProgressRecorder safe;
-        QCOMPARE(r.archive.extractEntries(r.out, {0, 2}, safe.hooks()), 1);
+        QCOMPARE(extractCodeNumber(r.archive.extractEntries(r.out, {0, 2}, safe.hooks())), 1);
         QCOMPARE(readWholeFile(r.out + "c.txt"), QByteArray("c"));
     }
 
@@ -531,7 +531,7 @@ private slots:
         QTest::addRow("-4") << -4 << "File Read Error.";
         QTest::addRow("-5") << -5 << "Decompress(LZ4) Error.";
         QTest::addRow("-6") << -6 << "Decompress(zlib) Error.";
-        QTest::addRow("-9") << -9 << "Ver.3 General.";
+        QTest::addRow("-9, no longer given") << -9 << "";
         QTest::addRow("-10") << -10 << "Out of Memory.";
         QTest::addRow("-11") << -11 << "Invalid Entry Name: ";
         QTest::addRow("-12") << -12 << "System Error.";
@@ -541,8 +541,8 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, text);
-        QCOMPARE(extractResultText(code), text);
-        const ResultBox box = extractResultBox(code);
+        QCOMPARE(extractResultText(ExtractCode(code)), text);
+        const ResultBox box = extractResultBox(ExtractCode(code));
         QCOMPARE(box.text, QStringLiteral("Extract All"));
         QCOMPARE(box.icon, code >= 0 ? BoxIcon::Information : BoxIcon::Warning);
         QCOMPARE(box.informativeText, code >= 0 ? text : QStringLiteral("Extract All Error.\n ") + text);

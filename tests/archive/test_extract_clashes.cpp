@@ -77,17 +77,17 @@ private slots:
             nul < 0 ? QString()
                     : QStringLiteral("a NUL byte in its name, at byte %1 of the %2 stored; ").arg(nul + 1).arg(first.size());
         QCOMPARE(report.issues[0].reason, nulReason + QStringLiteral("the same output path as entry 4"));
-        const QVector<int> codes =
-            nul < 0 ? QVector<int>{extract::kInvalidName} : QVector<int>{extract::kInvalidName, extract::kInvalidName};
+        const QVector<ExtractCode> codes =
+            nul < 0 ? QVector<ExtractCode>{ExtractCode::InvalidName} : QVector<ExtractCode>{ExtractCode::InvalidName, ExtractCode::InvalidName};
         QCOMPARE(report.issues[0].codes, codes);
         QCOMPARE(report.issues[1].index, 3u);
         QCOMPARE(report.issues[1].reason, QStringLiteral("the same output path as entry 2"));
 
         // Refused before anything is written.
         const QString out = freshOut();
-        QCOMPARE(a.extractAll(out, ProgressHooks()), int(extract::kInvalidName));
-        QCOMPARE(a.extractMessage, QStringLiteral("Invalid Entry Name: ") + firstText);
-        QCOMPARE(a.extractDetail, QStringLiteral("the same output path as entry 4"));
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks())), int(ExtractCode::InvalidName));
+        QCOMPARE(extractResultText(a.extractResult), QStringLiteral("Invalid Entry Name: ") + firstText);
+        QCOMPARE(a.extractResult.detail, QStringLiteral("the same output path as entry 4"));
         QCOMPARE(entriesIn(out), QStringList());
         QCOMPARE(failureLines(a.extractReport),
                  (QStringList{"1 -11 Invalid Entry Name: " + firstText + " | the same output path as entry 4",
@@ -97,13 +97,13 @@ private slots:
         // keepGoing does not make the pair extractable.
         ExtractOptions keepGoing;
         keepGoing.keepGoing = true;
-        QCOMPARE(a.extractAll(out, ProgressHooks(), keepGoing), int(extract::kInvalidName));
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks(), keepGoing)), int(ExtractCode::InvalidName));
         QCOMPARE(entriesIn(out), QStringList());
 
         // Chosen without its pair, either one extracts.
-        QCOMPARE(a.extractEntries(out, {0, 2, 3}, ProgressHooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractEntries(out, {0, 2, 3}, ProgressHooks())), 1);
         QCOMPARE(readWholeFile(out + "gen/b.txt"), QByteArray("b"));
-        QCOMPARE(a.extractEntries(out, {1, 3}, ProgressHooks()), int(extract::kInvalidName));
+        QCOMPARE(extractCodeNumber(a.extractEntries(out, {1, 3}, ProgressHooks())), int(ExtractCode::InvalidName));
     }
 
     // Names that only look alike are no clash: both are written. Windows
@@ -121,14 +121,14 @@ private slots:
         const QString out = freshOut();
 #if defined(Q_OS_WIN)
         QVERIFY(!verifyArchive(a).intact());
-        QCOMPARE(a.extractAll(out, ProgressHooks()), int(extract::kInvalidName));
-        QCOMPARE(a.extractDetail, QStringLiteral("the same output path as entry 4"));
-        QCOMPARE(a.extractEntries(out, {0, 1, 3}, ProgressHooks()), 1);
+        QCOMPARE(a.extractAll(out, ProgressHooks()), ExtractCode::InvalidName);
+        QCOMPARE(a.extractResult.detail, QStringLiteral("the same output path as entry 4"));
+        QCOMPARE(a.extractEntries(out, {0, 1, 3}, ProgressHooks()), ExtractCode::Complete);
         QCOMPARE(filesBelow(out).size(), 3);
         QCOMPARE(readWholeFile(out + "gen/a.txt"), QByteArray("plain"));
 #else
         QVERIFY(verifyArchive(a).intact());
-        QCOMPARE(a.extractAll(out, ProgressHooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks())), 1);
         QCOMPARE(filesBelow(out).size(), 4);
 #endif
     }
@@ -176,7 +176,7 @@ private slots:
         Ba2Archive a;
         QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("case.ba2"), b.build()), ProgressHooks()));
         QVERIFY(verifyArchive(a).intact());
-        QCOMPARE(a.extractAll(out, ProgressHooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks())), 1);
         QCOMPARE(filesBelow(out), (QStringList{"Meshes/A.nif", "meshes/a.nif"}));
     }
 
@@ -210,10 +210,10 @@ private slots:
                 Ba2Archive a;
                 if (!a.readArchive(path, ProgressHooks()))
                     return QByteArray("no: unreadable");
-                const int code = a.extractAll(out + "/", ProgressHooks());
+                const int code = extractCodeNumber(a.extractAll(out + "/", ProgressHooks()));
                 QByteArray bytes;
                 QDataStream stream(&bytes, QIODevice::WriteOnly);
-                stream << code << a.extractDetail << filesBelow(out);
+                stream << code << a.extractResult.detail << filesBelow(out);
                 return bytes;
             },
             QByteArray("casefold"));
@@ -228,7 +228,7 @@ private slots:
         QStringList files;
         QDataStream stream(run.output);
         stream >> code >> detail >> files;
-        QCOMPARE(code, int(extract::kInvalidName));
+        QCOMPARE(code, int(ExtractCode::InvalidName));
         QCOMPARE(detail, QStringLiteral("the same output path as entry 2"));
         QCOMPARE(files, QStringList());
 #endif

@@ -35,9 +35,9 @@ Outcome runExtraction(const QString &archivePath, const QString &out, int jobs =
     if (!a.readArchive(archivePath, ProgressHooks()))
         return {-100, a.readError, QString()};
     Outcome o;
-    o.code = a.extractAll(out, ProgressHooks(), jobs);
-    o.text = a.extractMessage;
-    o.detail = a.extractDetail;
+    o.code = extractCodeNumber(a.extractAll(out, ProgressHooks(), jobs));
+    o.text = extractResultText(a.extractResult);
+    o.detail = a.extractResult.detail;
     return o;
 }
 
@@ -120,7 +120,7 @@ private slots:
         else
             QVERIFY(writeWholeFile(out + obstacle, "in the way"));
         const Outcome o = runExtraction(path, out);
-        QCOMPARE(o.code, int(extract::kOpenError));
+        QCOMPARE(o.code, int(ExtractCode::OpenError));
         QCOMPARE(o.text, QStringLiteral("File Open Error."));
 #ifdef Q_OS_UNIX
         QCOMPARE(o.detail, detail);
@@ -148,7 +148,7 @@ private slots:
         const QString path = archive({entry});
         const QString out = freshOut();
         const Outcome o = extractWithoutWriteRights(m_dir.path(), path, out);
-        QCOMPARE(o.code, int(extract::kOpenError));
+        QCOMPARE(o.code, int(ExtractCode::OpenError));
         QCOMPARE(o.text, QStringLiteral("File Open Error."));
         QCOMPARE(o.detail, detail);
 #endif
@@ -197,7 +197,7 @@ private slots:
         bool oldWhole = false;
         QDataStream stream(run.output);
         stream >> o.code >> o.text >> o.detail >> left >> ok >> oldWhole;
-        QCOMPARE(o.code, int(extract::kWriteError));
+        QCOMPARE(o.code, int(ExtractCode::WriteError));
         QCOMPARE(o.text, QStringLiteral("File Write Error."));
         QCOMPARE(o.detail, QStringLiteral("full.bin: %1").arg(qt_error_string(ENOSPC)));
         QCOMPARE(left, (QStringList{"full.bin", "ok.txt"}));
@@ -210,12 +210,12 @@ private slots:
         const QString path = archive({"x.txt"});
         const QString missing = m_dir.filePath("missing/");
         Outcome o = runExtraction(path, missing);
-        QCOMPARE(o.code, int(extract::kNoOutputFolder));
+        QCOMPARE(o.code, int(ExtractCode::NoOutputFolder));
         QCOMPARE(o.text, QStringLiteral("Output Folder Not Found."));
         QCOMPARE(o.detail, missing + ": does not exist");
         QVERIFY(writeWholeFile(m_dir.filePath("plain"), "a file"));
         o = runExtraction(path, m_dir.filePath("plain"));
-        QCOMPARE(o.code, int(extract::kNoOutputFolder));
+        QCOMPARE(o.code, int(ExtractCode::NoOutputFolder));
         QCOMPARE(o.detail, m_dir.filePath("plain") + ": not a folder");
     }
 };

@@ -55,8 +55,8 @@ QByteArray extraction(const QString &archivePath, const QString &out, int jobs)
     Ba2Archive a;
     if (!a.readArchive(archivePath, ProgressHooks()) || !QDir().mkpath(out))
         return "unreadable";
-    const int code = a.extractAll(out, ProgressHooks(), jobs);
-    QByteArray text = QByteArray::number(code) + '\n' + a.extractMessage.toUtf8() + '\n' + a.extractDetail.toUtf8();
+    const int code = extractCodeNumber(a.extractAll(out, ProgressHooks(), jobs));
+    QByteArray text = QByteArray::number(code) + '\n' + extractResultText(a.extractResult).toUtf8() + '\n' + a.extractResult.detail.toUtf8();
     // Digests read piece by piece: the limit leaves no room for whole files.
     for (const QString &name : filesBelow(out)) {
         QFile f(out + name);
@@ -75,7 +75,7 @@ QByteArray verification(const QString &archivePath, int jobs)
     if (!a.readArchive(archivePath, ProgressHooks()))
         return "unreadable";
     const VerifyReport r = verifyArchive(a, ProgressHooks(), jobs);
-    QByteArray text = QByteArray::number(qulonglong(r.itemsChecked)) + ' ' + QByteArray::number(r.failureCode) + ' ' +
+    QByteArray text = QByteArray::number(qulonglong(r.itemsChecked)) + ' ' + QByteArray::number(extractCodeNumber(r.failureCode)) + ' ' +
                       r.failure.toUtf8() + ' ' + r.failureDetail.toUtf8();
     for (const DamagedEntry &i : r.issues)
         text += '\n' + QByteArray::number(i.index) + ' ' + i.reason.toUtf8();

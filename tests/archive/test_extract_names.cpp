@@ -3,6 +3,7 @@
 // verifier names the same entries with the same reasons. And the inside-
 // the-folder test for output folders that are a root ("/", "C:/").
 #include "read/ba2archive.h"
+#include "report/extractbox.h"
 #include "ba2builder.h"
 #include "read/entrynames.h"
 #include "format/entrynametext.h"
@@ -44,7 +45,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QStringList>("left");
-        const int invalid = extract::kInvalidName;
+        const int invalid = extractCodeNumber(ExtractCode::InvalidName);
         const QStringList first{"first.txt"};
         QTest::addRow("empty") << QList<QByteArray>{"first.txt", ""} << 1 << invalid << "the name is empty" << first;
         QTest::addRow("dot") << QList<QByteArray>{"first.txt", "."} << 1 << invalid << "the name ends in a \".\" part"
@@ -109,7 +110,7 @@ private slots:
             << QList<QByteArray>{"first.txt", "caf\xe9\x01.txt"} << 1 << invalid
             << "the name holds the control character \\001" << first;
         QTest::addRow("parent part") << QList<QByteArray>{"first.txt", "a/../../b.txt"} << 1
-                                     << int(extract::kUnsafeName) << "the name leads outside the output folder"
+                                     << int(ExtractCode::UnsafeName) << "the name leads outside the output folder"
                                      << first;
         QTest::addRow("first entry") << QList<QByteArray>{"", "later.txt"} << 0 << invalid << "the name is empty"
                                      << QStringList{};
@@ -135,23 +136,23 @@ private slots:
         const VerifyReport report = verifyArchive(a);
         QVERIFY(!report.intact());
         QCOMPARE(int(report.issues[0].index), refused);
-        QCOMPARE(report.issues[0].codes, QVector<int>{code});
+        QCOMPARE(report.issues[0].codes, QVector<ExtractCode>{ExtractCode(code)});
         QCOMPARE(report.issues[0].reason, reason);
 
         const QString out = dir.filePath("out/");
         QVERIFY(QDir().mkpath(out));
         ProgressRecorder rec;
-        QCOMPARE(a.extractAll(out, rec.hooks()), code);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, rec.hooks())), code);
         const QString name = entryNameText(names[refused].constData(), names[refused].size());
-        const QString text = (code == extract::kUnsafeName ? QStringLiteral("Unsafe Entry Name: ")
+        const QString text = (ExtractCode(code) == ExtractCode::UnsafeName ? QStringLiteral("Unsafe Entry Name: ")
                                                            : QStringLiteral("Invalid Entry Name: ")) +
                              name;
-        QCOMPARE(a.extractMessage, text);
+        QCOMPARE(extractResultText(a.extractResult), text);
         // A name that leads outside is named in the detail too.
-        const QString detail = code == extract::kUnsafeName ? name + ": " + reason : reason;
-        QCOMPARE(a.extractDetail, detail);
-        QCOMPARE(rec.boxes.size(), 1);
-        QCOMPARE(rec.boxes[0].informativeText, QStringLiteral("Extract All Error.\n ") + text + "\n" + detail);
+        const QString detail = ExtractCode(code) == ExtractCode::UnsafeName ? name + ": " + reason : reason;
+        QCOMPARE(a.extractResult.detail, detail);
+        QCOMPARE(extractResultBox(a.extractResult).informativeText,
+                 QStringLiteral("Extract All Error.\n ") + text + "\n" + detail);
         // Stopped before the refused entry: nothing of it, not even a folder.
         QCOMPARE(entriesBelow(out), left);
     }
@@ -175,9 +176,9 @@ private slots:
         QVERIFY(a.readArchive(dir.filePath("a.ba2"), ProgressHooks()));
         const VerifyReport report = verifyArchive(a);
         QVERIFY2(report.intact(), qPrintable(report.issues.value(0).reason));
-        QCOMPARE(a.extractAll(dir.filePath("out/"), ProgressHooks()), int(extract::kNoOutputFolder));
+        QCOMPARE(extractCodeNumber(a.extractAll(dir.filePath("out/"), ProgressHooks())), int(ExtractCode::NoOutputFolder));
         QVERIFY(QDir().mkpath(dir.filePath("out")));
-        QCOMPARE(a.extractAll(dir.filePath("out/"), ProgressHooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(dir.filePath("out/"), ProgressHooks())), 1);
         for (const QByteArray &n : names) {
             QString written = QString::fromUtf8(n);
 #if defined(Q_OS_WIN)

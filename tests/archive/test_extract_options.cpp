@@ -3,6 +3,7 @@
 // entries, the counts of what was written, skipped and not written, and
 // the count of existing outputs that the window asks about.
 #include "read/ba2archive.h"
+#include "report/extractbox.h"
 #include "ba2builder.h"
 #include "extractreport.h"
 #include "read/existingoutputs.h"
@@ -75,10 +76,9 @@ private slots:
         ExtractOptions options;
         options.existing = existing;
         ProgressRecorder rec;
-        QCOMPARE(a.extractAll(out, rec.hooks(), options), 1);
-        QCOMPARE(a.extractMessage, QStringLiteral("Complete."));
-        QCOMPARE(rec.boxes.size(), 1);
-        QCOMPARE(rec.boxes[0].informativeText, QStringLiteral("Complete."));
+        QCOMPARE(extractCodeNumber(a.extractAll(out, rec.hooks(), options)), 1);
+        QCOMPARE(extractResultText(a.extractResult), QStringLiteral("Complete."));
+        QCOMPARE(extractResultBox(a.extractResult).informativeText, QStringLiteral("Complete."));
 
         QCOMPARE(readWholeFile(out + "newer.txt"),
                  newerReplaced ? QByteArray("from the archive: newer") : QByteArray("edited by hand"));
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(a.readArchive(path, ProgressHooks()));
         ExtractOptions options;
         options.existing = ExtractOptions::Existing::Skip;
-        QCOMPARE(a.extractAll(out, ProgressHooks(), options), int(extract::kOpenError));
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks(), options)), int(ExtractCode::OpenError));
         QCOMPARE(a.extractReport.skipped, uint64_t(0));
         QCOMPARE(a.extractReport.failures.size(), size_t(1));
     }
@@ -145,14 +145,13 @@ private slots:
         options.keepGoing = keepGoing;
         options.jobs = jobs;
         ProgressRecorder rec;
-        QCOMPARE(a.extractAll(out, rec.hooks(), options), int(extract::kZlibError));
-        QCOMPARE(a.extractMessage, QStringLiteral("Decompress(zlib) Error."));
-        QCOMPARE(a.extractDetail, QStringLiteral("a/damaged.bin: does not inflate (zlib) to its size of 300001 bytes"));
-        QCOMPARE(rec.boxes.size(), 1);
-        QCOMPARE(rec.boxes[0].informativeText,
-                 QStringLiteral("Extract All Error.\n Decompress(zlib) Error.\n") + a.extractDetail);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, rec.hooks(), options)), int(ExtractCode::ZlibError));
+        QCOMPARE(extractResultText(a.extractResult), QStringLiteral("Decompress(zlib) Error."));
+        QCOMPARE(a.extractResult.detail, QStringLiteral("a/damaged.bin: does not inflate (zlib) to its size of 300001 bytes"));
+        QCOMPARE(extractResultBox(a.extractResult).informativeText,
+                 QStringLiteral("Extract All Error.\n Decompress(zlib) Error.\n") + a.extractResult.detail);
 
-        QStringList failures{"1 -6 Decompress(zlib) Error. | " + a.extractDetail};
+        QStringList failures{"1 -6 Decompress(zlib) Error. | " + a.extractResult.detail};
         if (keepGoing)
             failures << "3 -7 Unsafe Entry Name: ../escape.txt | ../escape.txt: the name leads outside the output folder";
         QCOMPARE(failureLines(a.extractReport), failures);
@@ -182,12 +181,12 @@ private slots:
         rec.cancelAtValue(2);
         ExtractOptions options;
         options.keepGoing = true;
-        QCOMPARE(a.extractAll(freshOut(), rec.hooks(), options), 0);
+        QCOMPARE(extractCodeNumber(a.extractAll(freshOut(), rec.hooks(), options)), 0);
         QCOMPARE(a.extractReport.written, uint64_t(2));
         QCOMPARE(a.extractReport.notWritten, uint64_t(3));
         QVERIFY(a.extractReport.failures.empty());
         // The next run starts a report of its own.
-        QCOMPARE(a.extractEntries(freshOut(), {4}, ProgressHooks(), options), 1);
+        QCOMPARE(extractCodeNumber(a.extractEntries(freshOut(), {4}, ProgressHooks(), options)), 1);
         QCOMPARE(a.extractReport.written, uint64_t(1));
         QCOMPARE(a.extractReport.notWritten, uint64_t(0));
     }

@@ -4,6 +4,7 @@
 // failure in the middle and by Cancel; item bytes read ahead decode as
 // reading them from the file does, read failures included.
 #include "read/ba2archive.h"
+#include "report/extractbox.h"
 #include "ba2builder.h"
 #include "format/ddsheader.h"
 #include "format/extractresult.h"
@@ -100,12 +101,11 @@ Outcome extractWith(const QString &archivePath, const QString &out, int jobs,
     ProgressRecorder rec;
     if (setUp)
         setUp(rec);
-    o.code = a.extractAll(out, rec.hooks(), jobs);
-    o.message = a.extractMessage;
-    o.detail = a.extractDetail;
+    o.code = extractCodeNumber(a.extractAll(out, rec.hooks(), jobs));
+    o.message = extractResultText(a.extractResult);
+    o.detail = a.extractResult.detail;
     o.progress = rec.events;
-    for (const ResultBox &box : rec.boxes)
-        o.progress << box.informativeText;
+    o.progress << extractResultBox(a.extractResult).informativeText;
     o.files = fileContentsBelow(out);
     return o;
 }
@@ -127,8 +127,8 @@ QStringList reportLines(const VerifyReport &r)
     QStringList lines{QString::number(r.itemsChecked)};
     for (const DamagedEntry &i : r.issues) {
         QStringList codes;
-        for (int c : i.codes)
-            codes << QString::number(c);
+        for (ExtractCode c : i.codes)
+            codes << QString::number(extractCodeNumber(c));
         lines << QStringLiteral("%1 %2: %3 [%4]").arg(i.index).arg(i.name, i.reason, codes.join(','));
     }
     return lines;
@@ -226,8 +226,8 @@ private slots:
         chosen.push_back(1499);
         chosen.push_back(8999);
         QTemporaryDir one7, many7;
-        QCOMPARE(a.extractEntries(one7.path(), chosen, ProgressHooks(), 1), 1);
-        QCOMPARE(a.extractEntries(many7.path(), chosen, ProgressHooks(), 0), 1);
+        QCOMPARE(extractCodeNumber(a.extractEntries(one7.path(), chosen, ProgressHooks(), 1)), 1);
+        QCOMPARE(extractCodeNumber(a.extractEntries(many7.path(), chosen, ProgressHooks(), 0)), 1);
         const QMap<QString, QByteArray> chosenFiles = fileContentsBelow(one7.path());
         QCOMPARE(chosenFiles.size(), int(chosen.size()));
         QVERIFY(fileContentsBelow(many7.path()) == chosenFiles);
@@ -308,7 +308,7 @@ private slots:
             stream >> o.code >> o.message >> o.detail >> o.progress >> o.files;
             outcomes.push_back(o);
         }
-        QCOMPARE(outcomes[0].code, int(extract::kWriteError));
+        QCOMPARE(outcomes[0].code, int(ExtractCode::WriteError));
         QVERIFY2(outcomes[0].detail.startsWith("dir0/item28.bin: "), qPrintable(outcomes[0].detail));
         compareOutcomes(outcomes[0], outcomes[1]);
     }
@@ -363,7 +363,7 @@ private slots:
             if (++calls == press)
                 pressedAt = rec.values.isEmpty() ? 0 : rec.values.last();
         };
-        QCOMPARE(a.extractAll(out, hooks, 0), 0);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, hooks, 0)), 0);
         QVERIFY(pressedAt >= 0);
         // Answered at the entry it was pressed before, or at the next one.
         const int k = rec.values.last();
@@ -467,7 +467,7 @@ private slots:
             fromFile.append(p, int(n));
             return true;
         });
-        QCOMPARE(direct.code, code);
+        QCOMPARE(extractCodeNumber(extractCodeOf(direct.code)), code);
         if (code == -4)
             QVERIFY2(direct.detail.startsWith("data cannot be read at offset"), qPrintable(direct.detail));
 

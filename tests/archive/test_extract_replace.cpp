@@ -129,7 +129,7 @@ private slots:
             QVERIFY(writeWholeFile(out + name, QByteArray("old ") + name + QByteArray(96000, '.')));
         Ba2Archive a;
         QVERIFY(a.readArchive(path, ProgressHooks()));
-        QCOMPARE(a.extractAll(out, ProgressHooks(), 1), code);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks(), 1)), code);
         QCOMPARE(readWholeFile(out + "b.bin"), QByteArray("old b.bin") + QByteArray(96000, '.'));
         QCOMPARE(readWholeFile(out + "c.bin"), QByteArray("old c.bin") + QByteArray(96000, '.'));
         QVERIFY(readWholeFile(out + "a.bin") != QByteArray("old a.bin") + QByteArray(96000, '.'));
@@ -158,7 +158,7 @@ private slots:
         b.addFile("sub/linked.txt", "from the archive", Codec::Zlib);
         Ba2Archive a;
         QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("link.ba2"), b.build()), ProgressHooks()));
-        QCOMPARE(a.extractAll(out, ProgressHooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks())), 1);
         QCOMPARE(readWholeFile(out + "sub/linked.txt"), QByteArray("from the archive"));
         QCOMPARE(readWholeFile(outside), QByteArray("kept outside"));
         struct stat st;
@@ -184,7 +184,7 @@ private slots:
         b.addFile("alias.txt", "new");
         Ba2Archive a;
         QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("alias.ba2"), b.build()), ProgressHooks()));
-        QCOMPARE(a.extractAll(out, ProgressHooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks())), 1);
         QVERIFY(QFileInfo(out + "alias.txt").isSymLink());
         QCOMPARE(readWholeFile(out + "real/target.txt"), QByteArray("new"));
         QCOMPARE(entriesIn(out + "real"), QStringList{"target.txt"});
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(a.readArchive(writeFixture(m_dir, QStringLiteral("cancel.ba2"), b.build()), ProgressHooks()));
         ProgressRecorder rec;
         rec.cancelAtValue(2);
-        QCOMPARE(a.extractAll(out, rec.hooks()), 0);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, rec.hooks())), 0);
         for (int i = 0; i < 4; ++i) {
             const QString name = "f" + QString::number(i);
             QCOMPARE(readWholeFile(out + name), i < 2 ? pattern(200000, i) : QByteArray("old ") + name.toLatin1());
@@ -232,7 +232,7 @@ private slots:
         ProgressRecorder rec;
         int asked = 0;
         rec.cancelWhen = [&asked](int last) { return last == 1 && ++asked >= 2; };
-        QCOMPARE(a.extractAll(out, rec.hooks(), jobs), 0);
+        QCOMPARE(extractCodeNumber(a.extractAll(out, rec.hooks(), jobs)), 0);
         QCOMPARE(rec.values.last(), 1);
         QCOMPARE(readWholeFile(out + "a.bin"), QByteArray("first"));
         QCOMPARE(readWholeFile(out + "b.bin"), QByteArray("old b.bin"));
@@ -388,7 +388,7 @@ private slots:
         int hidden = 0;
         QCOMPARE(namesBesidesPrivateOnes(out + "d", &hidden), QStringList{"a.bin"});
         QCOMPARE(hidden, 2); // the run's own, and the one of a name only like it
-        QCOMPARE(nextRun.extractAll(out, ProgressHooks()), 1);
+        QCOMPARE(extractCodeNumber(nextRun.extractAll(out, ProgressHooks())), 1);
         QCOMPARE(namesBesidesPrivateOnes(out + "d", &hidden), (QStringList{"a.bin", "other.bin"}));
         QCOMPARE(hidden, 2);
 
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(namesBesidesPrivateOnes(out + "d", &hidden), (QStringList{"a.bin", "other.bin"}));
         QCOMPARE(hidden, 2);
         QCOMPARE(readWholeFile(out + "d/a.bin"), QByteArray("old a"));
-        QCOMPARE(nextRun.extractAll(out, ProgressHooks()), 1);
+        QCOMPARE(extractCodeNumber(nextRun.extractAll(out, ProgressHooks())), 1);
         QCOMPARE(entriesIn(out + "d"), kept);
         QCOMPARE(readWholeFile(out + "d/.korvo-extract-users.tmp"), QByteArray("not ours"));
 #endif

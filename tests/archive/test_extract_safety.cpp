@@ -82,10 +82,10 @@ private slots:
         const VerifyReport report = verifyArchive(archive);
         QCOMPARE(report.issues.size(), 1);
         QCOMPARE(report.issues[0].index, 1u);
-        QCOMPARE(report.issues[0].codes, QVector<int>{extract::kUnsafeName});
+        QCOMPARE(report.issues[0].codes, QVector<ExtractCode>{ExtractCode::UnsafeName});
 
-        QCOMPARE(archive.extractAll(out, ProgressHooks()), -7);
-        QCOMPARE(archive.extractMessage, QStringLiteral("Unsafe Entry Name: ") + read);
+        QCOMPARE(extractCodeNumber(archive.extractAll(out, ProgressHooks())), -7);
+        QCOMPARE(extractResultText(archive.extractResult), QStringLiteral("Unsafe Entry Name: ") + read);
         QCOMPARE(entriesIn(out), QStringList{"first.txt"});
         QCOMPARE(entriesIn(dir.path()), (QStringList{"a.ba2", "x"}));
         QCOMPARE(entriesIn(dir.filePath("x")), QStringList{"y"});
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(b.writeTo(path));
         Ba2Archive archive;
         QVERIFY2(archive.readArchive(path, ProgressHooks()), qPrintable(archive.readError));
-        QCOMPARE(archive.extractAll(out, ProgressHooks()), -7);
+        QCOMPARE(extractCodeNumber(archive.extractAll(out, ProgressHooks())), -7);
         QCOMPARE(readWholeFile(outside + "/file.txt"), QByteArray("original"));
         QCOMPARE(entriesIn(outside), QStringList{"file.txt"});
     }
@@ -190,16 +190,16 @@ private slots:
 #endif
         Ba2Archive a;
         QVERIFY2(a.readArchive(out + archive, ProgressHooks()), qPrintable(a.readError));
-        QCOMPARE(a.extractAll(out, ProgressHooks()), int(extract::kInvalidName));
-        QCOMPARE(a.extractMessage, QStringLiteral("Invalid Entry Name: ") + entry);
-        QCOMPARE(a.extractDetail, entry + QStringLiteral(": the output file is the archive being extracted"));
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks())), int(ExtractCode::InvalidName));
+        QCOMPARE(extractResultText(a.extractResult), QStringLiteral("Invalid Entry Name: ") + entry);
+        QCOMPARE(a.extractResult.detail, entry + QStringLiteral(": the output file is the archive being extracted"));
         QCOMPARE(readWholeFile(out + archive), bytes);
         QCOMPARE(readWholeFile(out + "before.txt"), QByteArray("before"));
         QVERIFY(!QFileInfo::exists(out + "after.txt"));
 
         ExtractOptions options;
         options.keepGoing = true;
-        QCOMPARE(a.extractAll(out, ProgressHooks(), options), int(extract::kInvalidName));
+        QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks(), options)), int(ExtractCode::InvalidName));
         QCOMPARE(a.extractReport.failures.size(), size_t(1));
         QCOMPARE(a.extractReport.failures[0].index, 1u);
         QCOMPARE(a.extractReport.written, uint64_t(2));
@@ -284,8 +284,8 @@ private slots:
                 const QString name = names[i];
                 if (failure < report.failures.size() && report.failures[failure].index == uint32_t(i)) {
                     const ExtractFailure &f = report.failures[failure++];
-                    QVERIFY2(f.code == int(extract::kUnsafeName) && f.detail.startsWith(name + ": "),
-                             qPrintable(QString::number(f.code) + " " + f.detail));
+                    QVERIFY2(f.code == ExtractCode::UnsafeName && f.detail.startsWith(name + ": "),
+                             qPrintable(QString::number(extractCodeNumber(f.code)) + " " + f.detail));
                     continue;
                 }
                 QCOMPARE(readWholeFile(real + name.mid(4)), QByteArray(1024 + i % 7, char('a' + i % 26)));

@@ -323,7 +323,7 @@ private slots:
             largest = std::max(largest, n);
             return true;
         });
-        QCOMPARE(r.code, code);
+        QCOMPARE(extractCodeNumber(extractCodeOf(r.code)), code);
         QVERIFY2(got <= delivered, qPrintable(QString::number(got)));
         if (code == 1)
             QCOMPARE(got, uint64_t(delivered));

@@ -32,7 +32,7 @@ QStringList refusals(const RefusedPaths &refused)
 // Scans folder from its own root; the sorted archive names, then the
 // refusals (sorted, so that a table can list them in any order).
 struct ScanResult {
-    int code = -99;
+    LooseCode code = LooseCode::NotAdded;
     QList<QByteArray> names;
     QStringList refused;
 };
@@ -149,7 +149,7 @@ void TestLooseFiles::scanNamesFromFolder()
     QVERIFY(writeWholeFile(dir.path() + "/MyMod/sub/a.dds", "x"));
     LooseFileList list;
     LooseFileRoot root;
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, root, crcTable(), {}), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, root, crcTable(), {}), LooseCode::Added);
     QCOMPARE(root.rootName, QString("mymod"));
     QCOMPARE(int(root.rootPrefixLen), (dir.path() + "/").toLocal8Bit().size());
     list.sort();
@@ -173,9 +173,9 @@ void TestLooseFiles::rescanAddsNothing()
     LooseFileList list;
     LooseFileRoot root;
     RefusedPaths refused;
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), LooseCode::Added);
     QCOMPARE(int(list.size()), 2);
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), LooseCode::Added);
     QCOMPARE(int(list.size()), 2);
     QVERIFY(refused.empty()); // the same files again: nothing to report
     QVERIFY(list.contains("mod/sub/a.dds"));
@@ -246,7 +246,7 @@ void TestLooseFiles::sameArchiveName()
     RefusedPaths got;
     for (const QString &folder : folders) {
         LooseFileRoot root;
-        QCOMPARE(scanLooseFolder(list, d + folder, false, root, crcTable(), {}, &got), 1);
+        QCOMPARE(scanLooseFolder(list, d + folder, false, root, crcTable(), {}, &got), LooseCode::Added);
     }
     list.sort();
     QCOMPARE(::archiveNames(list.records()), names);
@@ -301,7 +301,7 @@ void TestLooseFiles::fileAndFolderOfOneName()
     RefusedPaths got;
     for (const QString &folder : QStringList{"one/mod", "two/mod"}) {
         LooseFileRoot root;
-        QCOMPARE(scanLooseFolder(list, d + folder, false, root, crcTable(), {}, &got), 1);
+        QCOMPARE(scanLooseFolder(list, d + folder, false, root, crcTable(), {}, &got), LooseCode::Added);
     }
     list.sort();
     QCOMPARE(::archiveNames(list.records()), names);
@@ -336,7 +336,7 @@ void TestLooseFiles::fileAndFolderInOneFolder()
     if (!QFileInfo(mod + "/FOO").isFile())
         QSKIP("this file system ignores case");
     const ScanResult r = scan(mod);
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, LooseCode::Added);
     QCOMPARE(r.refused.size(), 1);
     if (r.names.contains("mod/foo")) {
         QCOMPARE(r.names, QList<QByteArray>({"mod/foo", "mod/other.txt"}));
@@ -355,8 +355,8 @@ void TestLooseFiles::hiddenOrEmptyFolder()
     LooseFileList list;
     LooseFileRoot root;
     RefusedPaths refused;
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), 1);
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/empty", false, root, crcTable(), {}, &refused), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), {}, &refused), LooseCode::Added);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/empty", false, root, crcTable(), {}, &refused), LooseCode::Added);
     QVERIFY(list.empty());
     QVERIFY(refused.empty());
     QVERIFY(root.rootName.isEmpty());
@@ -394,7 +394,7 @@ void TestLooseFiles::hiddenEntriesWhenAsked()
     RefusedPaths got;
     LooseScanOptions options;
     options.includeHidden = includeHidden;
-    QCOMPARE(scanLooseFolder(list, d + "mod", false, root, crcTable(), {}, &got, nullptr, options), 1);
+    QCOMPARE(scanLooseFolder(list, d + "mod", false, root, crcTable(), {}, &got, nullptr, options), LooseCode::Added);
     list.sort();
     QCOMPARE(::archiveNames(list.records()), names);
     QStringList expected;
@@ -457,8 +457,8 @@ void TestLooseFiles::namedBelowRoot()
     for (QString path : paths) {
         path.replace("<dir>", dir.path());
         const int expected = refusals(got).size();
-        const int r = addLooseBelowRoot(list, d + "MyMod", path, crcTable(), {}, &got);
-        QCOMPARE(r, refusals(got).size() > expected ? loosecode::kNotAdded : loosecode::kAdded);
+        const LooseCode r = addLooseBelowRoot(list, d + "MyMod", path, crcTable(), {}, &got);
+        QCOMPARE(r, refusals(got).size() > expected ? LooseCode::NotAdded : LooseCode::Added);
     }
     list.sort();
     QCOMPARE(::archiveNames(list.records()), names);
@@ -484,7 +484,7 @@ void TestLooseFiles::rootFolderRefusals()
     QVERIFY(writeWholeFile(d + "file.txt", "x"));
     LooseFileList list;
     RefusedPaths got;
-    QCOMPARE(addLooseBelowRoot(list, d + "file.txt", ".", crcTable(), {}, &got), loosecode::kNotAdded);
+    QCOMPARE(addLooseBelowRoot(list, d + "file.txt", ".", crcTable(), {}, &got), LooseCode::NotAdded);
     QCOMPARE(refusals(got), QStringList({". | its root folder is not a folder: " + d + "file.txt"}));
     QVERIFY(list.empty());
 
@@ -495,9 +495,9 @@ void TestLooseFiles::rootFolderRefusals()
     QVERIFY(writeWholeFile(d + "Mod/.hidden/a.txt", "x"));
     LooseScanOptions options;
     options.includeHidden = true;
-    const int r = addLooseBelowRoot(list, "Mod", ".", crcTable(), {}, &got, nullptr, options);
+    const LooseCode r = addLooseBelowRoot(list, "Mod", ".", crcTable(), {}, &got, nullptr, options);
     QVERIFY(QDir::setCurrent(before));
-    QCOMPARE(r, loosecode::kAdded);
+    QCOMPARE(r, LooseCode::Added);
     QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({".hidden/a.txt"}));
     QCOMPARE(list[0].sourceFile(), d + "Mod/.hidden/a.txt");
 }
@@ -508,7 +508,7 @@ void TestLooseFiles::singleFileBareName()
     QVERIFY(writeWholeFile(dir.path() + "/Some Folder/Single.TXT", "x"));
     LooseFileList list;
     LooseFileRoot root;
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/Some Folder/Single.TXT", false, root, crcTable(), {}), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/Some Folder/Single.TXT", false, root, crcTable(), {}), LooseCode::Added);
     QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"single.txt"}));
     QCOMPARE(list[0].dirHash, 0u);
 }
@@ -522,8 +522,8 @@ void TestLooseFiles::rootSetOnlyOnce()
     QVERIFY(writeWholeFile(dir.path() + "/b/y.txt", "x"));
     LooseFileList list;
     LooseFileRoot root;
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/a", false, root, crcTable(), {}), 1);
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/b", false, root, crcTable(), {}), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/a", false, root, crcTable(), {}), LooseCode::Added);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/b", false, root, crcTable(), {}), LooseCode::Added);
     QCOMPARE(root.rootName, QString("a"));
     QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"a/x.txt", "b/y.txt"}));
 }
@@ -540,7 +540,7 @@ void TestLooseFiles::rootCutFromLowerCase()
     if (!QFileInfo::exists(parent + "/" + kelvin + "Mod/a.txt"))
         QSKIP("the file system cannot hold the name");
     const ScanResult r = scan(parent + "/" + kelvin + "Mod");
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, LooseCode::Added);
     QCOMPARE(r.names, QList<QByteArray>({"kmod/a.txt", "kmod/sub/b.txt"}));
     QVERIFY(r.refused.isEmpty());
 }
@@ -564,14 +564,14 @@ void TestLooseFiles::folderSpellings()
     QVERIFY(writeWholeFile(dir.path() + "/MyMod/Sub/b.txt", "x"));
     LooseFileList list;
     LooseFileRoot root;
-    QCOMPARE(scanLooseFolder(list, dir.path() + spelling, false, root, crcTable(), {}), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + spelling, false, root, crcTable(), {}), LooseCode::Added);
     QCOMPARE(root.rootName, QString("mymod"));
     list.sort();
     QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"mymod/a.txt", "mymod/sub/b.txt"}));
     // A second spelling of the folder reaches the same files: nothing new.
     RefusedPaths refused;
     LooseFileRoot again;
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, again, crcTable(), {}, &refused), 1);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/MyMod", false, again, crcTable(), {}, &refused), LooseCode::Added);
     QCOMPARE(list.size(), size_t(2));
     QVERIFY(refused.empty());
 }
@@ -587,7 +587,7 @@ void TestLooseFiles::cancelStopsScan()
     // The hook runs when the scan starts and before every entry ("." and ".."
     // come first); answer Cancel before the third file.
     auto hook = [&calls] { return ++calls < 6; };
-    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), hook), 0);
+    QCOMPARE(scanLooseFolder(list, dir.path() + "/mod", false, root, crcTable(), hook), LooseCode::Cancelled);
     QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({"mod/f0.txt", "mod/f1.txt"}));
 }
 
@@ -622,7 +622,7 @@ void TestLooseFiles::refusedWhereverItSorts()
             names << "mod/" + f.toUtf8();
     }
     const ScanResult r = scan(dir.path() + "/mod");
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, LooseCode::Added);
     QCOMPARE(r.names.size(), names.size());
     QCOMPARE(QSet<QByteArray>(r.names.begin(), r.names.end()), QSet<QByteArray>(names.begin(), names.end()));
     QCOMPARE(r.refused, refused);
@@ -659,9 +659,9 @@ void TestLooseFiles::deepFoldersShortNames()
     LooseFileList list;
     LooseFileRoot root;
     RefusedPaths refused;
-    const int r = belowRoot ? addLooseBelowRoot(list, deep + "/mod", ".", crcTable(), {}, &refused)
+    const LooseCode r = belowRoot ? addLooseBelowRoot(list, deep + "/mod", ".", crcTable(), {}, &refused)
                             : scanLooseFolder(list, deep + "/mod", false, root, crcTable(), {}, &refused);
-    QCOMPARE(r, loosecode::kAdded);
+    QCOMPARE(r, LooseCode::Added);
     if (added) {
         QCOMPARE(::archiveNames(list.records()), QList<QByteArray>({(fixed + file).toUtf8()}));
         QCOMPARE(list[0].sourceFile(), path);
@@ -707,12 +707,12 @@ void TestLooseFiles::refusedSingleFiles()
     LooseFileList list;
     LooseFileRoot root;
     RefusedPaths refused;
-    QCOMPARE(addLooseFile(list, QFileInfo(path), root, crcTable(), &refused), loosecode::kNotAdded);
+    QCOMPARE(addLooseFile(list, QFileInfo(path), root, crcTable(), &refused), LooseCode::NotAdded);
     QVERIFY(list.empty());
     QCOMPARE(refusals(refused), QStringList({path + " | " + reason}));
     // Given to the scan, the single file gives the same result.
     refused.clear();
-    QCOMPARE(scanLooseFolder(list, path, false, root, crcTable(), {}, &refused), loosecode::kNotAdded);
+    QCOMPARE(scanLooseFolder(list, path, false, root, crcTable(), {}, &refused), LooseCode::NotAdded);
     QCOMPARE(refusals(refused), QStringList({path + " | " + reason}));
 }
 
@@ -747,7 +747,7 @@ void TestLooseFiles::backslashNamesRefused()
     if (!QFileInfo::exists(dir.path() + "/" + files[0]))
         QSKIP("the file system does not take a backslash in a name");
     const ScanResult r = scan(dir.path() + "/" + files[0].section('/', 0, 0));
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, LooseCode::Added);
     QCOMPARE(r.names, names);
     QStringList expected;
     for (QString f : refused) {
@@ -815,7 +815,7 @@ void TestLooseFiles::windowsNames()
     root.rootName = "mod";
     RefusedPaths refused;
     QCOMPARE(addLooseFile(list, QFileInfo(path), root, crcTable(), &refused),
-             held ? loosecode::kAdded : loosecode::kNotAdded);
+             held ? LooseCode::Added : LooseCode::NotAdded);
     QCOMPARE(refusals(refused), held ? QStringList() : QStringList{path + " | a name Windows cannot hold"});
     QCOMPARE(list.size(), size_t(held ? 1 : 0));
 }
@@ -832,7 +832,7 @@ void TestLooseFiles::windowsFolderNamesRefusedOnce()
     for (const char *f : {"mod/aux/a.txt", "mod/aux/b.txt", "mod/ok./c.txt", "mod/keep.txt", "lpt1/d.txt"})
         QVERIFY(writeWholeFile(d + f, "x"));
     ScanResult r = scan(d + "mod");
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, LooseCode::Added);
     QCOMPARE(r.names, QList<QByteArray>({"mod/keep.txt"}));
     QCOMPARE(r.refused, QStringList({"folder " + d + "mod/aux | a name Windows cannot hold",
                                      "folder " + d + "mod/ok. | a name Windows cannot hold"}));
@@ -882,7 +882,7 @@ void TestLooseFiles::linkLoopsNotFollowed()
             QSKIP("symbolic links cannot be made here");
     }
     const ScanResult r = scan(mod);
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, LooseCode::Added);
     QCOMPARE(r.names, names);
     QStringList expected;
     for (const QString &f : refused)
@@ -915,7 +915,7 @@ void TestLooseFiles::unlistedEntriesReported()
     QVERIFY(raw.make(modBytes + "/sub/" + badFolder + "/inside.txt", false));
 
     const ScanResult r = scan(mod);
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, LooseCode::Added);
     QCOMPARE(r.names, QList<QByteArray>({"mod/a.txt", "mod/sub/z.txt"}));
     QStringList expected{
         mod + "/pipe | a pipe, socket or device, not a file",
@@ -946,7 +946,7 @@ void TestLooseFiles::unreadableFolderReported()
 
     const ChildRun run = runUnprivileged([&] {
         const ScanResult r = scan(mod);
-        QByteArray out = QByteArray::number(r.code) + '\n';
+        QByteArray out = QByteArray(r.code == LooseCode::Added ? "added" : "not added") + '\n';
         for (const QByteArray &n : r.names)
             out += n + '\n';
         for (const QString &f : r.refused)
@@ -959,7 +959,7 @@ void TestLooseFiles::unreadableFolderReported()
     QCOMPARE(run.status, 0);
     QCOMPARE(
         QString::fromUtf8(run.output).split('\n', Qt::SkipEmptyParts),
-        QStringList({"1", "mod/a.txt", "mod/z.txt", "folder " + mod + "/locked | cannot be read: Permission denied"}));
+        QStringList({"added", "mod/a.txt", "mod/z.txt", "folder " + mod + "/locked | cannot be read: Permission denied"}));
 #endif
 }
 

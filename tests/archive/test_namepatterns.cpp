@@ -1,5 +1,6 @@
 // Wildcard patterns over entry names, and the choice of entries they make.
 #include "read/ba2archive.h"
+#include "report/extractbox.h"
 #include "ba2builder.h"
 #include "format/extractresult.h"
 #include "files.h"
@@ -142,10 +143,11 @@ private slots:
         const std::vector<uint32_t> chosen = ::selectEntries(archive, in, {});
         QCOMPARE(chosen, std::vector<uint32_t>{0});
         ProgressRecorder part;
-        QCOMPARE(archive.extractEntries(out, chosen, part.hooks()), code);
-        QCOMPARE(archive.extractMessage, message);
-        const QString detail = archive.extractDetail;
+        QCOMPARE(extractCodeNumber(archive.extractEntries(out, chosen, part.hooks())), code);
+        QCOMPARE(extractResultText(archive.extractResult), message);
+        const QString detail = archive.extractResult.detail;
         QVERIFY(!detail.isEmpty());
+        const ResultBox partBox = extractResultBox(archive.extractResult);
         // Nothing of the refused entry, nor beside the folder.
         QCOMPARE(entriesIn(dir.filePath("x")), QStringList{"y"});
         QCOMPARE(entriesIn(dir.filePath("x/y")), QStringList{"out"});
@@ -153,20 +155,19 @@ private slots:
         QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
 
         ProgressRecorder whole;
-        QCOMPARE(archive.extractAll(out, whole.hooks()), code);
-        QCOMPARE(archive.extractMessage, message);
-        QCOMPARE(archive.extractDetail, detail);
-        QCOMPARE(whole.boxes.size(), 1);
-        QCOMPARE(part.boxes.size(), 1);
-        QCOMPARE(part.boxes[0].icon, whole.boxes[0].icon);
-        QCOMPARE(part.boxes[0].informativeText, whole.boxes[0].informativeText);
+        QCOMPARE(extractCodeNumber(archive.extractAll(out, whole.hooks())), code);
+        QCOMPARE(extractResultText(archive.extractResult), message);
+        QCOMPARE(archive.extractResult.detail, detail);
+        const ResultBox wholeBox = extractResultBox(archive.extractResult);
+        QCOMPARE(partBox.icon, wholeBox.icon);
+        QCOMPARE(partBox.informativeText, wholeBox.informativeText);
         QVERIFY(filesBelow(dir.filePath("elsewhere")).isEmpty());
 
         // Not chosen, the entry stops nothing.
         NamePatternList rest;
         QVERIFY(compileNamePatterns({"free.*"}, rest));
         ProgressRecorder other;
-        QCOMPARE(archive.extractEntries(out, ::selectEntries(archive, rest, {}), other.hooks()), extract::kComplete);
+        QCOMPARE(archive.extractEntries(out, ::selectEntries(archive, rest, {}), other.hooks()), ExtractCode::Complete);
         QCOMPARE(readWholeFile(out + "free.txt"), QByteArray("free"));
     }
 };

@@ -3,6 +3,7 @@
 // archives or none when the pack is cancelled or fails; the same bytes on
 // every run.
 #include "childprocess.h"
+#include "report/packbox.h"
 #include "files.h"
 #include "modfolder.h"
 #include "progressrecorder.h"
@@ -60,7 +61,7 @@ QMap<QString, QByteArray> extracted(const QString &archivePath, const QString &f
     if (!archive.readArchive(archivePath, ProgressHooks()))
         return {};
     QDir().mkpath(folder);
-    if (archive.extractAll(folder + "/", ProgressHooks()) != 1)
+    if (archive.extractAll(folder + "/", ProgressHooks()) != ExtractCode::Complete)
         return {};
     return fileContentsBelow(folder);
 }
@@ -136,7 +137,7 @@ void TestPack::eachGame()
     QVERIFY2(plan.writable(), qPrintable(problemLines(plan).join('\n')));
     ProgressRecorder progress;
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, progress.hooks(), 2, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 2, outcome)), 1);
     QCOMPARE(entriesIn(out), (QStringList{"MyMod - Main.ba2", "MyMod - Textures.ba2"}));
 
     const Archive main = parse(readWholeFile(out + "/MyMod - Main.ba2"));
@@ -177,9 +178,9 @@ void TestPack::eachGame()
     // One account of the files of both archives.
     QCOMPARE(progress.ranges.first(), qMakePair(0, int(mod.main.size() + mod.textures.size())));
     QCOMPARE(progress.ranges.last(), qMakePair(0, 100));
-    QCOMPARE(progress.boxes.size(), 1);
-    QCOMPARE(progress.boxes[0].text, QString("Pack for Game"));
-    const QStringList boxLines = progress.boxes[0].informativeText.split('\n');
+    const ResultBox box = packResultBox(outcome);
+    QCOMPARE(box.text, QString("Pack for Game"));
+    const QStringList boxLines = box.informativeText.split('\n');
     QCOMPARE(boxLines.size(), 3);
     QCOMPARE(boxLines[1], QStringLiteral("MyMod - Main.ba2: 14 files, %1 bytes in the archive; 1 file shares data with "
                                          "another; "
@@ -196,7 +197,7 @@ void TestPack::sameBytesEveryRunAndIntoTheModFolder()
     const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
     PackPlan plan = planFor(mod, Game::Fallout4, QString());
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, ProgressHooks(), 1, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, ProgressHooks(), 1, outcome)), 1);
     QCOMPARE(int(outcome.written.size()), 2);
     const QString mainPath = mod.folder + "/MyMod - Main.ba2";
     const QString texturesPath = mod.folder + "/MyMod - Textures.ba2";
@@ -212,7 +213,7 @@ void TestPack::sameBytesEveryRunAndIntoTheModFolder()
     for (const LeftOutFile &f : plan.leftOut)
         archivesLeftOut += f.kind == LeftOutKind::Archive ? 1 : 0;
     QCOMPARE(archivesLeftOut, 3);
-    QCOMPARE(writePack(plan, ProgressHooks(), 4, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, ProgressHooks(), 4, outcome)), 1);
     QCOMPARE(readWholeFile(mainPath), main);
     QCOMPARE(readWholeFile(texturesPath), textures);
     QCOMPARE(entriesIn(mod.folder).filter(".korvo").size(), 0);
@@ -233,7 +234,7 @@ void TestPack::presetSettingsCount()
         preset.storeByKind = storeByKind;
         plan.preset = &preset;
         PackOutcome outcome;
-        if (writePack(plan, ProgressHooks(), 0, outcome) != 1)
+        if (writePack(plan, ProgressHooks(), 0, outcome) != WriteCode::Complete)
             return Archive();
         return parse(readWholeFile(out + "/MyMod - Main.ba2"));
     };
@@ -265,11 +266,10 @@ void TestPack::cancelWritesNothing()
     ProgressRecorder progress;
     progress.cancelAtValue(int(mod.main.size()) + 1);
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, progress.hooks(), 1, outcome), 0);
+    QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 1, outcome)), 0);
     QCOMPARE(entriesIn(out), QStringList{"MyMod - Main.ba2"});
     QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), QByteArray("earlier"));
-    QCOMPARE(progress.boxes.size(), 1);
-    QCOMPARE(progress.boxes[0].informativeText, QString("Aborted.\nNothing was written."));
+    QCOMPARE(packResultBox(outcome).informativeText, QString("Aborted.\nNothing was written."));
 }
 
 // A texture that vanished after planning fails the texture archive: the
@@ -285,11 +285,10 @@ void TestPack::failureWritesNothing()
     QVERIFY(QFile::remove(mod.folder + "/Textures/MyMod/Chair_n.dds"));
     ProgressRecorder progress;
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, progress.hooks(), 0, outcome), -2);
+    QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 0, outcome)), -2);
     QCOMPARE(entriesIn(out), QStringList());
     QCOMPARE(outcome.archive, QString("MyMod - Textures.ba2"));
-    QCOMPARE(progress.boxes.size(), 1);
-    const ResultBox &box = progress.boxes[0];
+    const ResultBox box = packResultBox(outcome);
     QCOMPARE(box.icon, BoxIcon::Warning);
     QVERIFY2(box.informativeText.startsWith("Save Archive Error.\n File Open Error.\n"), qPrintable(box.informativeText));
     QVERIFY(box.informativeText.contains("Chair_n.dds"));
@@ -329,7 +328,7 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
     QVERIFY(QDir().mkpath(ref));
     PackPlan refPlan = planFor(mod, Game::Fallout4, ref);
     PackOutcome outcome;
-    QCOMPARE(writePack(refPlan, ProgressHooks(), 1, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(refPlan, ProgressHooks(), 1, outcome)), 1);
     const QByteArray newMain = readWholeFile(ref + "/MyMod - Main.ba2");
     const QByteArray newTextures = readWholeFile(ref + "/MyMod - Textures.ba2");
     QVERIFY(!newMain.isEmpty() && !newTextures.isEmpty());
@@ -362,11 +361,12 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
     if (nextIsPack) {
         ProgressRecorder progress;
         plan = planFor(mod, Game::Fallout4, out);
-        QCOMPARE(writePack(plan, progress.hooks(), 1, outcome), 1);
+        QCOMPARE(writeCodeNumber(writePack(plan, progress.hooks(), 1, outcome)), 1);
         QCOMPARE(outcome.finishedEarlier, finished);
-        QVERIFY2(progress.boxes[0].informativeText.endsWith(
-                     "\nPut in place first, from an earlier pack that was stopped while placing: " + finished.join(", ")),
-                 qPrintable(progress.boxes[0].informativeText));
+        const QString text = packResultBox(outcome).informativeText;
+        QVERIFY2(text.endsWith("\nPut in place first, from an earlier pack that was stopped while placing: " +
+                               finished.join(", ")),
+                 qPrintable(text));
     } else {
         PackStaging next;
         QVERIFY2(next.create(out), qPrintable(next.errorString()));
@@ -442,7 +442,7 @@ void TestPack::stagingSwappedForALinkWritesNothingElsewhere()
     QVERIFY(QDir().mkpath(ref) && QDir().mkpath(out) && QDir().mkpath(elsewhere));
     PackPlan plan = planFor(mod, Game::Fallout4, ref);
     PackOutcome outcome;
-    QCOMPARE(writePack(plan, ProgressHooks(), 1, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, ProgressHooks(), 1, outcome)), 1);
 
     plan = planFor(mod, Game::Fallout4, out);
     bool swapped = false;
@@ -454,7 +454,7 @@ void TestPack::stagingSwappedForALinkWritesNothingElsewhere()
         swapped = QDir().rename(out + "/" + staging[0], dir.path() + "/moved") &&
                   QFile::link(elsewhere, out + "/" + staging[0]);
     };
-    QCOMPARE(writePack(plan, hooks, 1, outcome), 1);
+    QCOMPARE(writeCodeNumber(writePack(plan, hooks, 1, outcome)), 1);
     QVERIFY(swapped);
     QCOMPARE(entriesIn(elsewhere), QStringList());
     for (const QString &name : {QString("MyMod - Main.ba2"), QString("MyMod - Textures.ba2")})

@@ -1,6 +1,7 @@
 // Archives written by another BA2 tool: they read, verify and extract to
 // their sources.
 #include "read/ba2archive.h"
+#include "report/readbox.h"
 #include "ba2builder.h"
 #include "format/ba2format.h"
 #include "files.h"
@@ -39,7 +40,7 @@ class PeerTest : public QObject {
         const VerifyReport report = verifyArchive(a);
         QVERIFY2(report.intact(), qPrintable(report.issues.value(0).reason));
         ProgressRecorder rec;
-        QCOMPARE(a.extractAll(out.path() + "/", rec.hooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(out.path() + "/", rec.hooks())), 1);
     }
 
 private slots:
@@ -163,7 +164,8 @@ private slots:
         Ba2Archive a;
         ProgressRecorder rec;
         const bool read = a.readArchive(peer(archive), rec.hooks());
-        QVERIFY(rec.boxes.isEmpty());
+        ResultBox box;
+        QVERIFY(!readRefusalBox(a, box));
         if (!code.isEmpty()) {
             QVERIFY(!read);
             QCOMPARE(QString::fromLatin1(readReasonCode(a.readReason)), code);
@@ -171,7 +173,7 @@ private slots:
         }
         QVERIFY2(read, qPrintable(a.readError));
         QTemporaryDir out;
-        QCOMPARE(a.extractAll(out.path(), rec.hooks()), 1);
+        QCOMPARE(extractCodeNumber(a.extractAll(out.path(), rec.hooks())), 1);
         QCOMPARE(filesBelow(out.path()), QStringList{"misc/example.txt"});
         QCOMPARE(readWholeFile(out.path() + "/misc/example.txt"),
                  readWholeFile(peer("fo4_missing_string_table_test/data/misc/example.txt")));

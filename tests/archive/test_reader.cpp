@@ -1,6 +1,7 @@
 // The reader: header layouts by version, refusals with their reasons and
 // boxes, chunk records, names, totals, progress, and damaged files.
 #include "read/ba2archive.h"
+#include "report/readbox.h"
 #include "ba2builder.h"
 #include "files.h"
 #include "progressrecorder.h"
@@ -89,7 +90,8 @@ private slots:
         }
         QCOMPARE(a.compressionMethod, version == 3 ? method : 0u);
         QCOMPARE(a.usesLz4(), version == 3 && method == 3);
-        QVERIFY(rec.boxes.isEmpty());
+        ResultBox box;
+        QVERIFY(!readRefusalBox(a, box));
     }
 
     void progressCountsRecords()
@@ -261,13 +263,12 @@ private slots:
         QVERIFY(!a.readArchive(write(bytes), rec.hooks()));
         QCOMPARE(QString::fromLatin1(readReasonCode(a.readReason)), code);
         QVERIFY(!a.readError.isEmpty());
-        if (boxText.isEmpty()) {
-            QVERIFY(rec.boxes.isEmpty());
-        } else {
-            QCOMPARE(rec.boxes.size(), 1);
-            QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
-            QCOMPARE(rec.boxes[0].text, boxText);
-            QCOMPARE(rec.boxes[0].informativeText, boxInfo);
+        ResultBox box;
+        QCOMPARE(readRefusalBox(a, box), !boxText.isEmpty());
+        if (!boxText.isEmpty()) {
+            QCOMPARE(box.icon, BoxIcon::Warning);
+            QCOMPARE(box.text, boxText);
+            QCOMPARE(box.informativeText, boxInfo);
         }
         QVERIFY(!a.file.isOpen());
     }
@@ -344,7 +345,8 @@ private slots:
         QVERIFY2(a.readError.endsWith(": No such file or directory"), qPrintable(a.readError));
 #endif
         QCOMPARE(a.fileSize, uint64_t(0));
-        QVERIFY(rec.boxes.isEmpty());
+        ResultBox box;
+        QVERIFY(!readRefusalBox(a, box));
     }
 
     void sixteenChunksAndLongerChunkRecords_data()

@@ -126,15 +126,15 @@ private slots:
         QTest::addColumn<int>("code");
         Ba2Builder zlib;
         zlib.addFile("huge.bin", QByteArray(10, 'z'), Codec::Zlib).unpackedOverride = 0xFFFFFFFFu;
-        QTest::addRow("zlib item of 4 GiB") << zlib.build() << int(extract::kZlibError);
+        QTest::addRow("zlib item of 4 GiB") << zlib.build() << int(ExtractCode::ZlibError);
         Ba2Builder lz4;
         lz4.version = 3;
         lz4.texture = true;
         lz4.addTexture("huge.dds", {TestChunk(QByteArray(64, 'l'), Codec::Lz4).declaredSize(0xFFFFFF00u)}).format(71);
-        QTest::addRow("LZ4 chunk of 4 GiB") << lz4.build() << int(extract::kLz4Error);
+        QTest::addRow("LZ4 chunk of 4 GiB") << lz4.build() << int(ExtractCode::Lz4Error);
         Ba2Builder stored;
         stored.addFile("huge.bin", QByteArray(10, 's')).unpackedOverride = 0xFFFFFFFFu;
-        QTest::addRow("stored item of 4 GiB") << stored.build() << int(extract::kReadError);
+        QTest::addRow("stored item of 4 GiB") << stored.build() << int(ExtractCode::ReadError);
     }
     void declaredItemSizesBeyondTheirData()
     {
@@ -146,7 +146,7 @@ private slots:
         bool delivered = false;
         const ByteSink sink = [&delivered](const char *, uint64_t) { return delivered = true; };
         const ItemResult result = a.decodeItem(a.item(0, 0), buffers, sink);
-        QCOMPARE(result.code, code);
+        QCOMPARE(extractCodeNumber(extractCodeOf(result.code)), code);
         QVERIFY(!result.detail.isEmpty());
         QVERIFY(!delivered);
         QVERIFY(!buffers.a && !buffers.b);
@@ -155,11 +155,11 @@ private slots:
         const VerifyReport report = verifyArchive(a);
         QCOMPARE(report.issues.size(), 1);
         // The verifier reports the decoder's own reason.
-        QCOMPARE(report.issues[0].codes, QVector<int>{code});
+        QCOMPARE(report.issues[0].codes, QVector<ExtractCode>{ExtractCode(code)});
         QVERIFY2(report.issues[0].reason.endsWith(result.detail), qPrintable(report.issues[0].reason));
 
         QTemporaryDir out;
-        QCOMPARE(a.extractAll(out.path() + "/", ProgressHooks()), code);
+        QCOMPARE(extractCodeNumber(a.extractAll(out.path() + "/", ProgressHooks())), code);
     }
 
     // The densest streams the codecs make still decode: the bound on the

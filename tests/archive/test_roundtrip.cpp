@@ -64,7 +64,7 @@ void TestRoundTrip::general()
     auto list = sortedLooseList(dir.path() + "/src/mod");
     const QString out = dir.path() + "/out.ba2";
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()).code), 1);
 
     Ba2Archive archive;
     ProgressRecorder readRec;
@@ -77,7 +77,7 @@ void TestRoundTrip::general()
 
     QVERIFY(QDir().mkpath(dir.path() + "/x"));
     ProgressRecorder extractRec;
-    QCOMPARE(archive.extractAll(dir.path() + "/x/", extractRec.hooks()), 1);
+    QCOMPARE(extractCodeNumber(archive.extractAll(dir.path() + "/x/", extractRec.hooks())), 1);
     QCOMPARE(fileContentsBelow(dir.path() + "/x"), files);
 }
 
@@ -119,7 +119,7 @@ void TestRoundTrip::texture()
     auto list = sortedLooseList(dir.path() + "/src/tex");
     const QString out = dir.path() + "/out.ba2";
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()).code), 1);
 
     Ba2Archive archive;
     ProgressRecorder readRec;
@@ -129,7 +129,7 @@ void TestRoundTrip::texture()
 
     QVERIFY(QDir().mkpath(dir.path() + "/x"));
     ProgressRecorder extractRec;
-    QCOMPARE(archive.extractAll(dir.path() + "/x/", extractRec.hooks()), 1);
+    QCOMPARE(extractCodeNumber(archive.extractAll(dir.path() + "/x/", extractRec.hooks())), 1);
     for (uint32_t i = 0; i < archive.fileCount; ++i) {
         const Ba2FileEntry &e = archive.entries[i];
         const QString name = QString::fromUtf8(e.name);
@@ -188,14 +188,14 @@ void TestRoundTrip::everyAcceptedFormat()
     auto list = sortedLooseList(dir.path() + "/src/tex");
     const QString first = dir.path() + "/first.ba2";
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, first, true, 3, 0, 1, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, first, true, 3, 0, 1, rec.hooks()).code), 1);
     Ba2Archive archive;
     ProgressRecorder readRec;
     QVERIFY2(archive.readArchive(first, readRec.hooks()), qPrintable(archive.readError));
     QCOMPARE(int(archive.fileCount), sources.size());
     QVERIFY(QDir().mkpath(dir.path() + "/x"));
     ProgressRecorder extractRec;
-    QCOMPARE(archive.extractAll(dir.path() + "/x/", extractRec.hooks()), 1);
+    QCOMPARE(extractCodeNumber(archive.extractAll(dir.path() + "/x/", extractRec.hooks())), 1);
 
     // Each extracted file has the source's pixel data behind a header that
     // describes the same texture.
@@ -216,7 +216,7 @@ void TestRoundTrip::everyAcceptedFormat()
     // Packing the extracted files again gives the same entry records.
     auto again = sortedLooseList(dir.path() + "/x/tex");
     const QString second = dir.path() + "/second.ba2";
-    QCOMPARE(writeArchive(again, second, true, 3, 0, 1, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(again, second, true, 3, 0, 1, rec.hooks()).code), 1);
     const Archive a = parse(readWholeFile(first));
     const Archive b = parse(readWholeFile(second));
     QVERIFY(a.ok && b.ok);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(ExtractCode)
+
 class VerifyTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -52,19 +54,19 @@ private slots:
     {
         QTest::addColumn<Ba2Builder>("builder");
         QTest::addColumn<int>("index");
-        QTest::addColumn<QVector<int>>("codes");
+        QTest::addColumn<QVector<ExtractCode>>("codes");
         QTest::addColumn<QString>("reason");
 
         Ba2Builder g;
         g.addFile("fine.txt", "fine");
         g.addFile("bad.bin", QByteArray(100, 'z'), Codec::Zlib).unpackedOverride = 101;
         g.addFile("also fine.txt", "ok");
-        QTest::addRow("zlib short") << g << 1 << QVector<int>{extract::kZlibError}
+        QTest::addRow("zlib short") << g << 1 << QVector<ExtractCode>{ExtractCode::ZlibError}
                                     << "does not inflate (zlib) to its size of 101 bytes";
         g.entries[1].unpackedOverride.reset();
         g.entries[1].offsetOverride = 1ull << 40;
         QTest::addRow("outside the file")
-            << g << 1 << QVector<int>{extract::kReadError}
+            << g << 1 << QVector<ExtractCode>{ExtractCode::ReadError}
             << QStringLiteral("data outside the file (offset 1099511627776, %1 bytes, file size %2)")
                    .arg(packItem(QByteArray(100, 'z'), Codec::Zlib).size())
                    .arg(g.build().size());
@@ -77,7 +79,7 @@ private slots:
         g3.addFile("stored.txt", "x");
         g3.addFile("packed.txt", "yyyy", Codec::Lz4);
         QTest::addRow("LZ4 item in a v3 zlib archive")
-            << g3 << 1 << QVector<int>{extract::kZlibError} << "does not inflate (zlib) to its size of 4 bytes";
+            << g3 << 1 << QVector<ExtractCode>{ExtractCode::ZlibError} << "does not inflate (zlib) to its size of 4 bytes";
 
         Ba2Builder t;
         t.version = 3;
@@ -86,23 +88,23 @@ private slots:
         t.addTexture("lz4.dds",
                      {TestChunk(QByteArray(8, 'o')), TestChunk(QByteArray(8, 'p'), Codec::Lz4).declaredSize(7u)})
             .format(71);
-        QTest::addRow("lz4 size") << t << 1 << QVector<int>{extract::kLz4Error}
+        QTest::addRow("lz4 size") << t << 1 << QVector<ExtractCode>{ExtractCode::Lz4Error}
                                   << "chunk 2: does not decode (LZ4) to its size of 7 bytes";
         t.entries[1].chunks[1].unpackedOverride.reset();
         t.entries[1].dxgiFormat = 200;
-        QTest::addRow("format") << t << 1 << QVector<int>{extract::kUnsupportedFormat}
+        QTest::addRow("format") << t << 1 << QVector<ExtractCode>{ExtractCode::UnsupportedFormat}
                                 << "texture format 200 cannot be described by a DDS header";
 
         Ba2Builder u;
         u.addFile("../up.txt", "x");
-        QTest::addRow("unsafe name") << u << 0 << QVector<int>{extract::kUnsafeName}
+        QTest::addRow("unsafe name") << u << 0 << QVector<ExtractCode>{ExtractCode::UnsafeName}
                                      << "the name leads outside the output folder";
     }
     void damage()
     {
         QFETCH(Ba2Builder, builder);
         QFETCH(int, index);
-        QFETCH(QVector<int>, codes);
+        QFETCH(QVector<ExtractCode>, codes);
         QFETCH(QString, reason);
         const VerifyReport r = verify(builder);
         QVERIFY(!r.intact());
@@ -168,7 +170,7 @@ void VerifyTest::mutatedArchivesAgreeWithExtraction()
                 continue;
             const VerifyReport report = verifyArchive(a);
             QVERIFY(QDir().mkpath(dir.filePath("out")));
-            const int code = a.extractAll(dir.filePath("out/"), ProgressHooks());
+            const int code = extractCodeNumber(a.extractAll(dir.filePath("out/"), ProgressHooks()));
             if (report.intact()) {
                 ++intact;
                 QVERIFY2(code == 1 || code == -2, qPrintable(QString::number(code)));

@@ -2,6 +2,7 @@
 // texture chunks, the result codes and boxes, Cancel, and what is left on
 // disk after success and after every kind of failure.
 #include "childprocess.h"
+#include "report/writebox.h"
 #include "ddsbuilder.h"
 #include "files.h"
 #include "patterns.h"
@@ -137,7 +138,7 @@ void TestWriter::headerBytes()
     auto list = layOut(dir, {{texture ? "mod/a.dds" : "mod/a.txt", content}});
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, texture, version, 0, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, texture, version, 0, 0, rec.hooks()).code), 1);
     const QByteArray bytes = readWholeFile(out);
     const int headerSize = version == 1 ? 24 : version == 2 ? 32 : 36;
     QCOMPARE(bytes.left(4), QByteArray("BTDX"));
@@ -162,7 +163,7 @@ void TestWriter::storedLayout()
     auto list = layOut(dir, {{"mod/a.txt", "first"}, {"mod/b.txt", "second!"}, {"mod/c.txt", "3"}});
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, false, 1, 0, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 1, 0, 0, rec.hooks()).code), 1);
     const QByteArray bytes = readWholeFile(out);
     const Archive a = parse(bytes);
     QVERIFY(a.ok);
@@ -183,14 +184,13 @@ void TestWriter::storedLayout()
         QCOMPARE(e.extension, ba2::tag("txt\0"));
         offset += e.items[0].unpacked;
     }
-    QCOMPARE(rec.boxes.size(), 1);
-    QCOMPARE(rec.boxes[0].icon, BoxIcon::Information);
-    QCOMPARE(rec.boxes[0].text, QString("Save Archive"));
-    QCOMPARE(rec.boxes[0].informativeText, QString("Complete."));
-    // The dialog is closed and events processed before the box; the run
-    // ends at 100 of 100.
-    QCOMPARE(rec.events.mid(rec.events.size() - 5),
-             QStringList({"range 0 100", "value 100", "close", "events", "box"}));
+    const ResultBox box = writeResultBox(WriteCode::Complete);
+    QCOMPARE(box.icon, BoxIcon::Information);
+    QCOMPARE(box.text, QString("Save Archive"));
+    QCOMPARE(box.informativeText, QString("Complete."));
+    // The dialog is closed and events processed at the end, before the
+    // caller shows its box; the run ends at 100 of 100.
+    QCOMPARE(rec.events.mid(rec.events.size() - 4), QStringList({"range 0 100", "value 100", "close", "events"}));
     QCOMPARE(rec.events.first(), QString("range 0 3"));
     QVERIFY(leftovers(dir.path()).isEmpty());
 }
@@ -204,7 +204,7 @@ void TestWriter::bareZlibStreams()
     auto list = layOut(dir, files);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, false, 1, 9, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 1, 9, 0, rec.hooks()).code), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     for (int i = 0; i < files.size(); ++i) {
@@ -249,7 +249,7 @@ void TestWriter::generalRoundTrip()
     QCOMPARE(int(list.size()), files.size());
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, version, zlib, lz4, rec.hooks()).code), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), files.size());
@@ -317,7 +317,7 @@ void TestWriter::textureArchive()
     auto list = layOut(dir, files);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, true, version, zlib, lz4, rec.hooks()).code), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.type, ba2::kTypeTexture);
@@ -356,10 +356,10 @@ void TestWriter::cubeMapLikePeerArchive()
     QVERIFY(QFile::copy(testDataPath("peer-archives/fo4_cubemap_test/blacksky_e.dds"), src));
     LooseFileList list;
     LooseFileRoot root; // a single file: named by its bare name
-    QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), 1);
+    QCOMPARE(scanLooseFolder(list, src, false, root, crcTable(), {}), LooseCode::Added);
     ProgressRecorder rec;
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list.recordsForWriter(), out, true, 1, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list.recordsForWriter(), out, true, 1, 1, 0, rec.hooks()).code), 1);
     QCOMPARE(int(list[0].flags & 1), 1);
 
     const Archive mine = parse(readWholeFile(out));
@@ -392,7 +392,7 @@ void TestWriter::emptyList()
     QTemporaryDir dir;
     std::vector<PathRecord> list;
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, dir.path() + "/out.ba2", false, 2, 1, 0, rec.hooks()), -1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, dir.path() + "/out.ba2", false, 2, 1, 0, rec.hooks()).code), -1);
     QVERIFY(rec.events.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
@@ -404,13 +404,14 @@ void TestWriter::cancelBeforeSecondFile()
     ProgressRecorder rec;
     rec.cancelWhen = [](int value) { return value == 1; };
     const QString out = dir.path() + "/out.ba2";
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 0);
+    const WriteResult result = writeArchive(list, out, false, 2, 1, 0, rec.hooks());
+    QCOMPARE(writeCodeNumber(result.code), 0);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftovers(dir.path()).isEmpty());
-    QCOMPARE(rec.boxes.size(), 1);
-    QCOMPARE(rec.boxes[0].icon, BoxIcon::Information);
-    QCOMPARE(rec.boxes[0].informativeText, QString("Aborted."));
-    QCOMPARE(rec.events.mid(rec.events.size() - 3), QStringList({"close", "events", "box"}));
+    const ResultBox box = writeResultBox(result.code, result.detail);
+    QCOMPARE(box.icon, BoxIcon::Information);
+    QCOMPARE(box.informativeText, QString("Aborted."));
+    QCOMPARE(rec.events.mid(rec.events.size() - 2), QStringList({"close", "events"}));
 }
 
 void TestWriter::saveOverExisting()
@@ -420,7 +421,7 @@ void TestWriter::saveOverExisting()
     const QString out = dir.path() + "/out.ba2";
     QVERIFY(writeWholeFile(out, "an older archive"));
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, rec.hooks()).code), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(a.entries.size(), sampleFiles().size());
@@ -474,14 +475,15 @@ void TestWriter::failureKeepsExisting()
     if (kind != "nofolder")
         QVERIFY(writeWholeFile(out, old));
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, true, 1, 1, 0, rec.hooks()), code);
+    const WriteResult result = writeArchive(list, out, true, 1, 1, 0, rec.hooks());
+    QCOMPARE(writeCodeNumber(result.code), code);
     if (kind != "nofolder")
         QCOMPARE(readWholeFile(out), old);
     QVERIFY(leftovers(dir.path()).isEmpty());
-    QCOMPARE(rec.boxes.size(), 1);
-    QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
-    QCOMPARE(rec.boxes[0].text, QString("Save Archive"));
-    QCOMPARE(rec.boxes[0].informativeText, informative.arg(dir.path()));
+    const ResultBox box = writeResultBox(result.code, result.detail);
+    QCOMPARE(box.icon, BoxIcon::Warning);
+    QCOMPARE(box.text, QString("Save Archive"));
+    QCOMPARE(box.informativeText, informative.arg(dir.path()));
 }
 
 void TestWriter::sourceTurnedPipeIsNamed_data()
@@ -511,8 +513,9 @@ void TestWriter::sourceTurnedPipeIsNamed()
         if (::mkfifo(QFile::encodeName(pipe).constData(), 0644) != 0)
             return QByteArray("no pipe");
         ProgressRecorder rec;
-        const int code = writeArchive(list, out, texture, 1, 1, 0, rec.hooks());
-        return QByteArray::number(code) + "\n" + (rec.boxes.isEmpty() ? QString() : rec.boxes[0].informativeText).toUtf8();
+        const WriteResult result = writeArchive(list, out, texture, 1, 1, 0, rec.hooks());
+        return QByteArray::number(writeCodeNumber(result.code)) + "\n" +
+               writeResultBox(result.code, result.detail).informativeText.toUtf8();
     });
     QCOMPARE(run.status, 0); // -1: the alarm ended a save that waited
     QCOMPARE(QString::fromUtf8(run.output),
@@ -560,7 +563,7 @@ void TestWriter::userFilesNamedLikeTemporariesSurvive()
             seenDuringSave = readWholeFile(out);
         return false;
     };
-    QCOMPARE(writeArchive(list, out, false, 1, 1, 0, rec.hooks()), failing ? -2 : 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 1, 1, 0, rec.hooks()).code), failing ? -2 : 1);
     QCOMPARE(seenDuringSave, old);
     for (auto it = theirs.begin(); it != theirs.end(); ++it)
         QCOMPARE(readWholeFile(dir.path() + "/" + it.key()), it.value());
@@ -592,7 +595,7 @@ void TestWriter::destinationWithAnyName()
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/" + name;
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, rec.hooks()).code), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), sampleFiles().size());
@@ -635,11 +638,11 @@ void TestWriter::interleavedSavesIntoOneFolder()
     recA.cancelWhen = [&](int value) {
         if (value == 3 && resultB == -100) {
             namesDuringSave = leftoversIn(dir.path());
-            resultB = writeArchive(listB, outB, false, 2, zlib, 0, recB.hooks());
+            resultB = writeCodeNumber(writeArchive(listB, outB, false, 2, zlib, 0, recB.hooks()).code);
         }
         return false;
     };
-    QCOMPARE(writeArchive(listA, outA, false, 2, zlib, 0, recA.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(listA, outA, false, 2, zlib, 0, recA.hooks()).code), 1);
     QCOMPARE(resultB, 1);
     if (!named && unnamedTempFilesIn(dir.path()))
         QCOMPARE(namesDuringSave, QStringList()); // nothing visible while a save runs
@@ -726,7 +729,7 @@ void TestWriter::killedSaveLeftoverRemovedByNextSave()
 
     // The next save into the folder removes it.
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, dir.path() + "/next.ba2", false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, dir.path() + "/next.ba2", false, 2, 1, 0, rec.hooks()).code), 1);
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "next.ba2"}), QStringList());
     QCOMPARE(readWholeFile(out), old);
     QVERIFY(parse(readWholeFile(dir.path() + "/next.ba2")).ok);
@@ -769,7 +772,7 @@ void TestWriter::replacedArchiveKeepsModeAndGroup()
     QVERIFY(::chown(outName.constData(), uid_t(-1), group) == 0);
 
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, out, false, 2, 1, 0, rec.hooks()).code), 1);
     QVERIFY(parse(readWholeFile(out)).ok);
     struct stat st;
     QCOMPARE(::stat(outName.constData(), &st), 0);
@@ -824,7 +827,7 @@ void TestWriter::savedThroughSymbolicLink()
     }
     QVERIFY(QFileInfo::exists(d + archive) == existed);
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, d + "links/out.ba2", false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, d + "links/out.ba2", false, 2, 1, 0, rec.hooks()).code), 1);
     // The file the links lead to is the new archive; the links stay links.
     const Archive a = parse(readWholeFile(d + archive));
     QVERIFY(a.ok);
@@ -850,8 +853,9 @@ void TestWriter::linkLoopRefused()
     if (!QFile::link("loop.ba2", out) || !QFile::link("out.ba2", dir.path() + "/loop.ba2"))
         QSKIP("symbolic links cannot be made here");
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, rec.hooks()), writecode::kReplaceError);
-    QCOMPARE(rec.boxes[0].informativeText,
+    const WriteResult result = writeArchive(list, out, false, 2, 1, 0, rec.hooks());
+    QCOMPARE(result.code, WriteCode::ReplaceError);
+    QCOMPARE(writeResultBox(result.code, result.detail).informativeText,
              QString("Save Archive Error.\n File Rename Error.\nFile: %1\nReason: Too many levels of symbolic links")
                  .arg(out));
     QCOMPARE(QFile::symLinkTarget(out), dir.path() + "/loop.ba2");
@@ -904,11 +908,10 @@ void TestWriter::destinationNotAFileRefused()
         if (duringSave && v == 3 && !made)
             made = make();
     };
-    const int code = writeArchive(list, out, false, 2, 1, 0, hooks);
+    const WriteResult result = writeArchive(list, out, false, 2, 1, 0, hooks);
     QVERIFY(made);
-    QCOMPARE(code, duringSave ? writecode::kReplaceError : writecode::kOpenError);
-    QCOMPARE(rec.boxes.size(), 1);
-    QCOMPARE(rec.boxes[0].informativeText,
+    QCOMPARE(result.code, duringSave ? WriteCode::ReplaceError : WriteCode::OpenError);
+    QCOMPARE(writeResultBox(result.code, result.detail).informativeText,
              QString("Save Archive Error.\n %1\nFile: %2\nReason: the archive must be a regular file, not %3 "
                      "[not-a-file]")
                  .arg(duringSave ? "File Rename Error." : "File Open Error.", out, what));
@@ -932,10 +935,10 @@ void TestWriter::destinationAmongTheFilesLeftOut()
     const QString out = dir.path() + "/mod/out.ba2";
     auto first = sortedLooseList(dir.path() + "/mod");
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(first, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(first, out, false, 2, 1, 0, rec.hooks()).code), 1);
     auto second = sortedLooseList(dir.path() + "/mod");
     QCOMPARE(int(second.size()), files.size() + 1);
-    QCOMPARE(writeArchive(second, out, false, 2, 1, 0, rec.hooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(second, out, false, 2, 1, 0, rec.hooks()).code), 1);
     const Archive a = parse(readWholeFile(out));
     QVERIFY(a.ok);
     QCOMPARE(int(a.count), files.size());
@@ -961,7 +964,7 @@ void TestWriter::summaryOfEachSave()
     auto first = sortedLooseList(dir.path() + "/mod");
     WriteSummary summary;
     summary.filesWritten = 99; // filled afresh
-    QCOMPARE(writeArchive(first, out, options, ProgressHooks(), &summary), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(first, out, options, ProgressHooks(), &summary).code), 1);
     QCOMPARE(summary.filesWritten, uint64_t(files.size()));
     QCOMPARE(summary.filesLeftOut, uint64_t(0));
     QCOMPARE(summary.filesSharingData, uint64_t(0));
@@ -971,11 +974,11 @@ void TestWriter::summaryOfEachSave()
 
     // The same save through the overload of separate settings: the same bytes.
     QVERIFY(QFile::remove(out));
-    QCOMPARE(writeArchive(first, out, false, 2, 1, 0, ProgressHooks()), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(first, out, false, 2, 1, 0, ProgressHooks()).code), 1);
     QCOMPARE(readWholeFile(out), firstBytes);
 
     auto second = sortedLooseList(dir.path() + "/mod");
-    QCOMPARE(writeArchive(second, out, options, ProgressHooks(), &summary), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(second, out, options, ProgressHooks(), &summary).code), 1);
     QCOMPARE(summary.filesWritten, uint64_t(files.size()));
     QCOMPARE(summary.filesLeftOut, uint64_t(1));
     QCOMPARE(summary.sourceBytes, uint64_t(sourceBytes));
@@ -983,7 +986,7 @@ void TestWriter::summaryOfEachSave()
     // A failure: how far the save got, and no archive.
     QVERIFY(QFile::remove(dir.path() + "/mod/meshes/sub/tiny.txt"));
     const QString other = dir.path() + "/other.ba2";
-    QCOMPARE(writeArchive(first, other, options, ProgressHooks(), &summary), writecode::kOpenError);
+    QCOMPARE(writeArchive(first, other, options, ProgressHooks(), &summary).code, WriteCode::OpenError);
     QVERIFY(summary.filesWritten < uint64_t(files.size()));
     QCOMPARE(summary.archiveBytes, uint64_t(0));
 }
@@ -1015,9 +1018,10 @@ void TestWriter::durableReplacement()
         QVERIFY(writeWholeFile(out, "older archive"));
     QStringList seen;
     setSaveStepObserver([&seen](const QString &step) { seen << step; });
-    ProgressHooks hooks;
-    hooks.showBox = [&seen](const ResultBox &b) { seen << (b.informativeText == "Complete." ? "box" : "failure"); };
-    const int result = writeArchive(list, out, false, 2, 1, 0, hooks);
+    const WriteResult written = writeArchive(list, out, false, 2, 1, 0, ProgressHooks());
+    // The result, for the box that the caller shows after every step.
+    seen << (written.code == WriteCode::Complete ? "box" : "failure");
+    const int result = writeCodeNumber(written.code);
     setSaveStepObserver({});
     QCOMPARE(result, 1);
     QCOMPARE(seen, steps);
@@ -1051,12 +1055,13 @@ void TestWriter::replaceFailureReported()
         if (v == 3 && !QFileInfo::exists(out))
             writeWholeFile(out + "/keep.txt", "keep");
     };
-    QCOMPARE(writeArchive(list, out, false, 2, 1, 0, hooks), writecode::kReplaceError);
+    const WriteResult result = writeArchive(list, out, false, 2, 1, 0, hooks);
+    QCOMPARE(result.code, WriteCode::ReplaceError);
     QCOMPARE(readWholeFile(out + "/keep.txt"), QByteArray("keep"));
     QVERIFY(leftovers(dir.path()).isEmpty());
-    QCOMPARE(rec.boxes.size(), 1);
-    QCOMPARE(rec.boxes[0].icon, BoxIcon::Warning);
-    QCOMPARE(rec.boxes[0].informativeText,
+    const ResultBox box = writeResultBox(result.code, result.detail);
+    QCOMPARE(box.icon, BoxIcon::Warning);
+    QCOMPARE(box.informativeText,
              QString("Save Archive Error.\n File Rename Error.\nFile: %1\nReason: the archive must be a regular "
                      "file, not a folder [not-a-file]")
                  .arg(out));
@@ -1076,10 +1081,11 @@ void TestWriter::fileOf4GiBRefused()
     }
     const QString out = dir.path() + "/out.ba2";
     ProgressRecorder rec;
-    QCOMPARE(writeArchive(list, out, false, 2, 0, 0, rec.hooks()), writecode::kFileTooLarge);
+    const WriteResult result = writeArchive(list, out, false, 2, 0, 0, rec.hooks());
+    QCOMPARE(result.code, WriteCode::FileTooLarge);
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftovers(dir.path()).isEmpty());
-    QCOMPARE(rec.boxes[0].informativeText, QString("Save Archive Error.\n File Too Large (4 GiB or more).\n"
+    QCOMPARE(writeResultBox(result.code, result.detail).informativeText, QString("Save Archive Error.\n File Too Large (4 GiB or more).\n"
                                                    "File: %1/mod/big.bin\nReason: 4294967296 bytes")
                                                .arg(dir.path()));
 }
@@ -1105,15 +1111,15 @@ void TestWriter::shortWriteInDataCopy()
     limited.rlim_cur = 80000;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     ProgressRecorder rec;
-    const int result = writeArchive(list, out, false, 1, 0, 0, rec.hooks());
+    const WriteResult result = writeArchive(list, out, false, 1, 0, 0, rec.hooks());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    QCOMPARE(result, writecode::kWriteError);
+    QCOMPARE(result.code, WriteCode::WriteError);
     QCOMPARE(readWholeFile(out), old);
     QVERIFY(leftovers(dir.path()).isEmpty());
     // The folder the archive is made in, and the system's reason.
-    QCOMPARE(rec.boxes[0].informativeText,
+    QCOMPARE(writeResultBox(result.code, result.detail).informativeText,
              QString("Save Archive Error.\n File Write Error.\nFolder: %1\nReason: File too large").arg(dir.path()));
 }
 
@@ -1162,11 +1168,9 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     const QString out = dir.path() + "/out.ba2";
     // Room for the process and 400 MiB more: not for two 512 MiB buffers.
     const ChildRun run = runUnderAddressLimit(qint64(400) << 20, [&] {
-        ProgressHooks hooks;
-        QString text;
-        hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
-        const int r = writeArchive(list, out, texture, version, zlib, lz4, hooks);
-        return QByteArray::number(r) + '\n' + text.toUtf8();
+        const WriteResult result = writeArchive(list, out, texture, version, zlib, lz4, ProgressHooks());
+        const QString text = writeResultBox(result.code, result.detail).informativeText;
+        return QByteArray::number(writeCodeNumber(result.code)) + '\n' + text.toUtf8();
     });
     if (run.status == kAddressLimitTooLow)
         QSKIP(run.output.constData());

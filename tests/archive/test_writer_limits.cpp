@@ -4,6 +4,7 @@
 // to fewer working states instead of failing; and Cancel during a long
 // compression ends it at the next block, with nothing left behind.
 #include "childprocess.h"
+#include "report/writebox.h"
 #include "files.h"
 #include "patterns.h"
 #include "peakmemory.h"
@@ -154,7 +155,7 @@ void TestWriterLimits::fileGrowingWhileReadIsRefused()
     const QString out = dir.filePath("out.ba2");
     QVERIFY(writeWholeFile(out, "older archive"));
     ProgressRecorder rec;
-    int result = 0;
+    WriteResult result;
     {
         GrowOnFirstRead grower(growing);
         if (!grower.watching())
@@ -162,9 +163,9 @@ void TestWriterLimits::fileGrowingWhileReadIsRefused()
         result = writeArchive(list, out, false, 2, zlib, 0, rec.hooks(), jobs);
         QVERIFY(grower.grew());
     }
-    QCOMPARE(result, writecode::kReadError);
+    QCOMPARE(result.code, WriteCode::ReadError);
     // The read was held until the file had grown by 512 bytes.
-    QCOMPARE(rec.boxes.value(0).informativeText,
+    QCOMPARE(writeResultBox(result.code, result.detail).informativeText,
              QStringLiteral("Save Archive Error.\n File Read Error.\nFile: %1\n"
                             "Reason: it grew during the save, from 16777216 bytes to 16777728 bytes")
                  .arg(growing));
@@ -186,18 +187,16 @@ void TestWriterLimits::highMemoryLz4UnderAnAddressSpaceLimit()
                                patternBytes(3 << 20, uint32_t(40 + i), i % 3 != 0)));
     auto list = sortedLooseList(dir.filePath("mod"));
     const QString reference = dir.filePath("reference.ba2");
-    QCOMPARE(writeArchive(list, reference, false, 3, 0, 2, ProgressHooks(), 1), 1);
+    QCOMPARE(writeCodeNumber(writeArchive(list, reference, false, 3, 0, 2, ProgressHooks(), 1).code), 1);
     const qint64 inUse = addressSpaceInUse();
     if (inUse == 0)
         QSKIP("no /proc/self/statm");
     for (int jobs : {1, 8}) {
         const QString out = dir.filePath(QStringLiteral("out%1.ba2").arg(jobs));
         const ChildRun run = runUnderAddressLimit(qint64(400) << 20, [&] {
-            ProgressHooks hooks;
-            QString text;
-            hooks.showBox = [&text](const ResultBox &b) { text = b.informativeText; };
-            const int r = writeArchive(list, out, false, 3, 0, 2, hooks, jobs);
-            return QByteArray::number(r) + '\n' + text.toUtf8();
+            const WriteResult result = writeArchive(list, out, false, 3, 0, 2, ProgressHooks(), jobs);
+            const QString text = writeResultBox(result.code, result.detail).informativeText;
+            return QByteArray::number(writeCodeNumber(result.code)) + '\n' + text.toUtf8();
         });
         if (run.status == kAddressLimitTooLow)
             QSKIP(run.output.constData());
@@ -240,14 +239,14 @@ void TestWriterLimits::compressorStopsAtTheNextBlock()
     PieceCompressor compressor(codec, stop);
     QString reason;
     int result = -100;
-    std::thread worker([&] { result = compressor.compress(piece, dst, uint64_t(out.size()), reason); });
+    std::thread worker([&] { result = writeCodeNumber(compressor.compress(piece, dst, uint64_t(out.size()), reason)); });
     stop = true;
     worker.join();
-    QCOMPARE(result, writecode::kCancelled);
+    QCOMPARE(result, writeCodeNumber(WriteCode::Cancelled));
 
     std::atomic<bool> go{false};
     PieceCompressor whole(codec, go);
-    QCOMPARE(whole.compress(piece, dst, uint64_t(out.size()), reason), 1);
+    QCOMPARE(whole.compress(piece, dst, uint64_t(out.size()), reason), WriteCode::Complete);
     Archive a;
     a.version = uint32_t(version);
     a.bytes = out.left(int(piece.packedSize));
@@ -274,8 +273,9 @@ void TestWriterLimits::cancelDuringALongCompression()
     int waits = 0;
     bool cancelled = false;
     rec.cancelWhen = [&](int value) { return cancelled = cancelled || (value == 0 && ++waits > 3); };
-    QCOMPARE(writeArchive(list, out, false, 2, 9, 0, rec.hooks(), 2), writecode::kCancelled);
-    QCOMPARE(rec.boxes.value(0).informativeText, QString("Aborted."));
+    const WriteResult result = writeArchive(list, out, false, 2, 9, 0, rec.hooks(), 2);
+    QCOMPARE(result.code, WriteCode::Cancelled);
+    QCOMPARE(writeResultBox(result.code, result.detail).informativeText, QString("Aborted."));
     QCOMPARE(readWholeFile(out), QByteArray("older archive"));
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
 }

@@ -52,7 +52,7 @@ struct Saved {
 Saved save(std::vector<PathRecord> list, const QString &out, const WriteOptions &options)
 {
     Saved s;
-    s.result = writeArchive(list, out, options, ProgressHooks(), &s.summary);
+    s.result = writeCodeNumber(writeArchive(list, out, options, ProgressHooks(), &s.summary).code);
     s.bytes = readWholeFile(out);
     QFile::remove(out);
     return s;
@@ -94,7 +94,7 @@ void readBackByTheEngine(const QByteArray &archiveBytes, const QList<Source> &fi
     const VerifyReport report = verifyArchive(a);
     QVERIFY2(report.intact(), qPrintable(report.issues.value(0).reason));
     QVERIFY(QDir().mkpath(dir.filePath("x")));
-    QCOMPARE(a.extractAll(dir.filePath("x") + "/", ProgressHooks()), 1);
+    QCOMPARE(extractCodeNumber(a.extractAll(dir.filePath("x") + "/", ProgressHooks())), 1);
     for (const Source &f : files) {
         const QByteArray out = readWholeFile(dir.filePath("x/" + f.name));
         if (texture)

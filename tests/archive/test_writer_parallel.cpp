@@ -4,6 +4,7 @@
 // Cancel, also while the caller waits on the workers, leaves nothing behind;
 // a texture whose header changes between the two passes is refused.
 #include "test_writer_support.h"
+#include "report/writebox.h"
 
 #include "files.h"
 #include "progressrecorder.h"
@@ -110,11 +111,13 @@ Save save(std::vector<PathRecord> list, const QString &folder, bool texture, int
     Save s;
     ProgressHooks hooks = rec.hooks();
     hooks.keepResponsive = keepResponsive;
-    s.result = writeArchive(list, out, texture, version, zlib, lz4, hooks, jobs);
+    const WriteResult result = writeArchive(list, out, texture, version, zlib, lz4, hooks, jobs);
+    s.result = writeCodeNumber(result.code);
     s.bytes = readWholeFile(out);
     s.oldArchiveKept = s.bytes == old;
     s.progress = progressOf(rec);
-    s.boxes = rec.boxes;
+    if (result.code != WriteCode::EmptyList)
+        s.boxes << writeResultBox(result.code, result.detail);
     s.leftovers = leftoversIn(folder, {"out.ba2"});
     QFile::remove(out);
     return s;
@@ -208,16 +211,16 @@ void TestWriterParallel::failingFileInTheMiddle_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("file");
     QTest::newRow("general file vanished") << false << QStringList{"mod/d1/f13.bin"} << QString() << QByteArray()
-                                           << writecode::kOpenError << "mod/d1/f13.bin";
+                                           << writeCodeNumber(WriteCode::OpenError) << "mod/d1/f13.bin";
     QTest::newRow("two files vanished: the first one is reported")
-        << false << QStringList{"mod/d2/f17.bin", "mod/d0/f9.bin"} << QString() << QByteArray() << writecode::kOpenError
+        << false << QStringList{"mod/d2/f17.bin", "mod/d0/f9.bin"} << QString() << QByteArray() << writeCodeNumber(WriteCode::OpenError)
         << "mod/d0/f9.bin";
     QTest::newRow("texture vanished") << true << QStringList{"mod/t/mid2.dds"} << QString() << QByteArray()
-                                      << writecode::kOpenError << "mod/t/mid2.dds";
+                                      << writeCodeNumber(WriteCode::OpenError) << "mod/t/mid2.dds";
     QTest::newRow("not a DDS file") << true << QStringList() << "mod/t/big2.dds" << QByteArray("plain text")
-                                    << writecode::kDdsFileError << "mod/t/big2.dds";
+                                    << writeCodeNumber(WriteCode::DdsFileError) << "mod/t/big2.dds";
     QTest::newRow("unsupported DDS format")
-        << true << QStringList() << "mod/t/mid1.dds" << makeDds(64, 64, 1, "DXT2", 4096) << writecode::kDdsFormatError
+        << true << QStringList() << "mod/t/mid1.dds" << makeDds(64, 64, 1, "DXT2", 4096) << writeCodeNumber(WriteCode::DdsFormatError)
         << "mod/t/mid1.dds";
 }
 
@@ -276,13 +279,13 @@ void TestWriterParallel::cancelLeavesNothing()
         ProgressRecorder rec;
         rec.cancelWhen = [at](int value) { return value == at; };
         const Save s = save(list, dir.path(), texture, texture ? 3 : 2, texture ? 0 : 9, texture ? 1 : 0, jobs, rec);
-        QCOMPARE(s.result, writecode::kCancelled);
+        QCOMPARE(s.result, writeCodeNumber(WriteCode::Cancelled));
         QCOMPARE(s.boxes.size(), 1);
         QCOMPARE(s.boxes[0].informativeText, QString("Aborted."));
         QVERIFY(s.oldArchiveKept);
         QVERIFY(s.leftovers.isEmpty());
         QVERIFY(!s.progress.contains("range 0 100"));
-        QCOMPARE(s.progress.mid(s.progress.size() - 2), QStringList({"close", "box"}));
+        QCOMPARE(s.progress.last(), QString("close")); // the dialog closes at the end
     }
 }
 
@@ -307,7 +310,7 @@ void TestWriterParallel::cancelWhileWaitingOnWorkers()
         if (!rec.values.isEmpty() && rec.values.last() == last)
             ++keptAliveAfterLast;
     });
-    QCOMPARE(s.result, writecode::kCancelled);
+    QCOMPARE(s.result, writeCodeNumber(WriteCode::Cancelled));
     QCOMPARE(checksAfterLast, 2);
     QVERIFY(keptAliveAfterLast > 0);
     QVERIFY(!s.progress.contains("range 0 100"));
@@ -356,10 +359,9 @@ void TestWriterParallel::textureChangedBetweenThePasses()
             };
             const QString out = dir.path() + "/out.ba2";
             QVERIFY(writeWholeFile(out, "older"));
-            const int result = writeArchive(list, out, true, 3, 0, lz4, h, jobs);
-            QCOMPARE(result, writecode::kDdsFileError);
-            QCOMPARE(rec.boxes.size(), 1);
-            QCOMPARE(rec.boxes[0].informativeText,
+            const WriteResult result = writeArchive(list, out, true, 3, 0, lz4, h, jobs);
+            QCOMPARE(result.code, WriteCode::DdsFileError);
+            QCOMPARE(writeResultBox(result.code, result.detail).informativeText,
                      QString("Save Archive Error.\n DDS File Error.\nFile: %1\nReason: %2").arg(target, reason));
             QCOMPARE(readWholeFile(out), QByteArray("older"));
             QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());

@@ -4,6 +4,6 @@ QStringList failureLines(const ExtractReport &report)
 {
     QStringList out;
     for (const ExtractFailure &f : report.failures)
-        out << QStringLiteral("%1 %2 %3 | %4").arg(f.index).arg(f.code).arg(f.text, f.detail);
+        out << QStringLiteral("%1 %2 %3 | %4").arg(f.index).arg(extractCodeNumber(f.code)).arg(f.text, f.detail);
     return out;
 }

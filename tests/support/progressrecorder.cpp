@@ -23,9 +23,5 @@ ProgressHooks ProgressRecorder::hooks()
         ++closes;
         events << QStringLiteral("close");
     };
-    h.showBox = [this](const ResultBox &b) {
-        boxes.append(b);
-        events << QStringLiteral("box");
-    };
     return h;
 }

@@ -10,12 +10,11 @@
 #include <functional>
 
 struct ProgressRecorder {
-    // Every call in order: "range 0 3", "value 1", "events", "close", "box".
+    // Every call in order: "range 0 3", "value 1", "events", "close".
     QStringList events;
     QList<QPair<int, int>> ranges;
     QList<int> values;
     int closes = 0;
-    QList<ResultBox> boxes;
     // Asked at every canceled() with the last value set (-1 before any).
     std::function<bool(int lastValue)> cancelWhen;
 
