@@ -230,12 +230,15 @@ step_test() {
 }
 
 # The korvo-cli of a Linux build beside this one (made when missing).
+# It is configured without the Windows build's pkg-config setting, which
+# would otherwise hand it the Windows liblz4.
 linux_cli() {
   local build=${KORVO_LINUX_BUILD:-$ROOT/build-tests}
+  local linux_env=(env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH -u KORVO_WINDOWS_PREFIX)
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    "${linux_env[@]}" cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
-  cmake --build "$build" -j"$JOBS" --target korvo-cli >/dev/null || return 1
+  "${linux_env[@]}" cmake --build "$build" -j"$JOBS" --target korvo-cli >/dev/null || return 1
   LINUX_CLI=$build/cli/korvo-cli
   [ -x "$LINUX_CLI" ]
 }
