@@ -17,6 +17,7 @@
 #include "outputfolder.h"
 #include "progressmeter.h"
 #include "stephooks.h"
+#include "writtennames.h"
 
 #include "format/entrynametext.h"
 #include "format/extractresult.h"
@@ -241,19 +242,8 @@ int extractToFolder(const CliInvocation &call, const Options &o, Ba2Archive &arc
         stored += sizes.packed;
     }
     StepHooks steps(meter, bytes);
-    ExtractReport seen; // what the report said after the last step named
-    if (call.verbose()) {
-        // The report grows entry by entry: a step whose entry added to the
-        // files written is named.
-        steps.stepDone = [&](size_t step) {
-            const ExtractReport &now = archive.extractReport;
-            if (now.written > seen.written) {
-                cliOut(entryNameText(archive.entries[choice.chosen[step]].name));
-                cliOutFlush();
-            }
-            seen.written = now.written;
-        };
-    }
+    if (call.verbose())
+        nameEntriesAsWritten(steps, archive, choice.chosen);
     const ExtractCode code = archive.extractEntries(o.outputDir, choice.chosen, steps.hooks(), o.run);
     if (interrupted())
         return exitstatus::kFailed; // the program ends with "interrupted"

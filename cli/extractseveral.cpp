@@ -11,6 +11,7 @@
 #include "outputfolder.h"
 #include "progressmeter.h"
 #include "stephooks.h"
+#include "writtennames.h"
 
 #include "format/entrynametext.h"
 #include "format/extractresult.h"
@@ -104,17 +105,8 @@ SourceOutcome extractSource(const CliInvocation &call, const SeveralExtraction &
     for (uint32_t index : s.chosen)
         bytes.push_back(entrySizes(archive, index).extracted());
     StepHooks steps(meter, bytes);
-    ExtractReport seen;
-    if (call.verbose()) {
-        steps.stepDone = [&](size_t step) {
-            const ExtractReport &now = archive.extractReport;
-            if (now.written > seen.written) {
-                cliOut(entryNameText(archive.entries[s.chosen[step]].name));
-                cliOutFlush();
-            }
-            seen.written = now.written;
-        };
-    }
+    if (call.verbose())
+        nameEntriesAsWritten(steps, archive, s.chosen);
     const ExtractCode code = archive.extractEntries(job.outputDir, s.chosen, steps.hooks(), job.run);
     if (interrupted())
         return SourceOutcome::EndRun; // the program ends with "interrupted"
