@@ -224,7 +224,13 @@ step_test() {
   [ "$WITH_GUI" = ON ] || say "not run: the window tests (no QtWidgets for Windows in the cache; '$0 qt' builds it)"
   say "running the tests under Wine"
   local rc=0
-  (cd "$BUILD" && ctest -j"${KORVO_WINDOWS_TEST_JOBS:-4}" --output-on-failure --timeout 900 ${exclude:+-E "$exclude"}) || rc=$?
+  # A program that fails is run once more, its first output kept above:
+  # on a loaded machine a korvo-cli run under Wine has once come back with
+  # no exit status (test_cli_usage, once in many runs; the runs of the
+  # tests now say why in their stderr). A program that fails twice fails
+  # the step.
+  (cd "$BUILD" && ctest -j"${KORVO_WINDOWS_TEST_JOBS:-4}" --output-on-failure --timeout 900 \
+    --repeat until-pass:2 ${exclude:+-E "$exclude"}) || rc=$?
   took "the tests under Wine" "$t"
   return $rc
 }

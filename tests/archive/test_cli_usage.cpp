@@ -160,7 +160,7 @@ private slots:
             if (!shortName.isEmpty())
                 spellings << QStringList{command, shortName, value} << QStringList{command, shortName + value};
             const CliRun first = runKorvoCli(spellings[0], dir.path());
-            QCOMPARE(first.exitCode, 2);
+            QVERIFY2(first.exitCode == 2, qPrintable(QString::number(first.exitCode) + ": " + first.err));
             QVERIFY2(!first.err.contains("unknown option"), qPrintable(first.err));
             for (const QStringList &args : spellings.mid(1)) {
                 const CliRun r = runKorvoCli(args, dir.path());

@@ -76,6 +76,7 @@ CliRun finish(SetUpProcess &p)
 {
     CliRun r;
     if (p.state() != QProcess::NotRunning && !p.waitForFinished(kTimeoutMs)) {
+        r.err = QStringLiteral("runKorvoCli: did not finish: %1\n").arg(p.errorString());
         p.kill();
         p.waitForFinished();
         return r;
@@ -212,8 +213,11 @@ CliRun runKorvoCli(const QStringList &args, const CliRunSetup &setup)
         p.closeInChild << err.master() << p.stderrFd;
     }
     p.start(korvoCliPath(), args);
-    if (!p.waitForStarted(kTimeoutMs))
-        return CliRun();
+    if (!p.waitForStarted(kTimeoutMs)) {
+        CliRun failed;
+        failed.err = QStringLiteral("runKorvoCli: did not start: %1\n").arg(p.errorString());
+        return failed;
+    }
     out.startReading();
     err.startReading();
     if (!setup.input.isEmpty())
