@@ -1,6 +1,6 @@
 // Writes the small generated seeds of the fuzz targets:
 //   fuzz_make_seeds [--large] <folder>
-// creates <folder>/{archive,dds,lz4,lz4_state}/. The committed seeds are the
+// creates <folder>/{archive,dds,lz4,lz4_state,gametext}/. The committed seeds are the
 // small set; --large adds the few inputs of 100 KiB and more that run.sh
 // builds into its work folder at run time.
 // Archives come from the tests' BA2 builder (every version, both kinds,
@@ -225,6 +225,30 @@ void lz4Inputs()
     put("lz4_state", "large_u32", ctrl(0x80 | 0x20, pattern(211, 14)));
 }
 
+// The game's text files: plugins.txt, INI lines, a plugin's header, the
+// start of a .wav and unpack manifests, good and hostile.
+void gameTextInputs()
+{
+    put("gametext", "plugins.txt",
+        "# This file is used by the game to keep track of your downloaded content.\r\n"
+        "*MyMod.esp\r\nOther.esm\r\n*  Spaced.esl  # note\r\n*mymod.ESP\r\n\xEF\xBB\xBF*Bom.esp\r\n");
+    put("gametext", "custom.ini",
+        "[Archive]\nsResourceArchiveList2 = A - Main.ba2, B - Textures.ba2 ,,\n;sResourceIndexFileList=x.ba2\n"
+        "sResourceArchive2List=C - Main.ba2\nbInvalidateOlderFiles=1\n");
+    QByteArray tes4("TES4", 4);
+    tes4 += QByteArray("\x10\x00\x00\x00\x01\x02\x00\x00", 8) + QByteArray(12, '\0') + "HEDR";
+    put("gametext", "plugin_header", tes4);
+    put("gametext", "wav_pcm", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                                          "\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00" "data\x00\x00\x00\x00",
+                                          44));
+    put("gametext", "manifest.json",
+        "{\"archive\": \"MyMod - Main.ba2\", \"size\": 1234, \"state\": \"staged\", "
+        "\"files\": [\"meshes/a.nif\", \"textures/b.dds\"], \"folders\": [\"meshes\", \"textures\"]}");
+    put("gametext", "manifest_climbs.json",
+        "{\"archive\": \"x.ba2\", \"size\": 1, \"state\": \"unpacked\", "
+        "\"files\": [\"meshes/../../etc/passwd\"], \"folders\": []}");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -242,5 +266,6 @@ int main(int argc, char **argv)
     archives();
     ddsFiles();
     lz4Inputs();
+    gameTextInputs();
     return 0;
 }

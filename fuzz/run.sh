@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (-fsanitize=fuzzer,address,undefined) in
 # build-fuzz/ and runs each of them for SECONDS seconds, two at a time.
 #
-#   fuzz/run.sh SECONDS [TARGET...]      targets: archive dds lz4 lz4_state
+#   fuzz/run.sh SECONDS [TARGET...]      targets: archive dds lz4 lz4_state gametext
 #
 # The corpus of each target is put together in build-fuzz/runs/<target>/
 # at run time: the committed seeds and regressions, larger generated seeds,
@@ -21,13 +21,13 @@ src=$PWD
 
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
-    echo "usage: fuzz/run.sh SECONDS [archive|dds|lz4|lz4_state ...]" >&2
+    echo "usage: fuzz/run.sh SECONDS [archive|dds|lz4|lz4_state|gametext ...]" >&2
     exit 2
 fi
 seconds=$1
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(archive dds lz4 lz4_state)
+[ ${#targets[@]} -gt 0 ] || targets=(archive dds lz4 lz4_state gametext)
 jobs=${JOBS:-2}
 cxx=${FUZZ_CXX:-clang++}
 build=$src/build-fuzz
@@ -51,6 +51,7 @@ options() {
     dds) echo "-max_len=2200000 -rss_limit_mb=2048 -timeout=10" ;;
     lz4) echo "-max_len=70000 -rss_limit_mb=2048 -timeout=10" ;;
     lz4_state) echo "-max_len=4096 -rss_limit_mb=3072 -malloc_limit_mb=2048 -timeout=60" ;;
+    gametext) echo "-max_len=8192 -rss_limit_mb=2048 -timeout=10" ;;
     esac
 }
 

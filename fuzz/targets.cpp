@@ -12,12 +12,18 @@
 #include "format/extractresult.h"
 #include "codec/lz4highmem.h"
 #include "read/verify.h"
+#include "read/unpackmanifest.h"
+#include "check/wavheader.h"
+#include "format/gameloading.h"
+#include "format/loadorder.h"
+#include "format/pluginheader.h"
 #include "format/writeresult.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -505,6 +511,77 @@ int fuzzLz4State(const uint8_t *data, size_t size)
     return 0;
 }
 
+// ---------------------------------------------------------------- gametext
+
+namespace {
+
+// True when path, taken relative to a folder, names something inside it:
+// resolved independently of the manifest reader's own rules.
+bool resolvesInside(const QString &path)
+{
+    const QString root = QStringLiteral("/data");
+    const QString resolved = QDir::cleanPath(root + QLatin1Char('/') + path);
+    return !path.isEmpty() && resolved.startsWith(root + QLatin1Char('/')) && !QDir::isAbsolutePath(path) &&
+           !path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char(':'));
+}
+
+} // namespace
+
+int fuzzGameText(const uint8_t *data, size_t size)
+{
+    const QByteArray text(reinterpret_cast<const char *>(data), int(qMin<size_t>(size, 1 << 20)));
+
+    // plugins.txt: a name per line, never empty, never with a line end, a
+    // comment or a NUL in it, and each listed once.
+    QSet<QString> names;
+    for (const PluginsTxtLine &line : parsePluginsTxt(text)) {
+        FUZZ_CHECK(!line.name.isEmpty());
+        FUZZ_CHECK(!line.name.contains(QLatin1Char('\n')) && !line.name.contains(QLatin1Char('#')));
+        FUZZ_CHECK(!line.name.contains(QChar(0)));
+        FUZZ_CHECK(!names.contains(line.name.toLower()));
+        names.insert(line.name.toLower());
+    }
+
+    // An INI's archive lists: names without the separators around them.
+    for (const QString &name : archivesListedInIni(text)) {
+        FUZZ_CHECK(!name.isEmpty() && !name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('\n')));
+        FUZZ_CHECK(name.trimmed() == name);
+    }
+
+    // A plugin's first bytes: valid only for a whole TES4 record header.
+    const PluginHeader header = parsePluginHeader(text);
+    if (header.valid)
+        FUZZ_CHECK(text.size() >= kPluginHeaderSize && text.startsWith("TES4"));
+
+    // The start of a .wav: judged without reading past the bytes given.
+    wavNotPcm(text);
+
+    // An unpack manifest, which later steers moves and deletions in a Data
+    // folder: one that is accepted names only paths inside the folder.
+    static QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        g_failure("no scratch folder for the manifest");
+        return -1;
+    }
+    const QString path = scratch.path() + QStringLiteral("/m.manifest.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        g_failure("the manifest cannot be written to the scratch folder");
+        return -1;
+    }
+    file.close();
+    UnpackManifest manifest;
+    QString why;
+    if (readUnpackManifest(path, manifest, &why)) {
+        FUZZ_CHECK(resolvesInside(manifest.archive) && !manifest.archive.contains(QLatin1Char('/')));
+        for (const QString &p : manifest.files + manifest.folders)
+            FUZZ_CHECK(resolvesInside(p));
+    } else {
+        FUZZ_CHECK(!why.isEmpty());
+    }
+    return 0;
+}
+
 void prepareFuzzTarget(const char *name)
 {
     if (std::strcmp(name, "lz4_state") == 0)
@@ -522,6 +599,7 @@ FuzzTarget fuzzTargetByName(const char *name)
         {"dds", fuzzDdsImport},
         {"lz4", fuzzLz4},
         {"lz4_state", fuzzLz4State},
+        {"gametext", fuzzGameText},
     };
     for (const Row &row : kTargets) {
         if (std::strcmp(row.name, name) == 0)

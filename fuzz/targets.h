@@ -33,6 +33,11 @@ int fuzzLz4(const uint8_t *data, size_t size);
 // decode to the input, whatever acceleration is asked for.
 int fuzzLz4State(const uint8_t *data, size_t size);
 
+// The readers of a game's text files over the same bytes: plugins.txt,
+// the INI archive lists, a plugin's header record, the start of a .wav and
+// an unpack manifest (whose accepted paths must stay inside the folder).
+int fuzzGameText(const uint8_t *data, size_t size);
+
 // Called with a short description when a checked property does not hold.
 // The default prints it to stderr and aborts, which is what a fuzzer wants.
 using FuzzFailureHandler = void (*)(const char *what);
@@ -42,7 +47,7 @@ void setFuzzFailureHandler(FuzzFailureHandler handler);
 // which would otherwise flood a fuzzing run.
 void quietQtMessages();
 
-// The target of the given name ("archive", "dds", "lz4", "lz4_state"), or
+// The target of the given name ("archive", "dds", "lz4", "lz4_state", "gametext"), or
 // null. The replay test and the fuzz programs share this table.
 using FuzzTarget = int (*)(const uint8_t *data, size_t size);
 FuzzTarget fuzzTargetByName(const char *name);

@@ -136,7 +136,9 @@ QStringList archivesListedInIni(const QByteArray &iniText)
         if (!listing)
             continue;
         for (const QByteArray &name : line.mid(eq + 1).split(',')) {
-            const QString n = QString::fromUtf8(name.trimmed());
+            // Every byte counts: a NUL would otherwise cut the name short.
+            const QByteArray bytes = name.trimmed();
+            const QString n = QString::fromUtf8(bytes.constData(), bytes.size());
             if (!n.isEmpty())
                 names << n;
         }

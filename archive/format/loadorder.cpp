@@ -23,9 +23,10 @@ QVector<PluginsTxtLine> parsePluginsTxt(const QByteArray &text)
             line.active = true;
             raw = raw.mid(1).trimmed();
         }
-        if (raw.isEmpty())
+        // A NUL names no file: such a line (a damaged list) is no plugin.
+        if (raw.isEmpty() || raw.contains('\0'))
             continue;
-        line.name = QString::fromUtf8(raw);
+        line.name = QString::fromUtf8(raw.constData(), raw.size());
         const QString key = line.name.toLower();
         if (seen.contains(key))
             continue;

@@ -5,7 +5,7 @@
 //
 // plugins.txt holds one plugin name a line; a line that starts with "*"
 // names an active plugin, any other an inactive one; "#" starts a comment;
-// lines may end in CRLF. Names compare as Windows compares them, ignoring
+// lines may end in CRLF; a line with a NUL byte names no plugin. Names compare as Windows compares them, ignoring
 // letter case.
 #pragma once
 

@@ -19,7 +19,7 @@ void recordFailure(const char *what)
     g_failures << QString::fromUtf8(what);
 }
 
-const char *const kTargets[] = {"archive", "dds", "lz4", "lz4_state"};
+const char *const kTargets[] = {"archive", "dds", "lz4", "lz4_state", "gametext"};
 
 QString fuzzDir()
 {
