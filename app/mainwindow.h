@@ -12,6 +12,7 @@
 #include "format/gameloading.h"
 #include "loadedsource.h"
 #include "selectentriesdialog.h"
+#include "write/archivesettings.h"
 #include "write/loosefiles.h"
 #include "write/pathrecord.h"
 
@@ -32,7 +33,7 @@ class QPoint;
 class QProgressDialog;
 class Ui_MainWindow;
 
-// Results of loadPath and addPath, and of the checks before a load.
+// Results of loadPath and openArchivePath, and of the checks before a load.
 // The loose-file core's LooseCode comes to the same (loadResultOf).
 namespace loadresult {
 constexpr int kLoaded = 1;
@@ -50,9 +51,6 @@ enum class ListView : qint32 { NotShown = 0, Full = 1, Max1000Items = 2 };
 // an archive opens as an archive, or as one of several dropped at once,
 // each of which goes into the loose-file list.
 enum class DropMode { OnePath, SeveralPaths };
-
-// What addPath adds: an archive to open, or one loose file for the list.
-enum class AddAs { Archive, LooseFile };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -81,14 +79,21 @@ public:
     void releaseState();
 
     // Workflow operations (workflows/).
-    int addPath(const QString &path, AddAs what);
-    void fillArchiveList();
-    int scanFolder(const QString &path, bool nested, QProgressDialog *progress);
+    // Each load's work runs as jobs under the load's progress dialog
+    // (workflows/jobrunner.h): the archive's read and its list lines, the
+    // folder scan (and the naming warning, when asked for), then the sort,
+    // lines and proposed settings of the loose files. The list view and the
+    // controls are filled on the GUI thread from what the jobs made.
+    int openArchivePath(const QString &path, QProgressDialog *progress);
+    void fillArchiveList(const QStringList &lines);
+    int scanFolder(const QString &path, bool nested, QProgressDialog *progress, QString *namingWarning = nullptr);
     bool containsArchiveName(const QByteArray &name) const;
-    void fillFileList();
+    void fillFileList(const QStringList &lines);
     void clearFileList();
     void sortFileList();
-    void runAssistance();
+    void runAssistance(const ArchiveSettingsChoice &choice);
+    // Clear List's steps, for the slot and for a failed load.
+    void clearList();
     int loadPath(const QString &path, DropMode mode, QProgressDialog *progress);
     static bool hasExtension(const QString &path, const QString &extension);
     void createArchive(const QString &archivePath);
@@ -181,9 +186,9 @@ public:
     QString m_openArchiveDir;
     QString m_createArchiveDir;
     QString m_dropFileDir;
-    // A load, save, extraction or pack is running. Their work processes
-    // pending events before its progress dialog is up to block the window,
-    // so drops are refused meanwhile.
+    // A load, save, extraction, check or pack is running: its work runs as
+    // a job while the GUI thread answers events, so drops and every command
+    // are refused until it has ended.
     bool m_busy = false;
     // Exit was asked for while a command ran: the program ends, without the
     // command's result box, as soon as the command has stopped.

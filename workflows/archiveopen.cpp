@@ -1,6 +1,6 @@
-// Opening an archive: the steps of addPath common to every mode, the archive
-// route, and the list of the archive's entries.
-#include "write/loosefiles.h"
+// Opening an archive: the archive route of a load, read and its list lines
+// made as a job, and the list of the archive's entries.
+#include "jobrunner.h"
 #include "mainwindow.h"
 #include "qtprogress.h"
 #include "report/readbox.h"
@@ -11,38 +11,61 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QStatusBar>
 
+#include <climits>
 #include <memory>
 
-int MainWindow::addPath(const QString &path, AddAs what)
+QStringList archiveListLines(const Ba2Archive &archive, ListView view, const ProgressHooks &hooks)
+{
+    hooks.range(0, int(qMin<quint32>(archive.fileCount, quint32(INT_MAX))));
+    hooks.value(0);
+    return listLines(
+        archive.fileCount, view,
+        [&archive](size_t i) {
+            const char *name = archive.entries[i - 1].name;
+            return entryListLine(quint32(i), name ? name : "");
+        },
+        [&hooks](size_t i) { hooks.value(int(qMin<size_t>(i, size_t(INT_MAX)))); });
+}
+
+int MainWindow::openArchivePath(const QString &path, QProgressDialog *progress)
 {
     m_extractEnabled = false;
     m_createEnabled = false;
     m_ba2Info1.clear();
     m_ba2Info2.clear();
     m_ba2Info3.clear();
-    if (what == AddAs::LooseFile) {
-        // A loose file given directly (a folder's files come in through the
-        // scan): named and added by the loose-file core, which skips a
-        // duplicate archive name.
-        return loadResultOf(
-            ::addLooseFile(m_source.files(), QFileInfo(path), m_source.scanRoot(), m_crcTable, &m_refusedPaths));
-    }
-
-    Ba2Archive &archive = m_source.replaceArchive();
-
+    // The archive shown before is closed first and the list emptied (the
+    // view is hidden and disabled until it is filled again, as for every
+    // fill); the new archive is read and its lines made on the job's
+    // thread, and taken over once it has ended.
+    m_source.closeArchive();
+    emptyListView(ui->listWidget_Files);
+    auto archive = std::make_unique<Ba2Archive>();
+    const ListView view = listView();
     bool read = false;
+    QStringList lines;
     {
         auto bar = std::make_unique<QProgressBar>();
         ui->statusbar->addWidget(bar.get(), 0);
         bar->setMinimum(0);
         bar->setMaximum(0);
         bar->setValue(0);
-        const ProgressHooks hooks = hooksForBar(bar.get());
-        // The archive is opened by its name as given: a file system that
-        // tells letter cases apart does not find a lower-cased copy.
-        read = archive.readArchive(path, hooks);
+        Ba2Archive &reading = *archive;
+        runJob(
+            progress,
+            [&](const ProgressHooks &hooks) {
+                // The archive is opened by its name as given: a file system
+                // that tells letter cases apart does not find a lower-cased
+                // copy.
+                read = reading.readArchive(path, hooks);
+                if (read)
+                    lines = archiveListLines(reading, view, hooks);
+                return 0;
+            },
+            bar.get());
         ui->statusbar->removeWidget(bar.get());
     }
 
@@ -52,11 +75,11 @@ int MainWindow::addPath(const QString &path, AddAs what)
     if (!read) {
         // A refusal with a box of its own is said there; any other in a line.
         ResultBox box;
-        if (readRefusalBox(archive, box))
+        if (readRefusalBox(*archive, box))
             runResultBox(box);
         else
-            m_archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + archive.readError;
-        m_source.closeArchive();
+            m_archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + archive->readError;
+        archive->closeArchive();
         m_extractEnabled = false;
         m_ba2Info1 = QStringLiteral("BA2 Error.");
         // The list showed what was loaded before, which the path field and
@@ -69,11 +92,13 @@ int MainWindow::addPath(const QString &path, AddAs what)
         return loadresult::kArchiveNotRead;
     }
 
+    m_source.adoptArchive(std::move(archive));
+    const Ba2Archive &opened = *m_source.archive();
     m_srcPath = path;
-    m_ba2Info1 = summaryLine1(archive);
-    m_ba2Info2 = summaryLine2(archive);
-    m_ba2Info3 = summaryLine3(archive);
-    fillArchiveList();
+    m_ba2Info1 = summaryLine1(opened);
+    m_ba2Info2 = summaryLine2(opened);
+    m_ba2Info3 = summaryLine3(opened);
+    fillArchiveList(lines);
     m_extractEnabled = true;
     m_createEnabled = false;
     refreshControls();
@@ -81,40 +106,17 @@ int MainWindow::addPath(const QString &path, AddAs what)
     return loadresult::kLoaded;
 }
 
-void MainWindow::fillArchiveList()
+void MainWindow::fillArchiveList(const QStringList &lines)
 {
-    const Ba2Archive &archive = *m_source.archive();
     QListWidget *list = ui->listWidget_Files;
     useBatchedLayout(list);
     emptyListView(list);
 
-    auto bar = std::make_unique<QProgressBar>();
-    ui->statusbar->addWidget(bar.get(), 0);
-    bar->setMinimum(0);
-    bar->setMaximum(int(qMin<quint32>(archive.fileCount, quint32(INT_MAX))));
-    bar->setValue(0);
-
-    if (listView() == ListView::NotShown) {
+    if (listView() == ListView::NotShown)
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to speed things up.>>>"));
-    } else {
-        // Between the insertions, and every few hundred lines, pending
-        // events are processed when due (the list itself is hidden and
-        // disabled meanwhile); every value change restyles and repaints the
-        // bar.
-        EventPacer pacer;
-        const QStringList lines = listLines(
-            archive.fileCount, listView(),
-            [&archive](size_t i) {
-                const char *name = archive.entries[i - 1].name;
-                return entryListLine(quint32(i), name ? name : "");
-            },
-            [&bar, &pacer](size_t i) {
-                bar->setValue(int(qMin<size_t>(i, size_t(INT_MAX))));
-                pacer.poll();
-            });
-        addListLines(list, lines, [&pacer] { pacer.poll(); });
-    }
+    else
+        addListLines(list, lines);
 
     // The entries are selected with click, Shift and Ctrl, and the context
     // menu offers to extract them (workflows/extractselected.cpp).
@@ -125,5 +127,4 @@ void MainWindow::fillArchiveList()
     // The view keeps its scroll position across clear(): a new list starts
     // at its first line.
     list->scrollToTop();
-    ui->statusbar->removeWidget(bar.get());
 }

@@ -1,5 +1,5 @@
 // Create-archive assistance: the settings the engine proposes for the listed
-// files (write/archivesettings.h), applied to the window when assisting, and the
+// files (write/archivesettings.h, chosen on the load's job), applied to the window when assisting, and the
 // status-bar line that explains them.
 #include "write/archivesettings.h"
 #include "mainwindow.h"
@@ -37,10 +37,9 @@ QString storedKinds(const LooseFileKinds &k)
 
 } // namespace
 
-void MainWindow::runAssistance()
+void MainWindow::runAssistance(const ArchiveSettingsChoice &choice)
 {
     const bool assisting = ui->checkBox_assist->isChecked();
-    const ArchiveSettingsChoice choice = chooseArchiveSettings(m_source.files().records());
     const LooseFileKinds &kinds = choice.kinds;
     m_allCompressible = kinds.allCompressible;
 

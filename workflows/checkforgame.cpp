@@ -57,7 +57,6 @@ CheckReport MainWindow::checkWhatIsLoaded(Game game)
     options.game = game;
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Check for Game"));
-    processEventsHoldingInput();
     // What is checked is taken on the GUI thread; the check runs as a job,
     // the list view's source left alone meanwhile (drops are refused).
     Ba2Archive *archive = m_source.archive();

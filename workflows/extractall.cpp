@@ -152,7 +152,7 @@ void MainWindow::on_pushButton_ExtractAll_clicked()
 // status bar.
 void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
 {
-    if (!m_extractEnabled || !m_source.archive())
+    if (m_busy || !m_extractEnabled || !m_source.archive())
         return;
     // Drops are refused while the extraction runs (m_busy), so the archive
     // stays the one open now.
@@ -193,10 +193,8 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
     const auto run = [&](const std::vector<uint32_t> &entries) {
         const auto dialog = makeCommandDialog(this, command);
         watchQuitKey(dialog.get());
-        // Repaint at once where the folder dialog or the question was; the
-        // job's wait keeps processing events from here on. The window says
-        // the result below, under the command's name.
-        processEventsHoldingInput();
+        // The job's wait repaints where the folder dialog or the question
+        // was. The window says the result below, under the command's name.
         ExtractCode code = ExtractCode::Aborted;
         runJob(dialog.get(), [&archive, &folder, &entries, &options, &code](const ProgressHooks &hooks) {
             code = archive.extractEntries(folder, entries, hooks, options);

@@ -1,14 +1,15 @@
 // The loose-file list of the window: the folder scan, the duplicate test,
 // the sort, the list view of loose files and Clear List. The list type,
 // naming, the refusals and the walk itself are the engine's
-// (archive/write/loosefiles.h); this side adds the progress dialog, the pending
-// events and the list view.
+// (archive/write/loosefiles.h); this side runs the scan as a job under the
+// progress dialog and fills the list view.
 #include "write/loosefiles.h"
+#include "jobrunner.h"
 #include "mainwindow.h"
+#include "namingwarning.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressDialog>
@@ -27,14 +28,12 @@ void resetForLooseFiles(MainWindow &w)
     w.m_ba2Info3.clear();
 }
 
-// Before a scan and before each entry: progress value, pending events, then
-// the Cancel check.
-bool proceedWithScan(QProgressDialog *progress)
+// Before a scan and before each entry, on the job's thread: progress value,
+// then the Cancel check.
+bool proceedWithScan(const ProgressHooks &hooks)
 {
-    if (progress)
-        progress->setValue(0);
-    QCoreApplication::processEvents();
-    if (progress && progress->wasCanceled()) {
+    hooks.value(0);
+    if (hooks.wasCanceled()) {
         qDebug("pushed cancel");
         return false;
     }
@@ -70,22 +69,37 @@ QString looseFileLine(size_t number, const PathRecord &rec)
            QString::fromUtf8(rec.path.constData() + start, rec.path.size() - start);
 }
 
-int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *progress)
+int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *progress, QString *namingWarning)
 {
-    if (!QFileInfo(path).isDir()) {
-        if (!proceedWithScan(progress))
-            return 0;
-        return addPath(path, AddAs::LooseFile);
-    }
+    // The scan fills the loose-file list on the job's thread; the window
+    // leaves the list, its root and the refusals alone until it has ended
+    // (m_busy).
+    LooseFileList &files = m_source.files();
+    LooseFileRoot &root = m_source.scanRoot();
+    RefusedPaths &refused = m_refusedPaths;
+    const Crc32Table &table = m_crcTable;
+    const bool folder = QFileInfo(path).isDir();
     int filesSeen = 0;
-    const LooseCode r = scanLooseFolder(
-        m_source.files(), path, nested, m_source.scanRoot(), m_crcTable, [progress] { return proceedWithScan(progress); },
-        &m_refusedPaths, &filesSeen);
+    const int r = runJob(progress, [&](const ProgressHooks &hooks) {
+        if (namingWarning)
+            *namingWarning = gameNamingWarning(path);
+        if (!folder) {
+            // A loose file given directly (a folder's files come in
+            // through the scan): named and added by the loose-file core,
+            // which skips a duplicate archive name.
+            if (!proceedWithScan(hooks))
+                return loadresult::kCancelled;
+            filesSeen = 1;
+            return loadResultOf(::addLooseFile(files, QFileInfo(path), root, table, &refused));
+        }
+        return loadResultOf(scanLooseFolder(
+            files, path, nested, root, table, [&hooks] { return proceedWithScan(hooks); }, &refused, &filesSeen));
+    });
     // Every file that comes in, a skipped duplicate too, turns the window
     // away from an archive shown before.
     if (filesSeen > 0)
         resetForLooseFiles(*this);
-    return loadResultOf(r);
+    return r;
 }
 
 bool MainWindow::containsArchiveName(const QByteArray &name) const
@@ -93,21 +107,22 @@ bool MainWindow::containsArchiveName(const QByteArray &name) const
     return m_source.files().contains(name);
 }
 
-void MainWindow::fillFileList()
+QStringList looseFileLines(const LooseFileList &files, ListView view)
+{
+    return listLines(files.size(), view, [&files](size_t i) { return looseFileLine(i, files[i - 1]); });
+}
+
+void MainWindow::fillFileList(const QStringList &lines)
 {
     QListWidget *list = ui->listWidget_Files;
     useBatchedLayout(list);
     emptyListView(list);
-    QCoreApplication::processEvents();
 
-    if (listView() == ListView::NotShown) {
+    if (listView() == ListView::NotShown)
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to Improve performance.>>>"));
-    } else {
-        const LooseFileList &files = m_source.files();
-        addListLines(list, listLines(files.size(), listView(),
-                                     [&files](size_t i) { return looseFileLine(i, files[i - 1]); }));
-    }
+    else
+        addListLines(list, lines);
 
     list->setEnabled(true);
     list->show();
@@ -126,6 +141,12 @@ void MainWindow::sortFileList()
 
 void MainWindow::on_pushButton_ClearList_clicked()
 {
+    if (!m_busy)
+        clearList();
+}
+
+void MainWindow::clearList()
+{
     m_source.setKind(SourceKind::None);
     m_extractEnabled = false;
     m_createEnabled = false;
@@ -139,13 +160,8 @@ void MainWindow::on_pushButton_ClearList_clicked()
 
     QListWidget *list = ui->listWidget_Files;
     emptyListView(list);
-    QCoreApplication::processEvents();
-
     clearFileList();
-    QCoreApplication::processEvents();
-
     list->show();
     list->setEnabled(true);
     emit sourceChanged();
-    QCoreApplication::processEvents();
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -48,9 +49,10 @@ void setJobValueGate(JobValueGate gate)
     valueGate() = std::move(gate);
 }
 
-int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work)
+int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work, QProgressBar *bar)
 {
     const QPointer<QProgressDialog> guarded(dialog);
+    const QPointer<QProgressBar> shownOn(bar);
     JobState state;
     // Receives the wake-up the worker posts as it ends; destroyed after
     // the join and before state.
@@ -61,20 +63,28 @@ int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks 
         if (guarded && guarded->wasCanceled())
             state.cancelled.store(true);
     };
-    // Sets the dialog to what the worker left last (GUI thread only).
-    const auto applyLatest = [guarded, &state, seeCancel] {
-        if (guarded && state.rangeSet.load()) {
+    // Sets the dialog (or the bar) to what the worker left last (GUI thread
+    // only).
+    const auto applyTo = [&state](auto *view) {
+        if (state.rangeSet.load()) {
             const uint64_t r = state.range.load();
             const int lo = int(uint32_t(r >> 32));
             const int hi = int(uint32_t(r));
-            if (guarded->minimum() != lo || guarded->maximum() != hi)
-                guarded->setRange(lo, hi);
+            if (view->minimum() != lo || view->maximum() != hi)
+                view->setRange(lo, hi);
         }
-        if (guarded && state.valueSet.load()) {
+        if (state.valueSet.load()) {
             const int v = state.value.load();
-            if (guarded->value() != v)
-                guarded->setValue(v);
+            if (view->value() != v)
+                view->setValue(v);
         }
+    };
+    const bool toBar = bar != nullptr;
+    const auto applyLatest = [guarded, shownOn, toBar, applyTo, seeCancel] {
+        if (toBar && shownOn)
+            applyTo(shownOn.data());
+        else if (!toBar && guarded)
+            applyTo(guarded.data());
         seeCancel();
     };
     seeCancel();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QProgressBar;
 class QProgressDialog;
 
 // Runs work(hooks) on a worker thread and returns its result once it has
@@ -25,8 +26,11 @@ class QProgressDialog;
 // so the work sees a Cancel on a later look, not at once. The hooks process
 // no events; the window shows the result once the job has ended. The work
 // must not touch widgets, nor anything the GUI thread changes while it
-// runs.
-int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work);
+// runs. With a bar (an archive's read, which shows its progress in the
+// status bar), the range and value go to the bar instead of the dialog;
+// the dialog's Cancel is watched all the same.
+int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work,
+           QProgressBar *bar = nullptr);
 
 // For tests: when set, called on the worker thread with each value the
 // work sets, before the dialog is told, together with the dialog (to be

@@ -32,12 +32,9 @@ QStringList listLines(size_t count, ListView view, const std::function<QString(s
     return lines;
 }
 
-void addListLines(QListWidget *list, const QStringList &lines, const std::function<void()> &betweenInsertions)
+void addListLines(QListWidget *list, const QStringList &lines)
 {
     constexpr int kLinesPerInsertion = 16384;
-    for (int from = 0; from < lines.size(); from += kLinesPerInsertion) {
+    for (int from = 0; from < lines.size(); from += kLinesPerInsertion)
         list->addItems(lines.mid(from, kLinesPerInsertion));
-        if (betweenInsertions)
-            betweenInsertions();
-    }
 }

@@ -54,9 +54,6 @@ void MainWindow::on_action_Pack_for_Game_triggered()
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Pack for Game"));
     watchQuitKey(dialog.get());
-    // Repaint at once where the pack dialog was; the job's wait keeps
-    // processing events from here on.
-    processEventsHoldingInput();
     PackOutcome outcome;
     runJob(dialog.get(), [&plan, &outcome](const ProgressHooks &hooks) {
         writePack(plan, hooks, 0, outcome);

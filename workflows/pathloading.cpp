@@ -1,15 +1,15 @@
 // Path loading: the dispatcher between archives and loose files, the open
 // commands, drag and drop, and the path given on the command line.
 #include "commanddialog.h"
+#include "jobrunner.h"
 #include "dialogseam.h"
 #include "mainwindow.h"
-#include "namingwarning.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
+#include "write/archivesettings.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -27,16 +27,14 @@ namespace {
 // How many refused paths a report names before it stops listing them.
 constexpr int kRefusedNamesShown = 5;
 
-// The load progress dialog, shown and drawn on the screen, with the Exit
-// keys taken in it, and pending events processed once, before the first
-// path is loaded.
+// The load progress dialog, shown at once, with the Exit keys taken in it;
+// the jobs of the load draw it while they run.
 std::unique_ptr<QProgressDialog> showLoadDialog(MainWindow *window)
 {
     auto dialog = makeCommandDialog(window, QStringLiteral("Reading Files..."));
     window->watchQuitKey(dialog.get());
     dialog->setValue(0);
-    showDrawn(dialog.get());
-    QCoreApplication::processEvents();
+    dialog->show();
     return dialog;
 }
 
@@ -136,18 +134,26 @@ bool isArchiveFile(const QString &path)
     return MainWindow::hasExtension(path, QStringLiteral("ba2")) && startsWithArchiveMagic(path) == 1;
 }
 
-// Sort, list and assistance after loose files were loaded.
-void looseFileFollowUp(MainWindow &w)
+// Sort, list and assistance after loose files were loaded: the sort, the
+// list's lines and the proposed settings are made as a job, the list and
+// the controls set once it has ended.
+void looseFileFollowUp(MainWindow &w, QProgressDialog &dialog)
 {
-    QCoreApplication::processEvents();
-    w.sortFileList();
-    QCoreApplication::processEvents();
-    w.fillFileList();
+    const LooseFileList &files = w.loadedSource().files();
+    const ListView view = w.listView();
+    QStringList lines;
+    ArchiveSettingsChoice choice;
+    runJob(&dialog, [&](const ProgressHooks &) {
+        w.sortFileList();
+        lines = looseFileLines(files, view);
+        choice = chooseArchiveSettings(files.records());
+        return 0;
+    });
+    w.fillFileList(lines);
     // The view keeps its scroll position across clear(): a new list starts
     // at its first line.
     w.ui->listWidget_Files->scrollToTop();
-    QCoreApplication::processEvents();
-    w.runAssistance();
+    w.runAssistance(choice);
     if (!w.m_namingWarning.isEmpty())
         w.ui->statusbar->showMessage(w.m_namingWarning + QStringLiteral("  ") + w.ui->statusbar->currentMessage());
 }
@@ -167,8 +173,12 @@ void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure on
     }
     const bool loose = w.loadedSource().kind() == SourceKind::LooseFiles;
     if (result == loadresult::kLoaded && loose)
-        looseFileFollowUp(w);
+        looseFileFollowUp(w, dialog);
     dialog.close();
+    if (w.m_exitPending) {
+        w.on_action_Exit_triggered();
+        return;
+    }
     // An archive's load says so itself (addPath); loose files are listed, or
     // dropped again by a cancel, only now.
     if (loose && (result == loadresult::kLoaded || result == loadresult::kCancelled))
@@ -177,7 +187,7 @@ void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure on
         reportLoadFailure(result, w.m_refusedPaths,
                           result == loadresult::kArchiveNotRead ? w.m_archiveError : QString());
         if (onFailure == OnFailure::Clear)
-            w.on_pushButton_ClearList_clicked();
+            w.clearList();
     } else {
         reportRefusedFiles(w.m_refusedPaths);
     }
@@ -195,28 +205,25 @@ bool MainWindow::hasExtension(const QString &path, const QString &extension)
 
 int MainWindow::loadPath(const QString &path, DropMode mode, QProgressDialog *progress)
 {
-    if (progress)
-        progress->setValue(0);
-    QCoreApplication::processEvents();
-
     m_srcPath = path;
     m_createEnabled = false;
     refreshControls();
 
     if (!QFileInfo(path).isDir() && mode == DropMode::OnePath && isArchiveFile(path)) {
         m_source.setKind(SourceKind::Archive);
-        return addPath(path, AddAs::Archive);
+        return openArchivePath(path, progress);
     }
 
-    if (m_source.kind() == SourceKind::Archive) {
+    if (m_source.kind() == SourceKind::Archive)
         emptyListView(ui->listWidget_Files);
-        QCoreApplication::processEvents();
-    }
     m_source.setKind(SourceKind::LooseFiles);
-    if (m_namingWarning.isEmpty())
-        m_namingWarning = gameNamingWarning(path);
-
-    const int r = scanFolder(path, false, progress);
+    // The first folder of a load that the game would not expect gives the
+    // warning; the scan's job looks.
+    QString warning;
+    const bool wantWarning = m_namingWarning.isEmpty();
+    const int r = scanFolder(path, false, progress, wantWarning ? &warning : nullptr);
+    if (wantWarning)
+        m_namingWarning = warning;
     if (r == loadresult::kCancelled) {
         clearFileList();
         emptyListView(ui->listWidget_Files);
@@ -224,15 +231,13 @@ int MainWindow::loadPath(const QString &path, DropMode mode, QProgressDialog *pr
     }
     if (r < 0)
         return r;
-    QCoreApplication::processEvents();
-    if (progress)
-        progress->setValue(0);
-    QCoreApplication::processEvents();
     return loadresult::kLoaded;
 }
 
 void MainWindow::on_pushButton_File_clicked()
 {
+    if (m_busy)
+        return;
     const QString path = dialogSeam().getOpenFileName(this, QStringLiteral("Open Archive"), m_openArchiveDir,
                                                       QStringLiteral("BA2 Archive (*.ba2)"));
     if (path.isEmpty())
@@ -244,6 +249,8 @@ void MainWindow::on_pushButton_File_clicked()
 
 void MainWindow::openArchiveFile(const QString &path)
 {
+    if (m_busy)
+        return;
     // Open Archive opens archives only: anything else is refused with a word
     // instead of going into the loose-file list unseen.
     if (QFileInfo(path).isDir() || !isArchiveFile(path)) {
@@ -279,6 +286,8 @@ void MainWindow::on_action_Open_Archive_triggered()
 
 void MainWindow::on_pushButton_SelFolder_clicked()
 {
+    if (m_busy)
+        return;
     const QString folder =
         dialogSeam().getExistingDirectory(this, QStringLiteral("Pick a folder to Archive"), m_dropFileDir,
                                           QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
@@ -339,7 +348,7 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::loadCommandLinePath()
 {
-    if (m_argc < 2 || !m_argv || !m_argv[1])
+    if (m_busy || m_argc < 2 || !m_argv || !m_argv[1])
         return;
     // The first argument after the program name; further ones are ignored.
     QByteArray argument(m_argv[1]);

@@ -32,7 +32,7 @@ bool versionChosen(Ui_MainWindow &ui)
 
 void MainWindow::on_pushButton_Archive_clicked()
 {
-    if (!versionChosen(*ui))
+    if (m_busy || !versionChosen(*ui))
         return;
     const QString path = dialogSeam().getSaveFileName(this, QStringLiteral("Save Archive"), m_createArchiveDir,
                                                       QStringLiteral("BA2 Archive (*.ba2)"));
@@ -50,7 +50,7 @@ void MainWindow::on_pushButton_Archive_clicked()
 
 void MainWindow::createArchive(const QString &archivePath)
 {
-    if (!versionChosen(*ui))
+    if (m_busy || !versionChosen(*ui))
         return;
     m_format = comboValueAt(SettingBox::Format, ui->comboBox_Format->currentIndex());
     m_version = comboValueAt(SettingBox::Version, ui->comboBox_Ver->currentIndex());
@@ -63,9 +63,6 @@ void MainWindow::createArchive(const QString &archivePath)
     const QScopedValueRollback<bool> busy(m_busy, true);
     const auto dialog = makeCommandDialog(this, QStringLiteral("Create Archive"));
     watchQuitKey(dialog.get());
-    // Repaint at once where the file dialog and its questions were; the
-    // job's wait keeps processing events from here on.
-    processEventsHoldingInput();
 
     // The writer works on the list's records on the job's thread; the list
     // view is disabled and drops are refused (m_busy) until it has ended.

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 
+class Ba2Archive;
 struct ExtractOptions;
+struct ProgressHooks;
 struct PathRecord;
 enum class LooseCode;
 class QWidget;
@@ -39,10 +41,15 @@ QString looseFileLine(size_t number, const PathRecord &rec);
 QStringList listLines(size_t count, ListView view, const std::function<QString(size_t)> &lineAt,
                       const std::function<void(size_t)> &progress = {});
 
+// The list's lines for an archive's entries ("1: name"), the range and
+// value of the work set as they are made; and for the loose files
+// (looseFileLine). Neither touches a widget: a job makes them.
+QStringList archiveListLines(const Ba2Archive &archive, ListView view, const ProgressHooks &hooks);
+QStringList looseFileLines(const LooseFileList &files, ListView view);
+
 // Puts the lines into the list in a few large insertions, which is much
-// faster than one item at a time for long lists, calling
-// betweenInsertions, when given, after each.
-void addListLines(QListWidget *list, const QStringList &lines, const std::function<void()> &betweenInsertions = {});
+// faster than one item at a time for long lists.
+void addListLines(QListWidget *list, const QStringList &lines);
 
 // Lets the list view lay out a long list in batches between pending events,
 // so that the window does not stand still for seconds once it is filled.

@@ -1,6 +1,6 @@
 // The window during long commands: the progress dialogs they run under,
 // pending events processed while the work runs (also before a dialog has
-// shown itself), and drops refused meanwhile.
+// shown itself), and drops and commands refused meanwhile.
 #include "commanddialog.h"
 #include "eventprobe.h"
 #include "test_workflow_support.h"
@@ -204,6 +204,98 @@ private slots:
         // Once the command is over, drops are taken again.
         dropPaths(*w, {root() + "/Other"});
         QCOMPARE(w->loadedSource().files().size(), size_t(4));
+    }
+
+    // A load's work runs as a job while the window answers events: a drop
+    // and every command that comes meanwhile are refused (no dialog is
+    // asked, nothing loaded or cleared), and the load ends as if nothing
+    // had come. Afterwards drops are taken again.
+    void dropsAndCommandsRefusedWhileALoadRuns_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("folder scan") << "/Mod" << false;
+        QTest::newRow("archive read") << "/two.ba2" << true;
+    }
+    void dropsAndCommandsRefusedWhileALoadRuns()
+    {
+        QFETCH(QString, dropped);
+        QFETCH(bool, archive);
+        makeMod();
+        QVERIFY(writeWholeFile(root() + "/Other/new.txt", "new"));
+        Ba2Builder two;
+        two.addFile("meshes/a.nif", "abc");
+        two.addFile("meshes/b.nif", "def");
+        QVERIFY(two.writeTo(root() + "/two.ba2"));
+        auto w = startWindow();
+
+        int asked = 0;
+        dialogSeam().getOpenFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            ++asked;
+            return root() + "/two.ba2";
+        };
+        dialogSeam().getSaveFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            ++asked;
+            return root() + "/saved.ba2";
+        };
+        dialogSeam().getExistingDirectory = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+            ++asked;
+            return root() + "/Other";
+        };
+        dialogSeam().execDialog = [&](QDialog *) {
+            ++asked;
+            return int(QDialog::Rejected);
+        };
+
+        // The load's job is held at its first value while the GUI thread
+        // takes a drop and the commands.
+        std::atomic<bool> acted{false};
+        bool enterAccepted = true;
+        setJobValueGate([&](QProgressDialog *, const QString &label, int, const std::function<bool()> &) {
+            if (label != QStringLiteral("Reading Files...") || acted.exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                w.get(),
+                [&] {
+                    QMimeData mime;
+                    mime.setUrls({QUrl::fromLocalFile(root() + "/Other")});
+                    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                    enter.ignore();
+                    deliver(*w, enter);
+                    enterAccepted = enter.isAccepted();
+                    dropPaths(*w, {root() + "/Other"});
+                    w->on_pushButton_File_clicked();
+                    w->openArchiveFile(root() + "/two.ba2");
+                    w->on_pushButton_SelFolder_clicked();
+                    w->on_pushButton_ClearList_clicked();
+                    w->on_pushButton_Archive_clicked();
+                    w->on_pushButton_ExtractAll_clicked();
+                    w->selectEntriesCommand();
+                    w->checkForGameCommand();
+                    w->on_action_Pack_for_Game_triggered();
+                    w->openPreview(0);
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        dropPaths(*w, {root() + dropped});
+        setJobValueGate(nullptr);
+
+        QVERIFY(acted.load());
+        QVERIFY(!enterAccepted);
+        QCOMPARE(asked, 0);
+        QVERIFY(env.boxes.empty());
+        QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
+        if (archive) {
+            QVERIFY(w->loadedSource().archive());
+            QCOMPARE(listTexts(*w), QStringList({"1: meshes/a.nif", "2: meshes/b.nif"}));
+        } else {
+            QCOMPARE(w->loadedSource().files().size(), size_t(3));
+            QCOMPARE(listTexts(*w).size(), 3);
+            QVERIFY(!listTexts(*w).join('|').contains("new.txt"));
+        }
+
+        dropPaths(*w, {root() + "/Other"});
+        QCOMPARE(w->loadedSource().files().size(), size_t(archive ? 1 : 4));
     }
 
     // Boxes have the program's title and sit in the middle of its window;

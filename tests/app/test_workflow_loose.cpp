@@ -376,10 +376,11 @@ private slots:
         dropPaths(*w, {root() + "/First"});
         QCOMPARE(w->loadedSource().files().size(), size_t(1));
 
-        CancelAfterTicks cancel(*w, "Reading Files...", 10);
+        // The scan is held at its first value until Cancel is seen.
+        CancelAtValue cancel("Reading Files...", 0);
         QTest::ignoreMessage(QtDebugMsg, "pushed cancel");
         dropPaths(*w, {root() + "/Second"});
-        QCOMPARE(cancel.cancels, 1);
+        QCOMPARE(cancel.acts(), 1);
         QCOMPARE(boxTexts(env), QStringList({"Read Files.|Aborted."}));
         QVERIFY(w->loadedSource().files().empty());
         QCOMPARE(w->ui->listWidget_Files->count(), 0);

@@ -1,6 +1,6 @@
 // Helpers for the workflow tests: drops on the window, a window with an
 // archive open, the list view's text, and Cancel pressed in a progress
-// dialog while its work runs.
+// dialog while its job runs.
 #pragma once
 
 #include "apptest.h"
@@ -119,38 +119,6 @@ public:
         : ActAtJobValue(label, cancelAtValue, [](QProgressDialog *dialog) { dialog->cancel(); })
     {
     }
-};
-
-// Presses Cancel in the window's progress dialog with the given label once
-// pending events have been processed `ticks` times while it exists: for
-// work that processes events between its items.
-class CancelAfterTicks : public QObject {
-public:
-    CancelAfterTicks(MainWindow &w, const QString &label, int ticks) : m_window(w), m_label(label), m_ticks(ticks)
-    {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_timer.start();
-    }
-    int cancels = 0;
-
-private:
-    void tick()
-    {
-        for (QProgressDialog *d : m_window.findChildren<QProgressDialog *>()) {
-            if (d->labelText() != m_label || d->wasCanceled())
-                continue;
-            if (--m_ticks <= 0) {
-                ++cancels;
-                d->cancel();
-                m_timer.stop();
-            }
-        }
-    }
-    MainWindow &m_window;
-    QString m_label;
-    int m_ticks;
-    QTimer m_timer;
 };
 
 } // namespace wf
