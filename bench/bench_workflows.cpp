@@ -1,6 +1,7 @@
 // The window with very many files: a dropped folder of small files (scan,
-// sort, list, assistance), Cancel pressed during such a scan, and a dropped
-// archive with as many entries (read and list); then Create Archive and
+// sort, list, assistance), Cancel pressed during such a scan, the folder
+// through Select Folder and its archive through Open Archive, and the
+// archive dropped in each list view (read and list); then Create Archive and
 // Extract All through the window for many small files and for one large
 // file, and for a mod-shaped folder (modtree.h: 2,000 small files beside
 // 62 textures and sounds). For each it prints the time and the longest
@@ -249,6 +250,23 @@ int main(int argc, char **argv)
         probe.stop();
         std::printf("cancel during the scan: cancelled at %lld ms, load returned %lld ms later, %zu records kept\n",
                     cancelledAt, endedAt - cancelledAt, w.loadedSource().files().size());
+
+        // The same folder through Select Folder, and the archive through
+        // Open Archive: the commands' own routes to the scan and the read.
+        w.on_pushButton_ClearList_clicked();
+        w.m_listView = 1;
+        dialogSeam().getExistingDirectory = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+            return tmp.path() + "/Mod";
+        };
+        runCommand(qPrintable(QString::asprintf("Select Folder (%d files, Full list)", files)), w,
+                   [&] { w.on_pushButton_SelFolder_clicked(); });
+        std::printf("  %zu records, %d list lines\n", w.loadedSource().files().size(), w.ui->listWidget_Files->count());
+        dialogSeam().getOpenFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            return archive;
+        };
+        runCommand(qPrintable(QString::asprintf("Open Archive (%d entries, Full list)", files)), w,
+                   [&] { w.on_pushButton_File_clicked(); });
+        std::printf("  %s; %d list lines\n", qPrintable(w.m_ba2Info1), w.ui->listWidget_Files->count());
 
         // The archive of as many entries, dropped: read and listed.
         for (int mode : {1, 2, 0}) {
