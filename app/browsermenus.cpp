@@ -14,7 +14,7 @@ namespace {
 // The archive the window has open, "" when it has none.
 QString loadedArchivePath(const MainWindow &w)
 {
-    return w.loadedSource().archive() ? w.m_srcPath : QString();
+    return w.loadedSource().archive() ? w.parts().srcPath : QString();
 }
 
 } // namespace
@@ -41,10 +41,12 @@ void MainWindow::setUpBrowser()
     QMenu *recent = new QMenu(QStringLiteral("&Recent Archives"), ui->menuFile);
     recent->setObjectName(QStringLiteral("menuRecent_Archives"));
     ui->menuFile->insertMenu(ui->menuFile->actions().value(0), recent);
-    fillRecentArchivesMenu(recent, [this] { return m_iniPath; }, [this](const QString &path) {
-        if (!m_busy)
-            openArchiveFile(path);
-    });
+    fillRecentArchivesMenu(
+        recent, [this] { return m_iniPath; },
+        [this](const QString &path) {
+            if (!m_parts.busy)
+                openArchiveFile(path);
+        });
 
     connect(this, &MainWindow::sourceChanged, this, [this] {
         const QString path = loadedArchivePath(*this);

@@ -1,7 +1,9 @@
 // Construction, start-up and release of the main window.
+#include "filelist.h"
 #include "focusring.h"
 #include "keyboard.h"
 #include "mainwindow.h"
+#include "pathloading.h"
 #include "previewwindow.h"
 #include "ui_mainwindow.h"
 
@@ -40,6 +42,12 @@ static void assignShortcuts(Ui_MainWindow &ui)
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui_MainWindow())
 {
     initResources();
+    m_parts.window = this;
+    m_parts.ui = ui;
+    m_parts.refreshControls = [this] { refreshControls(); };
+    m_parts.saveSettings = [this] { saveSettings(); };
+    m_parts.exitProgram = [this] { on_action_Exit_triggered(); };
+    m_parts.sourceChanged = [this] { emit sourceChanged(); };
 }
 
 MainWindow::~MainWindow()
@@ -77,16 +85,16 @@ void MainWindow::init()
     refreshControls();
     applyTheme(); // with the Starfield look this also shows the window
     if (m_argc >= 2)
-        loadCommandLinePath();
+        loadCommandLinePath(m_parts, m_argc, m_argv);
 }
 
 void MainWindow::releaseState()
 {
     if (m_preview)
         m_preview->close(); // it remembers its geometry and lets go of what it shows
-    const bool hadSource = m_source.archive() || !m_source.files().empty();
-    m_source.closeArchive();
-    clearFileList();
+    const bool hadSource = m_parts.source.archive() || !m_parts.source.files().empty();
+    m_parts.source.closeArchive();
+    clearFileList(m_parts);
     if (hadSource)
         emit sourceChanged();
 }

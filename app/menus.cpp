@@ -105,21 +105,21 @@ void MainWindow::on_action_Settings_triggered()
 
 void MainWindow::on_action_Full_triggered()
 {
-    m_listView = qint32(ListView::Full);
+    m_parts.settings.listView = qint32(ListView::Full);
     saveSettings();
     refreshControls();
 }
 
 void MainWindow::on_action_1000_Items_triggered()
 {
-    m_listView = qint32(ListView::Max1000Items);
+    m_parts.settings.listView = qint32(ListView::Max1000Items);
     saveSettings();
     refreshControls();
 }
 
 void MainWindow::on_action_NotShown_triggered()
 {
-    m_listView = qint32(ListView::NotShown);
+    m_parts.settings.listView = qint32(ListView::NotShown);
     saveSettings();
     refreshControls();
 }

@@ -72,27 +72,27 @@ enum class Fix { None, CapAbove, OnlyValid };
 struct SettingRow {
     const char *key;
     const char *readKey;
-    qint32 MainWindow::*number;
-    QString MainWindow::*text;
-    QByteArray MainWindow::*bytes; // written only when not empty; the file has none before
+    qint32 WindowSettings::*number;
+    QString WindowSettings::*text;
+    QByteArray WindowSettings::*bytes; // written only when not empty; the file has none before
     qint32 initial;
     Fix fix;
     qint32 bound;
     qint32 replacement;
 };
 
-SettingRow numberRow(const char *key, qint32 MainWindow::*field, qint32 initial, Fix fix = Fix::None,
+SettingRow numberRow(const char *key, qint32 WindowSettings::*field, qint32 initial, Fix fix = Fix::None,
                      qint32 bound = 0, qint32 replacement = 0, const char *readKey = nullptr)
 {
     return {key, readKey, field, nullptr, nullptr, initial, fix, bound, replacement};
 }
 
-SettingRow textRow(const char *key, QString MainWindow::*field)
+SettingRow textRow(const char *key, QString WindowSettings::*field)
 {
     return {key, nullptr, nullptr, field, nullptr, 0, Fix::None, 0, 0};
 }
 
-SettingRow bytesRow(const char *key, QByteArray MainWindow::*field)
+SettingRow bytesRow(const char *key, QByteArray WindowSettings::*field)
 {
     return {key, nullptr, nullptr, nullptr, field, 0, Fix::None, 0, 0};
 }
@@ -102,24 +102,23 @@ SettingRow bytesRow(const char *key, QByteArray MainWindow::*field)
 const std::vector<SettingRow> &settingRows()
 {
     static const std::vector<SettingRow> rows = {
-        numberRow("Format", &MainWindow::m_format, 0),
-        numberRow("Version", &MainWindow::m_version, 1),
-        numberRow("zlibCompressionLevel", &MainWindow::m_zlibCompressionLevel, 1, Fix::CapAbove, 9, 1,
+        numberRow("Format", &WindowSettings::format, 0),
+        numberRow("Version", &WindowSettings::version, 1),
+        numberRow("zlibCompressionLevel", &WindowSettings::zlibCompressionLevel, 1, Fix::CapAbove, 9, 1,
                   "ZlibCompressionLevel"),
-        numberRow("LZ4CompressionLevel", &MainWindow::m_lz4CompressionLevel, 1, Fix::CapAbove, 2, 1),
-        numberRow("CreateAssistance", &MainWindow::m_createAssistance, 1, Fix::CapAbove, 1, 0),
-        textRow("ExtractAllDir", &MainWindow::m_extractAllDir),
-        textRow("OpenArchiveDir", &MainWindow::m_openArchiveDir),
-        textRow("CreateArchiveDir", &MainWindow::m_createArchiveDir),
-        textRow("DropFileDir", &MainWindow::m_dropFileDir),
-        numberRow("SaveStringTable", &MainWindow::m_saveStringTable, 1, Fix::OnlyValid, 1, 0),
-        numberRow("MaxChunkCount", &MainWindow::m_maxChunkCount, 4, Fix::OnlyValid, 4, 4),
-        numberRow("SingleMipChunkAreaWidth", &MainWindow::m_singleMipChunkAreaWidth, 512, Fix::OnlyValid, 512, 512),
-        numberRow("SingleMipChunkAreaHeight", &MainWindow::m_singleMipChunkAreaHeight, 512, Fix::OnlyValid, 512,
-                  512),
-        numberRow("ListView", &MainWindow::m_listView, 1, Fix::CapAbove, 2, 1),
-        numberRow("Theme", &MainWindow::m_theme, 1, Fix::CapAbove, 1, 1),
-        bytesRow("PreviewGeometry", &MainWindow::m_previewGeometry),
+        numberRow("LZ4CompressionLevel", &WindowSettings::lz4CompressionLevel, 1, Fix::CapAbove, 2, 1),
+        numberRow("CreateAssistance", &WindowSettings::createAssistance, 1, Fix::CapAbove, 1, 0),
+        textRow("ExtractAllDir", &WindowSettings::extractAllDir),
+        textRow("OpenArchiveDir", &WindowSettings::openArchiveDir),
+        textRow("CreateArchiveDir", &WindowSettings::createArchiveDir),
+        textRow("DropFileDir", &WindowSettings::dropFileDir),
+        numberRow("SaveStringTable", &WindowSettings::saveStringTable, 1, Fix::OnlyValid, 1, 0),
+        numberRow("MaxChunkCount", &WindowSettings::maxChunkCount, 4, Fix::OnlyValid, 4, 4),
+        numberRow("SingleMipChunkAreaWidth", &WindowSettings::singleMipChunkAreaWidth, 512, Fix::OnlyValid, 512, 512),
+        numberRow("SingleMipChunkAreaHeight", &WindowSettings::singleMipChunkAreaHeight, 512, Fix::OnlyValid, 512, 512),
+        numberRow("ListView", &WindowSettings::listView, 1, Fix::CapAbove, 2, 1),
+        numberRow("Theme", &WindowSettings::theme, 1, Fix::CapAbove, 1, 1),
+        bytesRow("PreviewGeometry", &WindowSettings::previewGeometry),
     };
     return rows;
 }
@@ -153,11 +152,11 @@ void MainWindow::loadSettings()
     if (!QFile::exists(m_iniPath)) {
         for (const SettingRow &row : settingRows()) {
             if (row.number)
-                this->*row.number = row.initial;
+                m_parts.settings.*row.number = row.initial;
             else if (row.text)
-                (this->*row.text).clear();
+                (m_parts.settings.*row.text).clear();
             else
-                (this->*row.bytes).clear();
+                (m_parts.settings.*row.bytes).clear();
         }
         saveSettings();
         return;
@@ -170,13 +169,13 @@ void MainWindow::loadSettings()
         for (const SettingRow &row : settingRows()) {
             const QString key = QLatin1String(row.readKey ? row.readKey : row.key);
             if (row.number) {
-                this->*row.number = ini.toInt(key);
-                corrected |= correct(row, this->*row.number);
+                m_parts.settings.*row.number = ini.toInt(key);
+                corrected |= correct(row, m_parts.settings.*row.number);
             } else if (row.text) {
-                this->*row.text = ini.toString(key);
+                m_parts.settings.*row.text = ini.toString(key);
             } else {
                 const QString stored = ini.find(key);
-                this->*row.bytes = stored.isEmpty() ? QByteArray() : settings.value(stored).toByteArray();
+                m_parts.settings.*row.bytes = stored.isEmpty() ? QByteArray() : settings.value(stored).toByteArray();
             }
         }
     }
@@ -199,11 +198,11 @@ void MainWindow::saveSettings()
     for (const SettingRow &row : settingRows()) {
         const QString key = QLatin1String(row.key);
         if (row.number)
-            put(key, this->*row.number);
+            put(key, m_parts.settings.*row.number);
         else if (row.text)
-            put(key, this->*row.text);
-        else if (!(this->*row.bytes).isEmpty())
-            put(key, this->*row.bytes);
+            put(key, m_parts.settings.*row.text);
+        else if (!(m_parts.settings.*row.bytes).isEmpty())
+            put(key, m_parts.settings.*row.bytes);
     }
     settings.sync();
 }

@@ -17,7 +17,7 @@
 
 void MainWindow::applyTheme()
 {
-    if (m_theme != 1) {
+    if (m_parts.settings.theme != 1) {
         ui->line_1->hide();
         ui->line_2->hide();
         ui->line_3->hide();
@@ -66,21 +66,21 @@ void MainWindow::applyTheme()
 
 void MainWindow::on_action_Theme_Windows_default_triggered()
 {
-    m_theme = 0;
+    m_parts.settings.theme = 0;
     saveSettings();
     refreshControls();
 }
 
 void MainWindow::on_action_Theme_Starfield_triggered()
 {
-    m_theme = 1;
+    m_parts.settings.theme = 1;
     saveSettings();
     refreshControls();
 }
 
 void MainWindow::on_action_Theme_Fallout_triggered()
 {
-    m_theme = 2;
+    m_parts.settings.theme = 2;
     saveSettings();
     refreshControls();
 }

@@ -143,8 +143,8 @@ int main(int argc, char **argv)
     MainWindow w;
     w.init();
     drop(w, tmp.path() + "/Mod");
-    w.m_zlibCompressionLevel = zlib;
-    w.m_createAssistance = 0;
+    w.settings().zlibCompressionLevel = zlib;
+    w.settings().createAssistance = 0;
     w.refreshControls();
 
     const QString archive = tmp.path() + "/cancelled.ba2";

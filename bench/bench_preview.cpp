@@ -320,7 +320,7 @@ bool measure(const QString &archive, int runs, Figures &out)
     FrameWatch watch;
     for (int run = 0; run <= runs; ++run) {
         // The other line first (a small text), so that the texture is read again.
-        if (w.m_preview)
+        if (w.preview())
             w.showPreviewOfRow(1);
         QApplication::processEvents();
         watch.reset();
@@ -329,12 +329,13 @@ bool measure(const QString &archive, int runs, Figures &out)
         QElapsedTimer t;
         t.start();
         doubleClick(list, 0);
-        if (!w.m_preview || !w.m_preview->view) {
-            std::printf("no preview (%d)\n", w.m_preview != nullptr);
+        if (!w.preview() || !w.preview()->view) {
+            std::printf("no preview (%d)\n", w.preview() != nullptr);
             return false;
         }
         if (!watch.waitForFrame(20000)) {
-            std::printf("not drawn: %s / %s\n", qPrintable(w.m_preview->info->text()), qPrintable(w.m_preview->message->text()));
+            std::printf("not drawn: %s / %s\n", qPrintable(w.preview()->info->text()),
+                        qPrintable(w.preview()->message->text()));
             return false;
         }
         const double ms = t.nsecsElapsed() / 1e6;
@@ -347,7 +348,7 @@ bool measure(const QString &archive, int runs, Figures &out)
             out.firstPeakBytes = peak;
         else
             out.laterPeakBytes = std::max(out.laterPeakBytes, peak);
-        if (!w.m_preview->view->failure().isEmpty())
+        if (!w.preview()->view->failure().isEmpty())
             return false;
     }
     std::sort(times.begin(), times.end());

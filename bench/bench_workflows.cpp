@@ -139,7 +139,7 @@ void saveAndExtract(const char *what, MainWindow &w, const QString &folder, cons
         return archive;
     };
     std::printf("  list: %zu records; %s, version %d, zlib level %d\n", w.loadedSource().files().size(),
-                w.m_format ? "textures" : "general", w.m_version, w.m_zlibCompressionLevel);
+                w.settings().format ? "textures" : "general", w.settings().version, w.settings().zlibCompressionLevel);
     runCommand(qPrintable(QStringLiteral("Create Archive (%1)").arg(QLatin1String(what))), w,
                [&] { w.on_pushButton_Archive_clicked(); });
     runCommand(qPrintable(QStringLiteral("drop archive (%1)").arg(QLatin1String(what))), w, [&] { drop(w, archive); });
@@ -212,7 +212,7 @@ int main(int argc, char **argv)
         std::printf("made %d files in %.2f s\n", files, t.elapsed() / 1000.0);
 
         // A dropped folder, listed in full.
-        w.m_listView = 1;
+        w.settings().listView = 1;
         runCommand(qPrintable(QString::asprintf("drop folder (%d files, Full list)", files)), w,
                    [&] { drop(w, tmp.path() + "/Mod"); });
         std::printf("  %zu records, %d list lines\n", w.loadedSource().files().size(), w.ui->listWidget_Files->count());
@@ -222,7 +222,7 @@ int main(int argc, char **argv)
 
         // A fresh load listed in Max 1000 Items.
         w.on_pushButton_ClearList_clicked();
-        w.m_listView = 2;
+        w.settings().listView = 2;
         runCommand("drop folder (Max 1000 Items list)", w, [&] { drop(w, tmp.path() + "/Mod"); });
 
         // Save the list stored, for the archive below.
@@ -254,7 +254,7 @@ int main(int argc, char **argv)
         // The same folder through Select Folder, and the archive through
         // Open Archive: the commands' own routes to the scan and the read.
         w.on_pushButton_ClearList_clicked();
-        w.m_listView = 1;
+        w.settings().listView = 1;
         dialogSeam().getExistingDirectory = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
             return tmp.path() + "/Mod";
         };
@@ -266,22 +266,22 @@ int main(int argc, char **argv)
         };
         runCommand(qPrintable(QString::asprintf("Open Archive (%d entries, Full list)", files)), w,
                    [&] { w.on_pushButton_File_clicked(); });
-        std::printf("  %s; %d list lines\n", qPrintable(w.m_ba2Info1), w.ui->listWidget_Files->count());
+        std::printf("  %s; %d list lines\n", qPrintable(w.parts().ba2Info1), w.ui->listWidget_Files->count());
 
         // The archive of as many entries, dropped: read and listed.
         for (int mode : {1, 2, 0}) {
-            w.m_listView = mode;
+            w.settings().listView = mode;
             const char *name = mode == 1 ? "Full" : mode == 2 ? "Max 1000 Items" : "Not shown";
             runCommand(qPrintable(QStringLiteral("drop archive (%1)").arg(QLatin1String(name))), w,
                        [&] { drop(w, archive); });
-            std::printf("  %s; %d list lines\n", qPrintable(w.m_ba2Info1), w.ui->listWidget_Files->count());
+            std::printf("  %s; %d list lines\n", qPrintable(w.parts().ba2Info1), w.ui->listWidget_Files->count());
         }
         QFile::remove(archive);
         QDir(tmp.path() + "/Mod").removeRecursively();
     }
 
     // Saves and extractions through the window, with the list in full.
-    w.m_listView = 1;
+    w.settings().listView = 1;
     const auto saveAndExtractMade = [&](const QString &what, const QString &folder, const QString &name,
                                         const std::function<bool()> &make) {
         t.restart();

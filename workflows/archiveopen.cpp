@@ -1,7 +1,7 @@
 // Opening an archive: the archive route of a load, read and its list lines
 // made as a job, and the list of the archive's entries.
+#include "archiveopen.h"
 #include "jobrunner.h"
-#include "mainwindow.h"
 #include "qtprogress.h"
 #include "report/readbox.h"
 #include "read/summary.h"
@@ -30,26 +30,26 @@ QStringList archiveListLines(const Ba2Archive &archive, ListView view, const Pro
         [&hooks](size_t i) { hooks.value(int(qMin<size_t>(i, size_t(INT_MAX)))); });
 }
 
-int MainWindow::openArchivePath(const QString &path, QProgressDialog *progress)
+int openArchivePath(WindowParts &w, const QString &path, QProgressDialog *progress)
 {
-    m_extractEnabled = false;
-    m_createEnabled = false;
-    m_ba2Info1.clear();
-    m_ba2Info2.clear();
-    m_ba2Info3.clear();
+    w.extractEnabled = false;
+    w.createEnabled = false;
+    w.ba2Info1.clear();
+    w.ba2Info2.clear();
+    w.ba2Info3.clear();
     // The archive shown before is closed first and the list emptied (the
     // view is hidden and disabled until it is filled again, as for every
     // fill); the new archive is read and its lines made on the job's
     // thread, and taken over once it has ended.
-    m_source.closeArchive();
-    emptyListView(ui->listWidget_Files);
+    w.source.closeArchive();
+    emptyListView(w.ui->listWidget_Files);
     auto archive = std::make_unique<Ba2Archive>();
-    const ListView view = listView();
+    const ListView view = w.settings.listViewChoice();
     bool read = false;
     QStringList lines;
     {
         auto bar = std::make_unique<QProgressBar>();
-        ui->statusbar->addWidget(bar.get(), 0);
+        w.ui->statusbar->addWidget(bar.get(), 0);
         bar->setMinimum(0);
         bar->setMaximum(0);
         bar->setValue(0);
@@ -66,53 +66,53 @@ int MainWindow::openArchivePath(const QString &path, QProgressDialog *progress)
                 return 0;
             },
             bar.get());
-        ui->statusbar->removeWidget(bar.get());
+        w.ui->statusbar->removeWidget(bar.get());
     }
 
-    m_archiveError.clear();
+    w.archiveError.clear();
     // Whatever the status line said was about what was loaded before.
-    ui->statusbar->clearMessage();
+    w.ui->statusbar->clearMessage();
     if (!read) {
         // A refusal with a box of its own is said there; any other in a line.
         ResultBox box;
         if (readRefusalBox(*archive, box))
             runResultBox(box);
         else
-            m_archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + archive->readError;
+            w.archiveError = QFileInfo(path).fileName() + QStringLiteral(": ") + archive->readError;
         archive->closeArchive();
-        m_extractEnabled = false;
-        m_ba2Info1 = QStringLiteral("BA2 Error.");
+        w.extractEnabled = false;
+        w.ba2Info1 = QStringLiteral("BA2 Error.");
         // The list showed what was loaded before, which the path field and
         // the summary no longer name.
-        emptyListView(ui->listWidget_Files);
-        ui->listWidget_Files->setEnabled(true);
-        ui->listWidget_Files->show();
-        refreshControls();
-        emit sourceChanged();
+        emptyListView(w.ui->listWidget_Files);
+        w.ui->listWidget_Files->setEnabled(true);
+        w.ui->listWidget_Files->show();
+        w.refreshControls();
+        w.sourceChanged();
         return loadresult::kArchiveNotRead;
     }
 
-    m_source.adoptArchive(std::move(archive));
-    const Ba2Archive &opened = *m_source.archive();
-    m_srcPath = path;
-    m_ba2Info1 = summaryLine1(opened);
-    m_ba2Info2 = summaryLine2(opened);
-    m_ba2Info3 = summaryLine3(opened);
-    fillArchiveList(lines);
-    m_extractEnabled = true;
-    m_createEnabled = false;
-    refreshControls();
-    emit sourceChanged();
+    w.source.adoptArchive(std::move(archive));
+    const Ba2Archive &opened = *w.source.archive();
+    w.srcPath = path;
+    w.ba2Info1 = summaryLine1(opened);
+    w.ba2Info2 = summaryLine2(opened);
+    w.ba2Info3 = summaryLine3(opened);
+    fillArchiveList(w, lines);
+    w.extractEnabled = true;
+    w.createEnabled = false;
+    w.refreshControls();
+    w.sourceChanged();
     return loadresult::kLoaded;
 }
 
-void MainWindow::fillArchiveList(const QStringList &lines)
+void fillArchiveList(WindowParts &w, const QStringList &lines)
 {
-    QListWidget *list = ui->listWidget_Files;
+    QListWidget *list = w.ui->listWidget_Files;
     useBatchedLayout(list);
     emptyListView(list);
 
-    if (listView() == ListView::NotShown)
+    if (w.settings.listViewChoice() == ListView::NotShown)
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to speed things up.>>>"));
     else

@@ -1,8 +1,7 @@
 // Create-archive assistance: the settings the engine proposes for the listed
 // files (write/archivesettings.h, chosen on the load's job), applied to the window when assisting, and the
 // status-bar line that explains them.
-#include "write/archivesettings.h"
-#include "mainwindow.h"
+#include "assistance.h"
 #include "ui_mainwindow.h"
 
 #include <QCheckBox>
@@ -37,15 +36,15 @@ QString storedKinds(const LooseFileKinds &k)
 
 } // namespace
 
-void MainWindow::runAssistance(const ArchiveSettingsChoice &choice)
+void runAssistance(WindowParts &w, const ArchiveSettingsChoice &choice)
 {
-    const bool assisting = ui->checkBox_assist->isChecked();
+    const bool assisting = w.ui->checkBox_assist->isChecked();
     const LooseFileKinds &kinds = choice.kinds;
-    m_allCompressible = kinds.allCompressible;
+    w.allCompressible = kinds.allCompressible;
 
-    m_ver3Enabled = false;
-    m_allDds = false;
-    m_createEnabled = false;
+    w.ver3Enabled = false;
+    w.allDds = false;
+    w.createEnabled = false;
 
     QString message = QString::asprintf(countFormat(), int(qMin<size_t>(kinds.files, size_t(INT_MAX))));
     if (kinds.files > 1)
@@ -53,21 +52,21 @@ void MainWindow::runAssistance(const ArchiveSettingsChoice &choice)
     message += QLatin1Char(' ');
 
     // The proposed settings become the window's, are saved and shown.
-    const auto apply = [this, &choice] {
-        m_format = choice.format;
-        m_version = choice.version;
-        m_zlibCompressionLevel = choice.zlibLevel;
+    const auto apply = [&w, &choice] {
+        w.settings.format = choice.format;
+        w.settings.version = choice.version;
+        w.settings.zlibCompressionLevel = choice.zlibLevel;
         if (choice.lz4Mode >= 0)
-            m_lz4CompressionLevel = choice.lz4Mode;
-        saveSettings();
-        refreshControls();
+            w.settings.lz4CompressionLevel = choice.lz4Mode;
+        w.saveSettings();
+        w.refreshControls();
     };
 
     switch (choice.settingsCase) {
     case SettingsCase::AllDds:
-        m_ver3Enabled = true;
-        m_allDds = true;
-        m_createEnabled = true;
+        w.ver3Enabled = true;
+        w.allDds = true;
+        w.createEnabled = true;
         if (assisting) {
             message += QStringLiteral("* assistance * 'DDS format' selected, because all DDS files. and, Ver.3 BA2 "
                                       "can be created.");
@@ -78,14 +77,14 @@ void MainWindow::runAssistance(const ArchiveSettingsChoice &choice)
         message += QStringLiteral("* Assistance * some files are not DDS, they cannot be archived in texture format.");
         if (assisting)
             apply();
-        m_createEnabled = true;
+        w.createEnabled = true;
         break;
     case SettingsCase::NoDdsCompressible:
         if (assisting) {
             message += QStringLiteral("* assistance * This is the recommended settings.");
             apply();
         }
-        m_createEnabled = true;
+        w.createEnabled = true;
         break;
     case SettingsCase::NoDdsStored:
         if (assisting) {
@@ -94,17 +93,17 @@ void MainWindow::runAssistance(const ArchiveSettingsChoice &choice)
                        storedKinds(kinds) + QLatin1Char(')');
             apply();
         }
-        m_createEnabled = true;
+        w.createEnabled = true;
         break;
     }
 
     // Only texture files go into a version 3 archive.
-    if (!m_allDds && ui->comboBox_Ver->currentIndex() == 2) {
-        m_version = 2;
-        saveSettings();
-        refreshControls();
+    if (!w.allDds && w.ui->comboBox_Ver->currentIndex() == 2) {
+        w.settings.version = 2;
+        w.saveSettings();
+        w.refreshControls();
     }
 
-    ui->statusbar->showMessage(message);
-    refreshControls();
+    w.ui->statusbar->showMessage(message);
+    w.refreshControls();
 }

@@ -6,17 +6,13 @@
 // of the form changes.
 #include "checkdialog.h"
 #include "commanddialog.h"
+#include "checkforgame.h"
 #include "jobrunner.h"
-#include "mainwindow.h"
-#include "qtprogress.h"
-#include "ui_mainwindow.h"
 
 #include "check/loosecheck.h"
 #include "check/pathcheck.h"
 #include "read/ba2archive.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 
@@ -35,35 +31,24 @@ Game gameForVersion(uint32_t version)
 
 } // namespace
 
-void MainWindow::setUpGameCheck()
+bool canCheckForGame(const WindowParts &w)
 {
-    m_checkForGameAction = new QAction(tr("Check for Game\u2026"), this);
-    m_checkForGameAction->setObjectName(QStringLiteral("action_Check_for_Game"));
-    // After Upgrade Archive, before the separator above Settings.
-    const QList<QAction *> actions = ui->menuArchive->actions();
-    const int upgrade = actions.indexOf(ui->action_Upgrade_Archive);
-    ui->menuArchive->insertAction(actions.value(upgrade + 1, nullptr), m_checkForGameAction);
-    connect(m_checkForGameAction, &QAction::triggered, this, &MainWindow::checkForGameCommand);
+    return w.source.archive() || !w.source.files().empty();
 }
 
-bool MainWindow::canCheckForGame() const
-{
-    return m_source.archive() || !m_source.files().empty();
-}
-
-CheckReport MainWindow::checkWhatIsLoaded(Game game)
+CheckReport checkWhatIsLoaded(WindowParts &w, Game game)
 {
     CheckOptions options;
     options.game = game;
-    const QScopedValueRollback<bool> busy(m_busy, true);
-    const auto dialog = makeCommandDialog(this, QStringLiteral("Check for Game"));
+    const QScopedValueRollback<bool> busy(w.busy, true);
+    const auto dialog = makeCommandDialog(w.window, QStringLiteral("Check for Game"));
     // What is checked is taken on the GUI thread; the check runs as a job,
     // the list view's source left alone meanwhile (drops are refused).
-    Ba2Archive *archive = m_source.archive();
+    Ba2Archive *archive = w.source.archive();
     const QString archivePath = archive ? archive->file.fileName() : QString();
     std::vector<LooseCheckFile> files;
     if (!archive) {
-        for (const PathRecord &rec : m_source.files())
+        for (const PathRecord &rec : w.source.files())
             files.push_back({QString::fromLocal8Bit(rec.archiveName()), rec.sourceFile(), rec.sourceFile()});
     }
     CheckReport report;
@@ -84,12 +69,12 @@ CheckReport MainWindow::checkWhatIsLoaded(Game game)
     return report;
 }
 
-void MainWindow::checkForGameCommand()
+void checkForGameCommand(WindowParts &w)
 {
-    if (m_busy || !canCheckForGame())
+    if (w.busy || !canCheckForGame(w))
         return;
-    const Game game = m_source.archive() ? gameForVersion(m_source.archive()->version) : Game::Fallout4;
-    showCheckFindings(this, game, [this](Game g) { return checkWhatIsLoaded(g); });
-    if (m_exitPending)
-        on_action_Exit_triggered();
+    const Game game = w.source.archive() ? gameForVersion(w.source.archive()->version) : Game::Fallout4;
+    showCheckFindings(w.window, game, [&w](Game g) { return checkWhatIsLoaded(w, g); });
+    if (w.exitPending)
+        w.exitProgram();
 }

@@ -4,12 +4,15 @@
 #include "dialogseam.h"
 #include "format/entrynametext.h"
 #include "format/extractresult.h"
+#include "exitduringwork.h"
+#include "extractall.h"
 #include "jobrunner.h"
-#include "mainwindow.h"
 #include "qtprogress.h"
 #include "read/existingoutputs.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QListWidget>
@@ -142,31 +145,27 @@ void addRun(Totals &t, const ExtractReport &r)
 
 } // namespace
 
-void MainWindow::on_pushButton_ExtractAll_clicked()
-{
-    extractArchive(nullptr);
-}
-
 // Extract Selected (workflows/extractselected.cpp) runs the same steps for
 // the selected entries, with its own name in the dialog, the boxes and the
 // status bar.
-void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
+void extractArchive(WindowParts &w, const std::vector<uint32_t> *chosen)
 {
-    if (m_busy || !m_extractEnabled || !m_source.archive())
+    if (w.busy || !w.extractEnabled || !w.source.archive())
         return;
-    // Drops are refused while the extraction runs (m_busy), so the archive
+    // Drops are refused while the extraction runs (w.busy), so the archive
     // stays the one open now.
-    Ba2Archive &archive = *m_source.archive();
+    Ba2Archive &archive = *w.source.archive();
     const QString command = chosen ? QStringLiteral("Extract Selected") : QStringLiteral("Extract All");
-    QString folder = dialogSeam().getExistingDirectory(this, tr("Pick a folder to extract to"), m_extractAllDir,
-                                                       QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    QString folder = dialogSeam().getExistingDirectory(
+        w.window, QCoreApplication::translate("MainWindow", "Pick a folder to extract to"), w.settings.extractAllDir,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
 
-    m_extractAllDir = folder;
-    saveSettings();
+    w.settings.extractAllDir = folder;
+    w.saveSettings();
 
     std::vector<uint32_t> selection;
     if (chosen) {
@@ -179,20 +178,20 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
     // this run only.
     ExtractOptions options;
     const uint64_t existing = countExistingOutputs(archive, folder, selection);
-    if (existing > 0 && !chooseForExisting(this, command, existing, folder, options))
+    if (existing > 0 && !chooseForExisting(w.window, command, existing, folder, options))
         return;
 
-    m_extractEnabled = false;
-    refreshControls();
-    ui->listWidget_Files->setEnabled(false);
+    w.extractEnabled = false;
+    w.refreshControls();
+    w.ui->listWidget_Files->setEnabled(false);
 
-    const QScopedValueRollback<bool> busy(m_busy, true);
+    const QScopedValueRollback<bool> busy(w.busy, true);
     Totals totals;
     // One run over entries under the command's progress dialog, added to
     // the totals.
     const auto run = [&](const std::vector<uint32_t> &entries) {
-        const auto dialog = makeCommandDialog(this, command);
-        watchQuitKey(dialog.get());
+        const auto dialog = makeCommandDialog(w.window, command);
+        watchQuitKey(w, dialog.get());
         // The job's wait repaints where the folder dialog or the question
         // was. The window says the result below, under the command's name.
         ExtractCode code = ExtractCode::Aborted;
@@ -206,8 +205,8 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
     };
     ExtractCode result = run(selection);
 
-    if (!m_exitPending && entryFailure(result, archive.extractReport) && totals.notWritten > 0) {
-        const int answer = dialogSeam().ask(this, resultBox(command, result, archive, totals, false),
+    if (!w.exitPending && entryFailure(result, archive.extractReport) && totals.notWritten > 0) {
+        const int answer = dialogSeam().ask(w.window, resultBox(command, result, archive, totals, false),
                                             {QStringLiteral("OK"), QStringLiteral("Extract the rest")});
         if (answer == 1) {
             // Every entry from the one that failed on, each damaged one
@@ -219,28 +218,28 @@ void MainWindow::extractArchive(const std::vector<uint32_t> *chosen)
             options.keepGoing = true;
             result = run(rest);
             const bool listed = isExtractFailure(result) && !totals.failures.empty();
-            if (!m_exitPending)
+            if (!w.exitPending)
                 runResultBox(resultBox(command, result, archive, totals, listed));
         }
-    } else if (!m_exitPending) {
+    } else if (!w.exitPending) {
         runResultBox(resultBox(command, result, archive, totals, false));
     }
 
-    ui->listWidget_Files->setEnabled(true);
-    m_extractEnabled = true;
-    refreshControls();
+    w.ui->listWidget_Files->setEnabled(true);
+    w.extractEnabled = true;
+    w.refreshControls();
 
     // Only Complete is a complete extraction; a cancel is said as such, not
     // as an error.
     if (result == ExtractCode::Complete)
-        ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
+        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
     else if (result == ExtractCode::Aborted)
-        ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
+        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
     else
-        ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));
+        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));
 
     // The archive is still loaded: the path field keeps naming it.
-    refreshControls();
-    if (m_exitPending)
-        on_action_Exit_triggered();
+    w.refreshControls();
+    if (w.exitPending)
+        w.exitProgram();
 }

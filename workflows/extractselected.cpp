@@ -1,6 +1,7 @@
 // Extract Selected: the context menu of an open archive's entry list, and
 // the entries its selected rows stand for.
-#include "mainwindow.h"
+#include "extractall.h"
+#include "extractselected.h"
 #include "read/summary.h"
 #include "ui_mainwindow.h"
 
@@ -27,54 +28,54 @@ bool isEntryRow(const Ba2Archive &archive, const QListWidget &list, int row)
 
 // fillArchiveList makes the list extended-selection; every other fill of it
 // makes it single-selection again.
-bool MainWindow::listShowsArchive() const
+bool listShowsArchive(const WindowParts &w)
 {
-    return m_source.archive() && m_source.archive()->entries &&
-           ui->listWidget_Files->selectionMode() == QAbstractItemView::ExtendedSelection;
+    return w.source.archive() && w.source.archive()->entries &&
+           w.ui->listWidget_Files->selectionMode() == QAbstractItemView::ExtendedSelection;
 }
 
-int MainWindow::entryAtRow(int row) const
+int entryAtRow(const WindowParts &w, int row)
 {
-    return listShowsArchive() && isEntryRow(*m_source.archive(), *ui->listWidget_Files, row) ? row : -1;
+    return listShowsArchive(w) && isEntryRow(*w.source.archive(), *w.ui->listWidget_Files, row) ? row : -1;
 }
 
 // The selected rows' entries, and those Select Entries chose that the list
 // does not show.
-std::vector<uint32_t> MainWindow::selectedEntryIndexes() const
+std::vector<uint32_t> selectedEntryIndexes(const WindowParts &w)
 {
     std::vector<uint32_t> chosen;
-    if (!listShowsArchive())
+    if (!listShowsArchive(w))
         return chosen;
-    const QListWidget *list = ui->listWidget_Files;
+    const QListWidget *list = w.ui->listWidget_Files;
     const QModelIndexList rows = list->selectionModel()->selectedIndexes();
-    chosen.reserve(size_t(rows.size()) + m_unshownSelection.size());
+    chosen.reserve(size_t(rows.size()) + w.unshownSelection.size());
     for (const QModelIndex &index : rows) {
-        if (isEntryRow(*m_source.archive(), *list, index.row()))
+        if (isEntryRow(*w.source.archive(), *list, index.row()))
             chosen.push_back(uint32_t(index.row()));
     }
-    chosen.insert(chosen.end(), m_unshownSelection.begin(), m_unshownSelection.end());
+    chosen.insert(chosen.end(), w.unshownSelection.begin(), w.unshownSelection.end());
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     return chosen;
 }
 
-void MainWindow::on_listWidget_Files_customContextMenuRequested(const QPoint &pos)
+void extractSelectedFromMenu(WindowParts &w, const QPoint &pos)
 {
-    if (!m_extractEnabled || m_busy || !listShowsArchive())
+    if (!w.extractEnabled || w.busy || !listShowsArchive(w))
         return;
-    QListWidget *list = ui->listWidget_Files;
+    QListWidget *list = w.ui->listWidget_Files;
     const QModelIndexList rows = list->selectionModel()->selectedIndexes();
     const bool anyEntry =
-        !m_unshownSelection.empty() || std::any_of(rows.begin(), rows.end(), [this, list](const QModelIndex &index) {
-            return isEntryRow(*m_source.archive(), *list, index.row());
+        !w.unshownSelection.empty() || std::any_of(rows.begin(), rows.end(), [&w, list](const QModelIndex &index) {
+            return isEntryRow(*w.source.archive(), *list, index.row());
         });
-    QMenu menu(this);
+    QMenu menu(w.window);
     QAction *extract = menu.addAction(QStringLiteral("Extract Selected\u2026"));
     extract->setEnabled(anyEntry);
     if (menu.exec(list->viewport()->mapToGlobal(pos)) != extract)
         return;
     // Taken again once the menu is closed: the entries as they are now.
-    const std::vector<uint32_t> chosen = selectedEntryIndexes();
+    const std::vector<uint32_t> chosen = selectedEntryIndexes(w);
     if (!chosen.empty())
-        extractArchive(&chosen);
+        extractArchive(w, &chosen);
 }

@@ -4,8 +4,8 @@
 // (archive/write/loosefiles.h); this side runs the scan as a job under the
 // progress dialog and fills the list view.
 #include "write/loosefiles.h"
+#include "filelist.h"
 #include "jobrunner.h"
-#include "mainwindow.h"
 #include "namingwarning.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
@@ -17,15 +17,15 @@
 
 namespace {
 
-// What every addPath call does first: no command is ready and no archive
+// What every scan that brings files in does: no command is ready and no archive
 // summary is shown while loose files come in.
-void resetForLooseFiles(MainWindow &w)
+void resetForLooseFiles(WindowParts &w)
 {
-    w.m_extractEnabled = false;
-    w.m_createEnabled = false;
-    w.m_ba2Info1.clear();
-    w.m_ba2Info2.clear();
-    w.m_ba2Info3.clear();
+    w.extractEnabled = false;
+    w.createEnabled = false;
+    w.ba2Info1.clear();
+    w.ba2Info2.clear();
+    w.ba2Info3.clear();
 }
 
 // Before a scan and before each entry, on the job's thread: progress value,
@@ -69,15 +69,15 @@ QString looseFileLine(size_t number, const PathRecord &rec)
            QString::fromUtf8(rec.path.constData() + start, rec.path.size() - start);
 }
 
-int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *progress, QString *namingWarning)
+int scanFolder(WindowParts &w, const QString &path, bool nested, QProgressDialog *progress, QString *namingWarning)
 {
     // The scan fills the loose-file list on the job's thread; the window
     // leaves the list, its root and the refusals alone until it has ended
-    // (m_busy).
-    LooseFileList &files = m_source.files();
-    LooseFileRoot &root = m_source.scanRoot();
-    RefusedPaths &refused = m_refusedPaths;
-    const Crc32Table &table = m_crcTable;
+    // (w.busy).
+    LooseFileList &files = w.source.files();
+    LooseFileRoot &root = w.source.scanRoot();
+    RefusedPaths &refused = w.refusedPaths;
+    const Crc32Table &table = w.crcTable;
     const bool folder = QFileInfo(path).isDir();
     int filesSeen = 0;
     const int r = runJob(progress, [&](const ProgressHooks &hooks) {
@@ -98,13 +98,8 @@ int MainWindow::scanFolder(const QString &path, bool nested, QProgressDialog *pr
     // Every file that comes in, a skipped duplicate too, turns the window
     // away from an archive shown before.
     if (filesSeen > 0)
-        resetForLooseFiles(*this);
+        resetForLooseFiles(w);
     return r;
-}
-
-bool MainWindow::containsArchiveName(const QByteArray &name) const
-{
-    return m_source.files().contains(name);
 }
 
 QStringList looseFileLines(const LooseFileList &files, ListView view)
@@ -112,13 +107,13 @@ QStringList looseFileLines(const LooseFileList &files, ListView view)
     return listLines(files.size(), view, [&files](size_t i) { return looseFileLine(i, files[i - 1]); });
 }
 
-void MainWindow::fillFileList(const QStringList &lines)
+void fillFileList(WindowParts &w, const QStringList &lines)
 {
-    QListWidget *list = ui->listWidget_Files;
+    QListWidget *list = w.ui->listWidget_Files;
     useBatchedLayout(list);
     emptyListView(list);
 
-    if (listView() == ListView::NotShown)
+    if (w.settings.listViewChoice() == ListView::NotShown)
         list->addItem(
             QStringLiteral("<<< All data is loaded, although the list is not displayed to Improve performance.>>>"));
     else
@@ -128,40 +123,34 @@ void MainWindow::fillFileList(const QStringList &lines)
     list->show();
 }
 
-void MainWindow::clearFileList()
+void clearFileList(WindowParts &w)
 {
-    m_source.files().clear(); // the capacity stays for the next load
-    m_refusedPaths.clear();
+    w.source.files().clear(); // the capacity stays for the next load
+    w.refusedPaths.clear();
 }
 
-void MainWindow::sortFileList()
+void sortFileList(WindowParts &w)
 {
-    m_source.files().sort();
+    w.source.files().sort();
 }
 
-void MainWindow::on_pushButton_ClearList_clicked()
+void clearList(WindowParts &w)
 {
-    if (!m_busy)
-        clearList();
-}
-
-void MainWindow::clearList()
-{
-    m_source.setKind(SourceKind::None);
-    m_extractEnabled = false;
-    m_createEnabled = false;
-    m_srcPath.clear();
+    w.source.setKind(SourceKind::None);
+    w.extractEnabled = false;
+    w.createEnabled = false;
+    w.srcPath.clear();
     // Nothing is loaded any more: no summary, no message about it.
-    m_ba2Info1.clear();
-    m_ba2Info2.clear();
-    m_ba2Info3.clear();
-    ui->statusbar->clearMessage();
-    refreshControls();
+    w.ba2Info1.clear();
+    w.ba2Info2.clear();
+    w.ba2Info3.clear();
+    w.ui->statusbar->clearMessage();
+    w.refreshControls();
 
-    QListWidget *list = ui->listWidget_Files;
+    QListWidget *list = w.ui->listWidget_Files;
     emptyListView(list);
-    clearFileList();
+    clearFileList(w);
     list->show();
     list->setEnabled(true);
-    emit sourceChanged();
+    w.sourceChanged();
 }

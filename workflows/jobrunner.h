@@ -29,8 +29,7 @@ class QProgressDialog;
 // runs. With a bar (an archive's read, which shows its progress in the
 // status bar), the range and value go to the bar instead of the dialog;
 // the dialog's Cancel is watched all the same.
-int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work,
-           QProgressBar *bar = nullptr);
+int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks &)> &work, QProgressBar *bar = nullptr);
 
 // For tests: when set, called on the worker thread with each value the
 // work sets, before the dialog is told, together with the dialog (to be

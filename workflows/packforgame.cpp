@@ -4,9 +4,10 @@
 // file list, the archive settings and the settings file stay as they are.
 #include "commanddialog.h"
 #include "dialogseam.h"
+#include "exitduringwork.h"
 #include "jobrunner.h"
-#include "mainwindow.h"
 #include "packdialog.h"
+#include "packforgame.h"
 #include "qtprogress.h"
 #include "report/packbox.h"
 #include "write/packwrite.h"
@@ -43,17 +44,18 @@ bool replaceExistingArchives(QWidget *window, const PackPlan &plan)
 
 } // namespace
 
-void MainWindow::on_action_Pack_for_Game_triggered()
+void packForGameCommand(WindowParts &w)
 {
-    if (m_busy)
+    if (w.busy)
         return;
     PackPlan plan;
-    if (!askPackPlan(this, m_crcTable, m_createArchiveDir, plan) || !replaceExistingArchives(this, plan))
+    if (!askPackPlan(w.window, w.crcTable, w.settings.createArchiveDir, plan) ||
+        !replaceExistingArchives(w.window, plan))
         return;
 
-    const QScopedValueRollback<bool> busy(m_busy, true);
-    const auto dialog = makeCommandDialog(this, QStringLiteral("Pack for Game"));
-    watchQuitKey(dialog.get());
+    const QScopedValueRollback<bool> busy(w.busy, true);
+    const auto dialog = makeCommandDialog(w.window, QStringLiteral("Pack for Game"));
+    watchQuitKey(w, dialog.get());
     PackOutcome outcome;
     runJob(dialog.get(), [&plan, &outcome](const ProgressHooks &hooks) {
         writePack(plan, hooks, 0, outcome);
@@ -62,8 +64,8 @@ void MainWindow::on_action_Pack_for_Game_triggered()
     dialog->close();
     // The pack's result box, unless the program is to end now that the
     // pack has stopped.
-    if (!m_exitPending)
+    if (!w.exitPending)
         runResultBox(packResultBox(outcome));
-    if (m_exitPending)
-        on_action_Exit_triggered();
+    if (w.exitPending)
+        w.exitProgram();
 }

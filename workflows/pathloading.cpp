@@ -1,9 +1,14 @@
 // Path loading: the dispatcher between archives and loose files, the open
 // commands, drag and drop, and the path given on the command line.
+#include "pathloading.h"
+
+#include "archiveopen.h"
+#include "assistance.h"
 #include "commanddialog.h"
-#include "jobrunner.h"
 #include "dialogseam.h"
-#include "mainwindow.h"
+#include "exitduringwork.h"
+#include "filelist.h"
+#include "jobrunner.h"
 #include "qtprogress.h"
 #include "ui_mainwindow.h"
 #include "workflowhelpers.h"
@@ -11,12 +16,9 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QMimeData>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QStatusBar>
@@ -29,10 +31,10 @@ constexpr int kRefusedNamesShown = 5;
 
 // The load progress dialog, shown at once, with the Exit keys taken in it;
 // the jobs of the load draw it while they run.
-std::unique_ptr<QProgressDialog> showLoadDialog(MainWindow *window)
+std::unique_ptr<QProgressDialog> showLoadDialog(WindowParts &w)
 {
-    auto dialog = makeCommandDialog(window, QStringLiteral("Reading Files..."));
-    window->watchQuitKey(dialog.get());
+    auto dialog = makeCommandDialog(w.window, QStringLiteral("Reading Files..."));
+    watchQuitKey(w, dialog.get());
     dialog->setValue(0);
     dialog->show();
     return dialog;
@@ -131,31 +133,31 @@ int startsWithArchiveMagic(const QString &path)
 
 bool isArchiveFile(const QString &path)
 {
-    return MainWindow::hasExtension(path, QStringLiteral("ba2")) && startsWithArchiveMagic(path) == 1;
+    return hasExtension(path, QStringLiteral("ba2")) && startsWithArchiveMagic(path) == 1;
 }
 
 // Sort, list and assistance after loose files were loaded: the sort, the
 // list's lines and the proposed settings are made as a job, the list and
 // the controls set once it has ended.
-void looseFileFollowUp(MainWindow &w, QProgressDialog &dialog)
+void looseFileFollowUp(WindowParts &w, QProgressDialog &dialog)
 {
-    const LooseFileList &files = w.loadedSource().files();
-    const ListView view = w.listView();
+    const LooseFileList &files = w.source.files();
+    const ListView view = w.settings.listViewChoice();
     QStringList lines;
     ArchiveSettingsChoice choice;
     runJob(&dialog, [&](const ProgressHooks &) {
-        w.sortFileList();
+        sortFileList(w);
         lines = looseFileLines(files, view);
         choice = chooseArchiveSettings(files.records());
         return 0;
     });
-    w.fillFileList(lines);
+    fillFileList(w, lines);
     // The view keeps its scroll position across clear(): a new list starts
     // at its first line.
     w.ui->listWidget_Files->scrollToTop();
-    w.runAssistance(choice);
-    if (!w.m_namingWarning.isEmpty())
-        w.ui->statusbar->showMessage(w.m_namingWarning + QStringLiteral("  ") + w.ui->statusbar->currentMessage());
+    runAssistance(w, choice);
+    if (!w.namingWarning.isEmpty())
+        w.ui->statusbar->showMessage(w.namingWarning + QStringLiteral("  ") + w.ui->statusbar->currentMessage());
 }
 
 enum class OnFailure { Keep, Clear };
@@ -164,38 +166,37 @@ enum class OnFailure { Keep, Clear };
 // load of loose files, the dialog closed, then the report: the "Read Files."
 // box for a failure (after which Select Folder and a drop clear everything),
 // or the files that could not be added.
-void finishLoad(MainWindow &w, QProgressDialog &dialog, int result, OnFailure onFailure)
+void finishLoad(WindowParts &w, QProgressDialog &dialog, int result, OnFailure onFailure)
 {
-    if (w.m_exitPending) {
+    if (w.exitPending) {
         dialog.close();
-        w.on_action_Exit_triggered();
+        w.exitProgram();
         return;
     }
-    const bool loose = w.loadedSource().kind() == SourceKind::LooseFiles;
+    const bool loose = w.source.kind() == SourceKind::LooseFiles;
     if (result == loadresult::kLoaded && loose)
         looseFileFollowUp(w, dialog);
     dialog.close();
-    if (w.m_exitPending) {
-        w.on_action_Exit_triggered();
+    if (w.exitPending) {
+        w.exitProgram();
         return;
     }
-    // An archive's load says so itself (addPath); loose files are listed, or
+    // An archive's load says so itself (openArchivePath); loose files are listed, or
     // dropped again by a cancel, only now.
     if (loose && (result == loadresult::kLoaded || result == loadresult::kCancelled))
-        emit w.sourceChanged();
+        w.sourceChanged();
     if (result != loadresult::kLoaded) {
-        reportLoadFailure(result, w.m_refusedPaths,
-                          result == loadresult::kArchiveNotRead ? w.m_archiveError : QString());
+        reportLoadFailure(result, w.refusedPaths, result == loadresult::kArchiveNotRead ? w.archiveError : QString());
         if (onFailure == OnFailure::Clear)
-            w.clearList();
+            clearList(w);
     } else {
-        reportRefusedFiles(w.m_refusedPaths);
+        reportRefusedFiles(w.refusedPaths);
     }
 }
 
 } // namespace
 
-bool MainWindow::hasExtension(const QString &path, const QString &extension)
+bool hasExtension(const QString &path, const QString &extension)
 {
     const QString trimmed = path.trimmed();
     const QString suffix = QLatin1Char('.') + extension;
@@ -203,30 +204,30 @@ bool MainWindow::hasExtension(const QString &path, const QString &extension)
     return at >= 0 && at + suffix.size() == trimmed.size();
 }
 
-int MainWindow::loadPath(const QString &path, DropMode mode, QProgressDialog *progress)
+int loadPath(WindowParts &w, const QString &path, DropMode mode, QProgressDialog *progress)
 {
-    m_srcPath = path;
-    m_createEnabled = false;
-    refreshControls();
+    w.srcPath = path;
+    w.createEnabled = false;
+    w.refreshControls();
 
     if (!QFileInfo(path).isDir() && mode == DropMode::OnePath && isArchiveFile(path)) {
-        m_source.setKind(SourceKind::Archive);
-        return openArchivePath(path, progress);
+        w.source.setKind(SourceKind::Archive);
+        return openArchivePath(w, path, progress);
     }
 
-    if (m_source.kind() == SourceKind::Archive)
-        emptyListView(ui->listWidget_Files);
-    m_source.setKind(SourceKind::LooseFiles);
+    if (w.source.kind() == SourceKind::Archive)
+        emptyListView(w.ui->listWidget_Files);
+    w.source.setKind(SourceKind::LooseFiles);
     // The first folder of a load that the game would not expect gives the
     // warning; the scan's job looks.
     QString warning;
-    const bool wantWarning = m_namingWarning.isEmpty();
-    const int r = scanFolder(path, false, progress, wantWarning ? &warning : nullptr);
+    const bool wantWarning = w.namingWarning.isEmpty();
+    const int r = scanFolder(w, path, false, progress, wantWarning ? &warning : nullptr);
     if (wantWarning)
-        m_namingWarning = warning;
+        w.namingWarning = warning;
     if (r == loadresult::kCancelled) {
-        clearFileList();
-        emptyListView(ui->listWidget_Files);
+        clearFileList(w);
+        emptyListView(w.ui->listWidget_Files);
         return loadresult::kCancelled;
     }
     if (r < 0)
@@ -234,22 +235,22 @@ int MainWindow::loadPath(const QString &path, DropMode mode, QProgressDialog *pr
     return loadresult::kLoaded;
 }
 
-void MainWindow::on_pushButton_File_clicked()
+void openArchiveCommand(WindowParts &w)
 {
-    if (m_busy)
+    if (w.busy)
         return;
-    const QString path = dialogSeam().getOpenFileName(this, QStringLiteral("Open Archive"), m_openArchiveDir,
-                                                      QStringLiteral("BA2 Archive (*.ba2)"));
+    const QString path = dialogSeam().getOpenFileName(w.window, QStringLiteral("Open Archive"),
+                                                      w.settings.openArchiveDir, QStringLiteral("BA2 Archive (*.ba2)"));
     if (path.isEmpty())
         return;
-    m_openArchiveDir = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-    saveSettings();
-    openArchiveFile(path);
+    w.settings.openArchiveDir = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    w.saveSettings();
+    openArchiveFile(w, path);
 }
 
-void MainWindow::openArchiveFile(const QString &path)
+void openArchiveFile(WindowParts &w, const QString &path)
 {
-    if (m_busy)
+    if (w.busy)
         return;
     // Open Archive opens archives only: anything else is refused with a word
     // instead of going into the loose-file list unseen.
@@ -264,94 +265,71 @@ void MainWindow::openArchiveFile(const QString &path)
         return;
     }
 
-    const QScopedValueRollback<bool> busy(m_busy, true);
-    const auto dialog = showLoadDialog(this);
+    const QScopedValueRollback<bool> busy(w.busy, true);
+    const auto dialog = showLoadDialog(w);
 
-    m_source.resetScanRoot();
-    const int r = loadPath(path, DropMode::OnePath, dialog.get());
+    w.source.resetScanRoot();
+    const int r = loadPath(w, path, DropMode::OnePath, dialog.get());
     dialog->close();
-    if (m_exitPending) {
-        on_action_Exit_triggered();
+    if (w.exitPending) {
+        w.exitProgram();
         return;
     }
     // The summary shows "BA2 Error."; the box says why.
-    if (r == loadresult::kArchiveNotRead && !m_archiveError.isEmpty())
-        runResultBox({BoxIcon::Warning, QStringLiteral("BA2 Error."), m_archiveError});
+    if (r == loadresult::kArchiveNotRead && !w.archiveError.isEmpty())
+        runResultBox({BoxIcon::Warning, QStringLiteral("BA2 Error."), w.archiveError});
 }
 
-void MainWindow::on_action_Open_Archive_triggered()
+void selectFolderCommand(WindowParts &w)
 {
-    on_pushButton_File_clicked();
-}
-
-void MainWindow::on_pushButton_SelFolder_clicked()
-{
-    if (m_busy)
+    if (w.busy)
         return;
     const QString folder =
-        dialogSeam().getExistingDirectory(this, QStringLiteral("Pick a folder to Archive"), m_dropFileDir,
+        dialogSeam().getExistingDirectory(w.window, QStringLiteral("Pick a folder to Archive"), w.settings.dropFileDir,
                                           QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
     QDir parent(folder);
-    m_dropFileDir = parent.cdUp() ? parent.path() : folder;
-    saveSettings();
+    w.settings.dropFileDir = parent.cdUp() ? parent.path() : folder;
+    w.saveSettings();
 
-    const QScopedValueRollback<bool> busy(m_busy, true);
-    const auto dialog = showLoadDialog(this);
+    const QScopedValueRollback<bool> busy(w.busy, true);
+    const auto dialog = showLoadDialog(w);
 
-    m_refusedPaths.clear();
-    m_namingWarning.clear();
-    m_source.resetScanRoot();
-    finishLoad(*this, *dialog, loadPath(folder, DropMode::OnePath, dialog.get()), OnFailure::Clear);
+    w.refusedPaths.clear();
+    w.namingWarning.clear();
+    w.source.resetScanRoot();
+    finishLoad(w, *dialog, loadPath(w, folder, DropMode::OnePath, dialog.get()), OnFailure::Clear);
 }
 
-void MainWindow::on_action_Create_Archive_from_Folder_triggered()
+void loadDroppedUrls(WindowParts &w, const QList<QUrl> &urls)
 {
-    on_pushButton_SelFolder_clicked();
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (m_busy)
+    if (w.busy || urls.isEmpty())
         return;
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void MainWindow::dropEvent(QDropEvent *event)
-{
-    const QMimeData *data = event->mimeData();
-    if (m_busy || !data || !data->hasUrls())
-        return;
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty())
-        return;
-    event->acceptProposedAction();
-    ui->statusbar->clearMessage();
+    w.ui->statusbar->clearMessage();
 
     const DropMode mode = urls.size() == 1 ? DropMode::OnePath : DropMode::SeveralPaths;
-    const QScopedValueRollback<bool> busy(m_busy, true);
-    const auto dialog = showLoadDialog(this);
+    const QScopedValueRollback<bool> busy(w.busy, true);
+    const auto dialog = showLoadDialog(w);
 
-    m_refusedPaths.clear();
-    m_namingWarning.clear();
+    w.refusedPaths.clear();
+    w.namingWarning.clear();
     int r = loadresult::kLoaded;
     for (const QUrl &url : urls) {
-        m_source.resetScanRoot();
-        r = loadPath(url.toLocalFile(), mode, dialog.get());
+        w.source.resetScanRoot();
+        r = loadPath(w, url.toLocalFile(), mode, dialog.get());
         if (r != loadresult::kLoaded)
             break;
     }
-    finishLoad(*this, *dialog, r, OnFailure::Clear);
+    finishLoad(w, *dialog, r, OnFailure::Clear);
 }
 
-void MainWindow::loadCommandLinePath()
+void loadCommandLinePath(WindowParts &w, int argc, char **argv)
 {
-    if (m_busy || m_argc < 2 || !m_argv || !m_argv[1])
+    if (w.busy || argc < 2 || !argv || !argv[1])
         return;
     // The first argument after the program name; further ones are ignored.
-    QByteArray argument(m_argv[1]);
+    QByteArray argument(argv[1]);
     argument.replace('\\', '/');
     QString path = QString::fromUtf8(argument);
     // A relative path is taken from the working directory, so that a
@@ -365,13 +343,13 @@ void MainWindow::loadCommandLinePath()
         return;
     }
 
-    const QScopedValueRollback<bool> busy(m_busy, true);
-    const auto dialog = showLoadDialog(this);
+    const QScopedValueRollback<bool> busy(w.busy, true);
+    const auto dialog = showLoadDialog(w);
 
-    m_refusedPaths.clear();
-    m_namingWarning.clear();
-    m_source.resetScanRoot();
+    w.refusedPaths.clear();
+    w.namingWarning.clear();
+    w.source.resetScanRoot();
     // Unlike Select Folder and a drop, a failed command-line load keeps
     // what was loaded.
-    finishLoad(*this, *dialog, loadPath(path, DropMode::OnePath, dialog.get()), OnFailure::Keep);
+    finishLoad(w, *dialog, loadPath(w, path, DropMode::OnePath, dialog.get()), OnFailure::Keep);
 }

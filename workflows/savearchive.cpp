@@ -2,8 +2,9 @@
 #include "comboboxes.h"
 #include "commanddialog.h"
 #include "dialogseam.h"
+#include "exitduringwork.h"
 #include "jobrunner.h"
-#include "mainwindow.h"
+#include "savearchive.h"
 #include "qtprogress.h"
 #include "report/writebox.h"
 #include "ui_mainwindow.h"
@@ -30,47 +31,47 @@ bool versionChosen(Ui_MainWindow &ui)
 
 } // namespace
 
-void MainWindow::on_pushButton_Archive_clicked()
+void saveArchiveCommand(WindowParts &w)
 {
-    if (m_busy || !versionChosen(*ui))
+    if (w.busy || !versionChosen(*w.ui))
         return;
-    const QString path = dialogSeam().getSaveFileName(this, QStringLiteral("Save Archive"), m_createArchiveDir,
-                                                      QStringLiteral("BA2 Archive (*.ba2)"));
+    const QString path = dialogSeam().getSaveFileName(
+        w.window, QStringLiteral("Save Archive"), w.settings.createArchiveDir, QStringLiteral("BA2 Archive (*.ba2)"));
     if (path.isEmpty())
         return;
-    m_createArchiveDir = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-    saveSettings();
+    w.settings.createArchiveDir = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    w.saveSettings();
 
-    m_createEnabled = false;
-    refreshControls();
-    createArchive(path);
-    m_createEnabled = true;
-    refreshControls();
+    w.createEnabled = false;
+    w.refreshControls();
+    createArchive(w, path);
+    w.createEnabled = true;
+    w.refreshControls();
 }
 
-void MainWindow::createArchive(const QString &archivePath)
+void createArchive(WindowParts &w, const QString &archivePath)
 {
-    if (m_busy || !versionChosen(*ui))
+    if (w.busy || !versionChosen(*w.ui))
         return;
-    m_format = comboValueAt(SettingBox::Format, ui->comboBox_Format->currentIndex());
-    m_version = comboValueAt(SettingBox::Version, ui->comboBox_Ver->currentIndex());
-    m_zlibCompressionLevel = comboValueAt(SettingBox::ZlibLevel, ui->comboBox_zlibComp->currentIndex());
-    m_lz4CompressionLevel = comboValueAt(SettingBox::Lz4Level, ui->comboBox_LZ4Comp->currentIndex());
-    saveSettings();
+    w.settings.format = comboValueAt(SettingBox::Format, w.ui->comboBox_Format->currentIndex());
+    w.settings.version = comboValueAt(SettingBox::Version, w.ui->comboBox_Ver->currentIndex());
+    w.settings.zlibCompressionLevel = comboValueAt(SettingBox::ZlibLevel, w.ui->comboBox_zlibComp->currentIndex());
+    w.settings.lz4CompressionLevel = comboValueAt(SettingBox::Lz4Level, w.ui->comboBox_LZ4Comp->currentIndex());
+    w.saveSettings();
 
-    ui->listWidget_Files->setEnabled(false);
+    w.ui->listWidget_Files->setEnabled(false);
 
-    const QScopedValueRollback<bool> busy(m_busy, true);
-    const auto dialog = makeCommandDialog(this, QStringLiteral("Create Archive"));
-    watchQuitKey(dialog.get());
+    const QScopedValueRollback<bool> busy(w.busy, true);
+    const auto dialog = makeCommandDialog(w.window, QStringLiteral("Create Archive"));
+    watchQuitKey(w, dialog.get());
 
     // The writer works on the list's records on the job's thread; the list
-    // view is disabled and drops are refused (m_busy) until it has ended.
-    std::vector<PathRecord> &records = m_source.files().recordsForWriter();
-    const bool textureFormat = m_format != 0;
-    const int version = m_version;
-    const int zlibLevel = m_zlibCompressionLevel;
-    const int lz4Level = m_lz4CompressionLevel;
+    // view is disabled and drops are refused (w.busy) until it has ended.
+    std::vector<PathRecord> &records = w.source.files().recordsForWriter();
+    const bool textureFormat = w.settings.format != 0;
+    const int version = w.settings.version;
+    const int zlibLevel = w.settings.zlibCompressionLevel;
+    const int lz4Level = w.settings.lz4CompressionLevel;
     WriteSummary summary;
     WriteResult result;
     runJob(dialog.get(), [&](const ProgressHooks &hooks) {
@@ -81,9 +82,9 @@ void MainWindow::createArchive(const QString &archivePath)
     dialog->close();
     // The writer's result box, unless the program is to end now that the
     // save has stopped (there is none for an empty list).
-    if (!m_exitPending && result.code != WriteCode::EmptyList)
+    if (!w.exitPending && result.code != WriteCode::EmptyList)
         runResultBox(writeResultBox(result, summary));
-    ui->listWidget_Files->setEnabled(true);
-    if (m_exitPending)
-        on_action_Exit_triggered();
+    w.ui->listWidget_Files->setEnabled(true);
+    if (w.exitPending)
+        w.exitProgram();
 }

@@ -2,7 +2,7 @@
 // line of a loose file (filelist.cpp).
 #pragma once
 
-#include "mainwindow.h"
+#include "windowparts.h"
 
 #include <QListView>
 #include <QListWidget>

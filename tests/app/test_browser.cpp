@@ -484,14 +484,14 @@ private slots:
         auto w = startWindow();
         wf::dropPaths(*w, {m_general});
         QVERIFY(w->loadedSource().archive());
-        QCOMPARE(w->m_srcPath, m_general);
-        QCOMPARE(w->m_browserAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
-        w->m_browserAction->trigger();
-        QVERIFY(w->m_browser);
-        QCOMPARE(w->m_browser->model->rowCount(), 4);
+        QCOMPARE(w->parts().srcPath, m_general);
+        QCOMPARE(w->browserAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+        w->browserAction()->trigger();
+        QVERIFY(w->browser());
+        QCOMPARE(w->browser()->model->rowCount(), 4);
         wf::dropPaths(*w, {m_texture});
-        QCOMPARE(w->m_browser->model->rowCount(), 3);
-        QCOMPARE(w->m_browser->windowTitle(), QStringLiteral("textures.ba2 \u2013 Korvo Browser"));
+        QCOMPARE(w->browser()->model->rowCount(), 3);
+        QCOMPARE(w->browser()->windowTitle(), QStringLiteral("textures.ba2 \u2013 Korvo Browser"));
 
         QMenu *recent = nullptr;
         for (QAction *a : w->ui->menuFile->actions()) {
@@ -503,8 +503,8 @@ private slots:
         QCOMPARE(recent->actions().size(), 2);
         QVERIFY(recent->actions()[0]->text().endsWith(QFileInfo(m_texture).fileName()));
         recent->actions()[1]->trigger(); // reopens general.ba2
-        QCOMPARE(w->m_srcPath, QFileInfo(m_general).absoluteFilePath());
-        QCOMPARE(w->m_browser->model->rowCount(), 4);
+        QCOMPARE(w->parts().srcPath, QFileInfo(m_general).absoluteFilePath());
+        QCOMPARE(w->browser()->model->rowCount(), 4);
     }
 
 private:

@@ -76,12 +76,12 @@ private slots:
         QFETCH(bool, extractEnabled);
         QFETCH(bool, createEnabled);
         QFETCH(bool, clearEnabled);
-        w->m_extractEnabled = extractEnabled;
-        w->m_createEnabled = createEnabled;
-        w->m_srcPath = QStringLiteral("/mods/Textures Pack");
-        w->m_ba2Info1 = QStringLiteral("BA2 Ver.1 (1,234 files)");
-        w->m_ba2Info2 = QStringLiteral("Format: General");
-        w->m_ba2Info3 = QStringLiteral("Compression: zlib (45.67%)");
+        w->parts().extractEnabled = extractEnabled;
+        w->parts().createEnabled = createEnabled;
+        w->parts().srcPath = QStringLiteral("/mods/Textures Pack");
+        w->parts().ba2Info1 = QStringLiteral("BA2 Ver.1 (1,234 files)");
+        w->parts().ba2Info2 = QStringLiteral("Format: General");
+        w->parts().ba2Info3 = QStringLiteral("Compression: zlib (45.67%)");
         w->refreshControls();
         QCOMPARE(w->ui->pushButton_ExtractAll->isEnabled(), extractEnabled);
         QCOMPARE(w->ui->pushButton_Archive->isEnabled(), createEnabled);
@@ -98,7 +98,7 @@ private slots:
         for (QAction *debug : w->ui->menuBAADF00D->actions())
             QVERIFY(!debug->isEnabled());
 
-        w->m_srcPath.clear();
+        w->parts().srcPath.clear();
         w->refreshControls();
         QCOMPARE(w->ui->lineEdit_SrcFile->text(), QStringLiteral("*** Drag and drop the File or Folder ***"));
     }
@@ -124,10 +124,10 @@ private slots:
         QFETCH(int, zlib);
         QFETCH(int, lz4);
         QFETCH(QList<int>, indexes);
-        w->m_format = format;
-        w->m_version = version;
-        w->m_zlibCompressionLevel = zlib;
-        w->m_lz4CompressionLevel = lz4;
+        w->settings().format = format;
+        w->settings().version = version;
+        w->settings().zlibCompressionLevel = zlib;
+        w->settings().lz4CompressionLevel = lz4;
         w->refreshControls();
         const QList<int> shown{w->ui->comboBox_Format->currentIndex(), w->ui->comboBox_Ver->currentIndex(),
                                w->ui->comboBox_zlibComp->currentIndex(), w->ui->comboBox_LZ4Comp->currentIndex()};
@@ -137,12 +137,12 @@ private slots:
     void refreshNeverStoresAChoice()
     {
         forgetSettingsFile();
-        w->m_format = 1;
-        w->m_version = 3;
-        w->m_zlibCompressionLevel = 0;
-        w->m_lz4CompressionLevel = 2;
-        w->m_createAssistance = 0;
-        w->m_ver3Enabled = true;
+        w->settings().format = 1;
+        w->settings().version = 3;
+        w->settings().zlibCompressionLevel = 0;
+        w->settings().lz4CompressionLevel = 2;
+        w->settings().createAssistance = 0;
+        w->parts().ver3Enabled = true;
         w->refreshControls();
         QVERIFY(!QFile::exists(env.iniPath()));
         QCOMPARE(w->ui->comboBox_Ver->currentIndex(), 2);
@@ -151,10 +151,10 @@ private slots:
 
     void versionThreeEntryFollowsTheFlag()
     {
-        w->m_ver3Enabled = true;
+        w->parts().ver3Enabled = true;
         w->refreshControls();
         QVERIFY(versionItemEnabled(*w, 2));
-        w->m_ver3Enabled = false;
+        w->parts().ver3Enabled = false;
         w->refreshControls();
         QVERIFY(!versionItemEnabled(*w, 2));
         QVERIFY(!versionItemEnabled(*w, 3));
@@ -181,8 +181,8 @@ private slots:
         QFETCH(int, theme);
         QFETCH(QString, listChecked);
         QFETCH(QString, themeChecked);
-        w->m_listView = listView;
-        w->m_theme = theme;
+        w->settings().listView = listView;
+        w->settings().theme = theme;
         w->refreshControls();
         QStringList checked;
         for (QAction *a : w->ui->menuList_View->actions() + w->ui->menuTheme->actions())
@@ -231,11 +231,11 @@ private slots:
         QFETCH(QList<int>, after);
         QFETCH(bool, saved);
         QFETCH(bool, warned);
-        w->m_format = before[0];
-        w->m_version = before[1];
-        w->m_zlibCompressionLevel = before[2];
-        w->m_lz4CompressionLevel = before[3];
-        w->m_ver3Enabled = true;
+        w->settings().format = before[0];
+        w->settings().version = before[1];
+        w->settings().zlibCompressionLevel = before[2];
+        w->settings().lz4CompressionLevel = before[3];
+        w->parts().ver3Enabled = true;
         w->refreshControls();
         forgetSettingsFile();
 
@@ -245,7 +245,8 @@ private slots:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
 
-        const QList<int> fields{w->m_format, w->m_version, w->m_zlibCompressionLevel, w->m_lz4CompressionLevel};
+        const QList<int> fields{w->settings().format, w->settings().version, w->settings().zlibCompressionLevel,
+                                w->settings().lz4CompressionLevel};
         QCOMPARE(fields, after);
         QCOMPARE(QFile::exists(env.iniPath()), saved);
         QCOMPARE(w->ui->statusbar->currentMessage(), warned ? QString::fromLatin1(kWarning) : QString());
@@ -262,9 +263,9 @@ private slots:
 
     void warningLastsFiveSeconds()
     {
-        w->m_format = 0;
-        w->m_version = 1;
-        w->m_ver3Enabled = true;
+        w->settings().format = 0;
+        w->settings().version = 1;
+        w->parts().ver3Enabled = true;
         w->refreshControls();
         w->ui->comboBox_Ver->setCurrentIndex(2);
         emit w->ui->comboBox_Ver->activated(2);
@@ -287,7 +288,7 @@ private slots:
         QVERIFY(!QFile::exists(env.iniPath()));
 
         w->ui->checkBox_assist->click(); // unchecks
-        QCOMPARE(w->m_createAssistance, 0);
+        QCOMPARE(w->settings().createAssistance, 0);
         QSettings file(env.iniPath(), QSettings::IniFormat);
         QCOMPARE(file.value("CreateAssistance").toInt(), 0);
     }
@@ -295,7 +296,7 @@ private slots:
     void clickingAnItemRefreshes()
     {
         w->ui->listWidget_Files->addItem(QStringLiteral("1: mymod/readme.txt"));
-        w->m_srcPath = QStringLiteral("/mods/MyMod");
+        w->parts().srcPath = QStringLiteral("/mods/MyMod");
         emit w->ui->listWidget_Files->itemClicked(w->ui->listWidget_Files->item(0));
         QCOMPARE(w->ui->lineEdit_SrcFile->text(), QStringLiteral("/mods/MyMod"));
     }

@@ -394,8 +394,8 @@ private slots:
         QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous);
         QCOMPARE(capturedMessages, QStringList{"setArg(2)"});
-        QCOMPARE(window.m_argc, 2);
-        QCOMPARE(window.m_argv, static_cast<char **>(argv));
+        QCOMPARE(window.argc(), 2);
+        QCOMPARE(window.argv(), static_cast<char **>(argv));
     }
 };
 

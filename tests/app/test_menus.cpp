@@ -51,7 +51,7 @@ class MenusTest : public QObject {
         *fd = archive->file.handle();
         QVERIFY(descriptorIsOpen(*fd));
         w->loadedSource().adoptArchive(std::unique_ptr<Ba2Archive>(archive));
-        w->m_extractEnabled = true;
+        w->parts().extractEnabled = true;
         PathRecord record;
         record.path = "mymod/readme.txt";
         w->loadedSource().files().append(record);
@@ -118,13 +118,13 @@ private slots:
             clickInMenu(entry.menu, entry.action);
             QCOMPARE(spy.count(), 0);
         }
-        QCOMPARE(w->m_theme, 1);
+        QCOMPARE(w->settings().theme, 1);
         QVERIFY(w->ui->menuBAADF00D->menuAction()->isVisible());
         QVERIFY(w->ui->menuBAADF00D->menuAction()->isEnabled());
 
         // The same click on an enabled entry does trigger it.
         clickInMenu(w->ui->menuList_View, w->ui->action_NotShown);
-        QCOMPARE(w->m_listView, 0);
+        QCOMPARE(w->settings().listView, 0);
     }
 
     // Each command answers its key, as the user presses it in the window:
@@ -161,7 +161,7 @@ private slots:
 
         int fd = -1;
         givenAnOpenArchiveAndFiles(&fd);
-        w->m_createEnabled = true;
+        w->parts().createEnabled = true;
         w->refreshControls();
         QTest::keySequence(w.get(), keys);
         QTRY_COMPARE(reactions, QStringList({reaction}));
@@ -194,7 +194,7 @@ private slots:
         recordReactions(reactions);
         int fd = -1;
         givenAnOpenArchiveAndFiles(&fd);
-        w->m_createEnabled = true;
+        w->parts().createEnabled = true;
         w->refreshControls();
         w->show();
         w->activateWindow();
@@ -256,7 +256,7 @@ private slots:
 
         int fd = -1;
         givenAnOpenArchiveAndFiles(&fd);
-        w->m_createEnabled = true;
+        w->parts().createEnabled = true;
         w->refreshControls();
         QVERIFY(pushButton->isEnabled());
         QVERIFY(entry->isEnabled());
@@ -297,7 +297,7 @@ private slots:
         recordReactions(reactions);
         int fd = -1;
         givenAnOpenArchiveAndFiles(&fd);
-        w->m_createEnabled = true;
+        w->parts().createEnabled = true;
         w->refreshControls();
         w->show();
         w->activateWindow();
@@ -317,7 +317,7 @@ private slots:
     {
         int fd = -1;
         givenAnOpenArchiveAndFiles(&fd);
-        w->m_createEnabled = true;
+        w->parts().createEnabled = true;
         w->refreshControls();
         w->show();
         w->activateWindow();
@@ -383,7 +383,7 @@ private slots:
         w = startWindow();
         int fd = -1;
         givenAnOpenArchiveAndFiles(&fd);
-        w->m_createEnabled = true;
+        w->parts().createEnabled = true;
         w->refreshControls();
         w->show();
         w->activateWindow();
@@ -440,7 +440,7 @@ private slots:
         auto *entry = w->findChild<QAction *>(action);
         QVERIFY(entry);
         entry->trigger();
-        QCOMPARE(w->m_listView, value);
+        QCOMPARE(w->settings().listView, value);
         QVERIFY(entry->isChecked());
         int checked = 0;
         for (QAction *a : w->ui->menuList_View->actions())
@@ -501,7 +501,7 @@ private slots:
     {
         QFETCH(QString, widget);
         QFETCH(QString, sheet);
-        QCOMPARE(w->m_theme, 1); // a first start
+        QCOMPARE(w->settings().theme, 1); // a first start
         auto *target = w->findChild<QWidget *>(widget);
         QVERIFY(target);
         QCOMPARE(target->styleSheet(), sheet);
@@ -518,7 +518,7 @@ private slots:
     {
         const QColor blue(0x4a, 0x66, 0x8c);
         w->ui->action_Theme_Windows_default->trigger();
-        QCOMPARE(w->m_theme, 0);
+        QCOMPARE(w->settings().theme, 0);
         QVERIFY(w->ui->action_Theme_Windows_default->isChecked());
         QVERIFY(!w->ui->action_Theme_Starfield->isChecked());
         QCOMPARE(QSettings(env.iniPath(), QSettings::IniFormat).value("Theme").toInt(), 0);
@@ -529,7 +529,7 @@ private slots:
 
         w.reset();
         w = startWindow();
-        QCOMPARE(w->m_theme, 0);
+        QCOMPARE(w->settings().theme, 0);
         for (QFrame *line : {w->ui->line_1, w->ui->line_2, w->ui->line_3, w->ui->line_4})
             QVERIFY(line->isHidden());
         QVERIFY(!w->isVisible()); // shown only by main

@@ -135,7 +135,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         dropPaths(*w, {root() + "/Mod"});
         QCOMPARE(w->loadedSource().files().size(), size_t(1));
-        w->m_zlibCompressionLevel = 9;
+        w->settings().zlibCompressionLevel = 9;
         w->refreshControls();
         answerSave(root() + "/mod.ba2");
         env.boxes.clear();

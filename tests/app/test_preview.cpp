@@ -289,15 +289,15 @@ private slots:
             list->setFocus();
             press(list, how == 1 ? Qt::Key_Return : Qt::Key_Space);
         }
-        QCOMPARE(w->m_preview != nullptr && w->m_preview->isVisible(), opens);
+        QCOMPARE(w->preview() != nullptr && w->preview()->isVisible(), opens);
         if (!opens)
             return;
-        QCOMPARE(shown(*w->m_preview), "text: data " + QString::number(row));
+        QCOMPARE(shown(*w->preview()), "text: data " + QString::number(row));
         QCOMPARE(w->findChildren<PreviewWindow *>().size(), 1);
         // Again on another line: the same window.
-        PreviewWindow *first = w->m_preview;
+        PreviewWindow *first = w->preview();
         QVERIFY(w->openPreview(0));
-        QCOMPARE(w->m_preview, first);
+        QCOMPARE(w->preview(), first);
         QCOMPARE(w->findChildren<PreviewWindow *>().size(), 1);
         QVERIFY(!first->isModal());
     }
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(w);
         QListWidget *list = w->ui->listWidget_Files;
         QVERIFY(w->openPreview(0));
-        PreviewWindow *p = w->m_preview;
+        PreviewWindow *p = w->preview();
         QCOMPARE(shown(*p), QStringLiteral("text: alpha"));
         list->setCurrentRow(1);
         QTRY_COMPARE(shown(*p),
@@ -383,9 +383,9 @@ private slots:
             QVERIFY(w);
             QVERIFY(!env.iniBytes().contains("PreviewGeometry"));
             QVERIFY(w->openPreview(0));
-            w->m_preview->setGeometry(120, 90, 500, 333);
-            QTRY_COMPARE(w->m_preview->size(), QSize(500, 333));
-            w->m_preview->close();
+            w->preview()->setGeometry(120, 90, 500, 333);
+            QTRY_COMPARE(w->preview()->size(), QSize(500, 333));
+            w->preview()->close();
             QVERIFY(env.iniBytes().contains("PreviewGeometry=@ByteArray("));
             // The window's sixteen and RecentArchives, each once.
             QCOMPARE(QSettings(env.iniPath(), QSettings::IniFormat).allKeys().size(), 17);
@@ -393,14 +393,14 @@ private slots:
         auto w = openArchive(b);
         QVERIFY(w);
         QVERIFY(w->openPreview(0));
-        QCOMPARE(w->m_preview->size(), QSize(500, 333));
+        QCOMPARE(w->preview()->size(), QSize(500, 333));
         // Closing the main window closes the preview, which keeps its place.
-        w->m_preview->resize(480, 320);
-        QTRY_COMPARE(w->m_preview->size(), QSize(480, 320));
+        w->preview()->resize(480, 320);
+        QTRY_COMPARE(w->preview()->size(), QSize(480, 320));
         w.reset();
         auto again = openArchive(b);
         QVERIFY(again && again->openPreview(0));
-        QCOMPARE(again->m_preview->size(), QSize(480, 320));
+        QCOMPARE(again->preview()->size(), QSize(480, 320));
     }
 
     // Loose files: a text file, a DDS file (which needs OpenGL here) and
@@ -418,7 +418,7 @@ private slots:
         QCOMPARE(lines, (QStringList{"1: mod/data.bin", "2: mod/readme.txt", "3: mod/textures/a.dds",
                                      "4: mod/textures/bad.dds"}));
         QVERIFY(w->openPreview(1));
-        PreviewWindow *p = w->m_preview;
+        PreviewWindow *p = w->preview();
         QCOMPARE(shown(*p), QStringLiteral("text: hello"));
         QCOMPARE(p->info->text(), QStringLiteral("mod/readme.txt — 5 bytes"));
         w->ui->listWidget_Files->setCurrentRow(0);

@@ -776,16 +776,16 @@ private slots:
         const QPoint at = list->visualItemRect(list->item(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(w->m_preview && w->m_preview->isVisible());
-        QVERIFY(w->m_preview->view);
-        QVERIFY(QTest::qWaitForWindowExposed(w->m_preview));
+        QVERIFY(w->preview() && w->preview()->isVisible());
+        QVERIFY(w->preview()->view);
+        QVERIFY(QTest::qWaitForWindowExposed(w->preview()));
         // Drawn on screen: the texture was handed to the driver in a paint.
-        QTRY_VERIFY(w->m_preview->view->textureId() != 0);
-        const QImage frame = w->m_preview->view->grabFramebuffer();
-        QVERIFY(near(texelShown(*w->m_preview->view, frame, 2, 2), unitOf(98, blockColour(0, 0, 0, 0)).shown, 3));
-        QVERIFY2(w->m_preview->info->text().startsWith(
+        QTRY_VERIFY(w->preview()->view->textureId() != 0);
+        const QImage frame = w->preview()->view->grabFramebuffer();
+        QVERIFY(near(texelShown(*w->preview()->view, frame, 2, 2), unitOf(98, blockColour(0, 0, 0, 0)).shown, 3));
+        QVERIFY2(w->preview()->info->text().startsWith(
                      QStringLiteral("textures/t.dds — BC7_UNORM, 8 × 8, 4 mips, 4 chunks, ")),
-                 qPrintable(w->m_preview->info->text()));
+                 qPrintable(w->preview()->info->text()));
     }
 };
 

@@ -131,8 +131,8 @@ private slots:
         PatternAnswer dialog;
         dialog.answer = {QStringLiteral("D/E1*"), QString()};
         dialog.install();
-        QVERIFY(w->m_selectEntriesAction->isEnabled());
-        w->m_selectEntriesAction->trigger();
+        QVERIFY(w->selectEntriesAction()->isEnabled());
+        w->selectEntriesAction()->trigger();
         QCOMPARE(w->ui->statusbar->currentMessage(), message);
         QStringList expected;
         QVector<uint32_t> indexes;
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(filesBelow(root() + "/out"), expected);
         QCOMPARE(readWholeFile(root() + "/out/d/e1499"), QByteArray("data 1499"));
         // The dialog opens again with the patterns typed last.
-        w->m_selectEntriesAction->trigger();
+        w->selectEntriesAction()->trigger();
         QCOMPARE(dialog.asked.last().include, QStringLiteral("D/E1*"));
     }
 
@@ -223,7 +223,7 @@ private slots:
         // A new archive forgets them too.
         w->selectEntriesByPattern({QStringLiteral("e100?"), QString()});
         dropPaths(*w, {root() + "/a.ba2"});
-        QVERIFY(w->m_unshownSelection.empty());
+        QVERIFY(w->parts().unshownSelection.empty());
         QVERIFY(w->selectedEntryIndexes().empty());
     }
 
@@ -301,20 +301,20 @@ private slots:
     {
         auto w = startWindow();
         // The text as shown: the menus' Alt keys are marked with "&".
-        QCOMPARE(w->m_selectEntriesAction->text().remove('&'), QStringLiteral("Select Entries\u2026"));
+        QCOMPARE(w->selectEntriesAction()->text().remove('&'), QStringLiteral("Select Entries\u2026"));
         QCOMPARE(w->findChild<QMenu *>("menuEdit")->title(), QStringLiteral("&Edit"));
-        QCOMPARE(w->m_selectEntriesAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
-        QVERIFY(!w->m_selectEntriesAction->isEnabled());
+        QCOMPARE(w->selectEntriesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QVERIFY(!w->selectEntriesAction()->isEnabled());
         QVERIFY(writeWholeFile(root() + "/Mod/a.txt", "a"));
         dropPaths(*w, {root() + "/Mod"});
-        QVERIFY(!w->m_selectEntriesAction->isEnabled()); // loose files
+        QVERIFY(!w->selectEntriesAction()->isEnabled()); // loose files
 
         Ba2Builder b;
         b.addFile("a.txt", "a");
         b.addFile("b.txt", "b");
         QVERIFY(b.writeTo(root() + "/a.ba2"));
         dropPaths(*w, {root() + "/a.ba2"});
-        QVERIFY(w->m_selectEntriesAction->isEnabled());
+        QVERIFY(w->selectEntriesAction()->isEnabled());
         PatternAnswer dialog;
         dialog.answer = {QStringLiteral("b*"), QString()};
         dialog.install();
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(selectedIndexes(*w), QVector<uint32_t>{1});
 
         dialog.accept = false;
-        w->m_selectEntriesAction->trigger();
+        w->selectEntriesAction()->trigger();
         QCOMPARE(dialog.asked.size(), 2);
         QCOMPARE(selectedIndexes(*w), QVector<uint32_t>{1});
     }

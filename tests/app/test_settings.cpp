@@ -10,17 +10,17 @@ namespace {
 // The integer settings of a window, in file order, as "Key=value".
 QStringList integerSettings(const MainWindow &w)
 {
-    return {QStringLiteral("Format=%1").arg(w.m_format),
-            QStringLiteral("Version=%1").arg(w.m_version),
-            QStringLiteral("ZlibCompressionLevel=%1").arg(w.m_zlibCompressionLevel),
-            QStringLiteral("LZ4CompressionLevel=%1").arg(w.m_lz4CompressionLevel),
-            QStringLiteral("CreateAssistance=%1").arg(w.m_createAssistance),
-            QStringLiteral("SaveStringTable=%1").arg(w.m_saveStringTable),
-            QStringLiteral("MaxChunkCount=%1").arg(w.m_maxChunkCount),
-            QStringLiteral("SingleMipChunkAreaWidth=%1").arg(w.m_singleMipChunkAreaWidth),
-            QStringLiteral("SingleMipChunkAreaHeight=%1").arg(w.m_singleMipChunkAreaHeight),
-            QStringLiteral("ListView=%1").arg(w.m_listView),
-            QStringLiteral("Theme=%1").arg(w.m_theme)};
+    return {QStringLiteral("Format=%1").arg(w.settings().format),
+            QStringLiteral("Version=%1").arg(w.settings().version),
+            QStringLiteral("ZlibCompressionLevel=%1").arg(w.settings().zlibCompressionLevel),
+            QStringLiteral("LZ4CompressionLevel=%1").arg(w.settings().lz4CompressionLevel),
+            QStringLiteral("CreateAssistance=%1").arg(w.settings().createAssistance),
+            QStringLiteral("SaveStringTable=%1").arg(w.settings().saveStringTable),
+            QStringLiteral("MaxChunkCount=%1").arg(w.settings().maxChunkCount),
+            QStringLiteral("SingleMipChunkAreaWidth=%1").arg(w.settings().singleMipChunkAreaWidth),
+            QStringLiteral("SingleMipChunkAreaHeight=%1").arg(w.settings().singleMipChunkAreaHeight),
+            QStringLiteral("ListView=%1").arg(w.settings().listView),
+            QStringLiteral("Theme=%1").arg(w.settings().theme)};
 }
 
 // A valid file in which nothing needs correcting, written with blanks around
@@ -88,13 +88,13 @@ private slots:
         auto w = startWindow();
         // Without a Korvo.ini in the working folder the settings go to the
         // user's configuration folder.
-        QCOMPARE(w->m_iniPath, env.configIniPath());
+        QCOMPARE(w->iniPath(), env.configIniPath());
         QCOMPARE(integerSettings(*w),
                  (QStringList{"Format=0", "Version=1", "ZlibCompressionLevel=1", "LZ4CompressionLevel=1",
                               "CreateAssistance=1", "SaveStringTable=1", "MaxChunkCount=4",
                               "SingleMipChunkAreaWidth=512", "SingleMipChunkAreaHeight=512", "ListView=1", "Theme=1"}));
-        QVERIFY(w->m_extractAllDir.isEmpty() && w->m_openArchiveDir.isEmpty() && w->m_createArchiveDir.isEmpty() &&
-                w->m_dropFileDir.isEmpty());
+        QVERIFY(w->settings().extractAllDir.isEmpty() && w->settings().openArchiveDir.isEmpty() &&
+                w->settings().createArchiveDir.isEmpty() && w->settings().dropFileDir.isEmpty());
 
         QSettings file(env.iniPath(), QSettings::IniFormat);
         QStringList keys = file.allKeys();
@@ -192,19 +192,19 @@ private slots:
         QCOMPARE(integerSettings(*w), expected);
         QCOMPARE(env.iniBytes() != fileText, rewritten);
         if (!fileText.isEmpty()) {
-            QCOMPARE(w->m_extractAllDir, QStringLiteral("/data/out/"));
-            QCOMPARE(w->m_openArchiveDir, QStringLiteral("/data/in/"));
-            QCOMPARE(w->m_createArchiveDir, QStringLiteral("/data/new/"));
-            QCOMPARE(w->m_dropFileDir, QStringLiteral("/data/mods"));
+            QCOMPARE(w->settings().extractAllDir, QStringLiteral("/data/out/"));
+            QCOMPARE(w->settings().openArchiveDir, QStringLiteral("/data/in/"));
+            QCOMPARE(w->settings().createArchiveDir, QStringLiteral("/data/new/"));
+            QCOMPARE(w->settings().dropFileDir, QStringLiteral("/data/mods"));
         }
         if (rewritten) {
             // The rewrite stores the fields as they now stand, each key once.
             QSettings file(env.iniPath(), QSettings::IniFormat);
             QCOMPARE(file.allKeys().size(), 15);
-            QCOMPARE(file.value("zlibCompressionLevel").toInt(), w->m_zlibCompressionLevel);
-            QCOMPARE(file.value("MaxChunkCount").toInt(), w->m_maxChunkCount);
-            QCOMPARE(file.value("Theme").toInt(), w->m_theme);
-            QCOMPARE(file.value("SaveStringTable").toInt(), w->m_saveStringTable);
+            QCOMPARE(file.value("zlibCompressionLevel").toInt(), w->settings().zlibCompressionLevel);
+            QCOMPARE(file.value("MaxChunkCount").toInt(), w->settings().maxChunkCount);
+            QCOMPARE(file.value("Theme").toInt(), w->settings().theme);
+            QCOMPARE(file.value("SaveStringTable").toInt(), w->settings().saveStringTable);
         }
     }
 
@@ -217,19 +217,19 @@ private slots:
     {
         {
             auto w = startWindow();
-            w->m_dropFileDir = QStringLiteral("C:/Mods");
+            w->settings().dropFileDir = QStringLiteral("C:/Mods");
             w->saveSettings();
         }
         QVERIFY(QFileInfo::exists(env.configIniPath()));
         QVERIFY(!QFileInfo::exists(env.dir->filePath("Korvo.ini")));
-        QCOMPARE(startWindow()->m_dropFileDir, QStringLiteral("C:/Mods"));
+        QCOMPARE(startWindow()->settings().dropFileDir, QStringLiteral("C:/Mods"));
 
         const QByteArray configured = readWholeFile(env.configIniPath());
         env.writeIni("[General]\nTheme=0\nDropFileDir=D:/Portable\n");
         auto w = startWindow();
-        QCOMPARE(w->m_iniPath, QStringLiteral("Korvo.ini"));
-        QCOMPARE(w->m_dropFileDir, QStringLiteral("D:/Portable"));
-        w->m_listView = 2;
+        QCOMPARE(w->iniPath(), QStringLiteral("Korvo.ini"));
+        QCOMPARE(w->settings().dropFileDir, QStringLiteral("D:/Portable"));
+        w->settings().listView = 2;
         w->saveSettings();
         QVERIFY(readWholeFile(env.dir->filePath("Korvo.ini")).contains("ListView=2"));
         QCOMPARE(readWholeFile(env.configIniPath()), configured);
@@ -252,14 +252,14 @@ private slots:
         {
             auto w = startWindow();
             w->on_comboBox_zlibComp_activated(4);
-            QCOMPARE(w->m_zlibCompressionLevel, 5);
+            QCOMPARE(w->settings().zlibCompressionLevel, 5);
         }
         const QByteArray text = env.iniBytes();
         QVERIFY(text.contains("zlibCompressionLevel=5"));
         QVERIFY(!text.contains("ZlibCompressionLevel"));
 
         auto again = startWindow();
-        QCOMPARE(again->m_zlibCompressionLevel, 5);
+        QCOMPARE(again->settings().zlibCompressionLevel, 5);
         QCOMPARE(again->ui->comboBox_zlibComp->currentIndex(), 4);
         QCOMPARE(env.iniBytes(), text); // nothing to correct, so not rewritten
     }
@@ -268,9 +268,9 @@ private slots:
     {
         env.writeIni(iniText(withEntries(cleanFile(), {"ZlibCompressionLevel=7", "listview=0", "THEME=1"})));
         auto w = startWindow();
-        QCOMPARE(w->m_zlibCompressionLevel, 7);
-        QCOMPARE(w->m_listView, 0);
-        QCOMPARE(w->m_theme, 1);
+        QCOMPARE(w->settings().zlibCompressionLevel, 7);
+        QCOMPARE(w->settings().listView, 0);
+        QCOMPARE(w->settings().theme, 1);
 
         w->on_action_Full_triggered(); // any save
         QSettings file(env.iniPath(), QSettings::IniFormat);
@@ -285,8 +285,8 @@ private slots:
 
         w.reset();
         auto again = startWindow();
-        QCOMPARE(again->m_zlibCompressionLevel, 7);
-        QCOMPARE(again->m_listView, 1);
+        QCOMPARE(again->settings().zlibCompressionLevel, 7);
+        QCOMPARE(again->settings().listView, 1);
     }
 };
 

@@ -1,6 +1,7 @@
 // Archives in the window: opening and the summary, Open Archive, Create
 // Archive with each version, Extract All, and Cancel in their progress
 // dialogs.
+#include "savearchive.h"
 #include "test_workflow_support.h"
 
 #include <QScrollBar>
@@ -152,7 +153,7 @@ private slots:
             b.addFile("e" + QByteArray::number(i), "d");
         QVERIFY(b.writeTo(root() + "/list.ba2"));
         auto w = startWindow();
-        w->m_listView = mode;
+        w->settings().listView = mode;
         dropPaths(*w, {root() + "/list.ba2"});
         const QStringList texts = listTexts(*w);
         QCOMPARE(texts.size(), mode == 0 ? 1 : qMin(entries, 1000) + (entries > 1000 ? 1 : 0));
@@ -302,10 +303,10 @@ private slots:
             asked << caption + "|" + dir + "|" + filter;
             return answer;
         };
-        w->m_openArchiveDir = "start/";
+        w->settings().openArchiveDir = "start/";
         w->on_action_Open_Archive_triggered();
         QCOMPARE(asked, QStringList({"Open Archive|start/|BA2 Archive (*.ba2)"}));
-        QCOMPARE(w->m_openArchiveDir, root() + "/Arch/");
+        QCOMPARE(w->settings().openArchiveDir, root() + "/Arch/");
         QVERIFY(w->loadedSource().archive());
         QCOMPARE(listTexts(*w), QStringList({"1: x/y.txt"}));
         QVERIFY(env.boxes.empty());
@@ -329,7 +330,7 @@ private slots:
         // A cancelled dialog leaves the start folder.
         answer.clear();
         w->on_pushButton_File_clicked();
-        QCOMPARE(w->m_openArchiveDir, root() + "/Arch/");
+        QCOMPARE(w->settings().openArchiveDir, root() + "/Arch/");
     }
 
     void saveOpenExtract_data()
@@ -375,8 +376,9 @@ private slots:
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         QVERIFY(w->ui->listWidget_Files->isEnabled());
         QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
-        QCOMPARE(w->m_createArchiveDir, root() + "/Out/");
-        const QVector<int> stored{w->m_format, w->m_version, w->m_zlibCompressionLevel, w->m_lz4CompressionLevel};
+        QCOMPARE(w->settings().createArchiveDir, root() + "/Out/");
+        const QVector<int> stored{w->settings().format, w->settings().version, w->settings().zlibCompressionLevel,
+                                  w->settings().lz4CompressionLevel};
         const QVector<int> expected{combos[0], combos[1] + 1, combos[2] == 9 ? 0 : combos[2] + 1,
                                     combos[3] == 2 ? 0 : combos[3] + 1};
         QCOMPARE(stored, expected);
@@ -390,8 +392,9 @@ private slots:
         // The settings and the folder are remembered for the next start.
         w.reset();
         w = startWindow();
-        QCOMPARE(w->m_createArchiveDir, root() + "/Out/");
-        const QVector<int> reloaded{w->m_format, w->m_version, w->m_zlibCompressionLevel, w->m_lz4CompressionLevel};
+        QCOMPARE(w->settings().createArchiveDir, root() + "/Out/");
+        const QVector<int> reloaded{w->settings().format, w->settings().version, w->settings().zlibCompressionLevel,
+                                    w->settings().lz4CompressionLevel};
         QCOMPARE(reloaded, expected);
 
         env.boxes.clear();
@@ -406,7 +409,7 @@ private slots:
         w->on_pushButton_ExtractAll_clicked();
         QCOMPARE(boxTexts(env), QStringList({"Extract All|Complete."}));
         QCOMPARE(w->ui->statusbar->currentMessage(), QString(" Extract All Complete!"));
-        QCOMPARE(w->m_extractAllDir, root() + "/Ext/");
+        QCOMPARE(w->settings().extractAllDir, root() + "/Ext/");
         // The archive is still loaded, and the path field says which.
         QCOMPARE(w->ui->lineEdit_SrcFile->text(), archive);
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
@@ -463,7 +466,7 @@ private slots:
         };
         const QStringList before = entriesIn(QFileInfo(archive).path());
         w->on_pushButton_Archive_clicked();
-        w->createArchive(archive);
+        createArchive(w->parts(), archive);
         QCOMPARE(asked, 0);
         const QString ask = "Save Archive|Choose a Ba2 Version first.";
         QCOMPARE(boxTexts(env), QStringList({ask, ask}));
@@ -537,12 +540,12 @@ private slots:
         QCOMPARE(w->loadedSource().files().size(), size_t(3));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         // Chosen before the save started, so kept.
-        QCOMPARE(w->m_createArchiveDir, root() + "/");
+        QCOMPARE(w->settings().createArchiveDir, root() + "/");
 
         // A cancelled save dialog changes nothing.
-        w->m_createArchiveDir = "kept/";
+        w->settings().createArchiveDir = "kept/";
         save(*w, QString(), 0, 1, 0, 0);
-        QCOMPARE(w->m_createArchiveDir, QString("kept/"));
+        QCOMPARE(w->settings().createArchiveDir, QString("kept/"));
     }
 
     // A cancel ends with "Aborted." and says so in the status line; a
@@ -598,10 +601,10 @@ private slots:
         const QByteArray ini = env.iniBytes();
         env.boxes.clear();
         answerFolder(QString());
-        w->m_extractAllDir = "kept/";
+        w->settings().extractAllDir = "kept/";
         w->on_pushButton_ExtractAll_clicked();
         QVERIFY(env.boxes.empty());
-        QCOMPARE(w->m_extractAllDir, QString("kept/"));
+        QCOMPARE(w->settings().extractAllDir, QString("kept/"));
         QCOMPARE(env.iniBytes(), ini);
     }
 };

@@ -98,7 +98,7 @@ private slots:
                  qPrintable(seen.second[2]));
         QCOMPARE(listTexts(*w), listBefore);
         QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
-        QVERIFY(!w->m_busy);
+        QVERIFY(!w->parts().busy);
 
         // With its plugin beside it the archive loads.
         QVERIFY(writeWholeFile(root() + "/Mod.esp", "TES4"));
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(cancel.acts(), 1);
         QCOMPARE(seen.rulesFirst, QStringList({"texture-power-of-two"}));
         QCOMPARE(seen.count, QString("Cancelled before the end: 0 errors, 1 warning so far."));
-        QVERIFY(!w->m_busy);
+        QVERIFY(!w->parts().busy);
     }
 };
 

@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(int(w->loadedSource().kind()), int(SourceKind::LooseFiles));
         QCOMPARE(w->loadedSource().scanRoot().rootName, QString("mymod"));
         QCOMPARE(int(w->loadedSource().scanRoot().rootPrefixLen), (root() + "/").toLocal8Bit().size());
-        QCOMPARE(w->m_srcPath, root() + "/MyMod");
+        QCOMPARE(w->parts().srcPath, root() + "/MyMod");
         QVERIFY(w->containsArchiveName("mymod/sub_x/d.txt"));
         QVERIFY(!w->containsArchiveName("mymod/sub_x"));
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
@@ -112,7 +112,7 @@ private slots:
         auto w = startWindow();
         dropPaths(*w, {root() + "/a/Mod", root() + "/b/c/Single.TXT"});
         QCOMPARE(listTexts(*w), QStringList({"1: single.txt", "2: mod/x.txt"}));
-        QCOMPARE(w->m_srcPath, root() + "/b/c/Single.TXT");
+        QCOMPARE(w->parts().srcPath, root() + "/b/c/Single.TXT");
     }
 
     void dropTwoArchivesTakesThemAsLooseFiles()
@@ -190,21 +190,22 @@ private slots:
 
         auto w = startWindow();
         // Settings the assistance must replace or keep.
-        w->m_createAssistance = assist ? 1 : 0;
-        w->m_format = 1;
-        w->m_version = 1;
-        w->m_zlibCompressionLevel = 5;
-        w->m_lz4CompressionLevel = 0;
+        w->settings().createAssistance = assist ? 1 : 0;
+        w->settings().format = 1;
+        w->settings().version = 1;
+        w->settings().zlibCompressionLevel = 5;
+        w->settings().lz4CompressionLevel = 0;
         w->refreshControls();
         w->saveSettings();
         const QVector<int> before{1, 1, 5, 0};
 
         dropPaths(*w, {root() + "/Mod"});
         QCOMPARE(w->ui->statusbar->currentMessage(), message);
-        const QVector<int> now{w->m_format, w->m_version, w->m_zlibCompressionLevel, w->m_lz4CompressionLevel};
+        const QVector<int> now{w->settings().format, w->settings().version, w->settings().zlibCompressionLevel,
+                               w->settings().lz4CompressionLevel};
         QCOMPARE(now, settings.isEmpty() ? before : settings);
-        QCOMPARE(w->m_ver3Enabled, ver3);
-        QVERIFY(w->m_createEnabled);
+        QCOMPARE(w->parts().ver3Enabled, ver3);
+        QVERIFY(w->parts().createEnabled);
         QVERIFY(w->ui->pushButton_Archive->isEnabled());
         // The combo boxes show the choice.
         QCOMPARE(w->ui->comboBox_Format->currentIndex(), now[0]);
@@ -213,8 +214,8 @@ private slots:
         // The choice is in the settings file for the next start.
         w.reset();
         auto next = startWindow();
-        const QVector<int> stored{next->m_format, next->m_version, next->m_zlibCompressionLevel,
-                                  next->m_lz4CompressionLevel};
+        const QVector<int> stored{next->settings().format, next->settings().version,
+                                  next->settings().zlibCompressionLevel, next->settings().lz4CompressionLevel};
         QCOMPARE(stored, now);
     }
 
@@ -224,25 +225,25 @@ private slots:
         QVERIFY(writeWholeFile(root() + "/Mixed/a.dds", "d"));
         QVERIFY(writeWholeFile(root() + "/Mixed/b.txt", "t"));
         auto w = startWindow();
-        w->m_createAssistance = 0;
-        w->m_format = 1;
-        w->m_version = 3;
-        w->m_zlibCompressionLevel = 7;
-        w->m_lz4CompressionLevel = 2;
-        w->m_ver3Enabled = true;
+        w->settings().createAssistance = 0;
+        w->settings().format = 1;
+        w->settings().version = 3;
+        w->settings().zlibCompressionLevel = 7;
+        w->settings().lz4CompressionLevel = 2;
+        w->parts().ver3Enabled = true;
         w->refreshControls();
         QCOMPARE(w->ui->comboBox_Ver->currentIndex(), 2);
 
         dropPaths(*w, {root() + "/Tex"});
-        QCOMPARE(w->m_version, 3);
+        QCOMPARE(w->settings().version, 3);
 
         w->on_pushButton_ClearList_clicked();
         dropPaths(*w, {root() + "/Mixed"});
-        QCOMPARE(w->m_version, 2);
+        QCOMPARE(w->settings().version, 2);
         QCOMPARE(w->ui->comboBox_Ver->currentIndex(), 1);
-        QCOMPARE(w->m_format, 1);
-        QCOMPARE(w->m_zlibCompressionLevel, 7);
-        QCOMPARE(w->m_lz4CompressionLevel, 2);
+        QCOMPARE(w->settings().format, 1);
+        QCOMPARE(w->settings().zlibCompressionLevel, 7);
+        QCOMPARE(w->settings().lz4CompressionLevel, 2);
         QVERIFY(env.iniBytes().contains("Version=2"));
     }
 
@@ -272,7 +273,7 @@ private slots:
         for (int i = 1; i <= files; ++i)
             QVERIFY(writeWholeFile(QString("%1/Big/f%2.txt").arg(root()).arg(i, 4, 10, QChar('0')), "x"));
         auto w = startWindow();
-        w->m_listView = mode;
+        w->settings().listView = mode;
         dropPaths(*w, {root() + "/Big"});
         const QStringList texts = listTexts(*w);
         QCOMPARE(texts.size(), lines);
@@ -403,9 +404,9 @@ private slots:
             optionsSeen << options;
             return answer;
         };
-        w->m_dropFileDir = "start";
+        w->settings().dropFileDir = "start";
         w->on_pushButton_SelFolder_clicked();
-        QCOMPARE(w->m_dropFileDir, root() + "/Mods");
+        QCOMPARE(w->settings().dropFileDir, root() + "/Mods");
         answer = root() + "/Else/Other";
         w->on_action_Create_Archive_from_Folder_triggered();
         QCOMPARE(asked,
@@ -418,7 +419,7 @@ private slots:
         // A cancelled dialog changes nothing.
         answer.clear();
         w->on_pushButton_SelFolder_clicked();
-        QCOMPARE(w->m_dropFileDir, root() + "/Else");
+        QCOMPARE(w->settings().dropFileDir, root() + "/Else");
         QCOMPARE(w->loadedSource().files().size(), size_t(2));
     }
 
@@ -580,7 +581,7 @@ private slots:
         w2.setArg(2, argv2);
         w2.init();
         QVERIFY(w2.loadedSource().archive());
-        QCOMPARE(w2.m_srcPath, root() + "/Rel.BA2");
+        QCOMPARE(w2.parts().srcPath, root() + "/Rel.BA2");
         QCOMPARE(listTexts(w2), QStringList({"1: a/b.txt"}));
         QVERIFY(env.boxes.empty());
     }

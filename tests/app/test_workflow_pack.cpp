@@ -129,7 +129,7 @@ private slots:
                  qPrintable(env.boxes[0].informativeText));
         QCOMPARE(formState(*w, env), before);
         QVERIFY(w->findChildren<QProgressDialog *>().isEmpty());
-        QVERIFY(!w->m_busy);
+        QVERIFY(!w->parts().busy);
     }
 
     void existingArchivesAreReplacedOnlyWhenAllowed_data()
@@ -186,7 +186,7 @@ private slots:
             }
         }
         QCOMPARE(env.boxes.size(), size_t(written ? 1 : 0));
-        QVERIFY(!w->m_busy);
+        QVERIFY(!w->parts().busy);
     }
 
     // A stray file among the textures: the view names it, Pack stays off,

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(w->selectedEntryIndexes(), indexes({0, 1, 4}));
 
         QVERIFY(QDir().mkpath(root() + "/out"));
-        w->m_extractAllDir = root() + "/before/";
+        w->settings().extractAllDir = root() + "/before/";
         QVector<FolderDialogCall> calls;
         answerFolderRecording(root() + "/out", calls);
         QCOMPARE(useContextMenu(*w, rowCentre(*w, 4), kExtractSelected), QStringList{kExtractSelected});
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(readWholeFile(root() + "/out/d/e4"), QByteArray("data 4"));
         QCOMPARE(boxTexts(env), QStringList{"Extract Selected|Complete."});
         QCOMPARE(w->ui->statusbar->currentMessage(), QStringLiteral(" Extract Selected Complete!"));
-        QCOMPARE(w->m_extractAllDir, root() + "/out/");
+        QCOMPARE(w->settings().extractAllDir, root() + "/out/");
         QVERIFY(env.iniBytes().contains("ExtractAllDir=" + (root() + "/out/").toUtf8()));
         QVERIFY(list->isEnabled());
         QVERIFY(w->ui->pushButton_ExtractAll->isEnabled());
@@ -286,11 +286,11 @@ private slots:
 
         env.boxes.clear();
         answerFolder(QString());
-        w->m_extractAllDir = "kept/";
+        w->settings().extractAllDir = "kept/";
         const QByteArray ini = env.iniBytes();
         useContextMenu(*w, QPoint(5, 5), kExtractSelected);
         QVERIFY(env.boxes.empty());
-        QCOMPARE(w->m_extractAllDir, QString("kept/"));
+        QCOMPARE(w->settings().extractAllDir, QString("kept/"));
         QCOMPARE(env.iniBytes(), ini);
     }
 };

@@ -51,7 +51,7 @@ inline std::unique_ptr<MainWindow> windowWithArchive(const Ba2Builder &b, const 
     if (!b.writeTo(path))
         return nullptr;
     auto w = startWindow();
-    w->m_listView = listView;
+    w->settings().listView = listView;
     dropPaths(*w, {path});
     return w->loadedSource().archive() ? std::move(w) : nullptr;
 }

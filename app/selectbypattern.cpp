@@ -66,16 +66,17 @@ void MainWindow::setUpEntrySelection()
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_selectingByPattern)
             return;
-        m_unshownSelection.clear();
+        m_parts.unshownSelection.clear();
         if (showsSelectionCount(ui->statusbar->currentMessage()))
             ui->statusbar->showMessage(selectionMessage(selectedEntryIndexes().size(), 0, false));
     });
-    connect(list->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_unshownSelection.clear(); });
+    connect(list->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_parts.unshownSelection.clear(); });
 }
 
 void MainWindow::selectEntriesCommand()
 {
-    if (!m_extractEnabled || m_busy || !listShowsArchive())
+    if (!m_parts.extractEnabled || m_parts.busy || !listShowsArchive())
         return;
     // The dialog starts with the patterns typed last.
     SelectEntriesDialog dialog(this, m_entryPatterns);
@@ -96,7 +97,7 @@ int MainWindow::selectEntriesByPattern(const EntryPatterns &patterns)
         ui->statusbar->showMessage(error, 5000);
         return -1;
     }
-    const std::vector<uint32_t> matching = selectEntries(*m_source.archive(), include, exclude);
+    const std::vector<uint32_t> matching = selectEntries(*m_parts.source.archive(), include, exclude);
 
     // Runs of consecutive lines as one range each.
     QListWidget *list = ui->listWidget_Files;
@@ -127,13 +128,13 @@ int MainWindow::selectEntriesByPattern(const EntryPatterns &patterns)
     {
         const QScopedValueRollback<bool> selecting(m_selectingByPattern, true);
         list->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect);
-        m_unshownSelection = std::move(unshown);
+        m_parts.unshownSelection = std::move(unshown);
     }
     if (!shown.isEmpty()) {
         const QModelIndex first = shown.first().topLeft();
         list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         list->scrollTo(first);
     }
-    ui->statusbar->showMessage(selectionMessage(matching.size(), m_unshownSelection.size()));
+    ui->statusbar->showMessage(selectionMessage(matching.size(), m_parts.unshownSelection.size()));
     return int(matching.size());
 }

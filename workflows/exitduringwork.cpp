@@ -3,19 +3,19 @@
 // cancel the work, which cleans up after itself as for Cancel (no archive,
 // no temporary file, no half-written output), and the program ends once the
 // work has stopped.
-#include "mainwindow.h"
+#include "exitduringwork.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QProgressDialog>
 #include <QShortcut>
 
-void MainWindow::watchQuitKey(QProgressDialog *dialog)
+void watchQuitKey(WindowParts &w, QProgressDialog *dialog)
 {
-    for (const QKeySequence &keys : ui->action_Exit->shortcuts()) {
+    for (const QKeySequence &keys : w.ui->action_Exit->shortcuts()) {
         auto *quit = new QShortcut(keys, dialog);
-        connect(quit, &QShortcut::activated, dialog, [this, dialog] {
-            m_exitPending = true;
+        QObject::connect(quit, &QShortcut::activated, dialog, [&w, dialog] {
+            w.exitPending = true;
             dialog->cancel();
         });
     }

@@ -67,16 +67,16 @@ void MainWindow::setUpPreview()
 
 bool MainWindow::openPreview(int row)
 {
-    if (m_busy || (entryAtRow(row) < 0 && looseFileAtRow(*this, row) < 0))
+    if (m_parts.busy || (entryAtRow(row) < 0 && looseFileAtRow(*this, row) < 0))
         return false;
     if (!m_preview) {
         m_preview = new PreviewWindow(this);
-        if (!m_previewGeometry.isEmpty())
-            m_preview->restoreGeometry(m_previewGeometry);
+        if (!m_parts.settings.previewGeometry.isEmpty())
+            m_preview->restoreGeometry(m_parts.settings.previewGeometry);
         connect(m_preview, &PreviewWindow::closing, this, [this](const QByteArray &geometry) {
-            if (geometry == m_previewGeometry)
+            if (geometry == m_parts.settings.previewGeometry)
                 return;
-            m_previewGeometry = geometry;
+            m_parts.settings.previewGeometry = geometry;
             saveSettings();
         });
         connect(m_preview, &PreviewWindow::wantsContent, this,
@@ -94,18 +94,18 @@ void MainWindow::showPreviewOfRow(int row)
         return;
     // A running command owns the archive file's position: the row is read
     // once it is done.
-    if (m_busy) {
+    if (m_parts.busy) {
         m_preview->requestContent(kBusyRetryMs);
         return;
     }
     const int entry = entryAtRow(row);
     if (entry >= 0) {
-        m_preview->showItem(previewArchiveEntry(*m_source.archive(), uint32_t(entry), m_preview->rules()));
+        m_preview->showItem(previewArchiveEntry(*m_parts.source.archive(), uint32_t(entry), m_preview->rules()));
         return;
     }
     const int loose = looseFileAtRow(*this, row);
     if (loose >= 0) {
-        const PathRecord &rec = m_source.files()[size_t(loose)];
+        const PathRecord &rec = m_parts.source.files()[size_t(loose)];
         m_preview->showItem(
             previewLooseFile(rec.sourceFile(), QString::fromUtf8(rec.archiveName()), m_preview->rules()));
         return;
