@@ -143,6 +143,102 @@ void addRun(Totals &t, const ExtractReport &r)
     t.failures = r.failures;
 }
 
+// The folder dialog, starting at the folder remembered; the folder chosen
+// (ending in "/") is remembered for the next time. Empty when cancelled.
+QString askOutputFolder(WindowParts &w)
+{
+    QString folder = dialogSeam().getExistingDirectory(
+        w.window, QCoreApplication::translate("MainWindow", "Pick a folder to extract to"), w.settings.extractAllDir,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty())
+        return folder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    w.settings.extractAllDir = folder;
+    w.saveSettings();
+    return folder;
+}
+
+// The entries chosen, or every entry of the archive when none are.
+std::vector<uint32_t> entriesToExtract(const Ba2Archive &archive, const std::vector<uint32_t> *chosen)
+{
+    if (chosen)
+        return *chosen;
+    std::vector<uint32_t> every(archive.fileCount);
+    std::iota(every.begin(), every.end(), 0u);
+    return every;
+}
+
+// What one command extracts, from where to where, with what options, and
+// what its runs have done so far.
+struct Extraction {
+    Extraction(WindowParts &parts, Ba2Archive &open, const QString &name) : w(parts), archive(open), command(name) {}
+    WindowParts &w;
+    Ba2Archive &archive;
+    QString command;
+    QString folder;
+    std::vector<uint32_t> selection;
+    ExtractOptions options;
+    Totals totals;
+};
+
+// One run over entries as a job under the command's progress dialog,
+// added to the totals. The window says the result afterwards, under the
+// command's name.
+ExtractCode runExtraction(Extraction &x, const std::vector<uint32_t> &entries)
+{
+    const auto dialog = makeCommandDialog(x.w.window, x.command);
+    watchQuitKey(x.w, dialog.get());
+    ExtractCode code = ExtractCode::Aborted;
+    runJob(dialog.get(), [&x, &entries, &code](const ProgressHooks &hooks) {
+        code = x.archive.extractEntries(x.folder, entries, hooks, x.options);
+        return 0;
+    });
+    dialog->close();
+    addRun(x.totals, x.archive.extractReport);
+    return code;
+}
+
+// The result box of the first run. When one damaged entry ended it with
+// files left to write, the box offers "Extract the rest": every entry from
+// the one that failed on, each damaged one listed instead of ending the
+// run, and then its own box. Returns the result of the last run.
+ExtractCode reportAndOfferTheRest(Extraction &x, ExtractCode result)
+{
+    if (x.w.exitPending)
+        return result;
+    if (!entryFailure(result, x.archive.extractReport) || x.totals.notWritten == 0) {
+        runResultBox(resultBox(x.command, result, x.archive, x.totals, false));
+        return result;
+    }
+    const int answer = dialogSeam().ask(x.w.window, resultBox(x.command, result, x.archive, x.totals, false),
+                                        {QStringLiteral("OK"), QStringLiteral("Extract the rest")});
+    if (answer != 1)
+        return result;
+    const uint32_t failed = x.archive.extractReport.failures.front().index;
+    std::vector<uint32_t> rest;
+    std::copy_if(x.selection.begin(), x.selection.end(), std::back_inserter(rest),
+                 [failed](uint32_t i) { return i >= failed; });
+    x.options.keepGoing = true;
+    result = runExtraction(x, rest);
+    const bool listed = isExtractFailure(result) && !x.totals.failures.empty();
+    if (!x.w.exitPending)
+        runResultBox(resultBox(x.command, result, x.archive, x.totals, listed));
+    return result;
+}
+
+// The status-bar line after the command: only Complete is a complete
+// extraction; a cancel is said as such, not as an error.
+void showExtractionStatus(WindowParts &w, const QString &command, ExtractCode result)
+{
+    if (result == ExtractCode::Complete)
+        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
+    else if (result == ExtractCode::Aborted)
+        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
+    else
+        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));
+}
+
 } // namespace
 
 // Extract Selected (workflows/extractselected.cpp) runs the same steps for
@@ -154,89 +250,29 @@ void extractArchive(WindowParts &w, const std::vector<uint32_t> *chosen)
         return;
     // Drops are refused while the extraction runs (w.busy), so the archive
     // stays the one open now.
-    Ba2Archive &archive = *w.source.archive();
-    const QString command = chosen ? QStringLiteral("Extract Selected") : QStringLiteral("Extract All");
-    QString folder = dialogSeam().getExistingDirectory(
-        w.window, QCoreApplication::translate("MainWindow", "Pick a folder to extract to"), w.settings.extractAllDir,
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (folder.isEmpty())
+    Extraction x(w, *w.source.archive(), chosen ? QStringLiteral("Extract Selected") : QStringLiteral("Extract All"));
+    x.folder = askOutputFolder(w);
+    if (x.folder.isEmpty())
         return;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-
-    w.settings.extractAllDir = folder;
-    w.saveSettings();
-
-    std::vector<uint32_t> selection;
-    if (chosen) {
-        selection = *chosen;
-    } else {
-        selection.resize(archive.fileCount);
-        std::iota(selection.begin(), selection.end(), 0u);
-    }
+    x.selection = entriesToExtract(x.archive, chosen);
     // Nothing is written over a file without asking; the answer holds for
     // this run only.
-    ExtractOptions options;
-    const uint64_t existing = countExistingOutputs(archive, folder, selection);
-    if (existing > 0 && !chooseForExisting(w.window, command, existing, folder, options))
+    const uint64_t existing = countExistingOutputs(x.archive, x.folder, x.selection);
+    if (existing > 0 && !chooseForExisting(w.window, x.command, existing, x.folder, x.options))
         return;
 
     w.extractEnabled = false;
     w.refreshControls();
     w.ui->listWidget_Files->setEnabled(false);
-
-    const QScopedValueRollback<bool> busy(w.busy, true);
-    Totals totals;
-    // One run over entries under the command's progress dialog, added to
-    // the totals.
-    const auto run = [&](const std::vector<uint32_t> &entries) {
-        const auto dialog = makeCommandDialog(w.window, command);
-        watchQuitKey(w, dialog.get());
-        // The job's wait repaints where the folder dialog or the question
-        // was. The window says the result below, under the command's name.
-        ExtractCode code = ExtractCode::Aborted;
-        runJob(dialog.get(), [&archive, &folder, &entries, &options, &code](const ProgressHooks &hooks) {
-            code = archive.extractEntries(folder, entries, hooks, options);
-            return 0;
-        });
-        dialog->close();
-        addRun(totals, archive.extractReport);
-        return code;
-    };
-    ExtractCode result = run(selection);
-
-    if (!w.exitPending && entryFailure(result, archive.extractReport) && totals.notWritten > 0) {
-        const int answer = dialogSeam().ask(w.window, resultBox(command, result, archive, totals, false),
-                                            {QStringLiteral("OK"), QStringLiteral("Extract the rest")});
-        if (answer == 1) {
-            // Every entry from the one that failed on, each damaged one
-            // listed instead of ending the run.
-            const uint32_t failed = archive.extractReport.failures.front().index;
-            std::vector<uint32_t> rest;
-            std::copy_if(selection.begin(), selection.end(), std::back_inserter(rest),
-                         [failed](uint32_t i) { return i >= failed; });
-            options.keepGoing = true;
-            result = run(rest);
-            const bool listed = isExtractFailure(result) && !totals.failures.empty();
-            if (!w.exitPending)
-                runResultBox(resultBox(command, result, archive, totals, listed));
-        }
-    } else if (!w.exitPending) {
-        runResultBox(resultBox(command, result, archive, totals, false));
+    ExtractCode result;
+    {
+        const QScopedValueRollback<bool> busy(w.busy, true);
+        result = reportAndOfferTheRest(x, runExtraction(x, x.selection));
     }
-
     w.ui->listWidget_Files->setEnabled(true);
     w.extractEnabled = true;
     w.refreshControls();
-
-    // Only Complete is a complete extraction; a cancel is said as such, not
-    // as an error.
-    if (result == ExtractCode::Complete)
-        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
-    else if (result == ExtractCode::Aborted)
-        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
-    else
-        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));
+    showExtractionStatus(w, x.command, result);
 
     // The archive is still loaded: the path field keeps naming it.
     w.refreshControls();
