@@ -1,6 +1,6 @@
 // runJob: the work runs off the GUI thread, sees a Cancel pressed at a value
 // by its next step and a Cancel pressed between values too, leaves the
-// dialog on its last range and value.
+// dialog (or the bar it was given) on its last range and value.
 #include "jobrunner.h"
 
 #include <QApplication>
@@ -79,6 +79,42 @@ private slots:
         QCOMPARE(dialog.minimum(), -3);
         QCOMPARE(dialog.maximum(), 40);
         QCOMPARE(dialog.value(), 17);
+    }
+
+    // With a bar of its own (an archive's read in the status bar) the range
+    // and value go to the bar and the dialog keeps its own; the dialog's
+    // Cancel still reaches the work.
+    void rangeAndValueOnABar()
+    {
+        QProgressDialog dialog(QStringLiteral("Job"), QStringLiteral("Cancel"), 0, 0);
+        dialog.setAutoReset(false);
+        dialog.setAutoClose(false);
+        QProgressBar bar;
+        const int dialogValue = dialog.value();
+        QTimer poke;
+        poke.setInterval(0);
+        std::atomic<bool> atEnd{false};
+        connect(&poke, &QTimer::timeout, &dialog, [&] {
+            if (atEnd.load() && !dialog.wasCanceled())
+                dialog.cancel();
+        });
+        poke.start();
+        const int result = runJob(
+            &dialog,
+            [&](const ProgressHooks &hooks) {
+                hooks.range(0, 50);
+                hooks.value(30);
+                atEnd.store(true);
+                while (!hooks.wasCanceled())
+                    std::this_thread::yield();
+                return 4;
+            },
+            &bar);
+        QCOMPARE(result, 4);
+        QCOMPARE(bar.maximum(), 50);
+        QCOMPARE(bar.value(), 30);
+        QCOMPARE(dialog.maximum(), 0);
+        QCOMPARE(dialog.value(), dialogValue);
     }
 
     // Cancel pressed while the work sets no value (a long entry, or the
