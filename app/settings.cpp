@@ -4,10 +4,10 @@
 //
 // Keys are matched regardless of letter case, as the program has always
 // relied on: the zlib level is read as "ZlibCompressionLevel" and written as
-// "zlibCompressionLevel". QSettings' INI keys are case-sensitive on this
-// platform, so the file's keys are looked up through their lower-cased
-// names, and a save drops any other spelling of a key it writes so that each
-// setting is stored once.
+// "zlibCompressionLevel". QSettings' INI keys are case-sensitive on Linux,
+// so the file's keys are looked up through their lower-cased names. A save
+// stores each setting once, under the spelling of the table below, on every
+// platform: it drops any other spelling of a key it writes.
 #include "mainwindow.h"
 
 #include <QDir>
@@ -186,23 +186,34 @@ void MainWindow::loadSettings()
 void MainWindow::saveSettings()
 {
     QSettings settings(m_iniPath, QSettings::IniFormat);
+    // Other spellings of the keys written go first, and their removal is
+    // written out before any value is set: on Windows, where QSettings
+    // matches INI keys regardless of case, a value set over a key the file
+    // spells "ZlibCompressionLevel" would keep that spelling.
+    bool respelled = false;
     const QStringList present = settings.allKeys();
-    auto put = [&](const QString &key, const QVariant &value) {
+    for (const SettingRow &row : settingRows()) {
+        if (row.bytes && (m_parts.settings.*row.bytes).isEmpty())
+            continue; // not written
+        const QString key = QLatin1String(row.key);
         for (const QString &other : present) {
-            if (other != key && other.compare(key, Qt::CaseInsensitive) == 0)
+            if (other != key && other.compare(key, Qt::CaseInsensitive) == 0) {
                 settings.remove(other);
+                respelled = true;
+            }
         }
-        settings.setValue(key, value);
-    };
+    }
+    if (respelled)
+        settings.sync();
 
     for (const SettingRow &row : settingRows()) {
         const QString key = QLatin1String(row.key);
         if (row.number)
-            put(key, m_parts.settings.*row.number);
+            settings.setValue(key, m_parts.settings.*row.number);
         else if (row.text)
-            put(key, m_parts.settings.*row.text);
+            settings.setValue(key, m_parts.settings.*row.text);
         else if (!(m_parts.settings.*row.bytes).isEmpty())
-            put(key, m_parts.settings.*row.bytes);
+            settings.setValue(key, m_parts.settings.*row.bytes);
     }
     settings.sync();
 }
