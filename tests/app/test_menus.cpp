@@ -10,6 +10,10 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -25,12 +29,32 @@ Ba2Archive *openArchiveOn(const QString &path)
     return archive;
 }
 
-bool descriptorIsOpen(int fd)
+// The archive's file as the test watches it: by its descriptor, or on
+// Windows by its path, since QFile::handle() is -1 there for a file opened
+// by name.
+struct WatchedFile {
+    int fd = -1;
+    QString path;
+};
+
+bool stillOpen(const WatchedFile &file)
 {
-#ifdef Q_OS_UNIX
-    return fcntl(fd, F_GETFD) != -1;
+#if defined(Q_OS_UNIX)
+    return fcntl(file.fd, F_GETFD) != -1;
+#elif defined(Q_OS_WIN)
+    // QFile opens a file without sharing its deletion: while any handle to
+    // it is open, an open for deletion fails with a sharing violation.
+    const QString native = QDir::toNativeSeparators(file.path);
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
 #else
-    Q_UNUSED(fd);
+    Q_UNUSED(file);
     return false;
 #endif
 }
@@ -42,14 +66,15 @@ class MenusTest : public QObject {
     AppTestEnv env;
     std::unique_ptr<MainWindow> w;
 
-    void givenAnOpenArchiveAndFiles(int *fd)
+    void givenAnOpenArchiveAndFiles(WatchedFile *watched)
     {
         const QString path = env.dir->filePath(QStringLiteral("open.ba2"));
         QVERIFY(writeWholeFile(path, "BTDX"));
         Ba2Archive *archive = openArchiveOn(path);
         QVERIFY(archive);
-        *fd = archive->file.handle();
-        QVERIFY(descriptorIsOpen(*fd));
+        watched->fd = archive->file.handle();
+        watched->path = path;
+        QVERIFY(stillOpen(*watched));
         w->loadedSource().adoptArchive(std::unique_ptr<Ba2Archive>(archive));
         w->parts().extractEnabled = true;
         PathRecord record;
@@ -159,8 +184,8 @@ private slots:
             QCOMPARE(reactions, QStringList());
         }
 
-        int fd = -1;
-        givenAnOpenArchiveAndFiles(&fd);
+        WatchedFile file;
+        givenAnOpenArchiveAndFiles(&file);
         w->parts().createEnabled = true;
         w->refreshControls();
         QTest::keySequence(w.get(), keys);
@@ -192,8 +217,8 @@ private slots:
         QFETCH(QString, reaction);
         QStringList reactions;
         recordReactions(reactions);
-        int fd = -1;
-        givenAnOpenArchiveAndFiles(&fd);
+        WatchedFile file;
+        givenAnOpenArchiveAndFiles(&file);
         w->parts().createEnabled = true;
         w->refreshControls();
         w->show();
@@ -254,8 +279,8 @@ private slots:
         QVERIFY(!pushButton->isEnabled());
         QVERIFY(!entry->isEnabled());
 
-        int fd = -1;
-        givenAnOpenArchiveAndFiles(&fd);
+        WatchedFile file;
+        givenAnOpenArchiveAndFiles(&file);
         w->parts().createEnabled = true;
         w->refreshControls();
         QVERIFY(pushButton->isEnabled());
@@ -295,8 +320,8 @@ private slots:
         QFETCH(QString, reaction);
         QStringList reactions;
         recordReactions(reactions);
-        int fd = -1;
-        givenAnOpenArchiveAndFiles(&fd);
+        WatchedFile file;
+        givenAnOpenArchiveAndFiles(&file);
         w->parts().createEnabled = true;
         w->refreshControls();
         w->show();
@@ -315,8 +340,8 @@ private slots:
     // button.
     void tabOrderFollowsTheScreen()
     {
-        int fd = -1;
-        givenAnOpenArchiveAndFiles(&fd);
+        WatchedFile file;
+        givenAnOpenArchiveAndFiles(&file);
         w->parts().createEnabled = true;
         w->refreshControls();
         w->show();
@@ -381,8 +406,8 @@ private slots:
         w.reset();
         env.writeIni(QByteArray("[General]\nVersion=2\nListView=1\nTheme=") + QByteArray::number(theme) + "\n");
         w = startWindow();
-        int fd = -1;
-        givenAnOpenArchiveAndFiles(&fd);
+        WatchedFile file;
+        givenAnOpenArchiveAndFiles(&file);
         w->parts().createEnabled = true;
         w->refreshControls();
         w->show();
@@ -589,15 +614,12 @@ private slots:
 
     void exitReleasesTheArchiveThenExitsWithZero()
     {
-        int fd = -1;
-        givenAnOpenArchiveAndFiles(&fd);
+        WatchedFile file;
+        givenAnOpenArchiveAndFiles(&file);
         bool releasedFirst = false;
         dialogSeam().exitProcess = [&](int status) {
             env.exitStatuses.push_back(status);
-            releasedFirst = !w->loadedSource().archive() && w->loadedSource().files().empty();
-#ifdef Q_OS_UNIX
-            releasedFirst = releasedFirst && !descriptorIsOpen(fd);
-#endif
+            releasedFirst = !w->loadedSource().archive() && w->loadedSource().files().empty() && !stillOpen(file);
         };
         w->ui->action_Exit->trigger();
         QCOMPARE(env.exitStatuses, std::vector<int>{0});
@@ -607,12 +629,10 @@ private slots:
 
     void closingTheWindowClosesTheArchive()
     {
-        int fd = -1;
-        givenAnOpenArchiveAndFiles(&fd);
+        WatchedFile file;
+        givenAnOpenArchiveAndFiles(&file);
         w.reset();
-#ifdef Q_OS_UNIX
-        QVERIFY(!descriptorIsOpen(fd));
-#endif
+        QVERIFY(!stillOpen(file));
         QVERIFY(env.exitStatuses.empty());
     }
 };
