@@ -378,13 +378,20 @@ private slots:
     {
         Ba2Builder b;
         b.addFile("a.txt", "alpha");
+        // Two sizes the preview can take: widened where its contents need
+        // more (under Wine, whose fallback font is wider, it is at least
+        // 558 wide).
+        QSize first;
+        QSize second;
         {
             auto w = openArchive(b);
             QVERIFY(w);
             QVERIFY(!env.iniBytes().contains("PreviewGeometry"));
             QVERIFY(w->openPreview(0));
-            w->preview()->setGeometry(120, 90, 500, 333);
-            QTRY_COMPARE(w->preview()->size(), QSize(500, 333));
+            second = QSize(480, 320).expandedTo(w->preview()->minimumSizeHint());
+            first = QSize(500, 333).expandedTo(second + QSize(20, 13));
+            w->preview()->setGeometry(120, 90, first.width(), first.height());
+            QTRY_COMPARE(w->preview()->size(), first);
             w->preview()->close();
             QVERIFY(env.iniBytes().contains("PreviewGeometry=@ByteArray("));
             // The window's sixteen and RecentArchives, each once.
@@ -393,14 +400,14 @@ private slots:
         auto w = openArchive(b);
         QVERIFY(w);
         QVERIFY(w->openPreview(0));
-        QCOMPARE(w->preview()->size(), QSize(500, 333));
+        QCOMPARE(w->preview()->size(), first);
         // Closing the main window closes the preview, which keeps its place.
-        w->preview()->resize(480, 320);
-        QTRY_COMPARE(w->preview()->size(), QSize(480, 320));
+        w->preview()->resize(second);
+        QTRY_COMPARE(w->preview()->size(), second);
         w.reset();
         auto again = openArchive(b);
         QVERIFY(again && again->openPreview(0));
-        QCOMPARE(again->preview()->size(), QSize(480, 320));
+        QCOMPARE(again->preview()->size(), second);
     }
 
     // Loose files: a text file, a DDS file (which needs OpenGL here) and
