@@ -2,12 +2,16 @@
 
 #include "output.h"
 
+#include "system/pipeordevice.h"
+
 #include <QFileInfo>
 
 bool openArchiveForCli(Ba2Archive &archive, const QString &path)
 {
     const QFileInfo info(path);
-    if (path == QLatin1String("-") || (info.exists() && !info.isFile())) {
+    // A named pipe on Windows exists for no QFileInfo, and a read of it
+    // waits for its server: its kind is asked first.
+    if (path == QLatin1String("-") || isPipeOrDevice(path) || (info.exists() && !info.isFile())) {
         const QString what = path == QLatin1String("-") ? QStringLiteral("standard input")
                              : info.isDir()             ? QStringLiteral("a folder")
                                                         : QStringLiteral("a pipe or a device");
