@@ -12,6 +12,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -438,7 +443,19 @@ private slots:
         QTemporaryDir out;
         r = runKorvoCli({"extract", archive, out.path()});
         QCOMPARE(r.exitCode, 0);
-        const QMap<QString, QByteArray> files = fileContentsBelow(out.path());
+        QMap<QString, QByteArray> files = fileContentsBelow(out.path());
+#ifdef Q_OS_WIN
+        // Qt's folder listing on Windows turns each name into a QString
+        // through fromWCharArray, which takes a leading U+FEFF for a
+        // byte-order mark and drops it: that file, which korvo-cli made
+        // under its whole name, is read by it, and removed before the
+        // folder is listed again.
+        const QString withMark = out.path() + QLatin1Char('/') + QChar(0xFEFF) + QStringLiteral("bom.txt");
+        QCOMPARE(readWholeFile(withMark), QByteArray("bom"));
+        QVERIFY(QFile::remove(withMark));
+        files = fileContentsBelow(out.path());
+        files.insert(QChar(0xFEFF) + QStringLiteral("bom.txt"), "bom");
+#endif
         QCOMPARE(files.value(names[0]), QByteArray("e acute"));
         QCOMPARE(files.value(names[1]), QByteArray("e grave"));
         QCOMPARE(files.value(names[3]), QByteArray("euro"));
@@ -498,9 +515,19 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("error");
+#ifdef Q_OS_WIN
+        // A named pipe the test serves (PIPE), and the null device.
+        QTest::addRow("a pipe") << QStringList{"list", "PIPE"}
+                                << "cannot read PIPE: the archive must be a regular file, not a pipe or a device "
+                                   "[not-a-file]";
+        QTest::addRow("a device") << QStringList{"list", "NUL"}
+                                  << "cannot read NUL: the archive must be a regular file, not a pipe or a device "
+                                     "[not-a-file]";
+#else
         QTest::addRow("a pipe") << QStringList{"list", "/dev/stdin"}
                                 << "cannot read /dev/stdin: the archive must be a regular file, not a pipe or a "
                                    "device [not-a-file]";
+#endif
         QTest::addRow("standard input")
             << QStringList{"verify", "-"}
             << "cannot read -: the archive must be a regular file, not standard input [not-a-file]";
@@ -511,6 +538,18 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, error);
+#ifdef Q_OS_WIN
+        // The server end stays open and never writes: a read of the pipe
+        // would wait for as long.
+        const QString pipeName = QStringLiteral("\\\\.\\pipe\\korvo-test-%1").arg(QCoreApplication::applicationPid());
+        const HANDLE pipe =
+            CreateNamedPipeW(reinterpret_cast<const wchar_t *>(pipeName.utf16()), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE,
+                             PIPE_UNLIMITED_INSTANCES, 0, 65536, 0, nullptr);
+        QVERIFY(pipe != INVALID_HANDLE_VALUE);
+        const std::unique_ptr<void, decltype(&CloseHandle)> server(pipe, &CloseHandle);
+        args.replaceInStrings("PIPE", pipeName);
+        error.replace("PIPE", pipeName);
+#endif
         QTemporaryDir dir;
         CliRunSetup setup;
         setup.workingDir = dir.path();
@@ -627,8 +666,14 @@ private slots:
         QTest::addRow("extract: chunks") << QStringList{"extract", chunks, m_dir.path()} << 1 << "[too-many-chunks]";
         QTest::addRow("list: truncated") << QStringList{"list", m_dir.filePath("cut.ba2")} << 1
                                          << "[name-table-truncated]";
+#ifdef Q_OS_WIN
+        // In the system's words, which Wine and Windows word differently.
+        QTest::addRow("list: missing file") << QStringList{"list", m_dir.filePath("none.ba2")} << 1
+                                            << ": " + qt_error_string(ERROR_FILE_NOT_FOUND) + " [cannot-open]";
+#else
         QTest::addRow("list: missing file")
             << QStringList{"list", m_dir.filePath("none.ba2")} << 1 << ": No such file or directory [cannot-open]";
+#endif
         QTest::addRow("list: no archive")
             << QStringList{"list"} << 2 << "no archive given; usage: korvo-cli list [OPTION...] ARCHIVE...";
         QTest::addRow("extract: no folder")
