@@ -202,22 +202,17 @@ setup_wine() {
   fi
 }
 
-# Test programs not run under Wine, each with why. The programs left out of
-# the Windows build altogether (POSIX calls throughout) are named in
-# tests/CMakeLists.txt.
-WINE_NOT_RUN=(
-  "test_menus: its check that the window lets go of an archive's descriptor reads QFile::handle(), which is -1 on Windows (a HANDLE counterpart is still to write)"
-  "test_preview: geometryIsRemembered gets the width with Wine's window frame (558 for 500)"
-  "test_settings: saveKeepsOneSpellingPerKey fails: QSettings ignores the case of INI keys on Windows, so a save keeps a spelling it read (ZlibCompressionLevel)"
-  "test_cli_read: namesThatAreNotUtf8 (an entry named with a byte-order mark first is extracted without it) and archivesMustBeRegularFiles(a pipe) (/dev/stdin) fail under Wine"
-)
+# Test programs not run under Wine, each with why (none at present: the
+# cases that need what Windows lacks skip with their reason). The programs
+# ctest itself leaves out on Windows are named in tests/CMakeLists.txt.
+WINE_NOT_RUN=()
 
 step_test() {
   choose_qt
   setup_wine
   local t; t=$(stamp)
   local exclude="" entry
-  for entry in "${WINE_NOT_RUN[@]}"; do
+  for entry in ${WINE_NOT_RUN[@]+"${WINE_NOT_RUN[@]}"}; do
     say "not run under Wine: ${entry}"
     exclude+="${exclude:+|}^${entry%%:*}\$"
   done
@@ -356,12 +351,28 @@ step_ci() {
     say "Qt for Windows in the cache has no QtWidgets: engine and command line only; korvo.exe and the window tests are not built"
   fi
   step_build
-  local rc=0
-  step_test || rc=1
-  step_same || rc=1
-  step_package || rc=1
-  [ "$rc" = 0 ] && say "the Windows job passed" || say "the Windows job FAILED"
-  return $rc
+  CI_RC=0
+  ci_step test
+  ci_step same
+  ci_step package
+  [ "$CI_RC" = 0 ] && say "the Windows job passed" || say "the Windows job FAILED"
+  return $CI_RC
+}
+
+# Runs step $1 for step_ci with errexit in force, and sets CI_RC to 1 when
+# it fails. Called on the left of || (or in an if), a step would run with
+# errexit off throughout, bash ignoring -e in everything it calls there:
+# a failing cp in step_package went unnoticed that way.
+ci_step() {
+  local status=0
+  set +e
+  (set -e; "step_$1")
+  status=$?
+  set -e
+  if [ "$status" != 0 ]; then
+    say "FAILED: $1 (status $status)"
+    CI_RC=1
+  fi
 }
 
 main() {
