@@ -74,6 +74,9 @@ PrivateTempFile::~PrivateTempFile()
     // other save can take it for stale in between.
     if (m_named && !m_namedPath.isEmpty()) {
 #if defined(Q_OS_WIN)
+        // Open, it cannot be removed there: it shares no deletion. Another
+        // save that removes it meanwhile does what is done here.
+        m_named->close();
         QFile::remove(m_namedPath);
 #else
         ::unlinkat(m_folderFd, QFile::encodeName(nameOf(m_namedPath)).constData(), 0);
@@ -336,7 +339,11 @@ bool PrivateTempFile::nameFor(const QString &destination, QString &target)
 bool PrivateTempFile::takeAttributesOf(const QString &target)
 {
 #if defined(Q_OS_WIN)
-    Q_UNUSED(target);
+    // No mode or group to carry over; a folder that took the archive's
+    // place meanwhile is refused as it is on POSIX systems, before the move.
+    const QString refused = saveDestinationProblem(target);
+    if (!refused.isEmpty())
+        return fail(refused);
 #else
     struct stat old;
     if (::fstatat(m_folderFd, QFile::encodeName(target).constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
