@@ -8,6 +8,7 @@
 #include "modfolder.h"
 #include "progressrecorder.h"
 #include "read/ba2archive.h"
+#include "selfchild.h"
 #include "system/packstaging.h"
 #include "test_writer_support.h"
 #include "write/packplan.h"
@@ -17,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <unistd.h>
+#endif
 
 using namespace wt;
 
@@ -80,6 +83,7 @@ QStringList stagingIn(const QString &folder)
     return entriesIn(folder).filter(QRegularExpression("^\\.korvo-pack-"));
 }
 
+#ifdef Q_OS_UNIX
 // A pipe whose ends are closed with it.
 struct Pipe {
     int fd[2] = {-1, -1};
@@ -95,6 +99,30 @@ struct Pipe {
                 ::close(f);
     }
 };
+#endif
+
+#ifdef Q_OS_WIN
+// On Windows, which forks no process, the child of a killed pack is this
+// program started again (selfchild.h): a pack of the mod folder args[0]
+// for Fallout 4 into args[1] that stops, until it is killed, once its
+// progress reaches args[2].
+const ChildRole packUntilKilled("pack until killed", [](const QStringList &args) {
+    PackRequest request;
+    request.modFolder = args.value(0);
+    request.game = Game::Fallout4;
+    request.outDir = args.value(1);
+    PackPlan plan = planPack(request, Crc32Table());
+    const int killValue = args.value(2).toInt();
+    ProgressHooks hooks;
+    hooks.setValue = [&](int v) {
+        if (v == killValue)
+            reportAndWaitToBeKilled("writing");
+    };
+    PackOutcome o;
+    writePack(plan, hooks, 1, o);
+    return 0;
+});
+#endif
 
 } // namespace
 
@@ -337,6 +365,32 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
 
     PackPlan plan = planFor(mod, Game::Fallout4, out);
     const int killValue = int(mod.main.size()) + 1; // the second file of the texture archive
+#ifdef Q_OS_WIN
+    // A staging folder carries no lock there, so the start of a pack
+    // cannot tell a stopped pack's folder from a running one's, and leaves
+    // both alone: a pack killed while placing is not finished by the next.
+    // Killed while writing, it has touched neither archive, and the next
+    // pack places both.
+    if (killAt != "writing")
+        QSKIP("a pack stopped while placing is not finished by the next on Windows: its staging folder has no lock");
+    QProcess child;
+    QVERIFY(startChildRole(child, "pack until killed", {mod.folder, out, QString::number(killValue)}));
+    QVERIFY2(waitForLine(child, "writing"), child.readAllStandardError().constData());
+    child.kill(); // TerminateProcess
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(stagingIn(out).size(), 1);
+    QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), QByteArray("old main"));
+    QCOMPARE(readWholeFile(out + "/MyMod - Textures.ba2"), QByteArray("old textures"));
+    Q_UNUSED(bothNew);
+    Q_UNUSED(finished);
+    Q_UNUSED(nextIsPack);
+    plan = planFor(mod, Game::Fallout4, out);
+    QCOMPARE(writeCodeNumber(writePack(plan, ProgressHooks(), 1, outcome)), 1);
+    QVERIFY(outcome.finishedEarlier.isEmpty());
+    QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), newMain);
+    QCOMPARE(readWholeFile(out + "/MyMod - Textures.ba2"), newTextures);
+#else
     const int status = inChild([&] {
         setPackStepObserver([&](const QString &step) {
             if (step == killAt)
@@ -376,6 +430,7 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
     QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), bothNew ? newMain : QByteArray("old main"));
     QCOMPARE(readWholeFile(out + "/MyMod - Textures.ba2"), bothNew ? newTextures : QByteArray("old textures"));
     QCOMPARE(entriesIn(out), (QStringList{"MyMod - Main.ba2", "MyMod - Textures.ba2"}));
+#endif
 }
 
 // The start of a pack removes the staging folders that stopped packs left
@@ -383,6 +438,9 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
 // nor one that holds anything but files, nor a folder of another name.
 void TestPack::onlyStoppedPacksStagingTouched()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a pack's staging folder has no lock on Windows, so the start of a pack removes none");
+#else
     QTemporaryDir dir;
     const QString out = dir.path();
     Pipe ready;
@@ -426,6 +484,7 @@ void TestPack::onlyStoppedPacksStagingTouched()
     QCOMPARE(child.wait(), 0);
     QCOMPARE(readWholeFile(out + "/Live.ba2"), QByteArray("live"));
     QCOMPARE(stagingIn(out), (QStringList{withFolder, notOurs}));
+#endif
 }
 
 // The staging folder is moved away during the pack and a symbolic link to
@@ -434,6 +493,7 @@ void TestPack::onlyStoppedPacksStagingTouched()
 // the other folder.
 void TestPack::stagingSwappedForALinkWritesNothingElsewhere()
 {
+    SKIP_WITHOUT_SYMBOLIC_LINKS();
     QTemporaryDir dir;
     const ModFixture mod = writeModFixture(dir.path() + "/MyMod", false);
     const QString ref = dir.path() + "/ref";
@@ -461,5 +521,5 @@ void TestPack::stagingSwappedForALinkWritesNothingElsewhere()
         QCOMPARE(readWholeFile(out + "/" + name), readWholeFile(ref + "/" + name));
 }
 
-QTEST_GUILESS_MAIN(TestPack)
+KORVO_GUILESS_TEST_MAIN(TestPack)
 #include "test_pack.moc"

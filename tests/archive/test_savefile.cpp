@@ -5,6 +5,7 @@
 // and the folder a temporary is made in for a destination behind a link.
 #include "childprocess.h"
 #include "files.h"
+#include "selfchild.h"
 #include "tempfilemode.h"
 #include "unprivileged.h"
 
@@ -16,13 +17,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifdef Q_OS_UNIX
 // A pipe whose ends are closed with it.
 struct Pipe {
     int fd[2] = {-1, -1};
@@ -38,6 +43,7 @@ struct Pipe {
                 close(f);
     }
 };
+#endif
 
 // Writes bytes to a new temporary in folder and places it at destination;
 // 0 on success, the failing step's number otherwise.
@@ -62,6 +68,55 @@ QStringList saveTemps(const QString &folder)
             out << name;
     return out;
 }
+
+#ifdef Q_OS_WIN
+// The children of the tests on Windows, which forks no process: each is
+// this program started again (selfchild.h).
+
+// A save into the folder args[0] for the archive args[1] that stops at the
+// step args[2] ("write": once its bytes are written) until it is killed.
+const ChildRole saveUntilKilled("save until killed", [](const QStringList &args) {
+    const QString killAt = args.value(2);
+    setSaveStepObserver([&](const QString &step) {
+        if (step == killAt)
+            reportAndWaitToBeKilled(step.toLatin1());
+    });
+    PrivateTempFile t;
+    if (!t.create(args.value(0)))
+        return 1;
+    t.file().write(QByteArray(100000, 'n'));
+    t.file().flush();
+    if (killAt == "write")
+        reportAndWaitToBeKilled("write");
+    return t.sync() && t.commitTo(args.value(1)) ? 0 : 2;
+});
+
+// A save into the folder args[0] that holds its temporary, and says
+// "ready", until a line comes on its standard input; then it places it at
+// args[1].
+const ChildRole holdTemporary("hold a temporary", [](const QStringList &args) {
+    PrivateTempFile t;
+    if (!t.create(args.value(0)) || t.file().write("from the child") != 14 || !t.file().flush())
+        return 1;
+    reportToParent("ready");
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().isEmpty())
+        return 2;
+    return t.sync() && t.commitTo(args.value(1)) ? 0 : 3;
+});
+
+// Saves args[2] times into the folder args[0], as archive args[1] each time.
+const ChildRole saveAgainAndAgain("save again and again", [](const QStringList &args) {
+    const QString process = args.value(1);
+    const QString out = args.value(0) + QStringLiteral("/p%1.ba2").arg(process);
+    for (int i = 0; i < args.value(2).toInt(); ++i) {
+        const QByteArray bytes = process.toLatin1() + ':' + QByteArray::number(i);
+        if (save(args.value(0), out, bytes) != 0 || readWholeFile(out) != bytes)
+            return 10 + i;
+    }
+    return 0;
+});
+#endif
 
 } // namespace
 
@@ -126,6 +181,15 @@ void TestSaveFile::killedSaveLeftoverRemoved()
         QSKIP("this file system has no unnamed temporary files");
     const QString out = dir.path() + "/out.ba2";
     QVERIFY(writeWholeFile(out, "older archive"));
+#ifdef Q_OS_WIN
+    // Killed from outside (TerminateProcess) once it has reached the step.
+    QProcess child;
+    QVERIFY(startChildRole(child, "save until killed", {dir.path(), out, killAt}));
+    QVERIFY2(waitForLine(child, killAt.toLatin1()), child.readAllStandardError().constData());
+    child.kill();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+#else
     Child child([&] {
         setSaveStepObserver([&](const QString &step) {
             if (step == killAt)
@@ -141,6 +205,7 @@ void TestSaveFile::killedSaveLeftoverRemoved()
         return t.sync() && t.commitTo(out) ? 0 : 2;
     });
     QCOMPARE(child.wait(), -1);
+#endif
     // What the killed save left: one temporary, the old archive whole.
     QCOMPARE(saveTemps(dir.path()).size(), 1);
     QCOMPARE(readWholeFile(out), QByteArray("older archive"));
@@ -161,8 +226,10 @@ void TestSaveFile::onlyStaleTemporariesOfSavesRemoved()
     // file that must stay too), names of other lengths and cases.
     QVERIFY(QDir().mkpath(d + ".korvo-save-0000000000000000000000aa.tmp"));
     QVERIFY(writeWholeFile(d + "target.txt", "the link's target"));
+#ifndef Q_OS_WIN // QFile::link makes a shortcut there, a file like any other
     QVERIFY(QFile::link(d + "target.txt", d + ".korvo-save-0000000000000000000000bb.tmp"));
     QVERIFY(QFile::link(d + "nowhere", d + ".korvo-save-0000000000000000000000cc.tmp"));
+#endif
     const QStringList lookalikes{".korvo-save-000000.tmp", ".korvo-save-0000000000000000.tmp",
                                  ".korvo-save-0000000000000000000000DD.tmp", ".korvo-save-000000000000000000000000.txt",
                                  "korvo-save-000000000000000000000000.tmp"};
@@ -247,6 +314,19 @@ void TestSaveFile::temporaryOfAnotherProcessKept()
     // starts a save in the same folder.
     TempFileMode mode(true);
     QTemporaryDir dir;
+#ifdef Q_OS_WIN
+    QProcess child;
+    QVERIFY(startChildRole(child, "hold a temporary", {dir.path(), dir.path() + "/child.ba2"}));
+    QVERIFY2(waitForLine(child, "ready"), child.readAllStandardError().constData());
+    QCOMPARE(saveTemps(dir.path()).size(), 1);
+    QCOMPARE(save(dir.path(), dir.path() + "/parent.ba2", "from the parent"), 0);
+    QCOMPARE(saveTemps(dir.path()).size(), 1); // the child's, still there
+    QCOMPARE(child.write("go\n"), qint64(3));
+    child.closeWriteChannel();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+#else
     Pipe ready;
     Pipe go;
     QVERIFY(ready.fd[0] >= 0 && go.fd[0] >= 0);
@@ -266,6 +346,7 @@ void TestSaveFile::temporaryOfAnotherProcessKept()
     QCOMPARE(saveTemps(dir.path()).size(), 1); // the child's, still there
     QCOMPARE(write(go.fd[1], &c, 1), ssize_t(1));
     QCOMPARE(child.wait(), 0);
+#endif
     QCOMPARE(readWholeFile(dir.path() + "/child.ba2"), QByteArray("from the child"));
     QCOMPARE(readWholeFile(dir.path() + "/parent.ba2"), QByteArray("from the parent"));
     QCOMPARE(saveTemps(dir.path()), QStringList());
@@ -280,6 +361,19 @@ void TestSaveFile::savesOfSeveralProcessesInOneFolder()
     QTemporaryDir dir;
     constexpr int kProcesses = 4;
     constexpr int kSaves = 40;
+#ifdef Q_OS_WIN
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        children.push_back(std::make_unique<QProcess>());
+        QVERIFY(startChildRole(*children.back(), "save again and again",
+                               {dir.path(), QString::number(p), QString::number(kSaves)}));
+    }
+    for (auto &child : children) {
+        QVERIFY(child->waitForFinished(300000));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child->exitCode(), 0);
+    }
+#else
     std::vector<std::unique_ptr<Child>> children;
     for (int p = 0; p < kProcesses; ++p)
         children.push_back(std::make_unique<Child>([&, p] {
@@ -293,6 +387,7 @@ void TestSaveFile::savesOfSeveralProcessesInOneFolder()
         }));
     for (auto &child : children)
         QCOMPARE(child->wait(), 0);
+#endif
     QCOMPARE(entriesIn(dir.path()), QStringList({"p0.ba2", "p1.ba2", "p2.ba2", "p3.ba2"}));
 }
 
@@ -300,6 +395,9 @@ void TestSaveFile::groupKeptOnlyWhereTheUserMay()
 {
     // Saving over a file of a group the user is not in: the save succeeds
     // with the user's own group and the mode of the file it replaced.
+#ifdef Q_OS_WIN
+    QSKIP("files have no POSIX owner, group or mode on Windows");
+#else
     QTemporaryDir dir;
     const QString out = dir.path() + "/out.ba2";
     QVERIFY(writeWholeFile(out, "older archive"));
@@ -324,10 +422,12 @@ void TestSaveFile::groupKeptOnlyWhereTheUserMay()
     if (asRoot)
         QCOMPARE(got.value(2), got.value(3)); // not 4321: nobody is not in it
     QCOMPARE(readWholeFile(out), QByteArray("new archive"));
+#endif
 }
 
 void TestSaveFile::temporaryBesideTheLinkTarget()
 {
+    SKIP_WITHOUT_SYMBOLIC_LINKS();
     // The link is in one folder, the archive it leads to in another: the
     // temporary is made beside the archive, where it can be renamed.
     TempFileMode mode(true);
@@ -368,6 +468,7 @@ void TestSaveFile::folderSwappedForALinkDuringTheSave_data()
 // into the folder the save began in, and nothing into the other one.
 void TestSaveFile::folderSwappedForALinkDuringTheSave()
 {
+    SKIP_WITHOUT_SYMBOLIC_LINKS();
     QFETCH(bool, named);
     QFETCH(bool, replaces);
     TempFileMode mode(named);
@@ -391,5 +492,5 @@ void TestSaveFile::folderSwappedForALinkDuringTheSave()
     QCOMPARE(entriesIn(d + "elsewhere"), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestSaveFile)
+KORVO_GUILESS_TEST_MAIN(TestSaveFile)
 #include "test_savefile.moc"

@@ -8,8 +8,10 @@
 #include "patterns.h"
 #include "peakmemory.h"
 #include "progressrecorder.h"
+#include "joblimit.h"
 #include "records.h"
 #include "sanitizer.h"
+#include "selfchild.h"
 #include "tempfilemode.h"
 #include "test_writer_support.h"
 #include "testdata.h"
@@ -23,11 +25,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 using namespace wt;
 
@@ -61,6 +68,7 @@ QStringList leftovers(const QString &folder)
     return leftoversIn(folder, {"out.ba2"});
 }
 
+#ifdef Q_OS_UNIX
 // The mode bits a file created by open(..., 0666) gets here.
 mode_t createdMode()
 {
@@ -68,6 +76,49 @@ mode_t createdMode()
     umask(mask);
     return mode_t(0666 & ~mask);
 }
+#endif
+
+#ifdef Q_OS_WIN
+// The children of the tests on Windows, which forks no process: each is
+// this program started again (selfchild.h).
+
+// A save of the loose files below args[0] into args[1] (version 2, zlib 1)
+// that stops, until it is killed, at the save's step args[2], or ("files")
+// once half the files are written.
+const ChildRole saveFilesUntilKilled("save files until killed", [](const QStringList &args) {
+    auto list = sortedLooseList(args.value(0));
+    const QString killAt = args.value(2);
+    setSaveStepObserver([&](const QString &step) {
+        if (step == killAt)
+            reportAndWaitToBeKilled(step.toLatin1());
+    });
+    ProgressHooks hooks;
+    hooks.setValue = [&](int v) {
+        if (v == 3 && killAt == "files")
+            reportAndWaitToBeKilled("files");
+    };
+    writeArchive(list, args.value(1), false, 2, 1, 0, hooks);
+    return 0;
+});
+
+// A save of the loose files below args[0] into args[1] (texture args[2],
+// version args[3], zlib args[4], LZ4 args[5]) in a Job Object that lets it
+// commit args[6] bytes more than it has: writes the result's number and
+// text. Status kNoAddressLimit, with why, where the limit does not hold.
+const ChildRole saveUnderAMemoryLimit("save under a memory limit", [](const QStringList &args) {
+    const QString why = limitCommittedMemory(args.value(6).toLongLong());
+    if (!why.isEmpty()) {
+        reportToParent(why.toUtf8());
+        return kNoAddressLimit;
+    }
+    auto list = sortedLooseList(args.value(0));
+    const WriteResult result = writeArchive(list, args.value(1), args.value(2) == "1", args.value(3).toInt(),
+                                            args.value(4).toInt(), args.value(5).toInt(), ProgressHooks());
+    const QString text = writeResultBox(result.code, result.detail).informativeText;
+    reportToParent(QByteArray::number(writeCodeNumber(result.code)) + '\n' + text.toUtf8());
+    return 0;
+});
+#endif
 
 } // namespace
 
@@ -434,9 +485,17 @@ void TestWriter::failureKeepsExisting_data()
     QTest::addColumn<int>("code");
     // %1 stands for the temporary folder.
     QTest::addColumn<QString>("informative");
+    // The system's words for a file and a folder that are not there.
+#ifdef Q_OS_WIN
+    const QString noFile = qt_error_string(ERROR_FILE_NOT_FOUND);
+    const QString noFolder = qt_error_string(ERROR_PATH_NOT_FOUND);
+#else
+    const QString noFile = "No such file or directory";
+    const QString noFolder = noFile;
+#endif
     QTest::newRow("file vanished") << "vanish" << -2
                                    << "Save Archive Error.\n File Open Error.\nFile: %1/mod/b.dds\n"
-                                      "Reason: No such file or directory";
+                                      "Reason: " + noFile;
     QTest::newRow("not a DDS file") << "notdds" << -9
                                     << "Save Archive Error.\n DDS File Error.\nFile: %1/mod/b.dds\n"
                                        "Reason: not a DDS file (it does not begin with \"DDS \")";
@@ -450,7 +509,7 @@ void TestWriter::failureKeepsExisting_data()
                                                "alpha, which a texture entry cannot record)";
     QTest::newRow("missing folder for the archive") << "nofolder" << -2
                                                     << "Save Archive Error.\n File Open Error.\nFolder: %1/missing\n"
-                                                       "Reason: No such file or directory";
+                                                       "Reason: " + noFolder;
 }
 
 void TestWriter::failureKeepsExisting()
@@ -499,6 +558,9 @@ void TestWriter::sourceTurnedPipeIsNamed_data()
 // instead of hanging.
 void TestWriter::sourceTurnedPipeIsNamed()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a file cannot be replaced by a pipe on Windows: its named pipes are not in the file system");
+#else
     QFETCH(bool, texture);
     QTemporaryDir dir;
     const QByteArray dds = DdsBuilder().size(64, 64).fourCC("DXT1").data(patternBytes(2048, 65)).build();
@@ -523,6 +585,7 @@ void TestWriter::sourceTurnedPipeIsNamed()
                  .arg(pipe));
     QVERIFY(!QFileInfo::exists(out));
     QVERIFY(leftovers(dir.path()).isEmpty());
+#endif
 }
 
 void TestWriter::userFilesNamedLikeTemporariesSurvive_data()
@@ -672,6 +735,7 @@ void TestWriter::killedSaveLeavesNothing()
     const QByteArray old = "older archive";
     QVERIFY(writeWholeFile(out, old));
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+#ifdef Q_OS_UNIX
     const int status = inChild([&] {
         ProgressHooks hooks;
         hooks.setValue = [](int v) {
@@ -684,6 +748,7 @@ void TestWriter::killedSaveLeavesNothing()
     QCOMPARE(status, -1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QCOMPARE(readWholeFile(out), old);
+#endif
 }
 
 void TestWriter::killedSaveLeftoverRemovedByNextSave_data()
@@ -707,6 +772,15 @@ void TestWriter::killedSaveLeftoverRemovedByNextSave()
     const QString out = dir.path() + "/out.ba2";
     const QByteArray old = "older archive";
     QVERIFY(writeWholeFile(out, old));
+#ifdef Q_OS_WIN
+    // Killed from outside (TerminateProcess) once it has reached the step.
+    QProcess child;
+    QVERIFY(startChildRole(child, "save files until killed", {dir.path() + "/mod", out, killAt}));
+    QVERIFY2(waitForLine(child, killAt.toLatin1()), child.readAllStandardError().constData());
+    child.kill();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+#else
     const int status = inChild([&] {
         setSaveStepObserver([&](const QString &step) {
             if (step == killAt)
@@ -721,6 +795,7 @@ void TestWriter::killedSaveLeftoverRemovedByNextSave()
         return 0;
     });
     QCOMPARE(status, -1);
+#endif
     // The killed save left its hidden temporary; the old archive is whole.
     const QStringList left = leftovers(dir.path());
     QCOMPARE(left.size(), 1);
@@ -748,6 +823,9 @@ void TestWriter::replacedArchiveKeepsModeAndGroup_data()
 
 void TestWriter::replacedArchiveKeepsModeAndGroup()
 {
+#ifdef Q_OS_WIN
+    QSKIP("files have no POSIX mode or group on Windows");
+#else
     QFETCH(bool, named);
     QFETCH(int, mode);
     TempFileMode temps(named);
@@ -779,6 +857,7 @@ void TestWriter::replacedArchiveKeepsModeAndGroup()
     QCOMPARE(int(st.st_mode & 0777), mode);
     QCOMPARE(st.st_gid, group);
     QCOMPARE(leftovers(dir.path()), QStringList());
+#endif
 }
 
 void TestWriter::savedThroughSymbolicLink_data()
@@ -807,6 +886,7 @@ void TestWriter::savedThroughSymbolicLink_data()
 
 void TestWriter::savedThroughSymbolicLink()
 {
+    SKIP_WITHOUT_SYMBOLIC_LINKS();
     QFETCH(bool, named);
     QFETCH(QStringList, links);
     QFETCH(QString, archive);
@@ -847,6 +927,7 @@ void TestWriter::savedThroughSymbolicLink()
 
 void TestWriter::linkLoopRefused()
 {
+    SKIP_WITHOUT_SYMBOLIC_LINKS();
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/out.ba2";
@@ -884,12 +965,21 @@ void TestWriter::destinationNotAFileRefused()
     QFETCH(QString, kind);
     QFETCH(bool, duringSave);
     QFETCH(QString, what);
+#ifdef Q_OS_WIN
+    // A folder is the one kind of these that Windows keeps in a folder.
+    if (kind != "folder")
+        QSKIP("Windows has no pipes or devices among the files of a folder");
+#else
     if (kind == "device" && geteuid() != 0)
         QSKIP("making a device node needs root");
+#endif
     QTemporaryDir dir;
     auto list = layOut(dir, sampleFiles());
     const QString out = dir.path() + "/out.ba2";
     const QByteArray node = QFile::encodeName(kind == "link" ? dir.path() + "/pipe" : out);
+#ifdef Q_OS_WIN
+    const auto make = [&] { return QDir().mkdir(out); };
+#else
     const auto make = [&] {
         if (kind == "folder")
             return ::mkdir(node.constData(), 0755) == 0;
@@ -897,6 +987,7 @@ void TestWriter::destinationNotAFileRefused()
             return ::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
         return ::mkfifo(node.constData(), 0644) == 0 && (kind != "link" || QFile::link("pipe", out));
     };
+#endif
     bool made = false;
     if (!duringSave)
         QVERIFY(made = make());
@@ -917,9 +1008,13 @@ void TestWriter::destinationNotAFileRefused()
                  .arg(duringSave ? "File Rename Error." : "File Open Error.", out, what));
     if (!duringSave)
         QVERIFY(rec.ranges.isEmpty());
+#ifdef Q_OS_WIN
+    QVERIFY(QFileInfo(out).isDir());
+#else
     struct stat st;
     QCOMPARE(::stat(node.constData(), &st), 0);
     QVERIFY(kind == "folder" ? S_ISDIR(st.st_mode) : kind == "device" ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+#endif
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2", "pipe"}), QStringList());
 }
 
@@ -1027,10 +1122,12 @@ void TestWriter::durableReplacement()
     QCOMPARE(seen, steps);
     QVERIFY(parse(readWholeFile(out)).ok);
     QCOMPARE(leftovers(dir.path()), QStringList());
+#ifdef Q_OS_UNIX
     // The archive gets the mode of any new file, not a temporary's 0600.
     struct stat st;
     QCOMPARE(stat(QFile::encodeName(out).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), int(createdMode()));
+#endif
 }
 
 void TestWriter::replaceFailureReported_data()
@@ -1092,6 +1189,9 @@ void TestWriter::fileOf4GiBRefused()
 
 void TestWriter::shortWriteInDataCopy()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no limit on the size of a file a process writes (a Job Object limits memory and time only)");
+#else
     // 2000 tiny files: the entry table (72 KB) and the data (20 KB) each fit
     // under the file-size limit, the archive with its data appended does not.
     QTemporaryDir dir;
@@ -1121,6 +1221,7 @@ void TestWriter::shortWriteInDataCopy()
     // The folder the archive is made in, and the system's reason.
     QCOMPARE(writeResultBox(result.code, result.detail).informativeText,
              QString("Save Archive Error.\n File Write Error.\nFolder: %1\nReason: File too large").arg(dir.path()));
+#endif
 }
 
 void TestWriter::savesUnderAnAddressSpaceLimit_data()
@@ -1148,9 +1249,11 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     QFETCH(int, code);
     if (underAddressSanitizer() || underThreadSanitizer())
         QSKIP("an address-space limit cannot be combined with a sanitizer");
+#ifndef Q_OS_WIN // where the limit is a Job Object's, on what is committed
     const qint64 inUse = addressSpaceInUse();
     if (inUse == 0)
         QSKIP("no /proc/self/statm");
+#endif
     QTemporaryDir dir;
     QList<Files> files;
     for (int i = 0; i < 4; ++i)
@@ -1167,6 +1270,14 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     }
     const QString out = dir.path() + "/out.ba2";
     // Room for the process and 400 MiB more: not for two 512 MiB buffers.
+#ifdef Q_OS_WIN
+    RoleRun run = runChildRole("save under a memory limit",
+                               {dir.path() + "/mod", out, texture ? "1" : "0", QString::number(version),
+                                QString::number(zlib), QString::number(lz4), QString::number(qint64(400) << 20)});
+    run.output.chop(1); // the end of its line
+    if (run.status == kNoAddressLimit)
+        QSKIP(run.output.constData());
+#else
     const ChildRun run = runUnderAddressLimit(qint64(400) << 20, [&] {
         const WriteResult result = writeArchive(list, out, texture, version, zlib, lz4, ProgressHooks());
         const QString text = writeResultBox(result.code, result.detail).informativeText;
@@ -1174,6 +1285,7 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     });
     if (run.status == kAddressLimitTooLow)
         QSKIP(run.output.constData());
+#endif
     QVERIFY2(run.status == 0, run.output.constData());
     QCOMPARE(run.output.left(run.output.indexOf('\n')).toInt(), code);
     const QString text = QString::fromUtf8(run.output.mid(run.output.indexOf('\n') + 1));
@@ -1190,5 +1302,5 @@ void TestWriter::savesUnderAnAddressSpaceLimit()
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestWriter)
+KORVO_GUILESS_TEST_MAIN(TestWriter)
 #include "test_writer.moc"

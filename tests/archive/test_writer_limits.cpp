@@ -6,11 +6,13 @@
 #include "childprocess.h"
 #include "report/writebox.h"
 #include "files.h"
+#include "joblimit.h"
 #include "patterns.h"
 #include "peakmemory.h"
 #include "progressrecorder.h"
 #include "records.h"
 #include "sanitizer.h"
+#include "selfchild.h"
 #include "test_writer_support.h"
 
 #include "codec/lz4highmem.h"
@@ -24,15 +26,18 @@
 #include <atomic>
 #include <thread>
 
+#ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <unistd.h>
+#endif
 
 using namespace wt;
 
 namespace {
 
+#ifdef Q_OS_LINUX
 // Grows a file by one small append at the moment something first reads it:
 // the system holds that read (a fanotify permission event) until the file
 // has grown, so that a reader that took the file's size before it began
@@ -116,6 +121,37 @@ private:
     std::atomic<bool> m_grew{false};
     std::thread m_thread;
 };
+#else
+// Reads are watched through Linux's fanotify: elsewhere none is.
+class GrowOnFirstRead {
+public:
+    explicit GrowOnFirstRead(const QString &) {}
+    bool watching() const { return false; }
+    QString error() const { return QStringLiteral("fanotify is Linux's"); }
+    bool grew() const { return false; }
+};
+#endif
+
+#ifdef Q_OS_WIN
+// On Windows, which forks no process, the child of
+// highMemoryLz4UnderAnAddressSpaceLimit is this program started again
+// (selfchild.h): a save of the loose files below args[0] into args[1] (LZ4
+// high-memory, args[2] jobs) in a Job Object that lets it commit args[3]
+// bytes more than it has. It writes the result's number and text; status
+// kNoAddressLimit, with why, where the limit does not hold.
+const ChildRole lz4UnderAMemoryLimit("LZ4 save under a memory limit", [](const QStringList &args) {
+    const QString why = limitCommittedMemory(args.value(3).toLongLong());
+    if (!why.isEmpty()) {
+        reportToParent(why.toUtf8());
+        return kNoAddressLimit;
+    }
+    auto list = sortedLooseList(args.value(0));
+    const WriteResult result = writeArchive(list, args.value(1), false, 3, 0, 2, ProgressHooks(), args.value(2).toInt());
+    const QString text = writeResultBox(result.code, result.detail).informativeText;
+    reportToParent(QByteArray::number(writeCodeNumber(result.code)) + '\n' + text.toUtf8());
+    return 0;
+});
+#endif
 
 } // namespace
 
@@ -188,6 +224,16 @@ void TestWriterLimits::highMemoryLz4UnderAnAddressSpaceLimit()
     auto list = sortedLooseList(dir.filePath("mod"));
     const QString reference = dir.filePath("reference.ba2");
     QCOMPARE(writeCodeNumber(writeArchive(list, reference, false, 3, 0, 2, ProgressHooks(), 1).code), 1);
+#ifdef Q_OS_WIN
+    // A Job Object's limit, on what the child commits.
+    for (int jobs : {1, 8}) {
+        const QString out = dir.filePath(QStringLiteral("out%1.ba2").arg(jobs));
+        RoleRun run = runChildRole("LZ4 save under a memory limit",
+                                   {dir.filePath("mod"), out, QString::number(jobs), QString::number(qint64(400) << 20)});
+        run.output.chop(1); // the end of its line
+        if (run.status == kNoAddressLimit)
+            QSKIP(run.output.constData());
+#else
     const qint64 inUse = addressSpaceInUse();
     if (inUse == 0)
         QSKIP("no /proc/self/statm");
@@ -200,6 +246,7 @@ void TestWriterLimits::highMemoryLz4UnderAnAddressSpaceLimit()
         });
         if (run.status == kAddressLimitTooLow)
             QSKIP(run.output.constData());
+#endif
         QVERIFY2(run.status == 0, run.output.constData());
         QVERIFY2(run.output.startsWith("1\n"),
                  qPrintable(QStringLiteral("%1 jobs: %2").arg(jobs).arg(QString::fromUtf8(run.output))));
@@ -280,5 +327,5 @@ void TestWriterLimits::cancelDuringALongCompression()
     QCOMPARE(leftoversIn(dir.path(), {"out.ba2"}), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestWriterLimits)
+KORVO_GUILESS_TEST_MAIN(TestWriterLimits)
 #include "test_writer_limits.moc"
