@@ -69,8 +69,14 @@
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <QDirIterator>
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -83,9 +89,49 @@ Kind kindOf(const QString &s)
 
 long peakRssKiB()
 {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return long(counters.PeakWorkingSetSize / 1024);
+#else
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss; // KiB on Linux
+#endif
+}
+
+// Writes what the system holds back to the disks before a timed run. On
+// Windows that needs an administrator's handle on each volume: nothing is
+// done there, so a run may find the previous one's files still in memory.
+void flushFileSystems()
+{
+#ifndef Q_OS_WIN
+    ::sync();
+#endif
+}
+
+// One copy of the tree from to to: `cp -r`, or on Windows the same walk in
+// this process (file by file, folders as they come). True on success.
+bool copyTreeOnce(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir root(from);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString copy = to + QLatin1Char('/') + root.relativeFilePath(path);
+        if (it.fileInfo().isDir() ? !QDir().mkpath(copy) : !QFile::copy(path, copy))
+            return false;
+    }
+    return true;
+#else
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
+#endif
 }
 
 QByteArray pack(const QByteArray &data, Kind k)
@@ -568,7 +614,7 @@ Figures best(int runs, const QStringList &args, const std::function<void()> &bef
     for (int i = 0; i < runs; ++i) {
         if (before)
             before();
-        ::sync();
+        flushFileSystems();
         const Figures f = runChild(args);
         if (f.ns < 0)
             return f;
@@ -588,12 +634,12 @@ qint64 copyTree(const QString &from, const QString &to, int runs)
     qint64 bestNs = -1;
     for (int i = 0; i < runs; ++i) {
         QDir(to).removeRecursively();
-        ::sync();
+        flushFileSystems();
         QElapsedTimer t;
         t.start();
-        const int status = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to});
+        const bool copied = copyTreeOnce(from, to);
         const qint64 ns = t.nsecsElapsed();
-        if (status != 0)
+        if (!copied)
             return -1;
         if (bestNs < 0 || ns < bestNs)
             bestNs = ns;
