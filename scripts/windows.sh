@@ -207,6 +207,18 @@ setup_wine() {
 # ctest itself leaves out on Windows are named in tests/CMakeLists.txt.
 WINE_NOT_RUN=()
 
+# The test programs built that ctest does not run on Windows: not added as
+# a test there, or disabled.
+left_out_by_ctest() {
+  (cd "$BUILD" && ctest --show-only=json-v1) | python3 -c '
+import json, os, sys
+tests = json.load(sys.stdin)["tests"]
+run = {t["name"] for t in tests
+       if not any(p["name"] == "DISABLED" and p["value"] for p in t.get("properties", []))}
+built = sorted(f[:-4] for f in os.listdir(sys.argv[1]) if f.startswith("test_") and f.endswith(".exe"))
+print(", ".join(b for b in built if b not in run) or "none")' "$BUILD/tests"
+}
+
 step_test() {
   choose_qt
   setup_wine
@@ -217,6 +229,7 @@ step_test() {
     exclude+="${exclude:+|}^${entry%%:*}\$"
   done
   [ "$WITH_GUI" = ON ] || say "not run: the window tests (no QtWidgets for Windows in the cache; '$0 qt' builds it)"
+  say "built, not run under Wine (tests/CMakeLists.txt: they need an X server, or check the Linux desktop's install): $(left_out_by_ctest)"
   say "running the tests under Wine"
   local rc=0
   # A program that fails is run once more, its first output kept above:
