@@ -4,8 +4,25 @@
 
 #include <algorithm>
 
+#include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <new>
+
+// What the jobs of a split entry share: whether its first job has done the
+// entry's beginning (and whether the items are to be done), the first item
+// that failed, and each item's result.
+struct EntryWalk::Split {
+    std::mutex mutex;
+    std::condition_variable begun;
+    bool beginDone = false;
+    bool go = false;
+    bool ended = false; // the outcome made from the results
+    std::atomic<int> firstFailed{INT_MAX};
+    std::vector<ItemResult> results;
+};
+
+EntryWalk::Batch::~Batch() = default;
 
 // Work buffers lent to one job at a time. After a worker ran out of memory
 // they are all given back to the system.
@@ -95,18 +112,37 @@ bool EntryWalk::dependsOnTheRest(const EntryOutcome &out) const
     return out.code == ExtractCode::NoMemory || out.code == ExtractCode::WriteError || out.code == ExtractCode::OpenError;
 }
 
+// The items of the entry at pos when it is done as split, 0 otherwise.
+int EntryWalk::splitItems(size_t pos) const
+{
+    if (m_alone || !m_split.items || m_bytesAt(pos) <= kBytesPerJob)
+        return 0;
+    const int items = m_split.items(pos);
+    return items >= 2 ? items : 0;
+}
+
 void EntryWalk::fill()
 {
     if (m_alone)
         return;
     while (m_nextToSubmit < m_count) {
-        const bool busy = m_batches.size() >= size_t(m_workers);
-        if (busy && (m_batches.size() >= size_t(2 * m_workers + 2) || m_bytesAhead >= kMostBytesAhead))
+        const bool busy = m_jobsAhead >= size_t(m_workers);
+        if (busy && (m_jobsAhead >= size_t(2 * m_workers + 2) || m_bytesAhead >= kMostBytesAhead))
             return;
-        // A run of entries that together cost about one job's worth.
+        const int items = splitItems(m_nextToSubmit);
+        if (items > 0) {
+            if (m_entriesAhead + 1 > kMostEntriesAhead && !m_batches.empty())
+                return;
+            submitSplit(m_nextToSubmit, items, m_bytesAt(m_nextToSubmit) + kCostPerEntry);
+            ++m_nextToSubmit;
+            continue;
+        }
+        // A run of entries that together cost about one job's worth, up to
+        // an entry that is split.
         size_t end = m_nextToSubmit;
         uint64_t bytes = 0;
-        while (end < m_count && end - m_nextToSubmit < kMostEntriesPerJob && (end == m_nextToSubmit || bytes < kBytesPerJob))
+        while (end < m_count && end - m_nextToSubmit < kMostEntriesPerJob &&
+               (end == m_nextToSubmit || (bytes < kBytesPerJob && splitItems(end) == 0)))
             bytes += m_bytesAt(end++) + kCostPerEntry;
         if (m_entriesAhead + (end - m_nextToSubmit) > kMostEntriesAhead && !m_batches.empty())
             return;
@@ -126,6 +162,7 @@ void EntryWalk::submit(size_t first, size_t end, uint64_t bytes)
     m_batches.push_back(std::move(batch));
     m_entriesAhead += end - first;
     m_bytesAhead += bytes;
+    ++m_jobsAhead;
     m_pool->submit([this, b] {
         std::unique_ptr<Ba2ItemBuffers> buffers = m_shelf->take();
         for (size_t pos = b->first; pos < b->end; ++pos) {
@@ -146,13 +183,93 @@ void EntryWalk::submit(size_t first, size_t end, uint64_t bytes)
     });
 }
 
+// A split entry: a job per item, the first of which begins the entry.
+void EntryWalk::submitSplit(size_t pos, int items, uint64_t bytes)
+{
+    auto batch = std::make_unique<Batch>();
+    batch->first = pos;
+    batch->end = pos + 1;
+    batch->bytes = bytes;
+    batch->jobs = size_t(items);
+    batch->outcomes.resize(1);
+    batch->split = std::make_unique<Split>();
+    batch->split->results.resize(size_t(items));
+    Batch *const b = batch.get();
+    m_batches.push_back(std::move(batch));
+    ++m_entriesAhead;
+    m_bytesAhead += bytes;
+    m_jobsAhead += size_t(items);
+    for (int k = 0; k < items; ++k)
+        m_pool->submit([this, b, k] { runSplitItem(*b, k); });
+}
+
+// One item of a split entry, on a worker. Jobs start in the order they
+// were submitted, so the first item's job, which begins the entry, is
+// running by the time another item's job waits for it.
+void EntryWalk::runSplitItem(Batch &b, int item)
+{
+    Split &s = *b.split;
+    EntryOutcome &out = b.outcomes[0];
+    std::unique_ptr<Ba2ItemBuffers> buffers = m_shelf->take();
+    if (item == 0) {
+        bool go = false;
+        if (!buffers) {
+            out.code = ExtractCode::NoMemory;
+        } else if (m_stop.load(std::memory_order_relaxed)) {
+            out.code = ExtractCode::Aborted;
+        } else {
+            EntryWorkContext context{*buffers, m_workerGate};
+            go = m_split.begin(b.first, context, out);
+        }
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.beginDone = true;
+            s.go = go;
+        }
+        s.begun.notify_all();
+    } else {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.begun.wait(lock, [&s] { return s.beginDone; });
+    }
+    // s.go is only written before beginDone is set.
+    if (s.go && item < s.firstFailed.load()) {
+        ItemResult r;
+        if (!buffers) {
+            r.code = ItemCode::NoMemory;
+        } else {
+            EntryWorkContext context{*buffers, m_workerGate};
+            r = m_split.item(b.first, item, context, out);
+        }
+        if (!r.ok()) {
+            int first = s.firstFailed.load();
+            while (item < first && !s.firstFailed.compare_exchange_weak(first, item)) {
+            }
+        }
+        s.results[size_t(item)] = std::move(r);
+    }
+    if (buffers)
+        m_shelf->give(std::move(buffers));
+}
+
+// The outcome of a split entry once every job of it is back.
+void EntryWalk::endSplit(Batch &b)
+{
+    Split &s = *b.split;
+    if (s.ended)
+        return;
+    s.ended = true;
+    if (s.go)
+        m_split.end(b.first, s.results, b.outcomes[0]);
+}
+
 bool EntryWalk::waitForFront()
 {
     Batch &front = *m_batches.front();
     while (!front.collected) {
         if (m_pool->waitOldest(kWaitSliceMs)) {
-            front.collected = true;
-            break;
+            if (++front.jobsTaken >= front.jobs)
+                front.collected = true;
+            continue;
         }
         m_hooks.stayResponsive();
         if (m_hooks.wasCanceled()) {
@@ -178,6 +295,7 @@ void EntryWalk::dropAhead()
     m_batches.clear();
     m_entriesAhead = 0;
     m_bytesAhead = 0;
+    m_jobsAhead = 0;
     m_stop = false;
 }
 
@@ -186,6 +304,7 @@ EntryOutcome *EntryWalk::doHere(size_t pos)
     auto batch = std::make_unique<Batch>();
     batch->first = pos;
     batch->end = pos + 1;
+    batch->jobs = 0;
     batch->collected = true;
     batch->outcomes.resize(1);
     EntryOutcome &out = batch->outcomes[0];
@@ -205,6 +324,7 @@ EntryOutcome *EntryWalk::take(size_t pos)
             return nullptr;
         m_entriesAhead -= done.outcomes.size();
         m_bytesAhead -= done.bytes;
+        m_jobsAhead -= done.jobs;
         m_batches.pop_front();
     }
     if (m_nextToSubmit <= pos && m_batches.empty())
@@ -217,6 +337,8 @@ EntryOutcome *EntryWalk::take(size_t pos)
     if (!waitForFront())
         return nullptr;
     Batch &front = *m_batches.front();
+    if (front.split)
+        endSplit(front);
     EntryOutcome &out = front.outcomes[pos - front.first];
     if (!dependsOnTheRest(out))
         return &out;

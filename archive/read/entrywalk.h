@@ -10,6 +10,9 @@
 //           kMostBytesAhead decoded bytes are ahead of the walk;
 //   work    (worker threads) each job does its entries' work in order,
 //           reading the archive at positions, with work buffers of its own;
+//           an entry of more than one job's worth whose items can be done
+//           apart (a large texture's chunks) is a job per item instead, so
+//           that several workers share it (SplitEntryWork);
 //   take    (calling thread) the walk takes each entry's outcome at its
 //           turn, in entry order, and decides what becomes of it (places
 //           the file, counts, reports). While it waits it keeps the window
@@ -67,6 +70,22 @@ struct EntryWorkContext {
 // several at once.
 using EntryWork = std::function<void(size_t pos, EntryWorkContext &context, EntryOutcome &out)>;
 
+// The work of an entry whose items several workers do at once, each item
+// as a job of its own. begin runs first, on the worker of the first item:
+// what comes before the items (false when that settles the outcome, and
+// the items are not done). Then each item runs on whichever worker takes
+// it, several at once, with out only read; an item is not done once an
+// earlier one has failed. end, on the thread that takes the outcome, makes
+// it from the items' results in item order. The three together give the
+// outcome that the entry's EntryWork gives, which is what a run on the
+// calling thread alone still does.
+struct SplitEntryWork {
+    std::function<int(size_t pos)> items; // 0 or 1: not split
+    std::function<bool(size_t pos, EntryWorkContext &context, EntryOutcome &out)> begin;
+    std::function<ItemResult(size_t pos, int item, EntryWorkContext &context, const EntryOutcome &out)> item;
+    std::function<void(size_t pos, const std::vector<ItemResult> &results, EntryOutcome &out)> end;
+};
+
 class EntryWalk {
 public:
     static constexpr size_t kMostEntriesAhead = 256; // each may hold an open file
@@ -89,6 +108,10 @@ public:
     // of the run (0: not known). The hooks must outlive the walk.
     EntryWalk(size_t count, int workers, const ProgressHooks &hooks, EntryWork work,
               std::function<uint64_t(size_t pos)> bytesAt, uint64_t callerCapacity, uint64_t workerCapacity = 0);
+
+    // Entries of more than kBytesPerJob decoded bytes with two items or
+    // more are done as split (before the first take).
+    void splitLargeEntries(SplitEntryWork split) { m_split = std::move(split); }
     ~EntryWalk(); // stops the workers at their next block and throws their work away
     EntryWalk(const EntryWalk &) = delete;
     EntryWalk &operator=(const EntryWalk &) = delete;
@@ -99,18 +122,27 @@ public:
     EntryOutcome *take(size_t pos);
 
 private:
+    struct Split; // what the jobs of a split entry share
     struct Batch {
         size_t first = 0;
         size_t end = 0;
         uint64_t bytes = 0;
-        bool collected = false; // taken back from the pool
+        size_t jobs = 1; // in the pool: one, or one per item of a split entry
+        size_t jobsTaken = 0; // taken back from the pool
+        bool collected = false; // every job taken back
         std::vector<EntryOutcome> outcomes;
+        std::unique_ptr<Split> split;
+        ~Batch();
     };
     class Shelf; // the workers' work buffers
 
     bool dependsOnTheRest(const EntryOutcome &out) const;
     void fill();
     void submit(size_t first, size_t end, uint64_t bytes);
+    int splitItems(size_t pos) const;
+    void submitSplit(size_t pos, int items, uint64_t bytes);
+    void runSplitItem(Batch &b, int item);
+    void endSplit(Batch &b);
     bool waitForFront();
     void dropAhead();
     EntryOutcome *doHere(size_t pos);
@@ -129,6 +161,8 @@ private:
     std::deque<std::unique_ptr<Batch>> m_batches; // oldest first; the pool's jobs in the same order
     size_t m_nextToSubmit = 0;
     size_t m_entriesAhead = 0;
+    size_t m_jobsAhead = 0;
+    SplitEntryWork m_split;
     uint64_t m_bytesAhead = 0;
     std::unique_ptr<Shelf> m_shelf;
     std::unique_ptr<OrderedPool> m_pool; // last: its threads go first

@@ -10,6 +10,8 @@
 
 namespace {
 
+std::function<void(size_t, int, bool)> g_chunkObserver;
+
 bool fail(EntryOutcome &out, ExtractCode code, const QString &detail, const QString &subject = QString())
 {
     out.code = code;
@@ -49,6 +51,15 @@ uint64_t EntryWriter::largestBufferNeed() const
 
 void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out)
 {
+    if (begin(pos, out) && writeItems(m_selection[pos], out.name, context, out))
+        out.code = ExtractCode::Complete;
+}
+
+// Everything before the entry's items: the checks, its file and a
+// texture's header. False when that settles the outcome (skipped, or a
+// failure).
+bool EntryWriter::begin(size_t pos, EntryOutcome &out)
+{
     const uint32_t index = m_selection[pos];
     const Ba2FileEntry &e = m_archive.entries[index];
     const QString name = entryNameText(e.name);
@@ -59,46 +70,37 @@ void EntryWriter::write(size_t pos, EntryWorkContext &context, EntryOutcome &out
         // detail apart from it.
         fail(out, verdict.code,
              verdict.code == ExtractCode::UnsafeName ? name + QStringLiteral(": ") + verdict.reason : verdict.reason, name);
-        return;
+        return false;
     }
     Place place;
     if (!findPlace(name, out, place))
-        return;
+        return false;
     if (keepsExisting(place.state)) {
         out.skipped = true;
-        return;
+        return false;
     }
-    if (place.state.isDirectory) {
-        fail(out, ExtractCode::OpenError, name + QStringLiteral(": ") + folderInTheWayText());
-        return;
-    }
+    if (place.state.isDirectory)
+        return fail(out, ExtractCode::OpenError, name + QStringLiteral(": ") + folderInTheWayText());
     // Replacing the archive would put the entry's bytes where the archive
     // was, under whatever name or link it is reached.
-    if (place.identity == m_archiveIdentity) {
-        fail(out, ExtractCode::InvalidName, name + QStringLiteral(": the output file is the archive being extracted"),
-             name);
-        return;
-    }
+    if (place.identity == m_archiveIdentity)
+        return fail(out, ExtractCode::InvalidName,
+                    name + QStringLiteral(": the output file is the archive being extracted"), name);
     uint8_t header[kDdsHeaderDx10Size];
     int headerSize = 0;
     if (m_archive.isTexture) {
         prepareDdsHeader(header);
         headerSize = buildDdsHeader(e, header);
-        if (headerSize <= 0) {
-            fail(out, ExtractCode::UnsupportedFormat, name, QString::number(e.dxgiFormat));
-            return;
-        }
+        if (headerSize <= 0)
+            return fail(out, ExtractCode::UnsupportedFormat, name, QString::number(e.dxgiFormat));
     }
     out.destination = place.leaf;
     out.occupied = place.state.exists;
     if (!makeFile(name, place, out))
-        return;
-    if (headerSize > 0 && !out.file->write(reinterpret_cast<const char *>(header), size_t(headerSize))) {
-        fail(out, ExtractCode::WriteError, name + QStringLiteral(": ") + out.file->errorString());
-        return;
-    }
-    if (writeItems(index, name, context, out))
-        out.code = ExtractCode::Complete;
+        return false;
+    if (headerSize > 0 && !out.file->write(reinterpret_cast<const char *>(header), size_t(headerSize)))
+        return fail(out, ExtractCode::WriteError, name + QStringLiteral(": ") + out.file->errorString());
+    return true;
 }
 
 // The entry's folder, opened through the output tree when it is there,
@@ -213,9 +215,91 @@ bool EntryWriter::writeItems(uint32_t index, const QString &name, EntryWorkConte
             return fail(out, ExtractCode::Aborted, QString());
         if (r.ok())
             continue;
-        const QString where = m_archive.isTexture ? name + QStringLiteral(", chunk %1").arg(k + 1) : name;
         return fail(out, extractCodeOf(r.code),
-                    where + QStringLiteral(": ") + (r.code == ItemCode::SinkRefused ? file.errorString() : r.detail));
+                    itemPlace(name, k) + QStringLiteral(": ") +
+                        (r.code == ItemCode::SinkRefused ? file.errorString() : r.detail));
     }
     return true;
+}
+
+// Where an item's failure is: the entry, and a texture's chunk.
+QString EntryWriter::itemPlace(const QString &name, int item) const
+{
+    return m_archive.isTexture ? name + QStringLiteral(", chunk %1").arg(item + 1) : name;
+}
+
+SplitEntryWork EntryWriter::split()
+{
+    SplitEntryWork w;
+    w.items = [this](size_t pos) { return itemsApart(pos); };
+    w.begin = [this](size_t pos, EntryWorkContext &, EntryOutcome &out) { return begin(pos, out); };
+    w.item = [this](size_t pos, int item, EntryWorkContext &context, const EntryOutcome &out) {
+        return writeItemAt(pos, item, context, out);
+    };
+    w.end = [this](size_t, const std::vector<ItemResult> &results, EntryOutcome &out) { endApart(results, out); };
+    return w;
+}
+
+// A texture's chunks can be done apart where the archive is read at
+// positions; a general entry is one item.
+int EntryWriter::itemsApart(size_t pos) const
+{
+    if (!m_archive.isTexture || m_readHandle < 0)
+        return 0;
+    return m_archive.itemCount(m_selection[pos]);
+}
+
+// One chunk decoded into its range of the entry's file: behind the DDS
+// header and the chunks before it.
+ItemResult EntryWriter::writeItemAt(size_t pos, int item, EntryWorkContext &context, const EntryOutcome &out) const
+{
+    const uint32_t index = m_selection[pos];
+    uint8_t header[kDdsHeaderDx10Size];
+    prepareDdsHeader(header);
+    uint64_t at = uint64_t(std::max(buildDdsHeader(m_archive.entries[index], header), 0));
+    for (int k = 0; k < item; ++k)
+        at += m_archive.item(index, k).unpackedSize;
+    if (g_chunkObserver)
+        g_chunkObserver(pos, item, false);
+    const PendingFile &file = *out.file;
+    int error = 0;
+    bool stopped = false;
+    const ByteSink sink = [&](const char *data, uint64_t n) {
+        if (!context.gate()) {
+            stopped = true;
+            return false;
+        }
+        if (!file.writeAt(data, size_t(n), at, error))
+            return false;
+        at += n;
+        return true;
+    };
+    ItemResult r = decodeItemAt(m_readHandle, m_archive.fileSize, m_archive.item(index, item), context.buffers, sink);
+    if (stopped)
+        r = {ItemCode::SinkRefused, QStringLiteral("stopped")}; // the outcome is thrown away
+    else if (r.code == ItemCode::SinkRefused)
+        r.detail = qt_error_string(error);
+    if (g_chunkObserver)
+        g_chunkObserver(pos, item, true);
+    return r;
+}
+
+// The outcome of an entry whose chunks were done apart: the first chunk
+// that failed, in chunk order, fails the entry as writeItems would have,
+// and its file goes.
+void EntryWriter::endApart(const std::vector<ItemResult> &results, EntryOutcome &out) const
+{
+    for (size_t k = 0; k < results.size(); ++k) {
+        const ItemResult &r = results[k];
+        if (r.ok())
+            continue;
+        fail(out, extractCodeOf(r.code), itemPlace(out.name, int(k)) + QStringLiteral(": ") + r.detail);
+        return;
+    }
+    out.code = ExtractCode::Complete;
+}
+
+void setChunkApartObserver(std::function<void(size_t pos, int item, bool done)> observer)
+{
+    g_chunkObserver = std::move(observer);
 }

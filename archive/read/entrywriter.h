@@ -4,7 +4,9 @@
 // yet, in its folder of the output tree (outputtree.h): a texture's rebuilt DDS header and the decoded items.
 // The file is placed under its name later, in entry order, by whoever runs
 // the extraction (entrywalk.h). Any thread may call write(), several at
-// once.
+// once. A large texture's chunks may be done apart, by several threads at
+// once (split()): each is decoded into its own range of the file, written
+// at its position.
 #pragma once
 
 #include "read/entrynames.h"
@@ -16,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Ba2Archive;
@@ -29,6 +32,11 @@ public:
     // The entry at position pos: a file ready to be placed (Complete, with its
     // destination), skipped, or a failure with its subject and detail.
     void write(size_t pos, EntryWorkContext &context, EntryOutcome &out);
+
+    // The same work as write() in the parts of an entry done apart
+    // (entrywalk.h): its beginning, each item, and the outcome from the
+    // items' results.
+    SplitEntryWork split();
 
     // The decoded bytes of the entry at position pos (its DDS header left out).
     uint64_t bytesOf(size_t pos) const;
@@ -55,6 +63,11 @@ private:
     bool refuseLookup(const QString &name, const OutputLookup &lookup, EntryOutcome &out);
     bool makeFile(const QString &name, Place &place, EntryOutcome &out);
     bool writeItems(uint32_t index, const QString &name, EntryWorkContext &context, EntryOutcome &out);
+    bool begin(size_t pos, EntryOutcome &out);
+    int itemsApart(size_t pos) const;
+    ItemResult writeItemAt(size_t pos, int item, EntryWorkContext &context, const EntryOutcome &out) const;
+    void endApart(const std::vector<ItemResult> &results, EntryOutcome &out) const;
+    QString itemPlace(const QString &name, int item) const;
 
     const Ba2Archive &m_archive;
     const std::vector<uint32_t> &m_selection;
@@ -65,3 +78,8 @@ private:
     int64_t m_archiveModifiedNs = 0;
     int m_readHandle = -1; // reads at positions, from any thread
 };
+
+// Called (when set) on the thread that does a chunk apart (EntryWriter::split),
+// before it is decoded (done false) and after (done true): tests hold one
+// chunk back to have the others written before it. Empty by default.
+void setChunkApartObserver(std::function<void(size_t pos, int item, bool done)> observer);

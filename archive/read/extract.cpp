@@ -64,6 +64,7 @@ ExtractCode Extraction::run(ExtractReport &report)
         [this](size_t pos, EntryWorkContext &context, EntryOutcome &out) { m_writer.write(pos, context, out); },
         [this](size_t pos) { return m_writer.bytesOf(pos); }, Ba2ItemBuffers::kInitialCapacity,
         workers > 0 ? m_writer.largestBufferNeed() : 0);
+    entries.splitLargeEntries(m_writer.split());
     std::unique_ptr<Placer> placer;
     if (workers > 0 && count > 1) {
         placer = std::make_unique<Placer>(m_options.keepGoing);

@@ -75,6 +75,22 @@ int writeSome(int fd, const char *data, size_t size)
 {
     return _write(fd, data, unsigned(std::min<size_t>(size, 1u << 30)));
 }
+
+// A positioned write through the descriptor's handle: it does not move the
+// position the descriptor's own writes use.
+int writeSomeAt(int fd, const char *data, size_t size, uint64_t offset)
+{
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD written = 0;
+    if (!WriteFile(h, data, DWORD(std::min<size_t>(size, 1u << 30)), &written, &at)) {
+        errno = EIO;
+        return -1;
+    }
+    return int(written);
+}
 #else
 int openExclusive(const OutputFolder &folder, const QByteArray &name)
 {
@@ -107,6 +123,11 @@ bool stillOurs(const OutputFolder &folder, const QByteArray &name, int fd)
 ssize_t writeSome(int fd, const char *data, size_t size)
 {
     return ::write(fd, data, size);
+}
+
+ssize_t writeSomeAt(int fd, const char *data, size_t size, uint64_t offset)
+{
+    return ::pwrite(fd, data, size, off_t(offset));
 }
 #endif
 
@@ -191,6 +212,23 @@ bool PendingFile::write(const char *data, size_t size)
             return fail(n < 0 ? errno : ENOSPC);
         data += n;
         size -= size_t(n);
+    }
+    return true;
+}
+
+bool PendingFile::writeAt(const char *data, size_t size, uint64_t offset, int &error) const
+{
+    while (size > 0) {
+        const auto n = writeSomeAt(m_fd, data, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
     }
     return true;
 }

@@ -44,6 +44,12 @@ public:
     // Writes all size bytes; false with the system's error.
     bool write(const char *data, size_t size);
 
+    // Writes all size bytes at offset, leaving the file's position as it
+    // is: several threads may write parts of the file at once, each to its
+    // own range. False with the system's error in error (the file's own
+    // errorCode() is left alone, as other threads may be writing).
+    bool writeAt(const char *data, size_t size, uint64_t offset, int &error) const;
+
     // Closes the file and puts it at destination, a name in the folder it
     // was made in. False with the system's error; the file is then gone
     // and destination as it was. occupied: something was seen at

@@ -2,8 +2,10 @@
 // one-thread run: the same files and bytes, results, texts and progress for
 // every version, kind and compression; the same files left behind by a
 // failure in the middle and by Cancel; item bytes read ahead decode as
-// reading them from the file does, read failures included.
+// reading them from the file does, read failures included; a large
+// texture's chunks done by several workers, in any order.
 #include "read/ba2archive.h"
+#include "read/entrywriter.h"
 #include "report/extractbox.h"
 #include "ba2builder.h"
 #include "format/ddsheader.h"
@@ -19,7 +21,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
 
 
 Q_DECLARE_METATYPE(Codec)
@@ -132,6 +138,33 @@ QStringList reportLines(const VerifyReport &r)
         lines << QStringLiteral("%1 %2: %3 [%4]").arg(i.index).arg(i.name, i.reason, codes.join(','));
     }
     return lines;
+}
+
+// A texture of three chunks of more than 1 MiB in all, each packed with
+// codec, between two small general-looking textures: large enough to be
+// done by several workers.
+Ba2Builder largeTexture(uint32_t version, Codec codec)
+{
+    Ba2Builder b;
+    b.version = version;
+    b.texture = true;
+    b.addTexture("a/first.dds", {TestChunk(content(1, 5000), codec)}).format(71).dimensions(64, 64);
+    b.addTexture("a/large.dds",
+                 {TestChunk(content(2, 1200000), codec).mips(0, 0), TestChunk(content(3, 300000), codec).mips(1, 1),
+                  TestChunk(content(4, 100000), codec).mips(2, 9)})
+        .format(71)
+        .dimensions(1024, 1024)
+        .mips(10);
+    b.addTexture("b/last.dds", {TestChunk(content(5, 7000), codec)}).format(71).dimensions(64, 64);
+    return b;
+}
+
+// The chunk's bytes cut short by one: it does not decode to its size.
+void cutShort(TestChunk &c)
+{
+    QByteArray packed = packItem(c.data, c.codec);
+    packed.chop(1);
+    c.packedAs(packed);
 }
 
 QStringList verifyLines(const QString &archivePath, int jobs)
@@ -418,6 +451,106 @@ private slots:
     // Item bytes read ahead of decoding meet a failed read (the archive
     // cut short after it was opened) where decoding from the file meets it,
     // and decode to the same result, detail and bytes.
+    // The first chunk of a large texture is held back until the others have
+    // been written by other workers: the file is the one a single thread
+    // writes, chunk after chunk.
+    void chunksWrittenOutOfOrder_data()
+    {
+        QTest::addColumn<Ba2Builder>("builder");
+        QTest::addRow("v3, LZ4") << largeTexture(3, Codec::Lz4);
+        QTest::addRow("v1, zlib") << largeTexture(1, Codec::Zlib);
+        QTest::addRow("v1, stored") << largeTexture(1, Codec::Stored);
+        Ba2Builder mixed = largeTexture(3, Codec::Lz4);
+        mixed.entries[1].chunks[1] = TestChunk(content(3, 300000), Codec::Stored).mips(1, 1);
+        QTest::addRow("v3, LZ4 and a stored chunk") << mixed;
+    }
+    void chunksWrittenOutOfOrder()
+    {
+        QFETCH(Ba2Builder, builder);
+        const QString path = writeFixture(m_dir, QStringLiteral("chunks.ba2"), builder.build());
+        const Outcome one = extractWith(path, freshOut(), 1);
+        QCOMPARE(one.code, 1);
+        QByteArray pixels;
+        for (const TestChunk &c : builder.entries[1].chunks)
+            pixels += c.data;
+        QVERIFY(one.files.value("a/large.dds").endsWith(pixels));
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<int> done; // chunks of a/large.dds (position 1), as they were written
+        std::set<std::thread::id> threads;
+        setChunkApartObserver([&](size_t pos, int item, bool finished) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (pos != 1)
+                return;
+            threads.insert(std::this_thread::get_id());
+            if (finished) {
+                done.push_back(item);
+                changed.notify_all();
+            } else if (item == 0) {
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return done.size() == 2; });
+            }
+        });
+        const Outcome many = extractWith(path, freshOut(), 4);
+        setChunkApartObserver({});
+        QCOMPARE(done.size(), size_t(3));
+        QCOMPARE(done.back(), 0);
+        QCOMPARE(threads.size(), size_t(3));
+        compareOutcomes(one, many);
+    }
+
+    // A damaged chunk of a texture done by several workers fails its entry
+    // once, as with one thread, naming the first damaged chunk, and leaves
+    // nothing of its file; with keepGoing the other entries are written.
+    void damagedChunkFailsItsEntryOnce_data()
+    {
+        QTest::addColumn<QVector<int>>("damaged"); // chunks cut short
+        QTest::addColumn<bool>("keepGoing");
+        QTest::addRow("first chunk") << QVector<int>{0} << false;
+        QTest::addRow("second chunk") << QVector<int>{1} << false;
+        QTest::addRow("last chunk") << QVector<int>{2} << false;
+        QTest::addRow("second and last chunks") << QVector<int>{1, 2} << false;
+        QTest::addRow("first chunk, keep going") << QVector<int>{0} << true;
+        QTest::addRow("last chunk, keep going") << QVector<int>{2} << true;
+    }
+    void damagedChunkFailsItsEntryOnce()
+    {
+        QFETCH(QVector<int>, damaged);
+        QFETCH(bool, keepGoing);
+        Ba2Builder b = largeTexture(3, Codec::Lz4);
+        for (int c : damaged)
+            cutShort(b.entries[1].chunks[c]);
+        const QString path = writeFixture(m_dir, QStringLiteral("damaged-chunk.ba2"), b.build());
+        const QString chunk = QStringLiteral("a/large.dds, chunk %1: ").arg(damaged.front() + 1);
+        QVector<ExtractReport> reports;
+        QVector<QMap<QString, QByteArray>> trees;
+        for (int jobs : {1, 4}) {
+            Ba2Archive a;
+            QVERIFY(a.readArchive(path, ProgressHooks()));
+            const QString out = freshOut();
+            QVERIFY(QDir().mkpath(out));
+            ExtractOptions options;
+            options.jobs = jobs;
+            options.keepGoing = keepGoing;
+            QCOMPARE(extractCodeNumber(a.extractAll(out, ProgressHooks(), options)), -5);
+            QVERIFY2(a.extractResult.detail.startsWith(chunk), qPrintable(a.extractResult.detail));
+            reports << a.extractReport;
+            trees << fileContentsBelow(out);
+        }
+        for (const ExtractReport &r : reports) {
+            QCOMPARE(r.failures.size(), size_t(1));
+            QCOMPARE(r.failures[0].index, 1u);
+            QVERIFY2(r.failures[0].detail.startsWith(chunk), qPrintable(r.failures[0].detail));
+            QCOMPARE(r.written, keepGoing ? 2u : 1u);
+        }
+        // Nothing of the failed entry, not even a hidden temporary.
+        const QStringList expected = keepGoing ? QStringList{"a/first.dds", "b/last.dds"} : QStringList{"a/first.dds"};
+        for (const QMap<QString, QByteArray> &tree : trees)
+            QCOMPARE(tree.keys(), expected);
+        QVERIFY(trees[0] == trees[1]);
+        QCOMPARE(reports[1].failures[0].detail, reports[0].failures[0].detail);
+    }
+
     void readAheadMeetsReadFailuresWhereTheFileDoes_data()
     {
         QTest::addColumn<Codec>("codec");
