@@ -1,5 +1,7 @@
 #include "write/readstage.h"
 
+#include "write/compressstage.h"
+
 #include "write/savecontrol.h"
 #include "write/writereasons.h"
 
@@ -9,7 +11,7 @@
 
 ReadStage::ReadStage(const WritePlan &plan, const std::vector<PathRecord> &list, const Codec &codec, bool texture,
                      SaveControl &control, FlightLimit &flight, BatchBuffers &buffers,
-                     WorkQueue<BatchPtr> &toCompress, OrderedQueue<BatchPtr> &toWrite) :
+                     WorkQueue<CompressPart> &toCompress, OrderedQueue<BatchPtr> &toWrite) :
         m_plan(plan),
         m_list(list), m_codec(codec), m_texture(texture), m_control(control), m_flight(flight), m_buffers(buffers),
         m_toCompress(toCompress), m_toWrite(toWrite)
@@ -103,8 +105,12 @@ bool ReadStage::next(size_t &seq)
 void ReadStage::passOn(BatchPtr b)
 {
     if (b->code == WriteCode::Complete && needsCompressing(*b)) {
-        m_toCompress.put(b);
-        return;
+        if (CompressStage::handOver(b, m_codec, m_toCompress) != CompressStage::HandOver::NoMemory)
+            return;
+        // Not compressed: the write stage reports it at its turn.
+        const size_t file = b->files.front().file;
+        b->fail(WriteCode::OutOfMemory, file, m_list[m_plan.files[file].record].sourceFile(),
+                QStringLiteral("out of memory"));
     }
     const size_t seq = b->seq;
     m_toWrite.put(seq, b);

@@ -29,7 +29,7 @@ class SaveControl;
 class ReadStage {
 public:
     ReadStage(const WritePlan &plan, const std::vector<PathRecord> &list, const Codec &codec, bool texture,
-              SaveControl &control, FlightLimit &flight, BatchBuffers &buffers, WorkQueue<BatchPtr> &toCompress,
+              SaveControl &control, FlightLimit &flight, BatchBuffers &buffers, WorkQueue<CompressPart> &toCompress,
               OrderedQueue<BatchPtr> &toWrite);
 
     // Bytes a batch holds in flight: its files (inputOf) and, when
@@ -81,7 +81,7 @@ private:
     SaveControl &m_control;
     FlightLimit &m_flight;
     BatchBuffers &m_buffers;
-    WorkQueue<BatchPtr> &m_toCompress;
+    WorkQueue<CompressPart> &m_toCompress;
     OrderedQueue<BatchPtr> &m_toWrite;
 
     PieceCompressor *m_compressor = nullptr;

@@ -15,9 +15,11 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct FileWork {
@@ -63,6 +65,29 @@ struct Batch {
 };
 
 using BatchPtr = std::unique_ptr<Batch>;
+
+// A read batch while the compress stage has it, cut into parts that its
+// threads take apart: the whole batch, or for a large texture runs of its
+// chunks, so that several threads compress one texture at once. Each
+// compressed piece has its own room in the batch's output, at outAt; the
+// thread that finishes the last part passes the batch on.
+struct PartedBatch {
+    BatchPtr batch;
+    std::vector<uint64_t> outAt; // each piece's room in the output, pieces file after file
+    std::atomic<size_t> partsLeft{0};
+    std::atomic<size_t> failedPiece{SIZE_MAX}; // the earliest piece that failed
+    std::mutex mutex; // the failure's details
+    WriteCode code = WriteCode::Complete;
+    size_t failedFile = 0;
+    QString reason;
+};
+
+// One part: the pieces [firstPiece, endPiece) of the batch, file after file.
+struct CompressPart {
+    std::shared_ptr<PartedBatch> batch;
+    size_t firstPiece = 0;
+    size_t endPiece = 0;
+};
 
 // The buffers batches are made of, kept from batch to batch by the write
 // stage and taken again by the read stage. Inputs and outputs are kept
