@@ -4,43 +4,56 @@
 #include <iterator>
 #include <new>
 
-namespace {
-// A kept buffer serves a request of up to this much less than its size.
-bool fitsClosely(uint64_t capacity, uint64_t size)
-{
-    return capacity >= size && capacity <= size + size / 4 + (64u << 10);
-}
-} // namespace
-
 void SharedBufferStock::setLimit(uint64_t bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_limit = bytes;
 }
 
+void SharedBufferStock::setStandardSize(uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_standard = bytes;
+}
+
 bool SharedBufferStock::take(uint64_t size, WorkBuffer &out)
 {
+    uint64_t standard = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // Among the kept buffers with room: one used for size already and
+        // for the least beyond it, else the one used for the most.
         size_t best = m_kept.size();
         for (size_t i = 0; i < m_kept.size(); ++i) {
-            if (!fitsClosely(m_kept[i].capacity, size))
+            const WorkBuffer &k = m_kept[i];
+            if (k.capacity < size)
                 continue;
-            if (best == m_kept.size() || m_kept[i].capacity < m_kept[best].capacity)
+            if (best == m_kept.size()) {
+                best = i;
+                continue;
+            }
+            const WorkBuffer &b = m_kept[best];
+            const bool kReady = k.touched >= size;
+            const bool bReady = b.touched >= size;
+            if (kReady != bReady ? kReady : (kReady ? k.touched < b.touched : k.touched > b.touched))
                 best = i;
         }
         if (best != m_kept.size()) {
             out = std::move(m_kept[best]);
             m_kept.erase(m_kept.begin() + std::ptrdiff_t(best));
-            m_keptBytes -= out.capacity;
-            m_lent += out.capacity;
+            m_keptBytes -= out.touched;
+            out.touched = std::max(out.touched, size);
+            m_lent += out.touched;
             return true;
         }
+        standard = m_standard;
     }
-    if (!out.allocate(size))
+    // A new one, as large as the largest request where that can be had.
+    if (!(standard > size && out.allocate(standard)) && !out.allocate(size))
         return false;
+    out.touched = size;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_lent += out.capacity;
+    m_lent += out.touched;
     return true;
 }
 
@@ -56,24 +69,26 @@ void SharedBufferStock::give(WorkBuffer &b)
             m_reserveData = nullptr;
             return;
         }
-        m_lent -= std::min(m_lent, b.capacity);
+        m_lent -= std::min(m_lent, b.touched);
         try {
             m_kept.push_back(std::move(b));
-            m_keptBytes += m_kept.back().capacity;
+            m_keptBytes += m_kept.back().touched;
         } catch (const std::bad_alloc &) {
             return; // b stays with the caller, which frees it
         }
-        size_t drop = 0;
-        while (drop < m_kept.size() && m_lent + m_keptBytes > m_limit)
-            m_keptBytes -= m_kept[drop++].capacity;
-        if (drop > 0) {
+        // Over the limit, the kept buffers used for the least go first.
+        while (!m_kept.empty() && m_lent + m_keptBytes > m_limit) {
+            const auto least = std::min_element(m_kept.begin(), m_kept.end(), [](const WorkBuffer &x, const WorkBuffer &y) {
+                return x.touched < y.touched;
+            });
+            m_keptBytes -= least->touched;
+            WorkBuffer gone = std::move(*least);
+            m_kept.erase(least);
             try {
-                freed.reserve(drop);
+                freed.push_back(std::move(gone));
             } catch (const std::bad_alloc &) {
+                // gone is freed right here, under the lock
             }
-            for (size_t i = 0; i < drop && freed.size() < freed.capacity(); ++i)
-                freed.push_back(std::move(m_kept[i]));
-            m_kept.erase(m_kept.begin(), m_kept.begin() + std::ptrdiff_t(drop));
         }
     }
     // freed goes here, outside the lock.

@@ -1,9 +1,13 @@
 // Work buffers kept from batch to batch for the threads of a pipeline: a
-// buffer given back serves a later request it fits closely, so that its
+// buffer given back serves any later request it has room for, so that its
 // pages are faulted in once per run instead of once per batch, and the
 // threads do not take turns mapping and unmapping memory (which the system
-// does one thread at a time). What is held (handed out and kept) stays
-// within a limit; beyond it the oldest kept buffers are freed, outside the
+// does one thread at a time). New buffers are made as large as the largest
+// request expected (setStandardSize): their pages stay untouched, and so
+// cost nothing, until a request needs them, and any kept buffer fits any
+// request. What is held (handed out and kept) stays within a limit,
+// counted in the bytes each buffer has been used for (its resident pages);
+// beyond it the kept buffers used for the least are freed, outside the
 // lock.
 #pragma once
 
@@ -17,9 +21,11 @@
 class SharedBufferStock {
 public:
     void setLimit(uint64_t bytes);
+    // The size new buffers are made at (at least the request's).
+    void setStandardSize(uint64_t bytes);
 
-    // A buffer of at least size bytes: a kept one that fits closely, or a
-    // new one. False when none can be had.
+    // A buffer of at least size bytes: the kept one that has room and needs
+    // the fewest new pages for it, or a new one. False when none can be had.
     bool take(uint64_t size, WorkBuffer &out);
     // Keeps b (which is left empty) for a later request.
     void give(WorkBuffer &b);
@@ -41,6 +47,7 @@ private:
     uint64_t m_keptBytes = 0;
     uint64_t m_lent = 0;
     uint64_t m_limit = 0;
+    uint64_t m_standard = 0;
     WorkBuffer m_reserve;
     const uint8_t *m_reserveData = nullptr; // while handed out
 

@@ -17,20 +17,25 @@
 struct WorkBuffer {
     uint8_t *data = nullptr;
     uint64_t capacity = 0;
+    // The most bytes it has been taken for (sharedbuffers.h): its pages up
+    // to there are resident, the rest untouched.
+    uint64_t touched = 0;
 
     WorkBuffer() = default;
     WorkBuffer(const WorkBuffer &) = delete;
     WorkBuffer &operator=(const WorkBuffer &) = delete;
-    WorkBuffer(WorkBuffer &&o) noexcept : data(o.data), capacity(o.capacity), mapped(o.mapped)
+    WorkBuffer(WorkBuffer &&o) noexcept : data(o.data), capacity(o.capacity), touched(o.touched), mapped(o.mapped)
     {
         o.data = nullptr;
         o.capacity = 0;
+        o.touched = 0;
         o.mapped = false;
     }
     WorkBuffer &operator=(WorkBuffer &&o) noexcept
     {
         std::swap(data, o.data);
         std::swap(capacity, o.capacity);
+        std::swap(touched, o.touched);
         std::swap(mapped, o.mapped);
         return *this;
     }
@@ -63,6 +68,7 @@ struct WorkBuffer {
             delete[] data;
         data = nullptr;
         capacity = 0;
+        touched = 0;
         mapped = false;
         if (between)
             between();

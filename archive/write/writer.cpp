@@ -35,11 +35,12 @@ namespace {
 // The calling thread waits on the stages in slices of this length and
 // calls the keep-alive hook between them.
 constexpr int kWaitSliceMs = 20;
-// What may be in flight: this much memory beyond a batch as large as the
-// largest for every worker (and at least for three, one being read, one
-// compressed and one written), and so many batches per thread.
+// What may be in flight: this much memory beyond some batches as large as
+// the largest (batchesOfLargestInFlight: at least three, one being read,
+// one compressed and one written), and so many batches per thread.
 constexpr uint64_t kFlightFloor = 8u << 20;
 constexpr int kMinBatchesOfLargest = 3;
+constexpr uint64_t kKeptBeyondFlight = 2;
 constexpr size_t kBatchesPerThread = 4;
 constexpr size_t kMaxBatchesInFlight = 128;
 constexpr int kMaxReaders = 4;
@@ -59,6 +60,7 @@ private:
     WriteCode startStages();
     WriteCode follow();
     bool showProgressTo(size_t record);
+    int batchesOfLargestInFlight() const;
     WriteCode failed(WriteCode code, const WriteDetail &detail);
     bool waitForThreads(bool answerCancel);
 
@@ -72,7 +74,7 @@ private:
     std::unique_ptr<FlightLimit> m_flight;
     BatchBuffers m_buffers;
     SeenContents m_seen; // shared data
-    std::unique_ptr<WorkQueue<BatchPtr>> m_toCompress;
+    std::unique_ptr<WorkQueue<CompressPart>> m_toCompress;
     std::unique_ptr<OrderedQueue<BatchPtr>> m_toWrite;
     std::unique_ptr<WriteStage> m_write;
     std::unique_ptr<CompressStage> m_compress;
@@ -122,7 +124,7 @@ WriteCode SaveConductor::run()
     const size_t window = std::min(kMaxBatchesInFlight, kBatchesPerThread * size_t(m_workers + m_readers));
     try {
         m_flight = std::make_unique<FlightLimit>(0, window);
-        m_toCompress = std::make_unique<WorkQueue<BatchPtr>>(window);
+        m_toCompress = std::make_unique<WorkQueue<CompressPart>>(window);
         m_toWrite = std::make_unique<OrderedQueue<BatchPtr>>(window);
     } catch (const std::bad_alloc &) {
         WriteDetail detail;
@@ -213,16 +215,21 @@ WriteCode SaveConductor::runPlan()
 }
 
 // The stages, consumers first: the write stage, the compress stage when a
-// piece may be compressed, and the readers. The memory in flight allows a
-// batch as large as the largest for every worker (at least for three).
+// piece may be compressed, and the readers. The memory in flight allows
+// batchesOfLargestInFlight() batches as large as the largest.
 WriteCode SaveConductor::startStages()
 {
     uint64_t largestIn = 0;
     uint64_t largestOut = 0;
     m_read->largestBatch(largestIn, largestOut);
-    const uint64_t batches = uint64_t(std::max(m_workers, kMinBatchesOfLargest));
-    m_buffers.inputs.setLimit(kFlightFloor / 2 + batches * largestIn);
-    m_buffers.outputs.setLimit(kFlightFloor / 2 + batches * largestOut);
+    const uint64_t batches = uint64_t(batchesOfLargestInFlight());
+    // The buffers kept for reuse may hold a few of the largest batches
+    // beyond what is in flight, so that a batch given back is not freed
+    // while the others still hold their share.
+    m_buffers.inputs.setLimit(kFlightFloor / 2 + (batches + kKeptBeyondFlight) * largestIn);
+    m_buffers.outputs.setLimit(kFlightFloor / 2 + (batches + kKeptBeyondFlight) * largestOut);
+    m_buffers.inputs.setStandardSize(largestIn);
+    m_buffers.outputs.setStandardSize(largestOut);
     m_flight->setBudget(kFlightFloor + batches * (largestIn + largestOut));
     // When memory runs short for the high-memory compressor's states, fewer
     // batches are read ahead too: as many as for that many workers.
@@ -242,6 +249,20 @@ WriteCode SaveConductor::startStages()
         m_compress->start(m_workers - 1);
     m_read->start(m_readers - 1);
     return WriteCode::Complete;
+}
+
+// How many batches as large as the largest the memory in flight allows.
+// The write stage takes batches in list order, so while the slowest piece
+// is compressed the others' batches wait behind it: with zlib or the
+// high-memory LZ4 compressor, as slow as reading is fast, that takes one
+// for every worker. LZ4's own compressor keeps up with reading and
+// writing, and a piece of a large texture is compressed in a few
+// milliseconds: the minimum keeps the threads busy with far fewer pages.
+int SaveConductor::batchesOfLargestInFlight() const
+{
+    if (m_codec.lz4() && m_codec.lz4Mode == Lz4Mode::Default)
+        return kMinBatchesOfLargest;
+    return std::max(m_workers, kMinBatchesOfLargest);
 }
 
 // Follows the stages until the archive is in place or the save ends
