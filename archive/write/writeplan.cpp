@@ -6,7 +6,13 @@
 #include "write/storedkinds.h"
 #include "write/writereasons.h"
 
+#include "system/threadgroup.h"
+
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <mutex>
 #include <new>
 
 PlanStage::PlanStage(const std::vector<PathRecord> &list, const QString &archivePath, const WriteOptions &options,
@@ -52,32 +58,83 @@ WriteCode PlanStage::findFiles()
     return WriteCode::Complete;
 }
 
+// Several threads read the headers, each taking the next file in list
+// order; the failure reported is the first in list order, as a pass that
+// stops at it would report.
 WriteCode PlanStage::planTextures()
 {
+    const size_t count = m_plan.files.size();
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> firstFailed{SIZE_MAX};
+    std::mutex mutex; // the first failure's details
+    WriteCode code = WriteCode::Complete;
+    QString file;
+    QString reason;
+    const auto body = [&](int) {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= count || i > firstFailed.load() || m_stop.load(std::memory_order_relaxed))
+                return;
+            QString source;
+            QString why;
+            const WriteCode r = planTexture(i, source, why);
+            if (r == WriteCode::Complete)
+                continue;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (i < firstFailed.load()) {
+                firstFailed = i;
+                code = r;
+                file = source;
+                reason = why;
+            }
+        }
+    };
+    const int threads = int(std::min<size_t>(size_t(kMostHeaderReaders), (count + kHeadersPerReader - 1) / kHeadersPerReader));
+    ThreadGroup helpers;
+    if (threads > 1)
+        helpers.start(threads - 1, body);
+    body(0);
+    helpers.join();
+    if (code != WriteCode::Complete)
+        return fail(code, file, reason);
+    if (m_stop.load(std::memory_order_relaxed))
+        return WriteCode::Cancelled;
+    return WriteCode::Complete;
+}
+
+// The header of planned file i, and its plan from it.
+WriteCode PlanStage::planTexture(size_t i, QString &source, QString &reason)
+{
     uint8_t header[kDdsHeaderReadSize];
-    for (size_t i = 0; i < m_plan.files.size(); ++i) {
-        if (m_stop.load(std::memory_order_relaxed))
-            return WriteCode::Cancelled;
-        const QString source = m_list[m_plan.files[i].record].sourceFile();
-        SourceFile in;
-        if (!in.open(source))
-            return fail(WriteCode::OpenError, source, in.errorString());
-        const uint64_t size = in.size();
-        if (size > kMaxSourceFileSize)
-            return fail(WriteCode::FileTooLarge, source, bytesText(size));
-        const uint64_t want = std::min<uint64_t>(size, kDdsHeaderReadSize);
-        uint64_t got = 0;
-        const SourceFile::Read r = in.readAt(header, want, 0, got);
-        if (r == SourceFile::Read::Failed)
-            return fail(WriteCode::ReadError, source, in.errorString());
-        if (got < want)
-            return fail(WriteCode::ReadError, source, endedEarlyReason(got, size));
-        DdsImport &plan = m_plan.textures[i];
-        const WriteCode code = planDdsTexture(header, want, size, plan);
-        if (code != WriteCode::Complete)
-            return fail(code, source, plan.problem);
-        m_plan.files[i].size = std::min(size, std::max<uint64_t>(kDdsHeaderReadSize, plan.dataStart + plan.dataSize));
+    source = m_list[m_plan.files[i].record].sourceFile();
+    SourceFile in;
+    if (!in.open(source)) {
+        reason = in.errorString();
+        return WriteCode::OpenError;
     }
+    const uint64_t size = in.size();
+    if (size > kMaxSourceFileSize) {
+        reason = bytesText(size);
+        return WriteCode::FileTooLarge;
+    }
+    const uint64_t want = std::min<uint64_t>(size, kDdsHeaderReadSize);
+    uint64_t got = 0;
+    const SourceFile::Read r = in.readAt(header, want, 0, got);
+    if (r == SourceFile::Read::Failed) {
+        reason = in.errorString();
+        return WriteCode::ReadError;
+    }
+    if (got < want) {
+        reason = endedEarlyReason(got, size);
+        return WriteCode::ReadError;
+    }
+    DdsImport &plan = m_plan.textures[i];
+    const WriteCode code = planDdsTexture(header, want, size, plan);
+    if (code != WriteCode::Complete) {
+        reason = plan.problem;
+        return code;
+    }
+    m_plan.files[i].size = std::min(size, std::max<uint64_t>(kDdsHeaderReadSize, plan.dataStart + plan.dataSize));
     return WriteCode::Complete;
 }
 

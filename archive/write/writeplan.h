@@ -2,7 +2,8 @@
 // one's entry goes, and how the files are grouped into batches for the
 // stages after it. For a texture archive it reads every file's DDS header
 // first, since a texture's entry size depends on its chunk count and the
-// data follows the whole entry table.
+// data follows the whole entry table: several threads read them, so that
+// the opens of many files do not wait on each other.
 #pragma once
 
 #include "write/ddsimport.h"
@@ -69,6 +70,12 @@ public:
 
 private:
     WriteCode fail(WriteCode code, const QString &file, const QString &reason);
+    WriteCode planTexture(size_t file, QString &source, QString &reason);
+
+    // Threads that read the texture headers: one for so many files, up to
+    // the most.
+    static constexpr int kMostHeaderReaders = 4;
+    static constexpr size_t kHeadersPerReader = 16;
     uint64_t entrySize(size_t file) const;
     void cutBatches();
 
