@@ -43,7 +43,8 @@ bool SharedBufferStock::take(uint64_t size, WorkBuffer &out)
             m_kept.erase(m_kept.begin() + std::ptrdiff_t(best));
             m_keptBytes -= out.touched;
             out.touched = std::max(out.touched, size);
-            m_lent += out.touched;
+            out.held = size;
+            m_lent += size;
             return true;
         }
         standard = m_standard;
@@ -52,8 +53,9 @@ bool SharedBufferStock::take(uint64_t size, WorkBuffer &out)
     if (!(standard > size && out.allocate(standard)) && !out.allocate(size))
         return false;
     out.touched = size;
+    out.held = size;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_lent += out.touched;
+    m_lent += size;
     return true;
 }
 
@@ -69,7 +71,8 @@ void SharedBufferStock::give(WorkBuffer &b)
             m_reserveData = nullptr;
             return;
         }
-        m_lent -= std::min(m_lent, b.touched);
+        m_lent -= std::min(m_lent, b.held);
+        b.held = 0;
         try {
             m_kept.push_back(std::move(b));
             m_keptBytes += m_kept.back().touched;

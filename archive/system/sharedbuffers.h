@@ -5,10 +5,10 @@
 // does one thread at a time). New buffers are made as large as the largest
 // request expected (setStandardSize): their pages stay untouched, and so
 // cost nothing, until a request needs them, and any kept buffer fits any
-// request. What is held (handed out and kept) stays within a limit,
-// counted in the bytes each buffer has been used for (its resident pages);
-// beyond it the kept buffers used for the least are freed, outside the
-// lock.
+// request. What is held stays within a limit: the bytes asked for of the
+// buffers handed out (as the pipeline's flight counts them) and, of the
+// kept ones, the bytes each has been used for (its resident pages); beyond
+// it the kept buffers used for the least are freed, outside the lock.
 #pragma once
 
 #include "system/workbuffers.h"
@@ -45,7 +45,7 @@ private:
     std::mutex m_mutex;
     std::vector<WorkBuffer> m_kept; // oldest first
     uint64_t m_keptBytes = 0;
-    uint64_t m_lent = 0;
+    uint64_t m_lent = 0; // asked for, of the buffers handed out
     uint64_t m_limit = 0;
     uint64_t m_standard = 0;
     WorkBuffer m_reserve;

@@ -20,15 +20,19 @@ struct WorkBuffer {
     // The most bytes it has been taken for (sharedbuffers.h): its pages up
     // to there are resident, the rest untouched.
     uint64_t touched = 0;
+    // The bytes it is taken for now, while a stock has lent it out.
+    uint64_t held = 0;
 
     WorkBuffer() = default;
     WorkBuffer(const WorkBuffer &) = delete;
     WorkBuffer &operator=(const WorkBuffer &) = delete;
-    WorkBuffer(WorkBuffer &&o) noexcept : data(o.data), capacity(o.capacity), touched(o.touched), mapped(o.mapped)
+    WorkBuffer(WorkBuffer &&o) noexcept :
+            data(o.data), capacity(o.capacity), touched(o.touched), held(o.held), mapped(o.mapped)
     {
         o.data = nullptr;
         o.capacity = 0;
         o.touched = 0;
+        o.held = 0;
         o.mapped = false;
     }
     WorkBuffer &operator=(WorkBuffer &&o) noexcept
@@ -36,6 +40,7 @@ struct WorkBuffer {
         std::swap(data, o.data);
         std::swap(capacity, o.capacity);
         std::swap(touched, o.touched);
+        std::swap(held, o.held);
         std::swap(mapped, o.mapped);
         return *this;
     }
@@ -69,6 +74,7 @@ struct WorkBuffer {
         data = nullptr;
         capacity = 0;
         touched = 0;
+        held = 0;
         mapped = false;
         if (between)
             between();
