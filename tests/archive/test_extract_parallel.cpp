@@ -495,7 +495,8 @@ private slots:
         setChunkApartObserver({});
         QCOMPARE(done.size(), size_t(3));
         QCOMPARE(done.back(), 0);
-        QCOMPARE(threads.size(), size_t(3));
+        // The first chunk's worker waited while another wrote the others.
+        QVERIFY(threads.size() >= 2);
         compareOutcomes(one, many);
     }
 
