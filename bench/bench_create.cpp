@@ -52,6 +52,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -167,7 +168,19 @@ struct Run {
     qint64 ns = 0;
     qint64 peak = 0;
     qint64 longestPauseNs = 0;
+    long minorFaults = 0; // pages the save faulted in (the process's, during the save)
 };
+
+long minorFaultsSoFar()
+{
+#if defined(__linux__)
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_minflt;
+#else
+    return 0;
+#endif
+}
 
 // Archives the folders (each named from the folder that holds the first,
 // so the top folders of a tree give names such as "meshes/...").
@@ -185,9 +198,11 @@ Run createArchive(const QStringList &folders, const QString &archive, bool textu
         last = now;
     };
     resetPeakMemory();
+    const long faultsBefore = minorFaultsSoFar();
     t.start();
     r.result = writeCodeNumber(writeArchive(list.recordsForWriter(), archive, texture, version, zlib, lz4, hooks, jobs).code);
     r.ns = t.nsecsElapsed();
+    r.minorFaults = minorFaultsSoFar() - faultsBefore;
     r.longestPauseNs = qMax(r.longestPauseNs, r.ns - last);
     r.peak = peakMemory();
     QFile::remove(archive);
@@ -313,7 +328,8 @@ bool modSet(const QString &work, double scale, int cores, int workers, int runs)
 // files and writing the archive), LZ4 version 3 and zlib level 1 version 1.
 // Each line gives LZ4 against the stored archive of the same jobs and
 // each kind's speed against its --jobs 1, so that a regression shows as a
-// curve.
+// curve; a second table gives the pages each save faulted in (minor
+// faults) and its peak resident memory.
 bool texturesSet(const QString &work, int cores, int runs)
 {
     const GeneratedTree tree = writeTextureTree(work + "/textures-tree", 3);
@@ -339,14 +355,17 @@ bool texturesSet(const QString &work, int cores, int runs)
     qint64 firstNs[3] = {0, 0, 0};
     bool ok = true;
     double lz4OfStored = 0, zlibSpeedUp = 0;
+    std::vector<std::vector<Run>> memory; // per jobs, per kind
     for (int jobs : jobsList) {
         qint64 ns[3] = {0, 0, 0};
+        memory.emplace_back();
         for (int k = 0; k < 3; ++k) {
             const Run r = bestOf(runs, [&] {
                 return createArchive(folders, archive, true, kinds[k].version, kinds[k].zlib, kinds[k].lz4, jobs);
             });
             ok = ok && r.result == 1;
             ns[k] = r.ns;
+            memory.back().push_back(r);
             if (jobs == 1)
                 firstNs[k] = r.ns;
         }
@@ -356,6 +375,13 @@ bool texturesSet(const QString &work, int cores, int runs)
                     jobs == 0 ? "all" : qPrintable(QString::number(jobs)), double(ns[0]) / 1e9, double(ns[1]) / 1e9,
                     double(ns[2]) / 1e9, lz4OfStored, double(firstNs[1]) / double(ns[1]), zlibSpeedUp);
         std::fflush(stdout);
+    }
+    std::printf("  jobs      minor faults: stored    LZ4 v3    zlib 1    peak MiB: stored  LZ4 v3  zlib 1\n");
+    for (size_t j = 0; j < jobsList.size(); ++j) {
+        const std::vector<Run> &m = memory[j];
+        std::printf("  %-4s  %21ld %9ld %9ld %17.0f %7.0f %7.0f\n",
+                    jobsList[j] == 0 ? "all" : qPrintable(QString::number(jobsList[j])), m[0].minorFaults,
+                    m[1].minorFaults, m[2].minorFaults, mib(m[0].peak), mib(m[1].peak), mib(m[2].peak));
     }
     const double zlibTarget = 0.7 * std::min(cores, 8);
     std::printf("  all cores: LZ4 v3 takes %.2f x the time of the stored archive (target <= 1.2: %s)\n", lz4OfStored,
