@@ -7,6 +7,7 @@
 #include "write/writereasons.h"
 
 #include "system/threadgroup.h"
+#include "system/workpool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,7 +90,9 @@ WriteCode PlanStage::planTextures()
             }
         }
     };
-    const int threads = int(std::min<size_t>(size_t(kMostHeaderReaders), (count + kHeadersPerReader - 1) / kHeadersPerReader));
+    // With one job, everything on this thread.
+    const size_t most = size_t(std::min(kMostHeaderReaders, std::max(1, OrderedPool::workersFor(m_options.jobs))));
+    const int threads = int(std::min(most, (count + kHeadersPerReader - 1) / kHeadersPerReader));
     ThreadGroup helpers;
     if (threads > 1)
         helpers.start(threads - 1, body);

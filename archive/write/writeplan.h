@@ -73,7 +73,7 @@ private:
     WriteCode planTexture(size_t file, QString &source, QString &reason);
 
     // Threads that read the texture headers: one for so many files, up to
-    // the most.
+    // the most (and one with a single job).
     static constexpr int kMostHeaderReaders = 4;
     static constexpr size_t kHeadersPerReader = 16;
     uint64_t entrySize(size_t file) const;

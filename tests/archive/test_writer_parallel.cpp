@@ -217,6 +217,11 @@ void TestWriterParallel::failingFileInTheMiddle_data()
         << "mod/d0/f9.bin";
     QTest::newRow("texture vanished") << true << QStringList{"mod/t/mid2.dds"} << QString() << QByteArray()
                                       << writeCodeNumber(WriteCode::OpenError) << "mod/t/mid2.dds";
+    // The headers are read by two threads: the second may meet the later
+    // one first.
+    QTest::newRow("two textures vanished: the first one is reported")
+        << true << QStringList{"mod/t/tiny3.dds", "mod/t/big1.dds"} << QString() << QByteArray()
+        << writeCodeNumber(WriteCode::OpenError) << "mod/t/big1.dds";
     QTest::newRow("not a DDS file") << true << QStringList() << "mod/t/big2.dds" << QByteArray("plain text")
                                     << writeCodeNumber(WriteCode::DdsFileError) << "mod/t/big2.dds";
     QTest::newRow("unsupported DDS format")
