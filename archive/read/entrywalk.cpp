@@ -100,6 +100,22 @@ EntryWalk::EntryWalk(size_t count, int workers, const ProgressHooks &hooks, Entr
         m_alone = true;
 }
 
+void EntryWalk::splitLargeEntries(SplitEntryWork split)
+{
+    m_split = std::move(split);
+    // A run of one entry has no workers; one whose items are done apart
+    // gets them.
+    if (m_pool || m_workers == 0 || m_count != 1 || !m_split.items)
+        return;
+    const int items = m_split.items(0);
+    if (items < 2 || m_bytesAt(0) <= kBytesPerJob)
+        return;
+    m_shelf = std::make_unique<Shelf>(0);
+    m_pool = std::make_unique<OrderedPool>(std::min(m_workers, items));
+    m_workers = m_pool->workers();
+    m_alone = m_workers == 0;
+}
+
 EntryWalk::~EntryWalk()
 {
     dropAhead();
@@ -112,10 +128,14 @@ bool EntryWalk::dependsOnTheRest(const EntryOutcome &out) const
     return out.code == ExtractCode::NoMemory || out.code == ExtractCode::WriteError || out.code == ExtractCode::OpenError;
 }
 
-// The items of the entry at pos when it is done as split, 0 otherwise.
+// The items of the entry at pos when it is done as split, 0 otherwise:
+// a large entry among the last, where workers would otherwise wait.
 int EntryWalk::splitItems(size_t pos) const
 {
-    if (m_alone || !m_split.items || m_bytesAt(pos) <= kBytesPerJob)
+    // Before the last entries there is other work for every worker, and
+    // the workers' files are their own: several threads writing into one
+    // file take turns at the system's lock of the file.
+    if (m_alone || !m_split.items || m_bytesAt(pos) <= kBytesPerJob || m_count - pos > size_t(m_workers))
         return 0;
     const int items = m_split.items(pos);
     return items >= 2 ? items : 0;

@@ -11,8 +11,9 @@
 //   work    (worker threads) each job does its entries' work in order,
 //           reading the archive at positions, with work buffers of its own;
 //           an entry of more than one job's worth whose items can be done
-//           apart (a large texture's chunks) is a job per item instead, so
-//           that several workers share it (SplitEntryWork);
+//           apart (a large texture's chunks) near the end of the run is a
+//           job per item instead, so that several workers share it
+//           rather than wait for the one that has it (SplitEntryWork);
 //   take    (calling thread) the walk takes each entry's outcome at its
 //           turn, in entry order, and decides what becomes of it (places
 //           the file, counts, reports). While it waits it keeps the window
@@ -110,8 +111,10 @@ public:
               std::function<uint64_t(size_t pos)> bytesAt, uint64_t callerCapacity, uint64_t workerCapacity = 0);
 
     // Entries of more than kBytesPerJob decoded bytes with two items or
-    // more are done as split (before the first take).
-    void splitLargeEntries(SplitEntryWork split) { m_split = std::move(split); }
+    // more, among the last as many entries as there are workers, are done
+    // as split (set before the first take); a run of one such entry gets
+    // workers for it.
+    void splitLargeEntries(SplitEntryWork split);
     ~EntryWalk(); // stops the workers at their next block and throws their work away
     EntryWalk(const EntryWalk &) = delete;
     EntryWalk &operator=(const EntryWalk &) = delete;

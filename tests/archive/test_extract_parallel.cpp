@@ -463,6 +463,10 @@ private slots:
         Ba2Builder mixed = largeTexture(3, Codec::Lz4);
         mixed.entries[1].chunks[1] = TestChunk(content(3, 300000), Codec::Stored).mips(1, 1);
         QTest::addRow("v3, LZ4 and a stored chunk") << mixed;
+        // A run of one entry, which has no workers otherwise.
+        Ba2Builder alone = largeTexture(3, Codec::Lz4);
+        alone.entries = {alone.entries[1]};
+        QTest::addRow("v3, LZ4, the texture alone") << alone;
     }
     void chunksWrittenOutOfOrder()
     {
@@ -470,18 +474,19 @@ private slots:
         const QString path = writeFixture(m_dir, QStringLiteral("chunks.ba2"), builder.build());
         const Outcome one = extractWith(path, freshOut(), 1);
         QCOMPARE(one.code, 1);
+        const size_t large = builder.entries.size() == 1 ? 0 : 1; // the position of a/large.dds
         QByteArray pixels;
-        for (const TestChunk &c : builder.entries[1].chunks)
+        for (const TestChunk &c : builder.entries[int(large)].chunks)
             pixels += c.data;
         QVERIFY(one.files.value("a/large.dds").endsWith(pixels));
 
         std::mutex mutex;
         std::condition_variable changed;
-        std::vector<int> done; // chunks of a/large.dds (position 1), as they were written
+        std::vector<int> done; // chunks of a/large.dds, as they were written
         std::set<std::thread::id> threads;
         setChunkApartObserver([&](size_t pos, int item, bool finished) {
             std::unique_lock<std::mutex> lock(mutex);
-            if (pos != 1)
+            if (pos != large)
                 return;
             threads.insert(std::this_thread::get_id());
             if (finished) {
