@@ -15,6 +15,7 @@
 #include "progressrecorder.h"
 #include "read/verify.h"
 #include "smalldisk.h"
+#include "system/positionedread.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -472,6 +473,12 @@ private slots:
     {
         QFETCH(Ba2Builder, builder);
         const QString path = writeFixture(m_dir, QStringLiteral("chunks.ba2"), builder.build());
+        {
+            QFile archive(path);
+            QVERIFY(archive.open(QIODevice::ReadOnly));
+            if (positionedReadHandle(archive) < 0)
+                QSKIP("this system has no reads at a position: one worker does all of a texture's chunks");
+        }
         const Outcome one = extractWith(path, freshOut(), 1);
         QCOMPARE(one.code, 1);
         const size_t large = builder.entries.size() == 1 ? 0 : 1; // the position of a/large.dds
