@@ -25,9 +25,9 @@
 // (".held", exclusiveopen.h), made with the folder and held open with no
 // sharing until the pack ends. The system closes it when a pack is killed,
 // and a staging folder whose lock file can be opened, or that has none, is
-// one that no pack holds; the next pack takes the lock file itself before
-// it finishes or removes the folder. Everything there is done by path, the
-// folder being held meanwhile so that it cannot be renamed.
+// one that no pack holds; the next pack takes the lock file itself, and
+// holds the folder so that it cannot be renamed meanwhile, before it
+// finishes or removes it. Everything there is done by path.
 #pragma once
 
 #include "system/exclusiveopen.h"

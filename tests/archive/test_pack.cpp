@@ -389,7 +389,8 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
 #ifdef Q_OS_WIN
     // Killed from outside (TerminateProcess) once it has reached the step.
     QProcess child;
-    QVERIFY(startChildRole(child, "pack until killed", {mod.folder, out, killAt, QString::number(killValue)}));
+    QVERIFY2(startChildRole(child, "pack until killed", {mod.folder, out, killAt, QString::number(killValue)}),
+             qPrintable(child.errorString()));
     QVERIFY2(waitForLine(child, killAt.toUtf8()), child.readAllStandardError().constData());
     child.kill();
     QVERIFY(child.waitForFinished(60000));
@@ -446,7 +447,7 @@ void TestPack::onlyStoppedPacksStagingTouched()
     const QString out = dir.path();
 #ifdef Q_OS_WIN
     QProcess child;
-    QVERIFY(startChildRole(child, "hold a staging folder", {out}));
+    QVERIFY2(startChildRole(child, "hold a staging folder", {out}), qPrintable(child.errorString()));
     QVERIFY2(waitForLine(child, "ready"), child.readAllStandardError().constData());
 #else
     Pipe ready;

@@ -335,8 +335,9 @@ void TestSaveFile::temporaryOfAnotherProcessKept()
     QTemporaryDir dir;
 #ifdef Q_OS_WIN
     QProcess child;
-    QVERIFY(startChildRole(child, "hold a temporary",
-                           {dir.path(), dir.path() + "/child.ba2", atTheMove ? "move" : "write"}));
+    QVERIFY2(startChildRole(child, "hold a temporary",
+                            {dir.path(), dir.path() + "/child.ba2", atTheMove ? "move" : "write"}),
+             qPrintable(child.errorString()));
     QVERIFY2(waitForLine(child, "ready"), child.readAllStandardError().constData());
     QCOMPARE(saveTemps(dir.path()).size(), 1);
     QCOMPARE(save(dir.path(), dir.path() + "/parent.ba2", "from the parent"), 0);
