@@ -1,5 +1,7 @@
 #include "system/hiddentemps.h"
 
+#include "system/exclusiveopen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -103,7 +105,8 @@ bool isHiddenTempName(const HiddenTempKind &kind, const QByteArray &fileName)
 InUseMark markInUse(int fd)
 {
 #if defined(Q_OS_WIN)
-    // The handle's share mode refuses deletion while it is open.
+    // Its open handle is the mark: removeIfNotOpen leaves the file alone
+    // while it is there.
     Q_UNUSED(fd);
     return InUseMark::Marked;
 #else
@@ -118,13 +121,14 @@ int removeStaleHiddenTemps(const HiddenTempKind &kind, const QString &folder)
 {
     int removed = 0;
 #if defined(Q_OS_WIN)
-    // A temporary whose run goes on is open without delete sharing, so its
-    // removal fails.
+    // A temporary whose run goes on is open, so that it cannot be opened
+    // with no sharing: only one that no handle has open is removed, in the
+    // same step as it is found so.
     const QDir dir(folder);
     const QStringList names = dir.entryList({QLatin1String(kind.prefix) + QLatin1Char('*') + QLatin1String(kSuffix)},
                                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
-        if (isHiddenTempName(kind, QFile::encodeName(name)) && QFile::remove(dir.filePath(name)))
+        if (isHiddenTempName(kind, QFile::encodeName(name)) && removeIfNotOpen(dir.filePath(name)))
             ++removed;
 #else
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

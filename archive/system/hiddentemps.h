@@ -6,10 +6,11 @@
 // followed by a fixed number of lower-case hex digits and ".tmp": a name
 // that only that kind's run makes. While its run goes on, the temporary
 // carries an advisory lock on its open file: an open file description lock
-// on Linux, flock on other POSIX systems, and on Windows the share mode of
-// its open handle, which refuses its deletion. A temporary of the kind's
-// name without the lock is one whose run ended without placing or removing
-// it, and the next run into the folder removes it.
+// on Linux, flock on other POSIX systems, and on Windows its open handle
+// itself: a file that any handle has open cannot be opened with no sharing,
+// which is how the removal opens it (exclusiveopen.h). A temporary of the
+// kind's name without the lock is one whose run ended without placing or
+// removing it, and the next run into the folder removes it.
 #pragma once
 
 #include <QByteArray>

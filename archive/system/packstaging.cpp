@@ -9,7 +9,9 @@
 
 #include <vector>
 
-#if !defined(Q_OS_WIN)
+#if defined(Q_OS_WIN)
+#include <QFileInfo>
+#else
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -26,6 +28,9 @@ constexpr int kPrefixSize = sizeof(kPrefix) - 1;
 constexpr int kRandomDigits = 24;
 constexpr int kEarlierRandomChars = 6; // QTemporaryDir's XXXXXX in earlier builds
 const char kMarker[] = ".placing";
+#if defined(Q_OS_WIN)
+const char kLock[] = ".held"; // the lock file (exclusiveopen.h), there while a pack holds the folder
+#endif
 
 std::function<void(const QString &)> g_observer;
 
@@ -52,7 +57,82 @@ bool isLetterOrDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-#if !defined(Q_OS_WIN)
+#if defined(Q_OS_WIN)
+QString inFolder(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+bool isPlainFolder(const QFileInfo &info)
+{
+    return info.isDir() && !info.isSymLink() && !info.isJunction();
+}
+
+// The names in folder; false when one of them is anything but a plain
+// file (a folder, a link, a junction).
+bool plainFilesIn(const QString &folder, QStringList &names)
+{
+    bool plain = true;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isFile() || entry.isSymLink())
+            plain = false;
+        names << entry.fileName();
+    }
+    return plain;
+}
+
+// Removes the files of a staging folder this process holds, its lock last,
+// then the folder.
+void removeHeldStaging(const QString &path, const QStringList &names, HeldLockFile &lock)
+{
+    for (const QString &n : names)
+        if (n != QLatin1String(kLock))
+            QFile::remove(inFolder(path, n));
+    lock.release(); // the lock file goes with its handle
+    QDir().rmdir(path);
+}
+
+// The Windows counterpart of the tidying below: a staging folder whose
+// lock file can be taken (or is missing: a folder of an earlier build, or
+// of a pack stopped before it took it) is no running pack's. Taken, the
+// lock keeps every other pack out, and the folder is held so that it is
+// not renamed or replaced meanwhile.
+void tidyStaging(const QString &outFolder, const QString &name, QStringList &finished)
+{
+    const QString path = inFolder(outFolder, name);
+    if (!isPlainFolder(QFileInfo(path)))
+        return;
+    HeldLockFile lock;
+    if (!lock.take(inFolder(path, QLatin1String(kLock)), true))
+        return;
+    HeldFolder folder;
+    QStringList names;
+    if (!folder.hold(path) || !plainFilesIn(path, names))
+        return;
+    bool emptied = true;
+    if (names.contains(QLatin1String(kMarker))) {
+        for (const QString &n : names) {
+            if (!n.endsWith(QLatin1String(".ba2")))
+                continue;
+            const QString to = inFolder(outFolder, n);
+            QString error;
+            if (!saveDestinationProblem(to).isEmpty() || !moveReplacing(inFolder(path, n), to, &error)) {
+                emptied = false;
+                continue;
+            }
+            finished << n;
+        }
+    }
+    if (emptied) {
+        QStringList left;
+        plainFilesIn(path, left);
+        folder.release(); // a held folder cannot be removed
+        removeHeldStaging(path, left, lock);
+    }
+}
+#else
 // The names in the folder open at folderFd, "." and ".." left out, through
 // a listing of its own. False when it cannot be read.
 bool namesIn(int folderFd, std::vector<QByteArray> &names)
@@ -190,12 +270,20 @@ bool PackStaging::create(const QString &outFolder)
 {
     m_outFolder = outFolder;
 #if defined(Q_OS_WIN)
-    // No locks to tell a running pack's folder from a stopped one's: what
-    // stopped packs left stays.
+    const QStringList names =
+        QDir(outFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        if (isPackStagingName(QFile::encodeName(name)))
+            tidyStaging(outFolder, name, m_finished);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_name = newStagingName();
-        const QString path = outFolder + QLatin1Char('/') + QFile::decodeName(m_name);
-        if (QDir().mkdir(path)) {
+        const QString path = inFolder(outFolder, QFile::decodeName(m_name));
+        if (!QDir().mkdir(path))
+            continue;
+        // Until its lock file is made, another pack that tidies the folder
+        // may take it for a stopped one's: it makes the lock file first,
+        // and then another name is made here.
+        if (m_lock.take(inFolder(path, QLatin1String(kLock)), false)) {
             m_path = path;
             return true;
         }
@@ -294,8 +382,12 @@ bool PackStaging::finish()
 void PackStaging::removeStaging()
 {
 #if defined(Q_OS_WIN)
-    if (!m_path.isEmpty() && !m_done)
-        QDir(m_path).removeRecursively();
+    if (m_path.isEmpty() || m_done)
+        return;
+    // Still held: no other pack touches it meanwhile.
+    QStringList names;
+    plainFilesIn(m_path, names);
+    removeHeldStaging(m_path, names, m_lock);
 #else
     if (m_stagingFd < 0 || m_done)
         return;

@@ -20,7 +20,17 @@
 // folder that no pack holds is touched, and only when it holds nothing but
 // regular files; those of earlier builds (".korvo-pack-" and six letters or
 // digits, never locked, never marked) are removed the same way.
+//
+// Windows has no flock: there the staging folder holds a lock file
+// (".held", exclusiveopen.h), made with the folder and held open with no
+// sharing until the pack ends. The system closes it when a pack is killed,
+// and a staging folder whose lock file can be opened, or that has none, is
+// one that no pack holds; the next pack takes the lock file itself, and
+// holds the folder so that it cannot be renamed meanwhile, before it
+// finishes or removes it. Everything there is done by path.
 #pragma once
+
+#include "system/exclusiveopen.h"
 
 #include <QByteArray>
 #include <QString>
@@ -66,6 +76,9 @@ private:
     QByteArray m_name;
     int m_outFd = -1;
     int m_stagingFd = -1;
+#if defined(Q_OS_WIN)
+    HeldLockFile m_lock; // the staging folder's lock file, held until the pack ends
+#endif
     bool m_done = false;
     QStringList m_finished;
     QString m_error;

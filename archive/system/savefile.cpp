@@ -1,5 +1,6 @@
 #include "system/savefile.h"
 
+#include "system/exclusiveopen.h"
 #include "system/filemove.h"
 #include "system/savetemps.h"
 #include "system/unnamedfile.h"
@@ -24,6 +25,7 @@ namespace {
 
 bool g_unnamedAllowed = true;
 std::function<void(const QString &)> g_observer;
+std::function<void()> g_beforeMove;
 
 void step(const char *name)
 {
@@ -74,10 +76,10 @@ PrivateTempFile::~PrivateTempFile()
     // other save can take it for stale in between.
     if (m_named && !m_namedPath.isEmpty()) {
 #if defined(Q_OS_WIN)
-        // Open, it cannot be removed there: it shares no deletion. Another
-        // save that removes it meanwhile does what is done here.
-        m_named->close();
+        // Open with delete sharing, it is removed there as elsewhere: the
+        // name goes with the last handle.
         QFile::remove(m_namedPath);
+        m_named->close();
 #else
         ::unlinkat(m_folderFd, QFile::encodeName(nameOf(m_namedPath)).constData(), 0);
 #endif
@@ -211,9 +213,20 @@ bool PrivateTempFile::createNamed(const QString &folder)
         const QString path = newSaveTempPath(folder);
         auto file = std::make_unique<QFile>(path);
 #if defined(Q_OS_WIN)
-        if (!file->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
-            if (file->error() == QFileDevice::OpenError && QFileInfo::exists(path) && attempt < 100)
+        // Open with every sharing, so that it is moved into place while it
+        // is still open: the handle is its mark to the end.
+        unsigned long error = 0;
+        const int fd = createMovableWhileOpen(path, error);
+        if (fd < 0) {
+            if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || QFileInfo::exists(path)) &&
+                attempt < 100)
                 continue;
+            SetLastError(error);
+            return fail(qt_error_string(-1));
+        }
+        if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            _close(fd);
+            QFile::remove(path);
             return fail(file->errorString());
         }
 #else
@@ -380,13 +393,15 @@ bool PrivateTempFile::commitTo(const QString &destination)
 
 bool PrivateTempFile::commitNamed(const QString &target)
 {
+    // The file stays open, and marked, until it has its final name: no
+    // other save takes it for stale meanwhile.
+    if (g_beforeMove)
+        g_beforeMove();
 #if defined(Q_OS_WIN)
-    // Moving a file needs its handle closed; elsewhere it stays open, and
-    // marked, until it has its final name.
-    m_named->close();
     QString error;
     if (!moveReplacing(m_namedPath, target, &error))
         return fail(error);
+    m_named->close();
 #else
     if (::renameat(m_folderFd, QFile::encodeName(nameOf(m_namedPath)).constData(), m_folderFd,
                    QFile::encodeName(target).constData()) != 0)
@@ -491,4 +506,9 @@ void setUnnamedTempFilesAllowed(bool allowed)
 void setSaveStepObserver(std::function<void(const QString &step)> observer)
 {
     g_observer = std::move(observer);
+}
+
+void setBeforeMoveObserver(std::function<void()> observer)
+{
+    g_beforeMove = std::move(observer);
 }

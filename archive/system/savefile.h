@@ -122,3 +122,7 @@ QString saveTarget(const QString &path);
 // Sees each durable step of a save as it is done: "sync file", "link",
 // "rename", "sync folder". For tests; empty by default.
 void setSaveStepObserver(std::function<void(const QString &step)> observer);
+// Called when a named temporary, complete, is about to be renamed over its
+// destination: the last moment another save into the folder could take it
+// for stale. For tests; empty by default.
+void setBeforeMoveObserver(std::function<void()> observer);

@@ -387,12 +387,7 @@ void TestCliPack::workFilesNeverPacked()
     Ba2Archive main;
     QVERIFY(main.readArchive(mod.folder + "/MyMod - Main.ba2", ProgressHooks()));
     QCOMPARE(int(main.fileCount), mod.main.size());
-#if defined(Q_OS_WIN)
-    // No locks there tell a stopped pack's folder from a running one's: it stays.
-    QVERIFY(QFileInfo::exists(mod.folder + "/.korvo-pack-aB3xY9"));
-#else
     QVERIFY(!QFileInfo::exists(mod.folder + "/.korvo-pack-aB3xY9"));
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestCliPack)

@@ -102,25 +102,46 @@ struct Pipe {
 #endif
 
 #ifdef Q_OS_WIN
-// On Windows, which forks no process, the child of a killed pack is this
-// program started again (selfchild.h): a pack of the mod folder args[0]
-// for Fallout 4 into args[1] that stops, until it is killed, once its
-// progress reaches args[2].
+// The children of the tests on Windows, which forks no process: each is
+// this program started again (selfchild.h).
+
+// A pack of the mod folder args[0] for Fallout 4 into args[1] that stops,
+// until it is killed, at the step of placing args[2], or at "writing" once
+// its progress reaches args[3].
 const ChildRole packUntilKilled("pack until killed", [](const QStringList &args) {
     PackRequest request;
     request.modFolder = args.value(0);
     request.game = Game::Fallout4;
     request.outDir = args.value(1);
     PackPlan plan = planPack(request, Crc32Table());
-    const int killValue = args.value(2).toInt();
+    const QString killAt = args.value(2);
+    const int killValue = args.value(3).toInt();
+    setPackStepObserver([&](const QString &step) {
+        if (step == killAt)
+            reportAndWaitToBeKilled(step.toUtf8());
+    });
     ProgressHooks hooks;
     hooks.setValue = [&](int v) {
-        if (v == killValue)
+        if (killAt == "writing" && v == killValue)
             reportAndWaitToBeKilled("writing");
     };
     PackOutcome o;
     writePack(plan, hooks, 1, o);
     return 0;
+});
+
+// A pack's staging folder in args[0] that holds the archive Live.ba2 and
+// says "ready", until a line comes on its standard input; then it places
+// the archive.
+const ChildRole holdStaging("hold a staging folder", [](const QStringList &args) {
+    PackStaging running;
+    if (!running.create(args.value(0)) || !writeWholeFile(running.path() + "/Live.ba2", "live"))
+        return 1;
+    reportToParent("ready");
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().isEmpty())
+        return 2;
+    return running.beginPlacing() && running.place("Live.ba2") && running.finish() ? 0 : 3;
 });
 #endif
 
@@ -366,30 +387,14 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
     PackPlan plan = planFor(mod, Game::Fallout4, out);
     const int killValue = int(mod.main.size()) + 1; // the second file of the texture archive
 #ifdef Q_OS_WIN
-    // A staging folder carries no lock there, so the start of a pack
-    // cannot tell a stopped pack's folder from a running one's, and leaves
-    // both alone: a pack killed while placing is not finished by the next.
-    // Killed while writing, it has touched neither archive, and the next
-    // pack places both.
-    if (killAt != "writing")
-        QSKIP("a pack stopped while placing is not finished by the next on Windows: its staging folder has no lock");
+    // Killed from outside (TerminateProcess) once it has reached the step.
     QProcess child;
-    QVERIFY(startChildRole(child, "pack until killed", {mod.folder, out, QString::number(killValue)}));
-    QVERIFY2(waitForLine(child, "writing"), child.readAllStandardError().constData());
-    child.kill(); // TerminateProcess
+    QVERIFY2(startChildRole(child, "pack until killed", {mod.folder, out, killAt, QString::number(killValue)}),
+             qPrintable(child.errorString()));
+    QVERIFY2(waitForLine(child, killAt.toUtf8()), child.readAllStandardError().constData());
+    child.kill();
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(stagingIn(out).size(), 1);
-    QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), QByteArray("old main"));
-    QCOMPARE(readWholeFile(out + "/MyMod - Textures.ba2"), QByteArray("old textures"));
-    Q_UNUSED(bothNew);
-    Q_UNUSED(finished);
-    Q_UNUSED(nextIsPack);
-    plan = planFor(mod, Game::Fallout4, out);
-    QCOMPARE(writeCodeNumber(writePack(plan, ProgressHooks(), 1, outcome)), 1);
-    QVERIFY(outcome.finishedEarlier.isEmpty());
-    QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), newMain);
-    QCOMPARE(readWholeFile(out + "/MyMod - Textures.ba2"), newTextures);
 #else
     const int status = inChild([&] {
         setPackStepObserver([&](const QString &step) {
@@ -406,6 +411,7 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
         return 0;
     });
     QCOMPARE(status, -1);
+#endif
     QCOMPARE(stagingIn(out).size(), 1);
     const bool mainPlaced = killAt.startsWith("placed ");
     QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), mainPlaced ? newMain : QByteArray("old main"));
@@ -430,7 +436,6 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
     QCOMPARE(readWholeFile(out + "/MyMod - Main.ba2"), bothNew ? newMain : QByteArray("old main"));
     QCOMPARE(readWholeFile(out + "/MyMod - Textures.ba2"), bothNew ? newTextures : QByteArray("old textures"));
     QCOMPARE(entriesIn(out), (QStringList{"MyMod - Main.ba2", "MyMod - Textures.ba2"}));
-#endif
 }
 
 // The start of a pack removes the staging folders that stopped packs left
@@ -438,11 +443,13 @@ void TestPack::killedPackLeavesBothOldOrBothNew()
 // nor one that holds anything but files, nor a folder of another name.
 void TestPack::onlyStoppedPacksStagingTouched()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a pack's staging folder has no lock on Windows, so the start of a pack removes none");
-#else
     QTemporaryDir dir;
     const QString out = dir.path();
+#ifdef Q_OS_WIN
+    QProcess child;
+    QVERIFY2(startChildRole(child, "hold a staging folder", {out}), qPrintable(child.errorString()));
+    QVERIFY2(waitForLine(child, "ready"), child.readAllStandardError().constData());
+#else
     Pipe ready;
     Pipe go;
     QVERIFY(ready.fd[0] >= 0 && go.fd[0] >= 0);
@@ -457,6 +464,7 @@ void TestPack::onlyStoppedPacksStagingTouched()
     });
     char c = 0;
     QCOMPARE(::read(ready.fd[0], &c, 1), ssize_t(1));
+#endif
     const QStringList live = stagingIn(out);
     QCOMPARE(live.size(), 1);
     const QString stopped = ".korvo-pack-0123456789abcdef01234567";
@@ -480,11 +488,18 @@ void TestPack::onlyStoppedPacksStagingTouched()
     }
     QCOMPARE(readWholeFile(out + "/" + withFolder + "/sub/keep.txt"), QByteArray("keep"));
     QCOMPARE(readWholeFile(out + "/" + notOurs + "/keep.txt"), QByteArray("keep"));
+#ifdef Q_OS_WIN
+    QCOMPARE(child.write("go\n"), qint64(3));
+    child.closeWriteChannel();
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+#else
     QCOMPARE(::write(go.fd[1], &c, 1), ssize_t(1));
     QCOMPARE(child.wait(), 0);
+#endif
     QCOMPARE(readWholeFile(out + "/Live.ba2"), QByteArray("live"));
     QCOMPARE(stagingIn(out), (QStringList{withFolder, notOurs}));
-#endif
 }
 
 // The staging folder is moved away during the pack and a symbolic link to

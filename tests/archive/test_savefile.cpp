@@ -93,16 +93,25 @@ const ChildRole saveUntilKilled("save until killed", [](const QStringList &args)
 
 // A save into the folder args[0] that holds its temporary, and says
 // "ready", until a line comes on its standard input; then it places it at
-// args[1].
+// args[1]. It holds it once written, or with args[2] "move" at the moment
+// it is moved into place.
 const ChildRole holdTemporary("hold a temporary", [](const QStringList &args) {
+    const auto waitForGo = [] {
+        reportToParent("ready");
+        QFile in;
+        return in.open(stdin, QIODevice::ReadOnly) && !in.readLine().isEmpty();
+    };
+    const bool atTheMove = args.value(2) == "move";
+    bool went = true;
+    if (atTheMove)
+        setBeforeMoveObserver([&] { went = waitForGo(); });
     PrivateTempFile t;
     if (!t.create(args.value(0)) || t.file().write("from the child") != 14 || !t.file().flush())
         return 1;
-    reportToParent("ready");
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().isEmpty())
+    if (!atTheMove && !waitForGo())
         return 2;
-    return t.sync() && t.commitTo(args.value(1)) ? 0 : 3;
+    const bool placed = t.sync() && t.commitTo(args.value(1));
+    return !went ? 2 : placed ? 0 : 3;
 });
 
 // Saves args[2] times into the folder args[0], as archive args[1] each time.
@@ -130,6 +139,7 @@ private slots:
     void onlyStaleTemporariesOfSavesRemoved();
     void temporaryInUseKept_data();
     void temporaryInUseKept();
+    void temporaryOfAnotherProcessKept_data();
     void temporaryOfAnotherProcessKept();
     void savesOfSeveralProcessesInOneFolder();
     void groupKeptOnlyWhereTheUserMay();
@@ -308,18 +318,30 @@ void TestSaveFile::temporaryInUseKept()
     QCOMPARE(saveTemps(dir.path()), QStringList());
 }
 
+void TestSaveFile::temporaryOfAnotherProcessKept_data()
+{
+    QTest::addColumn<bool>("atTheMove");
+    QTest::newRow("while it is written") << false;
+    QTest::newRow("complete, about to be moved into place") << true;
+}
+
 void TestSaveFile::temporaryOfAnotherProcessKept()
 {
     // A save in another process holds its named temporary while this one
-    // starts a save in the same folder.
+    // starts a save in the same folder: while it is written, or in the last
+    // moment before it is moved into place.
+    QFETCH(bool, atTheMove);
     TempFileMode mode(true);
     QTemporaryDir dir;
 #ifdef Q_OS_WIN
     QProcess child;
-    QVERIFY(startChildRole(child, "hold a temporary", {dir.path(), dir.path() + "/child.ba2"}));
+    QVERIFY2(startChildRole(child, "hold a temporary",
+                            {dir.path(), dir.path() + "/child.ba2", atTheMove ? "move" : "write"}),
+             qPrintable(child.errorString()));
     QVERIFY2(waitForLine(child, "ready"), child.readAllStandardError().constData());
     QCOMPARE(saveTemps(dir.path()).size(), 1);
     QCOMPARE(save(dir.path(), dir.path() + "/parent.ba2", "from the parent"), 0);
+    QCOMPARE(removeStaleSaveTemps(dir.path()), 0);
     QCOMPARE(saveTemps(dir.path()).size(), 1); // the child's, still there
     QCOMPARE(child.write("go\n"), qint64(3));
     child.closeWriteChannel();
@@ -331,18 +353,26 @@ void TestSaveFile::temporaryOfAnotherProcessKept()
     Pipe go;
     QVERIFY(ready.fd[0] >= 0 && go.fd[0] >= 0);
     Child child([&] {
+        const auto waitForGo = [&] {
+            char c = 'r';
+            return write(ready.fd[1], &c, 1) == 1 && read(go.fd[0], &c, 1) == 1;
+        };
+        bool went = true;
+        if (atTheMove)
+            setBeforeMoveObserver([&] { went = waitForGo(); });
         PrivateTempFile t;
         if (!t.create(dir.path()) || t.file().write("from the child") != 14 || !t.file().flush())
             return 1;
-        char c = 'r';
-        if (write(ready.fd[1], &c, 1) != 1 || read(go.fd[0], &c, 1) != 1)
+        if (!atTheMove && !waitForGo())
             return 2;
-        return t.sync() && t.commitTo(dir.path() + "/child.ba2") ? 0 : 3;
+        const bool placed = t.sync() && t.commitTo(dir.path() + "/child.ba2");
+        return !went ? 2 : placed ? 0 : 3;
     });
     char c = 0;
     QCOMPARE(read(ready.fd[0], &c, 1), ssize_t(1));
     QCOMPARE(saveTemps(dir.path()).size(), 1);
     QCOMPARE(save(dir.path(), dir.path() + "/parent.ba2", "from the parent"), 0);
+    QCOMPARE(removeStaleSaveTemps(dir.path()), 0);
     QCOMPARE(saveTemps(dir.path()).size(), 1); // the child's, still there
     QCOMPARE(write(go.fd[1], &c, 1), ssize_t(1));
     QCOMPARE(child.wait(), 0);
