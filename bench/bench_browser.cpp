@@ -1,9 +1,11 @@
 // The browser window at scale: opening an archive of a million entries
 // until its table is drawn, a keystroke in the filter over 200,000 entries,
-// sorting a million rows by each column, and the model's memory per entry
-// beyond the engine's, each beside its target.
+// sorting a million rows by each column, the model's memory per entry
+// beyond the engine's, and the longest stretch the window does not answer
+// while a Data folder of many archives opens, each beside its target.
 //
 //   bench_browser [--entries N] [--filter-entries N] [--runs N]
+//                 [--data-archives N] [--data-entries N]
 //
 // Writes general archives of stored one-byte entries with names like
 // "meshes/armor/set012/piece_00123.nif" in a shuffled order (one in a
@@ -18,9 +20,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +36,7 @@ constexpr double kOpenTarget = 1.0; // seconds, 1,000,000 entries, table drawn
 constexpr double kKeystrokeTarget = 0.05; // seconds, 200,000 entries
 constexpr double kSortTarget = 0.5; // seconds, 1,000,000 rows
 constexpr double kBytesPerEntryTarget = 100;
+constexpr double kDataStallTarget = 0.1; // seconds without an answer while a Data folder opens
 
 void put32(QByteArray &b, uint32_t v)
 {
@@ -93,6 +98,42 @@ long long residentBytes()
     return -1;
 }
 
+// The longest gap between two ticks of a timer on the GUI thread that
+// ticks every millisecond: the longest stretch the window did not answer.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return m_longest / 1e9;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
 void line(const char *what, double value, double target, const char *unit)
 {
     std::printf("%-46s %10.3f %s  (target < %g %s) %s\n", what, value, unit, target, unit,
@@ -108,12 +149,16 @@ int main(int argc, char **argv)
     int entries = 1000000;
     int filterEntries = 200000;
     int runs = 3;
+    int dataArchives = 100;
+    int dataEntries = 10000;
     const QStringList args = app.arguments();
     if (args.contains(QLatin1String("--help"))) {
         std::printf("usage: bench_browser [--entries N] [--filter-entries N] [--runs N]\n"
                     "  --entries N         entries of the archive opened and sorted (1000000)\n"
                     "  --filter-entries N  entries of the archive filtered (200000)\n"
-                    "  --runs N            runs of each figure, the best printed (3)\n");
+                    "  --runs N            runs of each figure, the best printed (3)\n"
+                    "  --data-archives N   archives of the Data folder opened (100)\n"
+                    "  --data-entries N    entries of each of them (10000)\n");
         return 0;
     }
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -123,6 +168,10 @@ int main(int argc, char **argv)
             filterEntries = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--data-archives"))
+            dataArchives = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--data-entries"))
+            dataEntries = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("big.ba2"));
@@ -250,6 +299,46 @@ int main(int argc, char **argv)
              "bytes");
         line("model per entry beyond the engine, resident", double(modelBytes - engineBytes) / entries,
              kBytesPerEntryTarget, "bytes");
+    }
+
+    // A Data folder of many archives: the longest stretch in which the
+    // window did not answer from the call until every archive is in the
+    // table, and the time that took.
+    {
+        const QString data = dir.filePath(QStringLiteral("Data"));
+        QDir().mkpath(data);
+        for (int a = 0; a < dataArchives; ++a) {
+            if (!writeArchive(data + QStringLiteral("/Mod%1 - Main.ba2").arg(a, 3, 10, QLatin1Char('0')), dataEntries)) {
+                std::fprintf(stderr, "cannot write the Data folder\n");
+                return 1;
+            }
+        }
+        double stallBest = 1e9, allBest = 1e9;
+        for (int r = 0; r < runs; ++r) {
+            BrowserWindow w(QString{});
+            w.treeAction->setChecked(false);
+            w.show();
+            QApplication::processEvents();
+            StallWatch stalls;
+            stalls.start();
+            QElapsedTimer t;
+            t.start();
+            const int added = w.addDataFolder(data);
+            while (w.model->archiveCount() < added)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            w.table->viewport()->repaint();
+            QApplication::processEvents();
+            allBest = std::min(allBest, t.elapsed() / 1000.0);
+            stallBest = std::min(stallBest, stalls.stop());
+            if (added != dataArchives) {
+                std::fprintf(stderr, "%d of %d archives of the Data folder read\n", added, dataArchives);
+                return 1;
+            }
+        }
+        std::printf("%-46s %10.3f s\n",
+                    qPrintable(QStringLiteral("Data folder of %1 x %2 entries, all in the table").arg(dataArchives).arg(dataEntries)),
+                    allBest);
+        line("Data folder: longest stretch without an answer", stallBest, kDataStallTarget, "s");
     }
     return 0;
 }
