@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 struct ProgressHooks {
@@ -28,6 +29,12 @@ struct ProgressHooks {
     // enough time has passed since they last did, so the window never
     // stands still for long. Calling it costs next to nothing otherwise.
     std::function<void()> keepResponsive;
+    // Bytes done of bytes total, besides the values: decoded bytes for an
+    // extraction, source bytes read and compressed for a save. Called on
+    // the calling thread whenever it looks at the work (the stages count
+    // in atomics); done never goes back and, when the work completes, ends
+    // at total. The values stay where Cancel is looked at.
+    std::function<void(uint64_t done, uint64_t total)> setBytes;
 
     void range(int minimum, int maximum) const
     {
@@ -55,4 +62,36 @@ struct ProgressHooks {
         if (keepResponsive)
             keepResponsive();
     }
+    void bytes(uint64_t done, uint64_t total) const
+    {
+        if (setBytes)
+            setBytes(done, total);
+    }
 };
+
+// done of total as a share of onto (onto when done reaches total or total
+// is 0), for any sizes: where done * onto would not fit in 64 bits, both
+// are taken in coarser units first.
+inline uint64_t scaledBytes(uint64_t done, uint64_t total, uint64_t onto)
+{
+    if (total == 0 || done >= total)
+        return onto;
+    if (onto == 0)
+        return 0;
+    while (total > UINT64_MAX / onto) {
+        done >>= 1;
+        total >>= 1;
+    }
+    // Short of total stays short of onto, also where the coarser units
+    // made the two equal.
+    const uint64_t v = done * onto / total;
+    return v < onto ? v : onto - 1;
+}
+
+// A progress bar's range for bytes, whatever their total: 0 to this, the
+// value in thousandths.
+constexpr int kBytesProgressMaximum = 1000;
+inline int bytesProgressValue(uint64_t done, uint64_t total)
+{
+    return int(scaledBytes(done, total, kBytesProgressMaximum));
+}

@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -35,6 +36,10 @@ struct JobState {
     std::atomic<bool> valueSet{false};
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
+    // Work that counts bytes drives the dialog by them instead, in
+    // thousandths of its total.
+    std::atomic<int> bytesValue{0};
+    std::atomic<bool> bytesSet{false};
 };
 
 uint64_t packRange(int lo, int hi)
@@ -66,6 +71,19 @@ int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks 
     // Sets the dialog (or the bar) to what the worker left last (GUI thread
     // only).
     const auto applyTo = [&state](auto *view) {
+        if (state.bytesSet.load()) {
+            if (view->minimum() != 0 || view->maximum() != kBytesProgressMaximum)
+                view->setRange(0, kBytesProgressMaximum);
+            // The bytes may all be done (read ahead, or the file still to
+            // be placed) while the work goes on: the full bar, which resets
+            // the dialog and with it a Cancel, waits for the job's end.
+            int v = state.bytesValue.load();
+            if (!state.finished.load())
+                v = std::min(v, kBytesProgressMaximum - 1);
+            if (view->value() != v)
+                view->setValue(v);
+            return;
+        }
         if (state.rangeSet.load()) {
             const uint64_t r = state.range.load();
             const int lo = int(uint32_t(r >> 32));
@@ -81,6 +99,7 @@ int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks 
     };
     const bool toBar = bar != nullptr;
     const auto applyLatest = [guarded, shownOn, toBar, applyTo, seeCancel] {
+        seeCancel(); // before a value that may reset the dialog
         if (toBar && shownOn)
             applyTo(shownOn.data());
         else if (!toBar && guarded)
@@ -105,6 +124,10 @@ int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks 
             gate(dialog, label, v, canceled);
         state.value.store(v);
         state.valueSet.store(true);
+    };
+    hooks.setBytes = [&state](uint64_t done, uint64_t total) {
+        state.bytesValue.store(bytesProgressValue(done, total));
+        state.bytesSet.store(true);
     };
     int result = 0;
     std::thread worker([&] {

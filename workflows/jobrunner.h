@@ -23,7 +23,10 @@ class QProgressDialog;
 // thread sets the dialog to the latest range and value some sixty times a
 // second, so the bar skips values; once the job has ended the dialog shows
 // its last range and value. The same timer looks at the dialog's Cancel,
-// so the work sees a Cancel on a later look, not at once. The hooks process
+// so the work sees a Cancel on a later look, not at once. Work that reports
+// bytes (setBytes) moves the dialog by them from then on: its range 0 to
+// kBytesProgressMaximum, the value the share of the total done; its values
+// still go to the value gate below. The hooks process
 // no events; the window shows the result once the job has ended. The work
 // must not touch widgets, nor anything the GUI thread changes while it
 // runs. With a bar (an archive's read, which shows its progress in the

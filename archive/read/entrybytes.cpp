@@ -15,17 +15,27 @@ QString tooLargeDetail(uint64_t bytes, uint64_t limit)
 
 EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, EntryPart part)
 {
-    EntryBytes out;
     if (!archive.entries || index >= archive.fileCount || !archive.file.isOpen()) {
+        EntryBytes out;
         out.code = ExtractCode::NoArchive;
         out.detail = QStringLiteral("no such entry");
         return out;
     }
+    std::vector<Ba2Item> items;
+    const int count = archive.itemCount(index);
+    items.reserve(size_t(count));
+    for (int k = 0; k < count; ++k)
+        items.push_back(archive.item(index, k));
+    return readEntryItems(archive.file, archive.fileSize, items, archive.isTexture, limit, part);
+}
+
+EntryBytes readEntryItems(QFile &file, uint64_t fileSize, const std::vector<Ba2Item> &items, bool texture,
+                         uint64_t limit, EntryPart part)
+{
+    EntryBytes out;
     // A QByteArray holds at most INT_MAX bytes.
     limit = std::min<uint64_t>(limit, uint64_t(std::numeric_limits<int>::max()));
-    const int items = archive.itemCount(index);
-    for (int k = 0; k < items; ++k) {
-        const Ba2Item item = archive.item(index, k);
+    for (const Ba2Item &item : items) {
         out.size += item.unpackedSize;
         out.stored += storedSize(item);
     }
@@ -41,9 +51,9 @@ EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, E
     out.data.reserve(int(keep));
 
     Ba2ItemBuffers buffers(0); // grown to what the items need, nothing more
-    for (int k = 0; k < items && uint64_t(out.data.size()) < keep; ++k) {
-        const Ba2Item item = archive.item(index, k);
-        const QString where = archive.isTexture ? QStringLiteral("chunk %1: ").arg(k + 1) : QString();
+    for (size_t k = 0; k < items.size() && uint64_t(out.data.size()) < keep; ++k) {
+        const Ba2Item &item = items[k];
+        const QString where = texture ? QStringLiteral("chunk %1: ").arg(k + 1) : QString();
         if (item.codec == ItemCodec::Lz4 && item.packedSize > limit) {
             out.data.clear();
             out.cut = false;
@@ -61,7 +71,7 @@ EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, E
             enough = out.cut && uint64_t(out.data.size()) == keep;
             return !enough;
         };
-        const ItemResult r = archive.decodeItem(item, buffers, sink);
+        const ItemResult r = decodeItem(file, fileSize, item, buffers, sink);
         if (!r.ok() && !(enough && r.code == ItemCode::SinkRefused)) {
             out.data.clear();
             out.cut = false;

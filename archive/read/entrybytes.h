@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
+
+class QFile;
 
 struct EntryBytes {
     QByteArray data; // the decoded bytes read: all of them, or the first ones when cut
@@ -36,3 +39,9 @@ enum class EntryPart {
 // is refused as too large). With EntryPart::Start a compressed item is
 // decoded only as far as the bytes kept need; damage further on is not seen.
 EntryBytes readEntryBytes(Ba2Archive &archive, uint32_t index, uint64_t limit, EntryPart part);
+
+// The same for an entry given by its items (Ba2Archive::item), read from
+// file, fileSize bytes long: a file of its own lets another thread than the
+// archive's read the entry. texture: the items are a texture's chunks.
+EntryBytes readEntryItems(QFile &file, uint64_t fileSize, const std::vector<Ba2Item> &items, bool texture,
+                         uint64_t limit, EntryPart part);

@@ -68,11 +68,18 @@ EntryWalk::EntryWalk(size_t count, int workers, const ProgressHooks &hooks, Entr
     m_workerGate = [this] { return !m_stop.load(std::memory_order_relaxed); };
     // On the calling thread the gate keeps the window alive and sees Cancel.
     m_callerGate = [this] {
+        if (m_countsBytes && m_hereDecoded)
+            showBytes(m_hereDecoded->load(std::memory_order_relaxed));
         m_hooks.stayResponsive();
         if (m_hooks.wasCanceled())
             m_canceled = true;
         return !m_canceled;
     };
+    m_countsBytes = bool(m_hooks.setBytes);
+    for (size_t pos = 0; m_countsBytes && pos < m_count; ++pos)
+        m_bytesTotal += m_bytesAt(pos);
+    if (m_countsBytes)
+        m_bytesOfPos = m_count > 0 ? m_bytesAt(0) : 0;
     // Under a limit of the address space, only as many workers as leave
     // room besides their own share.
     const uint64_t left = addressSpaceLeft();
@@ -195,7 +202,7 @@ void EntryWalk::submit(size_t first, size_t end, uint64_t bytes)
                 out.code = ExtractCode::Aborted;
                 continue;
             }
-            EntryWorkContext context{*buffers, m_workerGate};
+            EntryWorkContext context{*buffers, m_workerGate, &b->decoded};
             m_work(pos, context, out);
         }
         if (buffers)
@@ -238,7 +245,7 @@ void EntryWalk::runSplitItem(Batch &b, int item)
         } else if (m_stop.load(std::memory_order_relaxed)) {
             out.code = ExtractCode::Aborted;
         } else {
-            EntryWorkContext context{*buffers, m_workerGate};
+            EntryWorkContext context{*buffers, m_workerGate, &b.decoded};
             go = m_split.begin(b.first, context, out);
         }
         {
@@ -257,7 +264,7 @@ void EntryWalk::runSplitItem(Batch &b, int item)
         if (!buffers) {
             r.code = ItemCode::NoMemory;
         } else {
-            EntryWorkContext context{*buffers, m_workerGate};
+            EntryWorkContext context{*buffers, m_workerGate, &b.decoded};
             r = m_split.item(b.first, item, context, out);
         }
         if (!r.ok()) {
@@ -291,6 +298,8 @@ bool EntryWalk::waitForFront()
                 front.collected = true;
             continue;
         }
+        if (m_countsBytes)
+            showBytes(front.decoded.load(std::memory_order_relaxed));
         m_hooks.stayResponsive();
         if (m_hooks.wasCanceled()) {
             m_canceled = true;
@@ -330,12 +339,51 @@ EntryOutcome *EntryWalk::doHere(size_t pos)
     EntryOutcome &out = batch->outcomes[0];
     m_batches.push_front(std::move(batch));
     ++m_entriesAhead; // as every batch counts until it is done with
-    EntryWorkContext context{m_buffers, m_callerGate};
+    EntryWorkContext context{m_buffers, m_callerGate, &m_batches.front()->decoded};
+    m_hereDecoded = context.decoded;
     m_work(pos, context, out);
-    return m_canceled ? nullptr : &out;
+    m_hereDecoded = nullptr;
+    if (m_canceled)
+        return nullptr;
+    if (m_countsBytes)
+        showBytes(m_bytesOfPos);
+    return &out;
+}
+
+void EntryWalk::bytesBefore(size_t pos)
+{
+    while (m_bytesPos < pos && m_bytesPos < m_count) {
+        m_bytesDone += m_bytesOfPos;
+        ++m_bytesPos;
+        m_bytesOfPos = m_bytesPos < m_count ? m_bytesAt(m_bytesPos) : 0;
+    }
+}
+
+// What the work of the entry at m_bytesPos decoded counts up to its own
+// bytes (a batch's count may hold its later entries' too).
+void EntryWalk::showBytes(uint64_t decoded)
+{
+    const uint64_t done = m_bytesDone + std::min(decoded, m_bytesOfPos);
+    if (m_bytesReported && done <= m_bytesShown)
+        return;
+    m_bytesReported = true;
+    m_bytesShown = std::max(done, m_bytesShown);
+    m_hooks.bytes(m_bytesShown, m_bytesTotal);
 }
 
 EntryOutcome *EntryWalk::take(size_t pos)
+{
+    if (m_countsBytes) {
+        bytesBefore(pos);
+        showBytes(0);
+    }
+    EntryOutcome *out = takeOutcome(pos);
+    if (out && m_countsBytes)
+        showBytes(m_bytesOfPos);
+    return out;
+}
+
+EntryOutcome *EntryWalk::takeOutcome(size_t pos)
 {
     // The batches before pos are done with.
     while (!m_batches.empty() && m_batches.front()->end <= pos) {

@@ -65,6 +65,8 @@ struct EntryOutcome {
 struct EntryWorkContext {
     Ba2ItemBuffers &buffers;
     const std::function<bool()> &gate;
+    // The work adds its decoded bytes here as they go (null: not counted).
+    std::atomic<uint64_t> *decoded = nullptr;
 };
 
 // Does the work of the entry at position pos into out. Runs on any thread,
@@ -135,6 +137,7 @@ private:
         bool collected = false; // every job taken back
         std::vector<EntryOutcome> outcomes;
         std::unique_ptr<Split> split;
+        std::atomic<uint64_t> decoded{0}; // by its work so far
         ~Batch();
     };
     class Shelf; // the workers' work buffers
@@ -149,6 +152,11 @@ private:
     bool waitForFront();
     void dropAhead();
     EntryOutcome *doHere(size_t pos);
+    EntryOutcome *takeOutcome(size_t pos);
+    // Bytes progress (the hooks' setBytes): the entries before pos are
+    // done; while pos is at work, decoded of its bytes are.
+    void bytesBefore(size_t pos);
+    void showBytes(uint64_t decoded);
 
     const size_t m_count;
     const ProgressHooks &m_hooks;
@@ -167,6 +175,16 @@ private:
     size_t m_jobsAhead = 0;
     SplitEntryWork m_split;
     uint64_t m_bytesAhead = 0;
+    // Bytes progress: the run's decoded bytes, those of the entries before
+    // m_bytesPos, the entry at work's, the last reported.
+    bool m_countsBytes = false;
+    uint64_t m_bytesTotal = 0;
+    uint64_t m_bytesDone = 0;
+    size_t m_bytesPos = 0;
+    uint64_t m_bytesOfPos = 0;
+    uint64_t m_bytesShown = 0;
+    bool m_bytesReported = false;
+    std::atomic<uint64_t> *m_hereDecoded = nullptr; // the entry done on this thread
     std::unique_ptr<Shelf> m_shelf;
     std::unique_ptr<OrderedPool> m_pool; // last: its threads go first
 };

@@ -203,7 +203,11 @@ bool EntryWriter::writeItems(uint32_t index, const QString &name, EntryWorkConte
             stopped = true;
             return false;
         }
-        return file.write(data, size_t(n));
+        if (!file.write(data, size_t(n)))
+            return false;
+        if (context.decoded)
+            context.decoded->fetch_add(n, std::memory_order_relaxed);
+        return true;
     };
     const int count = m_archive.itemCount(index);
     for (int k = 0; k < count; ++k) {
@@ -272,6 +276,8 @@ ItemResult EntryWriter::writeItemAt(size_t pos, int item, EntryWorkContext &cont
         if (!file.writeAt(data, size_t(n), at, error))
             return false;
         at += n;
+        if (context.decoded)
+            context.decoded->fetch_add(n, std::memory_order_relaxed);
         return true;
     };
     ItemResult r = decodeItemAt(m_readHandle, m_archive.fileSize, m_archive.item(index, item), context.buffers, sink);

@@ -113,6 +113,7 @@ void CompressStage::compressPart(const CompressPart &part)
             const WriteCode r = m_compressor.compress(piece, b.out.data + at, b.out.capacity - at, reason);
             if (r == WriteCode::Cancelled)
                 return;
+            m_control.addSourceBytes(piece.unpackedSize);
             if (r != WriteCode::Complete) {
                 std::lock_guard<std::mutex> lock(pb.mutex);
                 if (flat < pb.failedPiece.load()) {

@@ -12,10 +12,16 @@ namespace {
 
 // The writer's hooks for one archive of the pack: its values count on from
 // the files of the archives before it, its end marker stays here, and
-// Cancel and the keep-alive are the pack's.
-ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore)
+// Cancel and the keep-alive are the pack's. Its bytes are its share of the
+// pack's (the files' sizes as planned), after the archives before it.
+ProgressHooks partOfPack(const ProgressHooks &outer, int filesBefore, uint64_t bytesBefore, uint64_t share,
+                         uint64_t packBytes)
 {
     ProgressHooks h;
+    if (outer.setBytes)
+        h.setBytes = [&outer, bytesBefore, share, packBytes](uint64_t done, uint64_t total) {
+            outer.bytes(bytesBefore + scaledBytes(done, total, share), packBytes);
+        };
     auto ranges = std::make_shared<int>(0);
     h.setRange = [ranges](int, int) { ++*ranges; }; // the first counts the files, the second marks the end
     h.setValue = [&outer, filesBefore, ranges](int v) {
@@ -50,11 +56,15 @@ WriteCode writeStaged(PackPlan &plan, const PackStaging &staging, const Progress
                 PackOutcome &outcome, std::vector<WriteSummary> &summaries)
 {
     int filesBefore = 0;
+    uint64_t bytesBefore = 0;
+    uint64_t packBytes = 0;
+    for (const PackedArchive &a : plan.archives)
+        packBytes += a.bytes;
     for (PackedArchive &a : plan.archives) {
         WriteSummary summary;
         const WriteResult r = writeArchive(a.records, staging.path() + QLatin1Char('/') + a.fileName,
                                            optionsFor(*plan.preset, a.settings, jobs, staging.folderFd()),
-                                           partOfPack(hooks, filesBefore), &summary);
+                                           partOfPack(hooks, filesBefore, bytesBefore, a.bytes, packBytes), &summary);
         if (r.code != WriteCode::Complete) {
             outcome.archive = a.fileName;
             if (isWriteFailure(r.code))
@@ -63,6 +73,7 @@ WriteCode writeStaged(PackPlan &plan, const PackStaging &staging, const Progress
         }
         summaries.push_back(summary);
         filesBefore += int(a.records.size());
+        bytesBefore += a.bytes;
     }
     return WriteCode::Complete;
 }

@@ -170,10 +170,26 @@ BatchPtr ReadStage::read(size_t seq)
                     outputs += m_codec.outputNeed(work.pieces[c].unpackedSize);
         if (outputs > 0)
             allocate(*b, m_buffers.outputs, b->out, outputs, pb.first);
+        countRead(*b);
     }
     if (m_control.stop.load())
         return nullptr;
     return b;
+}
+
+// The progress's source bytes of a batch read: all but those of the pieces
+// the compress stage counts as it compresses them.
+void ReadStage::countRead(const Batch &b)
+{
+    uint64_t n = 0;
+    for (const FileWork &work : b.files) {
+        uint64_t left = readSizeOf(work);
+        for (int c = 0; c < work.pieceCount; ++c)
+            if (compresses(work, c))
+                left -= std::min<uint64_t>(left, work.pieces[c].unpackedSize);
+        n += left;
+    }
+    m_control.addSourceBytes(n);
 }
 
 // A large stored file: opened and checked here, copied by the write stage.

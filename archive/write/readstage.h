@@ -68,6 +68,7 @@ private:
     bool checkTexture(Batch &b, FileWork &work, const uint8_t *header, uint64_t headerBytes, const QString &source);
     uint64_t readSizeOf(const FileWork &work) const;
     void layPieces(Batch &b);
+    void countRead(const Batch &b);
     bool allocate(Batch &b, SharedBufferStock &stock, WorkBuffer &buffer, uint64_t size, size_t file,
                   uint64_t keep = 0);
     bool needsCompressing(const Batch &b) const;

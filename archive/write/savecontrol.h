@@ -20,6 +20,10 @@ public:
     // Every stage looks at this between items and between blocks of large
     // ones.
     std::atomic<bool> stop{false};
+    // Source bytes done, for the progress: a file's bytes once read, the
+    // bytes of a piece that is compressed once compressed. Only added to.
+    std::atomic<uint64_t> sourceBytes{0};
+    void addSourceBytes(uint64_t n) { sourceBytes.fetch_add(n, std::memory_order_relaxed); }
 
     // What requestStop() does besides setting stop: wake every stage that
     // waits (closing its queues).

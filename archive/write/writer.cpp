@@ -61,6 +61,7 @@ private:
     WriteCode follow();
     bool showProgressTo(size_t record);
     int batchesOfLargestInFlight() const;
+    void showBytes(bool all = false);
     WriteCode failed(WriteCode code, const WriteDetail &detail);
     bool waitForThreads(bool answerCancel);
 
@@ -82,6 +83,9 @@ private:
     int m_workers = 1;
     int m_readers = 1;
     size_t m_shown = 0; // the last progress value shown
+    uint64_t m_bytesTotal = 0; // the planned files' sizes
+    uint64_t m_bytesShown = 0;
+    bool m_bytesReported = false;
     WriteDetail m_detail;
     WriteSummary m_summary;
 };
@@ -135,6 +139,9 @@ WriteCode SaveConductor::run()
     m_summary.filesLeftOut = m_planStage.plan().leftOut;
     if (r != WriteCode::Complete)
         return r;
+    for (const PlannedFile &f : m_planStage.plan().files)
+        m_bytesTotal += f.size;
+    showBytes();
     // The first file's turn, as in a save of one file after the other.
     m_hooks.value(0);
     m_hooks.stayResponsive();
@@ -152,9 +159,24 @@ WriteCode SaveConductor::run()
     m_summary.filesLeftOut = m_planStage.plan().leftOut;
     if (r != WriteCode::Complete)
         return r;
+    showBytes(true);
     m_hooks.range(0, 100);
     m_hooks.value(100);
     return WriteCode::Complete;
+}
+
+// The source bytes the stages have done so far (all: every one), when more
+// than shown last.
+void SaveConductor::showBytes(bool all)
+{
+    if (!m_hooks.setBytes)
+        return;
+    const uint64_t done = all ? m_bytesTotal : std::min(m_control.sourceBytes.load(std::memory_order_relaxed), m_bytesTotal);
+    if (m_bytesReported && done <= m_bytesShown)
+        return;
+    m_bytesReported = true;
+    m_bytesShown = std::max(done, m_bytesShown);
+    m_hooks.bytes(m_bytesShown, m_bytesTotal);
 }
 
 // The plan stage on a thread of its own, the temporary file created
@@ -280,6 +302,7 @@ WriteCode SaveConductor::follow()
         }
         if (!showProgressTo(std::min(s.position, last)))
             return WriteCode::Cancelled;
+        showBytes();
         if (s.finished)
             return WriteCode::Complete;
         m_hooks.stayResponsive();

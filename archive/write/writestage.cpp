@@ -202,8 +202,21 @@ WriteCode WriteStage::copyBatch(Batch &b)
     }
     uint64_t copied = 0;
     SourceFile &in = *b.copySource;
+    // The progress's source bytes: the file's as they are copied.
+    uint64_t counted = 0;
+    const auto countCopied = [this, &counted, start = m_dataOffset](uint64_t end) {
+        const uint64_t now = end > start ? end - start : 0;
+        if (now > counted)
+            m_control.addSourceBytes(now - counted);
+        counted = std::max(counted, now);
+    };
     const ArchiveSink::Result r = m_sink->copyFrom(
-        in, b.copyFrom, count, m_dataOffset, copied, [this](uint64_t end) { writeBehind(end); }, &m_control.stop);
+        in, b.copyFrom, count, m_dataOffset, copied,
+        [this, &countCopied](uint64_t end) {
+            countCopied(end);
+            writeBehind(end);
+        },
+        &m_control.stop);
     if (r == ArchiveSink::Result::Stopped)
         return WriteCode::Cancelled;
     if (r == ArchiveSink::Result::WriteFailed)
@@ -218,6 +231,9 @@ WriteCode WriteStage::copyBatch(Batch &b)
         return failOnFile(WriteCode::ReadError, work.file, in.errorString());
     if (now != work.size)
         return failOnFile(WriteCode::ReadError, work.file, sizeChangedReason(work.size, now));
+    const uint64_t planned = m_plan.files[work.file].size;
+    if (planned > counted)
+        m_control.addSourceBytes(planned - counted);
     m_dataOffset += count;
     return WriteCode::Complete;
 }

@@ -117,6 +117,40 @@ private slots:
         QCOMPARE(dialog.value(), dialogValue);
     }
 
+    // Work that reports bytes moves the dialog by them, in thousandths of
+    // a total larger than an int holds, while the GUI thread watches; its
+    // entry values and end marker no longer move the bar.
+    void bytesMoveTheDialog()
+    {
+        QProgressDialog dialog(QStringLiteral("Job"), QStringLiteral("Cancel"), 0, 0);
+        dialog.setAutoReset(false);
+        dialog.setAutoClose(false);
+        const uint64_t total = uint64_t(6) << 30;
+        std::atomic<int> shownHalf{0};
+        runJob(&dialog, [&](const ProgressHooks &hooks) {
+            hooks.range(0, 3);
+            hooks.value(1);
+            hooks.bytes(total / 2, total);
+            // Held until the GUI thread has set the dialog to it.
+            QMetaObject::invokeMethod(
+                &dialog,
+                [&] {
+                    QTRY_COMPARE(dialog.value(), 500);
+                    shownHalf = dialog.maximum();
+                },
+                Qt::BlockingQueuedConnection);
+            hooks.value(2);
+            hooks.bytes(total, total);
+            hooks.range(0, 100);
+            hooks.value(100);
+            return 1;
+        });
+        QCOMPARE(shownHalf.load(), kBytesProgressMaximum);
+        QCOMPARE(dialog.minimum(), 0);
+        QCOMPARE(dialog.maximum(), kBytesProgressMaximum);
+        QCOMPARE(dialog.value(), kBytesProgressMaximum);
+    }
+
     // Cancel pressed while the work sets no value (a long entry, or the
     // Exit keys, which cancel the dialog without a signal) reaches it too.
     void cancelBetweenValuesSeen()

@@ -5,6 +5,8 @@
 #include "eventprobe.h"
 #include "test_workflow_support.h"
 
+#include "progress.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -106,6 +108,9 @@ private slots:
         env.boxes.clear();
 
         std::vector<DialogSight> sights;
+        // The range the work sets: the folder's three files, or the bytes
+        // of the save and the extraction.
+        const int workMaximum = command == "drop" ? 3 : kBytesProgressMaximum;
         std::atomic<bool> rangeSeen{false};
         EventPauseProbe probe;
         probe.onPass = [&](qint64) {
@@ -115,7 +120,7 @@ private slots:
                 auto *cancel = d->findChild<QPushButton *>();
                 sights.push_back({d->labelText(), cancel ? cancel->text() : QString(), d->isVisible(), d->maximum(),
                                   d->windowFlags(), d->windowModality(), d->styleSheet(), d->parentWidget()});
-                if (d->maximum() == 3)
+                if (d->maximum() == workMaximum)
                     rangeSeen.store(true);
             }
         };
@@ -154,9 +159,9 @@ private slots:
         }
         if (command != "drop") {
             // Events were processed inside the engine's work, once it had
-            // set the range to the number of files, not only before it.
-            const bool insideWork =
-                std::any_of(sights.begin(), sights.end(), [](const DialogSight &s) { return s.maximum == 3; });
+            // set the range, not only before it.
+            const bool insideWork = std::any_of(sights.begin(), sights.end(),
+                                                [&](const DialogSight &s) { return s.maximum == workMaximum; });
             QVERIFY(insideWork);
             QVERIFY(held.load());
         }

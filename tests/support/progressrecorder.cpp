@@ -19,6 +19,8 @@ ProgressHooks ProgressRecorder::hooks()
     };
     h.canceled = [this] { return cancelWhen && cancelWhen(m_lastValue); };
     h.processEvents = [this] { events << QStringLiteral("events"); };
+    if (recordBytes)
+        h.setBytes = [this](uint64_t done, uint64_t total) { bytes.append({done, total, m_lastValue}); };
     h.close = [this] {
         ++closes;
         events << QStringLiteral("close");

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 struct ProgressRecorder {
@@ -17,6 +18,16 @@ struct ProgressRecorder {
     int closes = 0;
     // Asked at every canceled() with the last value set (-1 before any).
     std::function<bool(int lastValue)> cancelWhen;
+
+    // With recordBytes, the bytes reported (setBytes), each with the last
+    // value set before it; they are not among the events.
+    struct BytesSeen {
+        uint64_t done = 0;
+        uint64_t total = 0;
+        int lastValue = -1;
+    };
+    bool recordBytes = false;
+    QList<BytesSeen> bytes;
 
     // Answers Cancel once the value has been set to value.
     void cancelAtValue(int value);
