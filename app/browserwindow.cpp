@@ -334,7 +334,7 @@ void BrowserWindow::showPreviewOf(int line)
         preview->setWindowFlag(Qt::Window);
     }
     const BrowserRow &row = model->rowAt(line);
-    preview->showItem(previewArchiveEntry(model->archiveOf(row), row.entry, preview->rules()));
+    preview->showRead(archiveEntryRead(model->archiveOf(row), row.entry, preview->rules()));
     preview->show();
     preview->raise();
 }

@@ -100,14 +100,14 @@ void MainWindow::showPreviewOfRow(int row)
     }
     const int entry = entryAtRow(row);
     if (entry >= 0) {
-        m_preview->showItem(previewArchiveEntry(*m_parts.source.archive(), uint32_t(entry), m_preview->rules()));
+        m_preview->showRead(archiveEntryRead(*m_parts.source.archive(), uint32_t(entry), m_preview->rules()));
         return;
     }
     const int loose = looseFileAtRow(*this, row);
     if (loose >= 0) {
         const PathRecord &rec = m_parts.source.files()[size_t(loose)];
-        m_preview->showItem(
-            previewLooseFile(rec.sourceFile(), QString::fromUtf8(rec.archiveName()), m_preview->rules()));
+        m_preview->showRead(
+            looseFileRead(rec.sourceFile(), QString::fromUtf8(rec.archiveName()), m_preview->rules()));
         return;
     }
     m_preview->showNothing(QStringLiteral("This line stands for no entry and no file."));

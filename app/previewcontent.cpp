@@ -4,6 +4,7 @@
 #include "format/entrynametext.h"
 #include "read/ba2archive.h"
 #include "read/entrybytes.h"
+#include "system/fileidentity.h"
 #include "write/ddsimport.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -209,22 +211,50 @@ QString hexDump(const QByteArray &bytes)
     return out;
 }
 
-PreviewItem previewArchiveEntry(Ba2Archive &archive, uint32_t index, const PreviewRules &rules)
+PreviewRead archiveEntryRead(Ba2Archive &archive, uint32_t index, const PreviewRules &rules)
 {
+    PreviewRead r;
     PreviewItem item;
+    const auto ready = [&r](PreviewItem shown) {
+        r.read = [shown] { return shown; };
+        return r;
+    };
     if (!archive.entries || index >= archive.fileCount)
-        return message(item, QStringLiteral("No entry."));
+        return ready(message(item, QStringLiteral("No entry.")));
     const Ba2FileEntry &e = archive.entries[index];
     const QString name = entryNameText(e.name);
     item.name = name;
 
     uint64_t size = 0;
     uint64_t stored = 0;
+    std::vector<Ba2Item> items;
     for (int k = 0; k < archive.itemCount(index); ++k) {
         const Ba2Item it = archive.item(index, k);
+        items.push_back(it);
         size += it.unpackedSize;
         stored += storedSize(it);
     }
+    const auto unreadable = [&] { return ready(message(item, damagedText(QStringLiteral("no such entry")))); };
+    const QString path = archive.file.fileName();
+    const FileIdentity identity = FileIdentity::ofOpenFile(archive.file);
+    const uint64_t fileSize = archive.fileSize;
+    // The entry's bytes from a file of the read's own, which must be the
+    // one the archive has open.
+    const auto readItems = [path, identity, fileSize, items, texture = archive.isTexture](
+                               uint64_t limit, EntryPart part) {
+        QFile file(path);
+        EntryBytes bytes;
+        if (!file.open(QIODevice::ReadOnly)) {
+            bytes.code = ExtractCode::ReadError;
+            bytes.detail = file.errorString();
+        } else if (!(FileIdentity::ofOpenFile(file) == identity)) {
+            bytes.code = ExtractCode::ReadError;
+            bytes.detail = QStringLiteral("the archive was replaced on disk");
+        } else {
+            bytes = readEntryItems(file, fileSize, items, texture, limit, part);
+        }
+        return bytes;
+    };
 
     if (archive.isTexture) {
         const TextureFacts facts{e.dxgiFormat, e.width, e.height, std::max<int>(e.mipCount, 1),
@@ -232,36 +262,65 @@ PreviewItem previewArchiveEntry(Ba2Archive &archive, uint32_t index, const Previ
         item.info = textureInfo(name, facts, e.chunkCount, size);
         const QString refusal = rules.refuseTexture ? rules.refuseTexture(facts) : QString();
         if (!refusal.isEmpty())
-            return message(item, refusal);
-        EntryBytes bytes = readEntryBytes(archive, index, rules.textureBytes, EntryPart::Whole);
-        if (bytes.tooLarge)
-            return message(item, tooLargeText(bytes.size, rules.textureBytes));
-        if (!bytes.ok())
-            return message(item, damagedText(bytes.detail));
-        return textureItem(item, facts, std::move(bytes.data));
+            return ready(message(item, refusal));
+        if (!archive.file.isOpen())
+            return unreadable();
+        r.bytes = size;
+        r.read = [item, facts, readItems, limit = rules.textureBytes] {
+            EntryBytes bytes = readItems(limit, EntryPart::Whole);
+            if (bytes.tooLarge)
+                return message(item, tooLargeText(bytes.size, limit));
+            if (!bytes.ok())
+                return message(item, damagedText(bytes.detail));
+            return textureItem(item, facts, std::move(bytes.data));
+        };
+        return r;
     }
 
-    const bool compressed = archive.item(index, 0).codec != ItemCodec::Stored && size > 0;
+    const bool compressed = !items.empty() && items[0].codec != ItemCodec::Stored && size > 0;
     item.info = QStringLiteral("%1 — %2").arg(name, bytesText(size));
     if (compressed)
         item.info += QStringLiteral(", %1 in the archive (%2)")
                          .arg(bytesText(stored), archive.usesLz4() ? QStringLiteral("LZ4") : QStringLiteral("zlib"));
     else if (size > 0)
         item.info += QStringLiteral(", stored uncompressed");
+    if (!archive.file.isOpen())
+        return unreadable();
     const uint64_t first = hasTextExtension(name) ? rules.textBytes : rules.hexBytes;
-    const EntryBytes start =
-        readEntryBytes(archive, index, std::max<uint64_t>(first, uint64_t(rules.sniffBytes)), EntryPart::Start);
-    if (!start.ok())
-        return message(item, damagedText(start.detail));
-    return contentItem(item, name, size, start.data, rules, [&](QByteArray &bytes, QString &why) {
-        const EntryBytes text = readEntryBytes(archive, index, rules.textBytes, EntryPart::Start);
-        if (!text.ok()) {
-            why = damagedText(text.detail);
-            return false;
-        }
-        bytes = text.data;
-        return true;
-    });
+    const uint64_t start = std::max<uint64_t>(first, uint64_t(rules.sniffBytes));
+    r.bytes = std::min(size, std::max(start, rules.textBytes));
+    PreviewRules plain = rules;
+    plain.refuseTexture = nullptr;
+    r.read = [item, name, size, start, readItems, plain] {
+        const EntryBytes head = readItems(start, EntryPart::Start);
+        if (!head.ok())
+            return message(item, damagedText(head.detail));
+        return contentItem(item, name, size, head.data, plain, [&](QByteArray &bytes, QString &why) {
+            const EntryBytes text = readItems(plain.textBytes, EntryPart::Start);
+            if (!text.ok()) {
+                why = damagedText(text.detail);
+                return false;
+            }
+            bytes = text.data;
+            return true;
+        });
+    };
+    return r;
+}
+
+PreviewItem previewArchiveEntry(Ba2Archive &archive, uint32_t index, const PreviewRules &rules)
+{
+    return archiveEntryRead(archive, index, rules).read();
+}
+
+PreviewRead looseFileRead(const QString &path, const QString &name, const PreviewRules &rules)
+{
+    PreviewRead r;
+    const uint64_t size = uint64_t(std::max<qint64>(QFileInfo(path).size(), 0));
+    r.asksTextureRules = name.endsWith(QLatin1String(".dds"), Qt::CaseInsensitive);
+    r.bytes = r.asksTextureRules ? size : std::min(size, std::max(rules.textBytes, rules.hexBytes));
+    r.read = [path, name, rules] { return previewLooseFile(path, name, rules); };
+    return r;
 }
 
 PreviewItem previewLooseFile(const QString &path, const QString &name, const PreviewRules &rules)

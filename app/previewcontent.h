@@ -72,7 +72,23 @@ QString decodeText(const QByteArray &bytes, bool cut);
 // the eighth), and the printable ASCII ones between bars.
 QString hexDump(const QByteArray &bytes);
 
+// What showing an entry or a loose file reads, in two steps: what the
+// GUI thread looks up at once (the entry's record, whether OpenGL can draw
+// its texture), and read(), which any thread may run, also after the
+// archive has been closed: it reads from a file of its own.
+struct PreviewRead {
+    std::function<PreviewItem()> read;
+    uint64_t bytes = 0; // about what read() takes from the file
+    // read() asks rules.refuseTexture of a texture it finds: the caller
+    // has OpenGL's capabilities looked up first (on the GUI thread).
+    bool asksTextureRules = false;
+};
+
 // Entry index of a read archive.
-PreviewItem previewArchiveEntry(Ba2Archive &archive, uint32_t index, const PreviewRules &rules);
+PreviewRead archiveEntryRead(Ba2Archive &archive, uint32_t index, const PreviewRules &rules);
 // A loose file at path, shown under name (its archive name).
+PreviewRead looseFileRead(const QString &path, const QString &name, const PreviewRules &rules);
+
+// Both steps at once.
+PreviewItem previewArchiveEntry(Ba2Archive &archive, uint32_t index, const PreviewRules &rules);
 PreviewItem previewLooseFile(const QString &path, const QString &name, const PreviewRules &rules);

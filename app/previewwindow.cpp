@@ -1,6 +1,7 @@
 #include "previewwindow.h"
 
 #include "openglsupport.h"
+#include "previewreader.h"
 #include "textureview.h"
 
 #include <QCloseEvent>
@@ -59,6 +60,20 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(720, 600);
 
     auto *layout = new QVBoxLayout(this);
+    makeInfoLines(layout);
+    pages = new QStackedWidget(this);
+    makeMessagePage();
+    makeTexturePage();
+    makeTextPages();
+    layout->addWidget(pages, 1);
+
+    m_request.setSingleShot(true);
+    connect(&m_request, &QTimer::timeout, this, &PreviewWindow::wantsContent);
+}
+
+// The line that names what is shown, and the one that says what is left out.
+void PreviewWindow::makeInfoLines(QVBoxLayout *layout)
+{
     info = new QLabel(this);
     info->setObjectName(QStringLiteral("previewInfo"));
     info->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -69,15 +84,21 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     note->hide();
     layout->addWidget(info);
     layout->addWidget(note);
+}
 
-    pages = new QStackedWidget(this);
+void PreviewWindow::makeMessagePage()
+{
     message = new QLabel(pages);
     message->setObjectName(QStringLiteral("previewMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pages->addWidget(message);
+}
 
+// The texture's controls; the view itself is made with the first texture.
+void PreviewWindow::makeTexturePage()
+{
     texturePage = new QWidget(pages);
     auto *textureLayout = new QVBoxLayout(texturePage);
     textureLayout->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +141,10 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     textureLayout->addLayout(controls);
     textureLayout->addLayout(how);
     pages->addWidget(texturePage);
+}
 
+void PreviewWindow::makeTextPages()
+{
     text = readOnlyText(pages);
     text->setObjectName(QStringLiteral("previewText"));
     pages->addWidget(text);
@@ -129,10 +153,6 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     hex->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     hex->setLineWrapMode(QPlainTextEdit::NoWrap);
     pages->addWidget(hex);
-    layout->addWidget(pages, 1);
-
-    m_request.setSingleShot(true);
-    connect(&m_request, &QTimer::timeout, this, &PreviewWindow::wantsContent);
 }
 
 PreviewRules PreviewWindow::rules() const
@@ -150,6 +170,33 @@ void PreviewWindow::requestContent(int delayMs)
 }
 
 void PreviewWindow::showItem(PreviewItem item)
+{
+    if (m_reader)
+        m_reader->drop();
+    display(std::move(item));
+}
+
+void PreviewWindow::showRead(PreviewRead read)
+{
+    if (read.bytes < readAtOnceBytes) {
+        showItem(read.read());
+        return;
+    }
+    // The reader's thread asks OpenGL's capabilities as they were found
+    // here, once, on the GUI thread.
+    if (read.asksTextureRules)
+        openGLCapabilities();
+    if (!m_reader)
+        m_reader = new PreviewReader([this](PreviewItem item) { display(std::move(item)); }, this);
+    m_reader->start(std::move(read.read));
+}
+
+bool PreviewWindow::reading() const
+{
+    return m_reader && m_reader->busy();
+}
+
+void PreviewWindow::display(PreviewItem item)
 {
     setWindowTitle(item.name.isEmpty() ? QStringLiteral("Preview") : QStringLiteral("Preview: %1").arg(item.name));
     info->setText(item.info);

@@ -15,7 +15,9 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class PreviewReader;
 class QStackedWidget;
+class QVBoxLayout;
 class TextureView;
 
 class PreviewWindow : public QWidget {
@@ -29,9 +31,17 @@ public:
     PreviewRules rules() const;
     uint64_t textureLimit = 512u << 20;
 
+    // Shows item at once, in place of any read still to come.
     void showItem(PreviewItem item);
     // A line that stands for nothing to show.
     void showNothing(const QString &why);
+    // Shows what read reads once it is read: on the preview's reader thread
+    // from readAtOnceBytes on, here below them. What is shown stays until
+    // then; a later showRead or showItem replaces it.
+    void showRead(PreviewRead read);
+    uint64_t readAtOnceBytes = 256u << 10;
+    // A read is on its way.
+    bool reading() const;
 
     // Asks for the content anew (wantsContent) once the event loop has run
     // for delayMs, once for any number of requests made meanwhile.
@@ -65,9 +75,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void makeInfoLines(QVBoxLayout *layout);
+    void makeMessagePage();
+    void makeTexturePage();
+    void makeTextPages();
+    void display(PreviewItem item);
     void showTexture(PreviewItem item);
     void showMessage(const QString &sentence);
     void makeView();
     void updateZoomText();
     QTimer m_request;
+    PreviewReader *m_reader = nullptr; // made with the first read it does
 };

@@ -212,7 +212,7 @@ private:
 };
 
 struct StallFigures {
-    double readMs = 0; // previewLooseFile: the DDS file read and laid out
+    double readMs = 0; // the GUI thread's part of showing the DDS file (the read runs on the reader's thread)
     double longestMs = 0; // the longest stretch without an answer, read included
     double drawnMs = 0; // from the read to the frame with the texture
 };
@@ -258,15 +258,13 @@ bool measureStall(const QString &folder, int side, int runs, StallFigures &out)
         stalls.start();
         QElapsedTimer t;
         t.start();
-        PreviewItem item = previewLooseFile(path, QStringLiteral("stall.dds"), w.rules());
+        // Read on the preview's reader thread: the GUI thread only starts it.
+        w.showRead(looseFileRead(path, QStringLiteral("stall.dds"), w.rules()));
         reads.push_back(t.nsecsElapsed() / 1e6);
-        if (item.kind != PreviewKind::Texture) {
-            std::printf("%s: %s\n", qPrintable(path), qPrintable(item.message));
+        if (!watch.waitForFrame(60000) || !w.view->failure().isEmpty()) {
+            std::printf("%s: %s\n", qPrintable(path), qPrintable(w.message->text()));
             return false;
         }
-        w.showItem(std::move(item));
-        if (!watch.waitForFrame(60000) || !w.view->failure().isEmpty())
-            return false;
         drawn.push_back(t.nsecsElapsed() / 1e6);
         longest.push_back(stalls.stop());
     }

@@ -5,9 +5,12 @@
 #include "test_workflow_support.h"
 
 #include "openglsupport.h"
+#include "previewreader.h"
 #include "previewwindow.h"
 
 #include <QKeyEvent>
+#include <atomic>
+#include <thread>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 
@@ -343,6 +346,69 @@ private slots:
         QVERIFY(other.writeTo(root() + "/o.ba2"));
         dropPaths(*w, {root() + "/o.ba2"});
         QTRY_COMPARE(shown(*p), QStringLiteral("message: This line stands for no entry and no file."));
+    }
+
+    // Moving through the list faster than the entries are read: the last
+    // row asked for is the one shown, never one asked for before it, also
+    // when an older read ends after a newer one was shown at once.
+    void theLastRequestWins()
+    {
+        Ba2Builder b;
+        b.addFile("a.txt", "alpha");
+        b.addFile("b.txt", "beta", Codec::Zlib);
+        b.addFile("c.txt", "gamma");
+        b.addFile("d.txt", "delta", Codec::Zlib);
+        auto w = openArchive(b);
+        QVERIFY(w);
+        QListWidget *list = w->ui->listWidget_Files;
+        QVERIFY(w->openPreview(0));
+        PreviewWindow *p = w->preview();
+        QCOMPARE(shown(*p), QStringLiteral("text: alpha"));
+
+        std::atomic<int> reads{0};
+        std::atomic<bool> held{true};
+        PreviewReader::setReadGate([&] {
+            if (reads.fetch_add(1) == 0)
+                while (held.load())
+                    std::this_thread::yield();
+        });
+        QStringList titles;
+        QObject watching; // goes before titles
+        connect(p, &QWidget::windowTitleChanged, &watching, [&](const QString &t) { titles << t; });
+        const auto select = [&](int row, uint64_t readAtOnce) {
+            p->readAtOnceBytes = readAtOnce;
+            list->setCurrentRow(row);
+            QTest::qWait(30); // the window asks for the row's content
+        };
+
+        // Row 1 is being read (held); rows 2 and 3 are asked for meanwhile.
+        select(1, 0);
+        QTRY_COMPARE(reads.load(), 1);
+        select(2, 0);
+        select(3, 0);
+        QVERIFY(p->reading());
+        held = false;
+        QTRY_VERIFY(!p->reading());
+        QCOMPARE(shown(*p), QStringLiteral("text: delta"));
+        QCOMPARE(titles, QStringList{"Preview: d.txt"});
+        // Row 2 was replaced before it began.
+        QCOMPARE(reads.load(), 2);
+
+        // An older read still at work, then a row shown at once: the older
+        // one's result comes later and is dropped.
+        titles.clear();
+        reads = 0;
+        held = true;
+        select(1, 0);
+        QTRY_COMPARE(reads.load(), 1);
+        select(2, 1u << 20);
+        QCOMPARE(shown(*p), QStringLiteral("text: gamma"));
+        QVERIFY(!p->reading());
+        held = false;
+        QTest::qWait(50);
+        QCOMPARE(shown(*p), QStringLiteral("text: gamma"));
+        QCOMPARE(titles, QStringList{"Preview: c.txt"});
+        PreviewReader::setReadGate(nullptr);
     }
 
     void escapeCloses_data()
