@@ -121,15 +121,14 @@ bool BrowserModel::addArchive(const QString &path, QString *error)
 
 int BrowserModel::addArchives(const QStringList &paths, QStringList *errors)
 {
-    int added = 0;
+    std::vector<std::pair<QString, std::shared_ptr<Ba2Archive>>> read;
+    QStringList taken;
     for (const QString &path : paths) {
+        QString error;
         const QString canonical = QFileInfo(path).absoluteFilePath();
-        if (std::any_of(m_archives.begin(), m_archives.end(),
-                        [&](const BrowserArchive &a) { return a.path == canonical; }))
-            continue;
-        if (m_archives.size() >= 0xFFFF) {
-            if (errors)
-                errors->append(QFileInfo(path).fileName() + QStringLiteral(": too many archives open"));
+        if (taken.contains(canonical) || !wants(path, &error)) {
+            if (errors && !error.isEmpty())
+                errors->append(error);
             continue;
         }
         auto archive = std::make_shared<Ba2Archive>();
@@ -138,7 +137,36 @@ int BrowserModel::addArchives(const QStringList &paths, QStringList *errors)
                 errors->append(QFileInfo(path).fileName() + QStringLiteral(": ") + archive->readError);
             continue;
         }
-        m_archives.push_back({canonical, QFileInfo(path).fileName(), std::move(archive)});
+        taken.append(canonical);
+        read.emplace_back(path, std::move(archive));
+    }
+    return addRead(std::move(read), errors);
+}
+
+bool BrowserModel::wants(const QString &path, QString *error) const
+{
+    const QString canonical = QFileInfo(path).absoluteFilePath();
+    if (std::any_of(m_archives.begin(), m_archives.end(), [&](const BrowserArchive &a) { return a.path == canonical; }))
+        return false;
+    if (m_archives.size() >= 0xFFFF) {
+        if (error)
+            *error = QFileInfo(path).fileName() + QStringLiteral(": too many archives open");
+        return false;
+    }
+    return true;
+}
+
+int BrowserModel::addRead(std::vector<std::pair<QString, std::shared_ptr<Ba2Archive>>> read, QStringList *errors)
+{
+    int added = 0;
+    for (auto &r : read) {
+        QString error;
+        if (!wants(r.first, &error)) {
+            if (errors && !error.isEmpty())
+                errors->append(error);
+            continue;
+        }
+        m_archives.push_back({QFileInfo(r.first).absoluteFilePath(), QFileInfo(r.first).fileName(), std::move(r.second)});
         ++added;
     }
     if (added > 0) {
@@ -147,6 +175,49 @@ int BrowserModel::addArchives(const QStringList &paths, QStringList *errors)
         endResetModel();
         emit archivesChanged();
     }
+    return added;
+}
+
+std::function<std::shared_ptr<BrowserModel>(const BrowserModel::ReadArchives &)> BrowserModel::builder() const
+{
+    return [base = m_archives, column = m_sortColumn, order = m_sortOrder](const ReadArchives &read) {
+        auto built = std::make_shared<BrowserModel>();
+        built->m_archives = base;
+        built->m_sortColumn = column;
+        built->m_sortOrder = order;
+        for (const auto &r : read) {
+            if (built->wants(r.first))
+                built->m_archives.push_back({QFileInfo(r.first).absoluteFilePath(), QFileInfo(r.first).fileName(), r.second});
+        }
+        built->rebuild();
+        return built;
+    };
+}
+
+int BrowserModel::adopt(BrowserModel &built)
+{
+    if (built.m_archives.size() < m_archives.size() || built.m_sortColumn != m_sortColumn ||
+        built.m_sortOrder != m_sortOrder)
+        return -1;
+    for (size_t a = 0; a < m_archives.size(); ++a) {
+        if (built.m_archives[a].archive != m_archives[a].archive)
+            return -1;
+    }
+    const int added = int(built.m_archives.size() - m_archives.size());
+    if (added == 0)
+        return 0;
+    beginResetModel();
+    m_archives.swap(built.m_archives);
+    m_rows = built.m_rows;
+    m_order = built.m_order;
+    m_conflictOf.swap(built.m_conflictOf);
+    m_conflictGroups.swap(built.m_conflictGroups);
+    m_shown.clear();
+    m_filtered = false;
+    m_rowsGeneration = std::max(m_rowsGeneration, built.m_rowsGeneration) + 1;
+    m_generation = std::max(m_generation, built.m_generation) + 1;
+    endResetModel();
+    emit archivesChanged();
     return added;
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,22 @@ public:
     // Several at once, in load order; the names of those that failed go to
     // *errors. The table is rebuilt once.
     int addArchives(const QStringList &paths, QStringList *errors = nullptr);
+    // The steps of addArchives for archives read elsewhere (off the GUI
+    // thread): whether the archive at path is to be read at all (false for
+    // one open already, and with *error when no more can be added), and
+    // adding those read, each with the path it was read from, last in load
+    // order; the table is rebuilt once. Returns how many were added.
+    bool wants(const QString &path, QString *error = nullptr) const;
+    int addRead(std::vector<std::pair<QString, std::shared_ptr<Ba2Archive>>> read, QStringList *errors = nullptr);
+    // What addRead rebuilds, made on any thread: builder() gives a function
+    // that makes a model of the archives open now (as they are when it is
+    // called) and those read after them, sorted as the table is now; adopt
+    // takes its rows, their order and conflicts when its archives still
+    // begin with those open and the sort is the same, and returns how many
+    // archives that adds (-1: it no longer fits, nothing changed).
+    using ReadArchives = std::vector<std::pair<QString, std::shared_ptr<Ba2Archive>>>;
+    std::function<std::shared_ptr<BrowserModel>(const ReadArchives &)> builder() const;
+    int adopt(BrowserModel &built);
     void clear();
 
     int archiveCount() const { return int(m_archives.size()); }

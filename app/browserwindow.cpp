@@ -1,5 +1,6 @@
 #include "browserwindow.h"
 
+#include "browserloading.h"
 #include "browsertree.h"
 #include "commanddialog.h"
 #include "dialogseam.h"
@@ -168,6 +169,8 @@ BrowserWindow::~BrowserWindow()
 
 int BrowserWindow::openArchives(const QStringList &paths)
 {
+    if (m_loading)
+        return 0;
     if (model->archiveCount() > 0)
         model->clear();
     return addArchives(paths);
@@ -175,10 +178,10 @@ int BrowserWindow::openArchives(const QStringList &paths)
 
 int BrowserWindow::addArchives(const QStringList &paths)
 {
+    if (m_loading)
+        return 0;
     QStringList errors;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int added = model->addArchives(paths, &errors);
-    QApplication::restoreOverrideCursor();
+    const int added = readArchives(paths, errors);
     for (const QString &path : paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         for (int a = 0; a < model->archiveCount(); ++a) {
@@ -192,6 +195,8 @@ int BrowserWindow::addArchives(const QStringList &paths)
 
 int BrowserWindow::addDataFolder(const QString &folder)
 {
+    if (m_loading)
+        return 0;
     QStringList names;
     QString why;
     if (!dataFolderArchiveOrder(folder, dataFolderRules(Game::Fallout4), nullptr, names, &why)) {
@@ -207,8 +212,64 @@ int BrowserWindow::addDataFolder(const QString &folder)
         return 0;
     }
     QStringList errors;
-    const int added = model->addArchives(paths, &errors);
+    const int added = readArchives(paths, errors);
     reportUnread(errors);
+    return added;
+}
+
+// Reads the archives the model wants on the loading thread, adding those
+// read since the last look whenever the GUI thread gets to them, until the
+// last one is added; the window answers meanwhile.
+int BrowserWindow::readArchives(const QStringList &paths, QStringList &errors)
+{
+    QStringList wanted;
+    QStringList canonical;
+    for (const QString &path : paths) {
+        const QString c = QFileInfo(path).absoluteFilePath();
+        QString error;
+        if (canonical.contains(c) || !model->wants(path, &error)) {
+            if (!error.isEmpty())
+                errors.append(error);
+            continue;
+        }
+        canonical.append(c);
+        wanted.append(path);
+    }
+    if (wanted.isEmpty())
+        return 0;
+    // The model of what was read so far is built on the loading thread;
+    // where it no longer fits (the archives were closed, the table sorted
+    // otherwise meanwhile), what was read is added here.
+    ArchiveLoading loading(wanted, model->builder());
+    BrowserModel::ReadArchives read;
+    const auto addArrived = [&] {
+        std::shared_ptr<BrowserModel> built;
+        for (ArchiveLoading::Read &r : loading.take(&built)) {
+            if (r.archive)
+                read.emplace_back(r.path, std::move(r.archive));
+            else
+                errors.append(r.error);
+        }
+        if ((built && model->adopt(*built) < 0) || loading.finished())
+            model->addRead(read, &errors);
+    };
+    connect(&loading, &ArchiveLoading::arrived, this, addArrived);
+    m_loading = &loading;
+    updateActions();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    loading.start();
+    while (!loading.finished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    addArrived();
+    QApplication::restoreOverrideCursor();
+    m_loading = nullptr;
+    updateActions();
+    int added = 0;
+    for (const auto &r : read) {
+        const QString path = QFileInfo(r.first).absoluteFilePath();
+        for (int a = 0; a < model->archiveCount(); ++a)
+            added += model->archiveAt(a).archive == r.second && model->archiveAt(a).path == path;
+    }
     return added;
 }
 
@@ -221,6 +282,8 @@ void BrowserWindow::reportUnread(const QStringList &errors)
 
 void BrowserWindow::chooseArchivesToAdd()
 {
+    if (m_loading)
+        return;
     const QString path = dialogSeam().getOpenFileName(this, QStringLiteral("Add Archive"), QString(),
                                                       QStringLiteral("BA2 Archive (*.ba2)"));
     if (!path.isEmpty())
@@ -229,6 +292,8 @@ void BrowserWindow::chooseArchivesToAdd()
 
 void BrowserWindow::chooseDataFolder()
 {
+    if (m_loading)
+        return;
     const QString folder = dialogSeam().getExistingDirectory(this, QStringLiteral("Add Data Folder"), QString(),
                                                              QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
@@ -302,6 +367,7 @@ void BrowserWindow::updateCount()
 void BrowserWindow::updateActions()
 {
     const bool any = table->selectionModel()->hasSelection();
+    addArchiveAction->setEnabled(!m_loading);
     extractAction->setEnabled(any);
     copyNamesAction->setEnabled(any);
     previewAction->setEnabled(model->rowCount() > 0);
@@ -387,13 +453,15 @@ void BrowserWindow::extractSelected()
 
 void BrowserWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() == table || !event->mimeData()->hasUrls())
+    if (m_loading || event->source() == table || !event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
 }
 
 void BrowserWindow::dropEvent(QDropEvent *event)
 {
+    if (m_loading)
+        return;
     QStringList archives;
     QStringList folders;
     for (const QUrl &url : event->mimeData()->urls()) {
@@ -438,6 +506,9 @@ void BrowserWindow::restoreLayout()
 
 void BrowserWindow::closeEvent(QCloseEvent *event)
 {
+    // What is being read stops after the archive at work.
+    if (m_loading)
+        m_loading->stop();
     saveLayout();
     if (preview)
         preview->close();

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QTableView>
 
+class ArchiveLoading;
 class BrowserTree;
 class PreviewWindow;
 class QAction;
@@ -36,7 +37,9 @@ public:
     // What the window shows: these archives (in load order) instead of
     // those before, or added after them. Each archive added is noted among
     // the recent ones. Returns how many were read; a box names those that
-    // were not.
+    // were not. They are read on a thread of their own, each added to the
+    // table as soon as it is read, while the window answers; while they
+    // are, no other archives are taken (0).
     int openArchives(const QStringList &paths);
     int addArchives(const QStringList &paths);
     // Every *.ba2 of a Data folder, in the order the game loads them.
@@ -84,9 +87,11 @@ private:
     void saveLayout();
     void restoreLayout();
     void showPreviewOf(int line);
+    int readArchives(const QStringList &paths, QStringList &errors);
 
     QString m_iniPath;
     QThreadPool m_pool; // the filter's one thread
     uint64_t m_filterRun = 0;
     bool m_treeDirty = true;
+    ArchiveLoading *m_loading = nullptr; // while archives are read
 };

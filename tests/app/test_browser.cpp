@@ -416,6 +416,42 @@ private slots:
                  QStringLiteral("meshes/armor/Helmet.nif\nmeshes/armor/boots.nif\n"));
     }
 
+    // A Data folder's archives are read off the GUI thread: the window
+    // processes events meanwhile, takes no other archives until they are
+    // in, and names the one it could not read as before.
+    void dataFolderReadWhileTheWindowAnswers()
+    {
+        const QString data = env.dir->filePath(QStringLiteral("Data"));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(generalArchive().writeTo(data + QStringLiteral("/B.ba2")));
+        QVERIFY(textureArchive().writeTo(data + QStringLiteral("/A.ba2")));
+        QVERIFY(writeWholeFile(data + QStringLiteral("/C.ba2"), "not an archive"));
+
+        BrowserWindow w(env.iniPath());
+        int ticks = 0;
+        int refused = -1;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, &w, [&] {
+            ++ticks;
+            if (refused < 0)
+                refused = w.addArchives({m_general});
+        });
+        tick.start();
+        QCOMPARE(w.addDataFolder(data), 2);
+        tick.stop();
+        QVERIFY(ticks > 0);
+        QCOMPARE(refused, 0);
+        QCOMPARE(w.model->archiveCount(), 2);
+        QCOMPARE(w.model->rowCount(), 7);
+        QCOMPARE(int(env.boxes.size()), 1);
+        QCOMPARE(env.boxes[0].text, QStringLiteral("BA2 Error."));
+        QVERIFY2(env.boxes[0].informativeText.startsWith(QStringLiteral("C.ba2: ")),
+                 qPrintable(env.boxes[0].informativeText));
+        // Afterwards archives are taken again.
+        QCOMPARE(w.addArchives({m_general}), 1);
+    }
+
     // Drops add archives (a folder as a Data folder, all its *.ba2); Space
     // previews the current entry.
     void dropsAddArchivesAndSpacePreviews()
