@@ -327,6 +327,9 @@ bool measure(const QString &archive, int runs, Figures &out)
         QElapsedTimer t;
         t.start();
         doubleClick(list, 0);
+        // The texture is read on the preview's reader thread.
+        while (w.preview() && w.preview()->reading() && t.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (!w.preview() || !w.preview()->view) {
             std::printf("no preview (%d)\n", w.preview() != nullptr);
             return false;
