@@ -48,6 +48,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -197,6 +198,10 @@ Run createArchive(const QStringList &folders, const QString &archive, bool textu
         r.longestPauseNs = qMax(r.longestPauseNs, now - last);
         last = now;
     };
+    // Kept as the window's job keeps them, so that counting them is in the
+    // figures.
+    std::atomic<int> bytesShown{0};
+    hooks.setBytes = [&bytesShown](uint64_t done, uint64_t total) { bytesShown.store(bytesProgressValue(done, total)); };
     resetPeakMemory();
     const long faultsBefore = minorFaultsSoFar();
     t.start();

@@ -63,6 +63,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -318,14 +319,17 @@ void report(qint64 ns, qint64 pauseNs = 0, int result = 1)
 }
 
 // Hooks whose keep-alive records the longest time between two calls (and
-// from the start, and to the end).
+// from the start, and to the end). The bytes are kept as the window's job
+// keeps them, so that what counting them costs is in the figures.
 struct PauseClock {
     QElapsedTimer t;
     qint64 last = 0;
     qint64 longest = 0;
+    std::atomic<int> bytesShown{0};
     ProgressHooks hooks()
     {
         ProgressHooks h;
+        h.setBytes = [this](uint64_t done, uint64_t total) { bytesShown.store(bytesProgressValue(done, total)); };
         h.keepResponsive = [this] {
             const qint64 now = t.nsecsElapsed();
             longest = std::max(longest, now - last);
