@@ -60,9 +60,9 @@ void ArchiveLoading::run()
             m_read.push_back(std::move(r));
         }
         // A new model only when the GUI thread has taken the last one, and
-        // once the entries have doubled since: building them all again
+        // once the entries are four times as many: building them all again
         // each time would cost more than everything after the first.
-        if (m_build && !m_posted && readSoFar.size() > built && entries >= 2 * entriesBuilt) {
+        if (m_build && !m_posted && readSoFar.size() > built && entries >= 4 * entriesBuilt) {
             std::shared_ptr<BrowserModel> model = m_build(readSoFar);
             built = readSoFar.size();
             entriesBuilt = std::max<uint64_t>(entries, 1);
