@@ -129,6 +129,41 @@ private slots:
         QCOMPARE(rec.ranges.first(), qMakePair(0, kSmallFiles + 1));
     }
 
+    // One large texture alone, its chunks decoded by several workers at
+    // once: their bytes add up to the entry's, and no further.
+    void chunksDoneApartCountOnce_data()
+    {
+        QTest::addColumn<Codec>("codec");
+        QTest::newRow("zlib") << Codec::Zlib;
+        QTest::newRow("stored") << Codec::Stored;
+    }
+
+    void chunksDoneApartCountOnce()
+    {
+        QFETCH(Codec, codec);
+        QTemporaryDir dir;
+        Ba2Builder b;
+        b.texture = true;
+        QVector<TestChunk> chunks;
+        uint64_t size = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int n = (3 << 20) - c * 1000;
+            chunks << TestChunk(someBytes(n, uint32_t(c + 7)), codec).mips(c, c);
+            size += uint64_t(n);
+        }
+        b.addTexture("textures/large.dds", chunks).format(71).dimensions(2048, 2048).mips(4);
+        const QString path = dir.filePath("t.ba2");
+        QVERIFY(b.writeTo(path));
+        Ba2Archive a;
+        QVERIFY(a.readArchive(path, ProgressHooks()));
+        QVERIFY(QDir().mkpath(dir.filePath("out")));
+        ProgressRecorder rec;
+        rec.recordBytes = true;
+        QCOMPARE(a.extractAll(dir.filePath("out/"), rec.hooks(), 4), ExtractCode::Complete);
+        checkBytes(rec, {size});
+        QVERIFY(QFileInfo(dir.filePath("out/textures/large.dds")).size() > qint64(size));
+    }
+
     void saveCountsSourceBytes_data()
     {
         QTest::addColumn<int>("version");
