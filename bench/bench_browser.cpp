@@ -2,10 +2,12 @@
 // until its table is drawn, a keystroke in the filter over 200,000 entries,
 // sorting a million rows by each column, the model's memory per entry
 // beyond the engine's, and the longest stretch the window does not answer
-// while a Data folder of many archives opens, each beside its target.
+// while a Data folder of many archives opens and while Extract Selected
+// writes a big selection, each beside its target.
 //
 //   bench_browser [--entries N] [--filter-entries N] [--runs N]
 //                 [--data-archives N] [--data-entries N]
+//                 [--extract-entries N] [--extract-kib N]
 //
 // Writes general archives of stored one-byte entries with names like
 // "meshes/armor/set012/piece_00123.nif" in a shuffled order (one in a
@@ -14,6 +16,8 @@
 #include "browserfilter.h"
 #include "browsermodel.h"
 #include "browserwindow.h"
+#include "dialogseam.h"
+#include "qtprogress.h"
 #include "read/ba2archive.h"
 
 #include <QAction>
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +42,7 @@ constexpr double kKeystrokeTarget = 0.05; // seconds, 200,000 entries
 constexpr double kSortTarget = 0.5; // seconds, 1,000,000 rows
 constexpr double kBytesPerEntryTarget = 100;
 constexpr double kDataStallTarget = 0.1; // seconds without an answer while a Data folder opens
+constexpr double kExtractStallTarget = 0.1; // seconds without an answer while the selection is extracted
 
 void put32(QByteArray &b, uint32_t v)
 {
@@ -79,6 +85,61 @@ bool writeArchive(const QString &path, int entries)
         if (i % 100 == 7)
             name.replace("piece", "pi\xE9"
                                   "ce");
+        b.append(char(name.size() & 0xFF)).append(char(name.size() >> 8));
+        b += name;
+    }
+    return f.write(b) == b.size() && f.flush();
+}
+
+// A general archive of zlib-packed entries of the same size, for Extract
+// Selected to decode and write; 26 contents, each words of a few letters
+// with numbers, repeated over the entries.
+bool writePackedArchive(const QString &path, int entries, int entryBytes)
+{
+    std::vector<QByteArray> packed;
+    for (int v = 0; v < 26; ++v) {
+        QByteArray plain;
+        plain.reserve(entryBytes);
+        for (uint32_t x = uint32_t(v) + 1; plain.size() < entryBytes; x = x * 1103515245u + 12345u)
+            plain += QByteArray::number(x >> 20) + char('a' + (x >> 8) % 26) + ' ';
+        plain.truncate(entryBytes);
+        packed.push_back(qCompress(plain, 6).mid(4)); // the zlib stream, without Qt's length
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const uint64_t dataStart = 24 + uint64_t(entries) * 36;
+    std::vector<uint64_t> offsets;
+    uint64_t names = dataStart;
+    for (int i = 0; i < entries; ++i) {
+        offsets.push_back(names);
+        names += uint64_t(packed[size_t(i % 26)].size());
+    }
+    QByteArray b("BTDX");
+    put32(b, 1);
+    b += "GNRL";
+    put32(b, uint32_t(entries));
+    put64(b, names);
+    for (int i = 0; i < entries; ++i) {
+        put32(b, uint32_t(i) * 2654435761u);
+        b += QByteArray("dat\0", 4);
+        put32(b, uint32_t(i / 100));
+        put32(b, 0x00100100);
+        put64(b, offsets[size_t(i)]);
+        put32(b, uint32_t(packed[size_t(i % 26)].size()));
+        put32(b, uint32_t(entryBytes));
+        put32(b, 0xBAADF00D);
+    }
+    if (f.write(b) != b.size())
+        return false;
+    for (int i = 0; i < entries; ++i) {
+        if (f.write(packed[size_t(i % 26)]) != packed[size_t(i % 26)].size())
+            return false;
+    }
+    b.clear();
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = "data/part" + QByteArray::number(i / 100) + "/blob_" +
+                                QByteArray::number(i).rightJustified(5, '0') + ".dat";
         b.append(char(name.size() & 0xFF)).append(char(name.size() >> 8));
         b += name;
     }
@@ -151,6 +212,8 @@ int main(int argc, char **argv)
     int runs = 3;
     int dataArchives = 100;
     int dataEntries = 10000;
+    int extractEntries = 20000;
+    int extractKib = 32;
     const QStringList args = app.arguments();
     if (args.contains(QLatin1String("--help"))) {
         std::printf("usage: bench_browser [--entries N] [--filter-entries N] [--runs N]\n"
@@ -158,7 +221,9 @@ int main(int argc, char **argv)
                     "  --filter-entries N  entries of the archive filtered (200000)\n"
                     "  --runs N            runs of each figure, the best printed (3)\n"
                     "  --data-archives N   archives of the Data folder opened (100)\n"
-                    "  --data-entries N    entries of each of them (10000)\n");
+                    "  --data-entries N    entries of each of them (10000)\n"
+                    "  --extract-entries N entries of the selection extracted (20000)\n"
+                    "  --extract-kib N     KiB of each of them (32)\n");
         return 0;
     }
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -172,6 +237,10 @@ int main(int argc, char **argv)
             dataArchives = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--data-entries"))
             dataEntries = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--extract-entries"))
+            extractEntries = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--extract-kib"))
+            extractKib = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("big.ba2"));
@@ -339,6 +408,58 @@ int main(int argc, char **argv)
                     qPrintable(QStringLiteral("Data folder of %1 x %2 entries, all in the table").arg(dataArchives).arg(dataEntries)),
                     allBest);
         line("Data folder: longest stretch without an answer", stallBest, kDataStallTarget, "s");
+    }
+
+    // Extract Selected over every entry of a big archive: the longest
+    // stretch in which the window did not answer from the command until its
+    // result box, and the time that took.
+    {
+        const QString blobs = dir.filePath(QStringLiteral("blobs.ba2"));
+        if (!writePackedArchive(blobs, extractEntries, extractKib * 1024)) {
+            std::fprintf(stderr, "cannot write the archive to extract\n");
+            return 1;
+        }
+        QStringList boxes;
+        setResultBoxRunner([&boxes](const ResultBox &box) { boxes.append(box.informativeText); });
+        double stallBest = 1e9, allBest = 1e9;
+        for (int r = 0; r < runs; ++r) {
+            const QString out = dir.filePath(QStringLiteral("out%1").arg(r));
+            QDir().mkpath(out);
+            dialogSeam().getExistingDirectory = [out](QWidget *, const QString &, const QString &,
+                                                      QFileDialog::Options) { return out; };
+            BrowserWindow w(QString{});
+            w.treeAction->setChecked(false);
+            w.show();
+            w.openArchives({blobs});
+            w.table->selectAll();
+            QApplication::processEvents();
+            boxes.clear();
+            StallWatch stalls;
+            stalls.start();
+            QElapsedTimer t;
+            t.start();
+            w.extractSelected();
+            allBest = std::min(allBest, t.elapsed() / 1000.0);
+            stallBest = std::min(stallBest, stalls.stop());
+            if (boxes.size() != 1 || !boxes[0].startsWith(QStringLiteral("Complete."))) {
+                std::fprintf(stderr, "the extraction did not complete: %s\n", qPrintable(boxes.join(QLatin1Char('|'))));
+                return 1;
+            }
+            int files = 0;
+            for (QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+                ++files;
+            if (files != extractEntries) {
+                std::fprintf(stderr, "%d of %d files written\n", files, extractEntries);
+                return 1;
+            }
+            QDir(out).removeRecursively();
+        }
+        setResultBoxRunner(nullptr);
+        resetDialogSeam();
+        std::printf("%-46s %10.3f s\n",
+                    qPrintable(QStringLiteral("Extract Selected, %1 x %2 KiB").arg(extractEntries).arg(extractKib)),
+                    allBest);
+        line("Extract Selected: longest stretch without answer", stallBest, kExtractStallTarget, "s");
     }
     return 0;
 }
