@@ -7,6 +7,7 @@
 #include "format/extractresult.h"
 #include "format/gameloading.h"
 #include "previewwindow.h"
+#include "jobrunner.h"
 #include "qtprogress.h"
 #include "read/ba2archive.h"
 #include "read/datafolder.h"
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -54,6 +56,20 @@ BrowserWindow::BrowserWindow(const QString &iniPath, QWidget *parent) : QMainWin
     m_pool.setMaxThreadCount(1);
 
     model = new BrowserModel(this);
+    makeTable();
+    makeLayout();
+    makeFileMenu();
+    makeEntriesMenu();
+    makeViewMenu();
+    connectViews();
+
+    resize(1100, 650);
+    restoreLayout();
+    refresh();
+}
+
+void BrowserWindow::makeTable()
+{
     table = new BrowserTable;
     table->setModel(model);
     // Load order until a column is clicked.
@@ -76,7 +92,12 @@ BrowserWindow::BrowserWindow(const QString &iniPath, QWidget *parent) : QMainWin
     const int widths[BrowserModel::ColumnCount] = {220, 220, 80, 80, 60, 130, 120, 50, 160};
     for (int c = 0; c < BrowserModel::ColumnCount; ++c)
         table->setColumnWidth(c, widths[c]);
+    table->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
 
+// The filter field and the count above the tree and the table.
+void BrowserWindow::makeLayout()
+{
     filterField = new QLineEdit;
     filterField->setPlaceholderText(QStringLiteral("Filter: part of a name, or a pattern such as *.dds"));
     filterField->setClearButtonEnabled(true);
@@ -96,16 +117,27 @@ BrowserWindow::BrowserWindow(const QString &iniPath, QWidget *parent) : QMainWin
     layout->addLayout(top);
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
+}
 
+void BrowserWindow::makeFileMenu()
+{
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     addArchiveAction = file->addAction(QStringLiteral("&Add Archive\u2026"), this, &BrowserWindow::chooseArchivesToAdd);
     file->addAction(QStringLiteral("Add &Data Folder\u2026"), this, &BrowserWindow::chooseDataFolder);
     recentMenu = file->addMenu(QStringLiteral("&Recent Archives"));
     fillRecentArchivesMenu(recentMenu, [this] { return m_iniPath; }, [this](const QString &path) { addArchives({path}); });
-    file->addAction(QStringLiteral("C&lose All"), model, &BrowserModel::clear);
+    closeAllAction = file->addAction(QStringLiteral("C&lose All"), this, [this] {
+        if (!m_busy)
+            model->clear();
+    });
     file->addSeparator();
     file->addAction(QStringLiteral("&Close"), this, &QWidget::close, QKeySequence::Close);
+}
 
+// Extract Selected is in the table's context menu too; Preview and Copy
+// Names act on the table's keys.
+void BrowserWindow::makeEntriesMenu()
+{
     QMenu *entries = menuBar()->addMenu(QStringLiteral("&Entries"));
     extractAction = entries->addAction(QStringLiteral("&Extract Selected\u2026"), this, &BrowserWindow::extractSelected);
     extractAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -119,7 +151,11 @@ BrowserWindow::BrowserWindow(const QString &iniPath, QWidget *parent) : QMainWin
     table->addAction(copyNamesAction);
     entries->addSeparator();
     entries->addAction(QStringLiteral("&Find"), filterField, qOverload<>(&QWidget::setFocus), QKeySequence::Find);
+    table->addAction(extractAction);
+}
 
+void BrowserWindow::makeViewMenu()
+{
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     treeAction = view->addAction(QStringLiteral("&Folder Tree"));
     treeAction->setCheckable(true);
@@ -134,10 +170,12 @@ BrowserWindow::BrowserWindow(const QString &iniPath, QWidget *parent) : QMainWin
             tree->setCurrentItem(tree->topLevelItem(0));
         applyFilter();
     });
+}
 
-    table->setContextMenuPolicy(Qt::ActionsContextMenu);
-    table->addAction(extractAction);
-
+// The filter, the tree and the model's changes to the table and the
+// count; the current row to the preview.
+void BrowserWindow::connectViews()
+{
     connect(filterField, &QLineEdit::textChanged, this, &BrowserWindow::applyFilter);
     connect(tree, &BrowserTree::folderChosen, this, &BrowserWindow::applyFilter);
     connect(model, &BrowserModel::archivesChanged, this, [this] {
@@ -154,10 +192,6 @@ BrowserWindow::BrowserWindow(const QString &iniPath, QWidget *parent) : QMainWin
                     showPreviewOf(current.row());
             });
     connect(table, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { showPreviewOf(i.row()); });
-
-    resize(1100, 650);
-    restoreLayout();
-    refresh();
 }
 
 BrowserWindow::~BrowserWindow()
@@ -169,7 +203,7 @@ BrowserWindow::~BrowserWindow()
 
 int BrowserWindow::openArchives(const QStringList &paths)
 {
-    if (m_loading)
+    if (occupied())
         return 0;
     if (model->archiveCount() > 0)
         model->clear();
@@ -178,7 +212,7 @@ int BrowserWindow::openArchives(const QStringList &paths)
 
 int BrowserWindow::addArchives(const QStringList &paths)
 {
-    if (m_loading)
+    if (occupied())
         return 0;
     QStringList errors;
     const int added = readArchives(paths, errors);
@@ -195,7 +229,7 @@ int BrowserWindow::addArchives(const QStringList &paths)
 
 int BrowserWindow::addDataFolder(const QString &folder)
 {
-    if (m_loading)
+    if (occupied())
         return 0;
     QStringList names;
     QString why;
@@ -282,7 +316,7 @@ void BrowserWindow::reportUnread(const QStringList &errors)
 
 void BrowserWindow::chooseArchivesToAdd()
 {
-    if (m_loading)
+    if (occupied())
         return;
     const QString path = dialogSeam().getOpenFileName(this, QStringLiteral("Add Archive"), QString(),
                                                       QStringLiteral("BA2 Archive (*.ba2)"));
@@ -292,7 +326,7 @@ void BrowserWindow::chooseArchivesToAdd()
 
 void BrowserWindow::chooseDataFolder()
 {
-    if (m_loading)
+    if (occupied())
         return;
     const QString folder = dialogSeam().getExistingDirectory(this, QStringLiteral("Add Data Folder"), QString(),
                                                              QFileDialog::ShowDirsOnly);
@@ -367,14 +401,19 @@ void BrowserWindow::updateCount()
 void BrowserWindow::updateActions()
 {
     const bool any = table->selectionModel()->hasSelection();
-    addArchiveAction->setEnabled(!m_loading);
-    extractAction->setEnabled(any);
-    copyNamesAction->setEnabled(any);
-    previewAction->setEnabled(model->rowCount() > 0);
+    addArchiveAction->setEnabled(!occupied());
+    closeAllAction->setEnabled(!m_busy);
+    extractAction->setEnabled(any && !m_busy);
+    copyNamesAction->setEnabled(any && !m_busy);
+    previewAction->setEnabled(model->rowCount() > 0 && !m_busy);
+    // A drag extracts the entries on the GUI thread: none while a job does.
+    table->setDragEnabled(!m_busy);
 }
 
 void BrowserWindow::copyNames()
 {
+    if (m_busy)
+        return;
     QModelIndexList rows = table->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     QStringList names;
@@ -393,7 +432,7 @@ void BrowserWindow::previewCurrent()
 
 void BrowserWindow::showPreviewOf(int line)
 {
-    if (line < 0 || line >= model->rowCount())
+    if (m_busy || line < 0 || line >= model->rowCount())
         return;
     if (!preview) {
         preview = new PreviewWindow(this);
@@ -405,12 +444,31 @@ void BrowserWindow::showPreviewOf(int line)
     preview->raise();
 }
 
+namespace {
+
+// One archive's part of Extract Selected.
+struct ArchivePart {
+    std::shared_ptr<Ba2Archive> archive;
+    QString fileName;
+    std::vector<uint32_t> entries;
+};
+
+} // namespace
+
 void BrowserWindow::extractSelected()
 {
+    if (m_busy)
+        return;
     const QString command = QStringLiteral("Extract Selected");
     // A name in several archives is written once, from the one that wins.
     const std::vector<std::vector<uint32_t>> chosen = model->entriesOf(table->selectionModel()->selectedRows(), true);
-    if (std::all_of(chosen.begin(), chosen.end(), [](const std::vector<uint32_t> &c) { return c.empty(); }))
+    // The archives are held here: nothing closes them while the jobs run.
+    std::vector<ArchivePart> parts;
+    for (size_t a = 0; a < chosen.size(); ++a) {
+        if (!chosen[a].empty())
+            parts.push_back({model->archiveAt(int(a)).archive, model->archiveAt(int(a)).fileName, chosen[a]});
+    }
+    if (parts.empty())
         return;
     QString folder = dialogSeam().getExistingDirectory(this, tr("Pick a folder to extract to"), QString(),
                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
@@ -419,10 +477,8 @@ void BrowserWindow::extractSelected()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     uint64_t existing = 0;
-    for (size_t a = 0; a < chosen.size(); ++a) {
-        if (!chosen[a].empty())
-            existing += countExistingOutputs(*model->archiveAt(int(a)).archive, folder, chosen[a]);
-    }
+    for (const ArchivePart &part : parts)
+        existing += countExistingOutputs(*part.archive, folder, part.entries);
     ExtractOptions options;
     if (existing > 0 && !chooseForExisting(this, command, existing, folder, options))
         return;
@@ -430,37 +486,70 @@ void BrowserWindow::extractSelected()
     ExtractCode result = ExtractCode::Complete;
     QString message;
     uint64_t written = 0;
-    for (size_t a = 0; a < chosen.size() && result == ExtractCode::Complete; ++a) {
-        if (chosen[a].empty())
-            continue;
-        Ba2Archive &archive = *model->archiveAt(int(a)).archive;
-        const auto dialog = makeCommandDialog(this, command);
-        result = archive.extractEntries(folder, chosen[a], hooksForDialog(dialog.get()), options);
-        dialog->close();
-        written += archive.extractReport.written;
-        if (result != ExtractCode::Complete)
-            message = model->archiveAt(int(a)).fileName + QStringLiteral(": ") + extractResultText(archive.extractResult) +
-                      (archive.extractResult.detail.isEmpty() ? QString() : QLatin1Char('\n') + archive.extractResult.detail);
+    {
+        const QScopedValueRollback<bool> busy(m_busy, true);
+        updateActions();
+        for (size_t a = 0; a < parts.size() && result == ExtractCode::Complete; ++a) {
+            Ba2Archive &archive = *parts[a].archive;
+            result = runExtractionJob(command, archive, folder, parts[a].entries, options);
+            written += archive.extractReport.written;
+            if (result != ExtractCode::Complete)
+                message = parts[a].fileName + QStringLiteral(": ") + extractResultText(archive.extractResult) +
+                          (archive.extractResult.detail.isEmpty() ? QString() : QLatin1Char('\n') + archive.extractResult.detail);
+        }
     }
+    updateActions();
+    showExtractionStatus(statusBar(), command, result);
+    runResultBox(extractionBox(command, result, message, written));
+}
+
+// One archive's entries as a job under the command's dialog: the GUI
+// thread only draws and answers meanwhile, and a close of the window
+// cancels it.
+ExtractCode BrowserWindow::runExtractionJob(const QString &command, Ba2Archive &archive, const QString &folder,
+                                            const std::vector<uint32_t> &entries, const ExtractOptions &options)
+{
+    const auto dialog = makeCommandDialog(this, command);
+    m_jobDialog = dialog.get();
+    ExtractCode code = ExtractCode::Aborted;
+    runJob(dialog.get(), [&](const ProgressHooks &hooks) {
+        code = archive.extractEntries(folder, entries, hooks, options);
+        return 0;
+    });
+    m_jobDialog = nullptr;
+    dialog->close();
+    return code;
+}
+
+// A cancel is said as the main window says it; otherwise the engine's
+// words (for the archive that failed, by its name) and the files written.
+ResultBox BrowserWindow::extractionBox(const QString &command, ExtractCode result, const QString &failure,
+                                       uint64_t written)
+{
     ResultBox box;
     box.text = command;
+    if (result == ExtractCode::Aborted) {
+        box.icon = BoxIcon::Information;
+        box.informativeText = extractResultText(result);
+        return box;
+    }
     box.icon = result == ExtractCode::Complete ? BoxIcon::Information : BoxIcon::Warning;
-    box.informativeText = result == ExtractCode::Complete ? extractResultText(result) : message;
+    box.informativeText = result == ExtractCode::Complete ? extractResultText(result) : failure;
     box.informativeText += QStringLiteral("\n%1 written.").arg(written == 1 ? QStringLiteral("1 file")
                                                                             : QStringLiteral("%1 files").arg(written));
-    runResultBox(box);
+    return box;
 }
 
 void BrowserWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_loading || event->source() == table || !event->mimeData()->hasUrls())
+    if (occupied() || event->source() == table || !event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
 }
 
 void BrowserWindow::dropEvent(QDropEvent *event)
 {
-    if (m_loading)
+    if (occupied())
         return;
     QStringList archives;
     QStringList folders;
@@ -506,9 +595,12 @@ void BrowserWindow::restoreLayout()
 
 void BrowserWindow::closeEvent(QCloseEvent *event)
 {
-    // What is being read stops after the archive at work.
+    // What is being read stops after the archive at work; an extraction
+    // stops as for its Cancel.
     if (m_loading)
         m_loading->stop();
+    if (m_jobDialog)
+        m_jobDialog->cancel();
     saveLayout();
     if (preview)
         preview->close();

@@ -8,19 +8,25 @@
 
 #include "browserfilter.h"
 #include "browsermodel.h"
+#include "format/extractresult.h"
+#include "report/resultbox.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTableView>
 
 class ArchiveLoading;
+class Ba2Archive;
+struct ExtractOptions;
 class BrowserTree;
 class PreviewWindow;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QSplitter;
 
 // The table. A drag takes the model's mime data: the entries extracted to
@@ -51,7 +57,13 @@ public:
     void applyFilter();
     uint32_t asyncRows = 50000;
 
+    // The selected entries (each name once, from the archive that wins)
+    // into a folder chosen, after the question about files there already;
+    // each archive's part runs as a job under the command's dialog, the
+    // window only drawing and answering meanwhile. While it runs the window
+    // takes no other command, drop or drag, and no archives (0).
     void extractSelected();
+    bool busy() const { return m_busy; }
     void previewCurrent();
     void copyNames();
 
@@ -63,6 +75,7 @@ public:
     QSplitter *splitter = nullptr;
     QAction *treeAction = nullptr;
     QAction *addArchiveAction = nullptr;
+    QAction *closeAllAction = nullptr;
     QAction *extractAction = nullptr;
     QAction *previewAction = nullptr;
     QAction *copyNamesAction = nullptr;
@@ -78,6 +91,17 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void makeTable();
+    void makeLayout();
+    void makeFileMenu();
+    void makeEntriesMenu();
+    void makeViewMenu();
+    void connectViews();
+    ExtractCode runExtractionJob(const QString &command, Ba2Archive &archive, const QString &folder,
+                                 const std::vector<uint32_t> &entries, const ExtractOptions &options);
+    static ResultBox extractionBox(const QString &command, ExtractCode result, const QString &failure,
+                                   uint64_t written);
+    bool occupied() const { return m_loading || m_busy; }
     void chooseArchivesToAdd();
     void chooseDataFolder();
     void refresh(); // title, count, tree, actions
@@ -94,4 +118,6 @@ private:
     uint64_t m_filterRun = 0;
     bool m_treeDirty = true;
     ArchiveLoading *m_loading = nullptr; // while archives are read
+    bool m_busy = false; // while Extract Selected runs
+    QPointer<QProgressDialog> m_jobDialog; // the dialog of the job running
 };

@@ -227,19 +227,17 @@ ExtractCode reportAndOfferTheRest(Extraction &x, ExtractCode result)
     return result;
 }
 
-// The status-bar line after the command: only Complete is a complete
-// extraction; a cancel is said as such, not as an error.
-void showExtractionStatus(WindowParts &w, const QString &command, ExtractCode result)
+} // namespace
+
+void showExtractionStatus(QStatusBar *bar, const QString &command, ExtractCode result)
 {
     if (result == ExtractCode::Complete)
-        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
+        bar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Complete!"), 10000);
     else if (result == ExtractCode::Aborted)
-        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
+        bar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Cancelled."));
     else
-        w.ui->statusbar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));
+        bar->showMessage(QLatin1Char(' ') + command + QStringLiteral(" Error!"));
 }
-
-} // namespace
 
 // Extract Selected (workflows/extractselected.cpp) runs the same steps for
 // the selected entries, with its own name in the dialog, the boxes and the
@@ -272,7 +270,7 @@ void extractArchive(WindowParts &w, const std::vector<uint32_t> *chosen)
     w.ui->listWidget_Files->setEnabled(true);
     w.extractEnabled = true;
     w.refreshControls();
-    showExtractionStatus(w, x.command, result);
+    showExtractionStatus(w.ui->statusbar, x.command, result);
 
     // The archive is still loaded: the path field keeps naming it.
     w.refreshControls();

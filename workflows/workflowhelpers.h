@@ -17,7 +17,9 @@ class Ba2Archive;
 struct ExtractOptions;
 struct ProgressHooks;
 struct PathRecord;
+enum class ExtractCode : int;
 enum class LooseCode;
+class QStatusBar;
 class QWidget;
 
 // The window's load result (loadresult in mainwindow.h) for how adding a
@@ -29,6 +31,11 @@ int loadResultOf(LooseCode code);
 // when cancelled. Extract All, Extract Selected and the browser ask it.
 bool chooseForExisting(QWidget *window, const QString &command, uint64_t existing, const QString &folder,
                        ExtractOptions &options);
+
+// The status-bar line after an extraction command: only Complete is a
+// complete extraction (for ten seconds); a cancel is said as such, not as
+// an error. The window's and the browser's Extract Selected say it alike.
+void showExtractionStatus(QStatusBar *bar, const QString &command, ExtractCode result);
 
 // The list's line for the loose file numbered number (from 1): "1,234:
 // meshes/a.nif", its number grouped in threes and its archive name.

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 
 namespace {
@@ -414,6 +416,108 @@ private slots:
         w.copyNames();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("meshes/armor/Helmet.nif\nmeshes/armor/boots.nif\n"));
+    }
+
+    // Extract Selected runs as a job: Cancel at the second entry leaves the
+    // first file whole and nothing else in the folder, no temporary file
+    // either, and says so as the main window does.
+    void cancelledExtractionLeavesWholeFilesOnly()
+    {
+        Ba2Builder b;
+        for (int i = 0; i < 3; ++i)
+            b.addFile("big/part" + QByteArray::number(i) + ".bin", patternBytes(3 << 20, uint32_t(i + 1)),
+                      Codec::Zlib);
+        BrowserWindow w(env.iniPath());
+        QCOMPARE(w.openArchives({writeArchive(b, QStringLiteral("big.ba2"))}), 1);
+        const QString out = env.dir->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        wf::answerFolder(out);
+        w.table->selectAll();
+        {
+            wf::CancelAtValue cancel(QStringLiteral("Extract Selected"), 1);
+            w.extractSelected();
+            QCOMPARE(cancel.acts(), 1);
+        }
+        QCOMPARE(wf::boxTexts(env), QStringList({"Extract Selected|Aborted."}));
+        QCOMPARE(env.boxes[0].icon, BoxIcon::Information);
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral(" Extract Selected Cancelled."));
+        QCOMPARE(filesBelow(out), QStringList({"big/part0.bin"}));
+        QCOMPARE(readWholeFile(out + QStringLiteral("/big/part0.bin")), patternBytes(3 << 20, 1));
+        QVERIFY(!w.busy());
+        QVERIFY(w.extractAction->isEnabled());
+        QVERIFY(w.table->dragEnabled());
+
+        // Once it has ended the window extracts again, and says it is done.
+        env.boxes.clear();
+        env.answers = {0}; // Replace All
+        w.extractSelected();
+        QCOMPARE(filesBelow(out), QStringList({"big/part0.bin", "big/part1.bin", "big/part2.bin"}));
+        QCOMPARE(wf::boxTexts(env), QStringList({"Extract Selected|Complete.\n3 files written."}));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral(" Extract Selected Complete!"));
+    }
+
+    // While the extraction's job runs, the window refuses every other
+    // command, the archives the main window hands it, drops and drags;
+    // they are taken again once it has ended.
+    void extractionJobRefusesCommandsAndDrops()
+    {
+        BrowserWindow w(env.iniPath());
+        QCOMPARE(w.openArchives({m_general}), 1);
+        const QString out = env.dir->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        int folderAsks = 0;
+        dialogSeam().getExistingDirectory = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+            ++folderAsks;
+            return out;
+        };
+        int openAsks = 0;
+        dialogSeam().getOpenFileName = [&](QWidget *, const QString &, const QString &, const QString &) {
+            ++openAsks;
+            return m_texture;
+        };
+        w.table->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QStringList refused;
+        const auto check = [&](const char *what, bool ok) {
+            if (!ok)
+                refused.append(QString::fromLatin1(what));
+        };
+        {
+            wf::ActAtJobValue act(QStringLiteral("Extract Selected"), 1, [&](QProgressDialog *dialog) {
+                check("busy", w.busy());
+                check("open", w.openArchives({m_texture}) == 0);
+                check("add", w.addArchives({m_texture}) == 0);
+                check("data folder", w.addDataFolder(env.dir->path()) == 0);
+                w.extractSelected();
+                check("second extraction", folderAsks == 1);
+                w.addArchiveAction->trigger();
+                check("add archive", openAsks == 0);
+                w.closeAllAction->trigger();
+                check("close all", w.model->archiveCount() == 1);
+                w.copyNames();
+                check("copy names", QGuiApplication::clipboard()->text() == QLatin1String("before"));
+                w.previewCurrent();
+                check("preview", !w.preview);
+                check("drag", !w.table->dragEnabled());
+                check("actions", !w.extractAction->isEnabled() && !w.copyNamesAction->isEnabled() &&
+                                     !w.previewAction->isEnabled() && !w.closeAllAction->isEnabled());
+                QMimeData mime;
+                mime.setUrls({QUrl::fromLocalFile(m_texture)});
+                QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                static_cast<QObject &>(w).event(&drop);
+                check("drop", w.model->archiveCount() == 1);
+                dialog->cancel();
+            });
+            w.extractSelected();
+            QCOMPARE(act.acts(), 1);
+        }
+        QCOMPARE(refused.join(QLatin1Char(',')), QString());
+        QCOMPARE(folderAsks, 1);
+        QCOMPARE(wf::boxTexts(env), QStringList({"Extract Selected|Aborted."}));
+        QVERIFY(!w.busy());
+        QVERIFY(w.table->dragEnabled());
+        QCOMPARE(w.addArchives({m_texture}), 1);
+        QCOMPARE(w.model->archiveCount(), 2);
     }
 
     // A Data folder's archives are read off the GUI thread: the window
