@@ -346,73 +346,37 @@ void prefixKey(uint64_t *k, int count, const char *s, size_t n)
 
 } // namespace
 
-void BrowserModel::sortRows(std::vector<uint32_t> &list) const
+namespace {
+
+// The key of a name for the Name column (file part first, then folder) or
+// the Folder column (folder first).
+void setTextKey(SortKey &key, const char *name, bool byName)
 {
-    if (m_sortColumn < 0 || m_sortColumn >= ColumnCount) {
-        std::sort(list.begin(), list.end());
-        return;
+    const size_t length = std::min<size_t>(std::strlen(name), 0xFFFF);
+    const size_t folder = folderLength(name);
+    const size_t file = folder ? folder + 1 : 0;
+    key.name = name;
+    key.length = uint16_t(length);
+    key.fileOffset = uint16_t(std::min<size_t>(file, length));
+    if (byName) {
+        prefixKey(key.k, 3, name + file, length - file);
+        prefixKey(key.k + 3, 2, name, folder);
+    } else {
+        prefixKey(key.k, 3, name, folder);
+        prefixKey(key.k + 3, 2, name + file, length - file);
     }
-    const std::vector<BrowserRow> &rows = *m_rows;
-    const int column = m_sortColumn;
-    const bool byText = column == Name || column == Folder;
-    const auto &ranks = formatRanks();
-    std::vector<SortKey> keyed(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        SortKey &key = keyed[i];
-        std::fill(std::begin(key.k), std::end(key.k), 0);
-        key.row = list[i];
-        key.name = nullptr;
-        const BrowserRow &row = rows[key.row];
-        const Ba2Archive &a = archiveOf(row);
-        const Ba2FileEntry &e = a.entries[row.entry];
-        if (byText) {
-            const char *name = nameOf(e);
-            const size_t length = std::min<size_t>(std::strlen(name), 0xFFFF);
-            const size_t folder = folderLength(name);
-            const size_t file = folder ? folder + 1 : 0;
-            key.name = name;
-            key.length = uint16_t(length);
-            key.fileOffset = uint16_t(std::min<size_t>(file, length));
-            if (column == Name) {
-                prefixKey(key.k, 3, name + file, length - file);
-                prefixKey(key.k + 3, 2, name, folder);
-            } else {
-                prefixKey(key.k, 3, name, folder);
-                prefixKey(key.k + 3, 2, name + file, length - file);
-            }
-            continue;
-        }
-        switch (column) {
-        case Size:
-            key.k[0] = sizeOf(row);
-            break;
-        case Packed:
-            key.k[0] = packedOf(row);
-            break;
-        case Ratio: {
-            const uint64_t size = a.decodedSize(row.entry);
-            key.k[0] = doubleKey(size ? double(packedOf(row)) / double(size) : 0.0);
-            break;
-        }
-        case Format:
-            key.k[0] = a.isTexture ? 1u + ranks[e.dxgiFormat] : 0u;
-            break;
-        case Dimensions:
-            key.k[0] = a.isTexture ? (uint64_t(e.width) * e.height << 16) | e.width : 0u;
-            break;
-        case Mips:
-            key.k[0] = a.isTexture ? e.mipCount : 0u;
-            break;
-        default:
-            key.k[0] = row.archive;
-        }
-    }
-    auto textCompare = [column](const SortKey &x, const SortKey &y) {
-        const int byName = foldedCompare(x.name + x.fileOffset, size_t(x.length - x.fileOffset),
+}
+
+// Sorts by the five numbers, then (text columns) the names whole, then
+// the row number, so that ties keep load and archive order.
+void sortKeys(std::vector<SortKey> &keyed, bool byText, bool byName)
+{
+    auto textCompare = [byName](const SortKey &x, const SortKey &y) {
+        const int byFile = foldedCompare(x.name + x.fileOffset, size_t(x.length - x.fileOffset),
                                          y.name + y.fileOffset, size_t(y.length - y.fileOffset));
         const int byFolder = foldedCompare(x.name, x.fileOffset ? x.fileOffset - 1u : 0u, y.name,
                                            y.fileOffset ? y.fileOffset - 1u : 0u);
-        return column == Name ? (byName ? byName : byFolder) : (byFolder ? byFolder : byName);
+        return byName ? (byFile ? byFile : byFolder) : (byFolder ? byFolder : byFile);
     };
     std::sort(keyed.begin(), keyed.end(), [&](const SortKey &x, const SortKey &y) {
         for (int k = 0; k < 5; ++k) {
@@ -426,6 +390,57 @@ void BrowserModel::sortRows(std::vector<uint32_t> &list) const
         }
         return x.row < y.row;
     });
+}
+
+} // namespace
+
+// The number a row sorts by in a column that is not text.
+uint64_t BrowserModel::numberKey(const BrowserRow &row, int column) const
+{
+    const Ba2Archive &a = archiveOf(row);
+    const Ba2FileEntry &e = a.entries[row.entry];
+    switch (column) {
+    case Size:
+        return sizeOf(row);
+    case Packed:
+        return packedOf(row);
+    case Ratio: {
+        const uint64_t size = a.decodedSize(row.entry);
+        return doubleKey(size ? double(packedOf(row)) / double(size) : 0.0);
+    }
+    case Format:
+        return a.isTexture ? 1u + formatRanks()[e.dxgiFormat] : 0u;
+    case Dimensions:
+        return a.isTexture ? (uint64_t(e.width) * e.height << 16) | e.width : 0u;
+    case Mips:
+        return a.isTexture ? e.mipCount : 0u;
+    default:
+        return row.archive;
+    }
+}
+
+void BrowserModel::sortRows(std::vector<uint32_t> &list) const
+{
+    if (m_sortColumn < 0 || m_sortColumn >= ColumnCount) {
+        std::sort(list.begin(), list.end());
+        return;
+    }
+    const std::vector<BrowserRow> &rows = *m_rows;
+    const int column = m_sortColumn;
+    const bool byText = column == Name || column == Folder;
+    std::vector<SortKey> keyed(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        SortKey &key = keyed[i];
+        std::fill(std::begin(key.k), std::end(key.k), 0);
+        key.row = list[i];
+        key.name = nullptr;
+        const BrowserRow &row = rows[key.row];
+        if (byText)
+            setTextKey(key, nameOf(archiveOf(row).entries[row.entry]), column == Name);
+        else
+            key.k[0] = numberKey(row, column);
+    }
+    sortKeys(keyed, byText, column == Name);
     if (m_sortOrder == Qt::DescendingOrder)
         std::reverse(keyed.begin(), keyed.end());
     for (size_t i = 0; i < list.size(); ++i)

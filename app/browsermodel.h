@@ -131,6 +131,7 @@ private:
     void rebuild();
     void markConflicts(std::vector<BrowserRow> &rows);
     void sortRows(std::vector<uint32_t> &rows) const;
+    uint64_t numberKey(const BrowserRow &row, int column) const;
     uint64_t sizeOf(const BrowserRow &row) const;
     uint64_t packedOf(const BrowserRow &row) const;
     QString archiveText(uint32_t rowNumber) const;
