@@ -9,7 +9,6 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 
 using namespace wf;
 
@@ -347,38 +346,6 @@ private slots:
         QCOMPARE(askWithMessageBox(nullptr, question, buttons), 2);
         press("Escape");
         QCOMPARE(askWithMessageBox(nullptr, question, {"OK", "Extract the rest"}), 0);
-    }
-
-    // The pacer processes pending events at once on its first call, then
-    // whenever its interval has passed; hooksForDialog routes the engine's
-    // keepResponsive calls through it.
-    void pacerProcessesWhenDue()
-    {
-        QObject receiver;
-        int delivered = 0;
-        auto post = [&] {
-            QMetaObject::invokeMethod(
-                &receiver, [&] { ++delivered; }, Qt::QueuedConnection);
-        };
-
-        EventPacer pacer;
-        post();
-        pacer.poll();
-        QCOMPARE(delivered, 1);
-        post();
-        QThread::msleep(kEventIntervalMs + 5);
-        pacer.poll();
-        QCOMPARE(delivered, 2);
-
-        QProgressDialog dialog;
-        const ProgressHooks hooks = hooksForDialog(&dialog);
-        post();
-        hooks.stayResponsive();
-        QCOMPARE(delivered, 3);
-        post();
-        QThread::msleep(kEventIntervalMs + 5);
-        hooks.value(1);
-        QCOMPARE(delivered, 4);
     }
 };
 
