@@ -31,6 +31,7 @@
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -504,12 +505,16 @@ void BrowserWindow::extractSelected()
 }
 
 // One archive's entries as a job under the command's dialog: the GUI
-// thread only draws and answers meanwhile, and a close of the window
-// cancels it.
+// thread only draws and answers meanwhile, and a close of the window (its
+// Close keys work in the dialog) cancels it as Cancel does.
 ExtractCode BrowserWindow::runExtractionJob(const QString &command, Ba2Archive &archive, const QString &folder,
                                             const std::vector<uint32_t> &entries, const ExtractOptions &options)
 {
     const auto dialog = makeCommandDialog(this, command);
+    // The dialog blocks the window and its menu: the window's Close keys are
+    // taken in the dialog itself.
+    for (const QKeySequence &keys : QKeySequence::keyBindings(QKeySequence::Close))
+        connect(new QShortcut(keys, dialog.get()), &QShortcut::activated, this, &QWidget::close);
     m_jobDialog = dialog.get();
     ExtractCode code = ExtractCode::Aborted;
     runJob(dialog.get(), [&](const ProgressHooks &hooks) {

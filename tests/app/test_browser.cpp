@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -418,11 +419,19 @@ private slots:
                  QStringLiteral("meshes/armor/Helmet.nif\nmeshes/armor/boots.nif\n"));
     }
 
-    // Extract Selected runs as a job: Cancel at the second entry leaves the
-    // first file whole and nothing else in the folder, no temporary file
-    // either, and says so as the main window does.
+    // Extract Selected runs as a job: Cancel at the second entry, or the
+    // window's Close keys pressed in its dialog, leave the first file whole
+    // and nothing else in the folder, no temporary file either, and say so
+    // as the main window does.
+    void cancelledExtractionLeavesWholeFilesOnly_data()
+    {
+        QTest::addColumn<bool>("closeKeys");
+        QTest::addRow("Cancel") << false;
+        QTest::addRow("Close keys") << true;
+    }
     void cancelledExtractionLeavesWholeFilesOnly()
     {
+        QFETCH(bool, closeKeys);
         Ba2Builder b;
         for (int i = 0; i < 3; ++i)
             b.addFile("big/part" + QByteArray::number(i) + ".bin", patternBytes(3 << 20, uint32_t(i + 1)),
@@ -434,9 +443,24 @@ private slots:
         wf::answerFolder(out);
         w.table->selectAll();
         {
-            wf::CancelAtValue cancel(QStringLiteral("Extract Selected"), 1);
+            bool keysCancelled = true;
+            wf::ActAtJobValue cancel(QStringLiteral("Extract Selected"), 1, [&](QProgressDialog *dialog) {
+                if (!closeKeys) {
+                    dialog->cancel();
+                    return;
+                }
+                const QKeySequence keys = QKeySequence::keyBindings(QKeySequence::Close).value(0);
+                for (QShortcut *shortcut : dialog->findChildren<QShortcut *>()) {
+                    if (shortcut->key() == keys)
+                        emit shortcut->activated();
+                }
+                // Cancelled here all the same, so that the work goes on.
+                keysCancelled = dialog->wasCanceled();
+                dialog->cancel();
+            });
             w.extractSelected();
             QCOMPARE(cancel.acts(), 1);
+            QVERIFY(keysCancelled);
         }
         QCOMPARE(wf::boxTexts(env), QStringList({"Extract Selected|Aborted."}));
         QCOMPARE(env.boxes[0].icon, BoxIcon::Information);
