@@ -13,6 +13,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -211,37 +212,19 @@ QString hexDump(const QByteArray &bytes)
     return out;
 }
 
-PreviewRead archiveEntryRead(Ba2Archive &archive, uint32_t index, const PreviewRules &rules)
-{
-    PreviewRead r;
-    PreviewItem item;
-    const auto ready = [&r](PreviewItem shown) {
-        r.read = [shown] { return shown; };
-        return r;
-    };
-    if (!archive.entries || index >= archive.fileCount)
-        return ready(message(item, QStringLiteral("No entry.")));
-    const Ba2FileEntry &e = archive.entries[index];
-    const QString name = entryNameText(e.name);
-    item.name = name;
+namespace {
 
-    uint64_t size = 0;
-    uint64_t stored = 0;
-    std::vector<Ba2Item> items;
-    for (int k = 0; k < archive.itemCount(index); ++k) {
-        const Ba2Item it = archive.item(index, k);
-        items.push_back(it);
-        size += it.unpackedSize;
-        stored += storedSize(it);
-    }
-    const auto unreadable = [&] { return ready(message(item, damagedText(QStringLiteral("no such entry")))); };
+using ItemReader = std::function<EntryBytes(uint64_t limit, EntryPart part)>;
+
+// Reads of the entry's bytes from a file of the read's own, which must be
+// the one the archive has open.
+ItemReader itemReaderOf(Ba2Archive &archive, std::vector<Ba2Item> items)
+{
     const QString path = archive.file.fileName();
     const FileIdentity identity = FileIdentity::ofOpenFile(archive.file);
     const uint64_t fileSize = archive.fileSize;
-    // The entry's bytes from a file of the read's own, which must be the
-    // one the archive has open.
-    const auto readItems = [path, identity, fileSize, items, texture = archive.isTexture](
-                               uint64_t limit, EntryPart part) {
+    return [path, identity, fileSize, items = std::move(items), texture = archive.isTexture](uint64_t limit,
+                                                                                            EntryPart part) {
         QFile file(path);
         EntryBytes bytes;
         if (!file.open(QIODevice::ReadOnly)) {
@@ -255,28 +238,46 @@ PreviewRead archiveEntryRead(Ba2Archive &archive, uint32_t index, const PreviewR
         }
         return bytes;
     };
+}
 
-    if (archive.isTexture) {
-        const TextureFacts facts{e.dxgiFormat, e.width, e.height, std::max<int>(e.mipCount, 1),
-                                 (e.textureFlags & 1) != 0};
-        item.info = textureInfo(name, facts, e.chunkCount, size);
-        const QString refusal = rules.refuseTexture ? rules.refuseTexture(facts) : QString();
-        if (!refusal.isEmpty())
-            return ready(message(item, refusal));
-        if (!archive.file.isOpen())
-            return unreadable();
-        r.bytes = size;
-        r.read = [item, facts, readItems, limit = rules.textureBytes] {
-            EntryBytes bytes = readItems(limit, EntryPart::Whole);
-            if (bytes.tooLarge)
-                return message(item, tooLargeText(bytes.size, limit));
-            if (!bytes.ok())
-                return message(item, damagedText(bytes.detail));
-            return textureItem(item, facts, std::move(bytes.data));
-        };
-        return r;
-    }
+// A read whose item is already known.
+PreviewRead readyRead(PreviewItem shown)
+{
+    PreviewRead r;
+    r.read = [shown] { return shown; };
+    return r;
+}
 
+// A texture entry: refused by the rules, or read whole.
+PreviewRead textureEntryRead(Ba2Archive &archive, const Ba2FileEntry &e, PreviewItem item, uint64_t size,
+                             const ItemReader &readItems, const PreviewRules &rules)
+{
+    const TextureFacts facts{e.dxgiFormat, e.width, e.height, std::max<int>(e.mipCount, 1),
+                             (e.textureFlags & 1) != 0};
+    item.info = textureInfo(item.name, facts, e.chunkCount, size);
+    const QString refusal = rules.refuseTexture ? rules.refuseTexture(facts) : QString();
+    if (!refusal.isEmpty())
+        return readyRead(message(item, refusal));
+    if (!archive.file.isOpen())
+        return readyRead(message(item, damagedText(QStringLiteral("no such entry"))));
+    PreviewRead r;
+    r.bytes = size;
+    r.read = [item, facts, readItems, limit = rules.textureBytes] {
+        EntryBytes bytes = readItems(limit, EntryPart::Whole);
+        if (bytes.tooLarge)
+            return message(item, tooLargeText(bytes.size, limit));
+        if (!bytes.ok())
+            return message(item, damagedText(bytes.detail));
+        return textureItem(item, facts, std::move(bytes.data));
+    };
+    return r;
+}
+
+// Any other entry: its start, as text, hex or what its first bytes say.
+PreviewRead contentEntryRead(Ba2Archive &archive, const std::vector<Ba2Item> &items, PreviewItem item,
+                             uint64_t size, uint64_t stored, const ItemReader &readItems, const PreviewRules &rules)
+{
+    const QString name = item.name;
     const bool compressed = !items.empty() && items[0].codec != ItemCodec::Stored && size > 0;
     item.info = QStringLiteral("%1 — %2").arg(name, bytesText(size));
     if (compressed)
@@ -285,9 +286,10 @@ PreviewRead archiveEntryRead(Ba2Archive &archive, uint32_t index, const PreviewR
     else if (size > 0)
         item.info += QStringLiteral(", stored uncompressed");
     if (!archive.file.isOpen())
-        return unreadable();
+        return readyRead(message(item, damagedText(QStringLiteral("no such entry"))));
     const uint64_t first = hasTextExtension(name) ? rules.textBytes : rules.hexBytes;
     const uint64_t start = std::max<uint64_t>(first, uint64_t(rules.sniffBytes));
+    PreviewRead r;
     r.bytes = std::min(size, std::max(start, rules.textBytes));
     PreviewRules plain = rules;
     plain.refuseTexture = nullptr;
@@ -306,6 +308,31 @@ PreviewRead archiveEntryRead(Ba2Archive &archive, uint32_t index, const PreviewR
         });
     };
     return r;
+}
+
+} // namespace
+
+PreviewRead archiveEntryRead(Ba2Archive &archive, uint32_t index, const PreviewRules &rules)
+{
+    PreviewItem item;
+    if (!archive.entries || index >= archive.fileCount)
+        return readyRead(message(item, QStringLiteral("No entry.")));
+    const Ba2FileEntry &e = archive.entries[index];
+    item.name = entryNameText(e.name);
+
+    uint64_t size = 0;
+    uint64_t stored = 0;
+    std::vector<Ba2Item> items;
+    for (int k = 0; k < archive.itemCount(index); ++k) {
+        const Ba2Item it = archive.item(index, k);
+        items.push_back(it);
+        size += it.unpackedSize;
+        stored += storedSize(it);
+    }
+    const ItemReader readItems = itemReaderOf(archive, items);
+    if (archive.isTexture)
+        return textureEntryRead(archive, e, item, size, readItems, rules);
+    return contentEntryRead(archive, items, item, size, stored, readItems, rules);
 }
 
 PreviewItem previewArchiveEntry(Ba2Archive &archive, uint32_t index, const PreviewRules &rules)

@@ -47,6 +47,63 @@ uint64_t packRange(int lo, int hi)
     return (uint64_t(uint32_t(lo)) << 32) | uint32_t(hi);
 }
 
+// Sets the dialog (or the bar) to what the worker left last (GUI thread
+// only).
+template <typename View>
+void applyState(const JobState &state, View *view)
+{
+    if (state.bytesSet.load()) {
+        if (view->minimum() != 0 || view->maximum() != kBytesProgressMaximum)
+            view->setRange(0, kBytesProgressMaximum);
+        // The bytes may all be done (read ahead, or the file still to be
+        // placed) while the work goes on: the full bar, which resets the
+        // dialog and with it a Cancel, waits for the job's end.
+        int v = state.bytesValue.load();
+        if (!state.finished.load())
+            v = std::min(v, kBytesProgressMaximum - 1);
+        if (view->value() != v)
+            view->setValue(v);
+        return;
+    }
+    if (state.rangeSet.load()) {
+        const uint64_t r = state.range.load();
+        const int lo = int(uint32_t(r >> 32));
+        const int hi = int(uint32_t(r));
+        if (view->minimum() != lo || view->maximum() != hi)
+            view->setRange(lo, hi);
+    }
+    if (state.valueSet.load()) {
+        const int v = state.value.load();
+        if (view->value() != v)
+            view->setValue(v);
+    }
+}
+
+// The hooks the work reports through: stores into state, with the test
+// gate at each value.
+ProgressHooks hooksInto(JobState &state, QProgressDialog *dialog)
+{
+    const JobValueGate gate = valueGate();
+    const QString label = dialog ? dialog->labelText() : QString();
+    ProgressHooks hooks;
+    hooks.setRange = [&state](int lo, int hi) {
+        state.range.store(packRange(lo, hi));
+        state.rangeSet.store(true);
+    };
+    hooks.canceled = [&state] { return state.cancelled.load(); };
+    hooks.setValue = [&state, gate, dialog, label, canceled = hooks.canceled](int v) {
+        if (gate)
+            gate(dialog, label, v, canceled);
+        state.value.store(v);
+        state.valueSet.store(true);
+    };
+    hooks.setBytes = [&state](uint64_t done, uint64_t total) {
+        state.bytesValue.store(bytesProgressValue(done, total));
+        state.bytesSet.store(true);
+    };
+    return hooks;
+}
+
 } // namespace
 
 void setJobValueGate(JobValueGate gate)
@@ -68,42 +125,13 @@ int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks 
         if (guarded && guarded->wasCanceled())
             state.cancelled.store(true);
     };
-    // Sets the dialog (or the bar) to what the worker left last (GUI thread
-    // only).
-    const auto applyTo = [&state](auto *view) {
-        if (state.bytesSet.load()) {
-            if (view->minimum() != 0 || view->maximum() != kBytesProgressMaximum)
-                view->setRange(0, kBytesProgressMaximum);
-            // The bytes may all be done (read ahead, or the file still to
-            // be placed) while the work goes on: the full bar, which resets
-            // the dialog and with it a Cancel, waits for the job's end.
-            int v = state.bytesValue.load();
-            if (!state.finished.load())
-                v = std::min(v, kBytesProgressMaximum - 1);
-            if (view->value() != v)
-                view->setValue(v);
-            return;
-        }
-        if (state.rangeSet.load()) {
-            const uint64_t r = state.range.load();
-            const int lo = int(uint32_t(r >> 32));
-            const int hi = int(uint32_t(r));
-            if (view->minimum() != lo || view->maximum() != hi)
-                view->setRange(lo, hi);
-        }
-        if (state.valueSet.load()) {
-            const int v = state.value.load();
-            if (view->value() != v)
-                view->setValue(v);
-        }
-    };
     const bool toBar = bar != nullptr;
-    const auto applyLatest = [guarded, shownOn, toBar, applyTo, seeCancel] {
+    const auto applyLatest = [guarded, shownOn, toBar, &state, seeCancel] {
         seeCancel(); // before a value that may reset the dialog
         if (toBar && shownOn)
-            applyTo(shownOn.data());
+            applyState(state, shownOn.data());
         else if (!toBar && guarded)
-            applyTo(guarded.data());
+            applyState(state, guarded.data());
         seeCancel();
     };
     seeCancel();
@@ -111,24 +139,7 @@ int runJob(QProgressDialog *dialog, const std::function<int(const ProgressHooks 
     QObject::connect(&watch, &QTimer::timeout, &relay, applyLatest);
     watch.start(kWatchMs);
 
-    const JobValueGate gate = valueGate();
-    const QString label = dialog ? dialog->labelText() : QString();
-    ProgressHooks hooks;
-    hooks.setRange = [&state](int lo, int hi) {
-        state.range.store(packRange(lo, hi));
-        state.rangeSet.store(true);
-    };
-    hooks.canceled = [&state] { return state.cancelled.load(); };
-    hooks.setValue = [&state, gate, dialog, label, canceled = hooks.canceled](int v) {
-        if (gate)
-            gate(dialog, label, v, canceled);
-        state.value.store(v);
-        state.valueSet.store(true);
-    };
-    hooks.setBytes = [&state](uint64_t done, uint64_t total) {
-        state.bytesValue.store(bytesProgressValue(done, total));
-        state.bytesSet.store(true);
-    };
+    const ProgressHooks hooks = hooksInto(state, dialog);
     int result = 0;
     std::thread worker([&] {
         result = work(hooks);
