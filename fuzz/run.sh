@@ -83,13 +83,17 @@ done
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# A target's leaks that are not Korvo's are left out through
+# fuzz/lsan-<target>.supp, each with why.
 # The archive target's 512 MiB buffers are refused by the sanitizer's
 # allocator on purpose (see targets.cpp); its warning for each is dropped
 # from the log. The fuzzer's exit status goes to build-fuzz/runs/<target>/status.
 run_one() {
     local t=$1
+    local lsan=${LSAN_OPTIONS:-}
+    [ -f "$src/fuzz/lsan-$t.supp" ] && lsan="suppressions=$src/fuzz/lsan-$t.supp${lsan:+:$lsan}"
     # shellcheck disable=SC2046
-    { "$build/fuzz/fuzz_$t" $(options "$t") -max_total_time="$seconds" -print_final_stats=1 \
+    { LSAN_OPTIONS=$lsan "$build/fuzz/fuzz_$t" $(options "$t") -max_total_time="$seconds" -print_final_stats=1 \
         -dict="$src/fuzz/dict/$t.dict" -artifact_prefix="$work/$t/artifacts/$run/" \
         "$work/$t/corpus" 2>&1
       echo $? >"$work/$t/status"
