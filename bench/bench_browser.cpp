@@ -19,6 +19,8 @@
 #include "dialogseam.h"
 #include "qtprogress.h"
 #include "read/ba2archive.h"
+#include "stallwatch.h"
+#include "benchbytes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,18 +45,6 @@ constexpr double kSortTarget = 0.5; // seconds, 1,000,000 rows
 constexpr double kBytesPerEntryTarget = 100;
 constexpr double kDataStallTarget = 0.1; // seconds without an answer while a Data folder opens
 constexpr double kExtractStallTarget = 0.1; // seconds without an answer while the selection is extracted
-
-void put32(QByteArray &b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.append(char(v >> (8 * i)));
-}
-
-void put64(QByteArray &b, uint64_t v)
-{
-    put32(b, uint32_t(v));
-    put32(b, uint32_t(v >> 32));
-}
 
 bool writeArchive(const QString &path, int entries)
 {
@@ -158,42 +148,6 @@ long long residentBytes()
     }
     return -1;
 }
-
-// The longest gap between two ticks of a timer on the GUI thread that
-// ticks every millisecond: the longest stretch the window did not answer.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest / 1e9;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 void line(const char *what, double value, double target, const char *unit)
 {
@@ -398,7 +352,7 @@ int main(int argc, char **argv)
             w.table->viewport()->repaint();
             QApplication::processEvents();
             allBest = std::min(allBest, t.elapsed() / 1000.0);
-            stallBest = std::min(stallBest, stalls.stop());
+            stallBest = std::min(stallBest, stalls.stop() / 1e9);
             if (added != dataArchives) {
                 std::fprintf(stderr, "%d of %d archives of the Data folder read\n", added, dataArchives);
                 return 1;
@@ -440,7 +394,7 @@ int main(int argc, char **argv)
             t.start();
             w.extractSelected();
             allBest = std::min(allBest, t.elapsed() / 1000.0);
-            stallBest = std::min(stallBest, stalls.stop());
+            stallBest = std::min(stallBest, stalls.stop() / 1e9);
             if (boxes.size() != 1 || !boxes[0].startsWith(QStringLiteral("Complete."))) {
                 std::fprintf(stderr, "the extraction did not complete: %s\n", qPrintable(boxes.join(QLatin1Char('|'))));
                 return 1;

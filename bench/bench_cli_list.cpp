@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include "format/ba2entry.h"
+#include "benchbytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,18 +49,6 @@ namespace {
 constexpr double kTargetSeconds = 0.05; // list of 100,000 entries
 constexpr double kJsonTargetRatio = 3; // list --json beside list, at scale
 constexpr double kMemoryTargetRatio = 2; // peak memory beside the entry table
-
-void put32(QByteArray &b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.append(char(v >> (8 * i)));
-}
-
-void put64(QByteArray &b, uint64_t v)
-{
-    put32(b, uint32_t(v));
-    put32(b, uint32_t(v >> 32));
-}
 
 // Writes what b holds into f once it is large, and always when at the end.
 bool spill(QFile &f, QByteArray &b, bool atEnd = false)

@@ -29,6 +29,7 @@
 #include "ui_mainwindow.h"
 #include "write/loosefiles.h"
 #include "write/writer.h"
+#include "stallwatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -173,44 +174,6 @@ private:
     bool m_shown = false;
 };
 
-// A timer on the GUI thread that ticks every millisecond while it runs:
-// the longest gap between two ticks is the longest stretch in which the
-// window did not answer.
-class StallWatch : public QObject {
-public:
-    StallWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 struct StallFigures {
     double readMs = 0; // the GUI thread's part of showing the DDS file (the read runs on the reader's thread)
     double longestMs = 0; // the longest stretch without an answer, read included
@@ -266,7 +229,7 @@ bool measureStall(const QString &folder, int side, int runs, StallFigures &out)
             return false;
         }
         drawn.push_back(t.nsecsElapsed() / 1e6);
-        longest.push_back(stalls.stop());
+        longest.push_back(stalls.stop() / 1e6);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

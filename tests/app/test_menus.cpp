@@ -83,6 +83,23 @@ class MenusTest : public QObject {
         w->refreshControls();
     }
 
+    // An open archive and loose files, with every command of the window
+    // ready.
+    void givenEveryCommandReady(WatchedFile *watched)
+    {
+        givenAnOpenArchiveAndFiles(watched);
+        w->parts().createEnabled = true;
+        w->refreshControls();
+    }
+
+    // The window shown and active, as the keys' tests need it.
+    bool shownActive()
+    {
+        w->show();
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w.get());
+    }
+
     // The file dialogs and Exit each add what they are to reactions instead
     // of showing a dialog or ending the program.
     static void recordReactions(QStringList &reactions)
@@ -185,9 +202,7 @@ private slots:
         }
 
         WatchedFile file;
-        givenAnOpenArchiveAndFiles(&file);
-        w->parts().createEnabled = true;
-        w->refreshControls();
+        givenEveryCommandReady(&file);
         QTest::keySequence(w.get(), keys);
         QTRY_COMPARE(reactions, QStringList({reaction}));
     }
@@ -218,12 +233,8 @@ private slots:
         QStringList reactions;
         recordReactions(reactions);
         WatchedFile file;
-        givenAnOpenArchiveAndFiles(&file);
-        w->parts().createEnabled = true;
-        w->refreshControls();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        givenEveryCommandReady(&file);
+        QVERIFY(shownActive());
         auto *target = w->findChild<QWidget *>(focus);
         QVERIFY(target);
         target->setFocus();
@@ -280,14 +291,10 @@ private slots:
         QVERIFY(!entry->isEnabled());
 
         WatchedFile file;
-        givenAnOpenArchiveAndFiles(&file);
-        w->parts().createEnabled = true;
-        w->refreshControls();
+        givenEveryCommandReady(&file);
         QVERIFY(pushButton->isEnabled());
         QVERIFY(entry->isEnabled());
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(shownActive());
         if (reaction == "list cleared") {
             QVERIFY(!w->loadedSource().files().empty());
             QTest::keySequence(w.get(), keys);
@@ -321,12 +328,8 @@ private slots:
         QStringList reactions;
         recordReactions(reactions);
         WatchedFile file;
-        givenAnOpenArchiveAndFiles(&file);
-        w->parts().createEnabled = true;
-        w->refreshControls();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        givenEveryCommandReady(&file);
+        QVERIFY(shownActive());
         auto *target = w->findChild<QPushButton *>(button);
         QVERIFY(target && target->isEnabled());
         target->setFocus(Qt::TabFocusReason);
@@ -341,12 +344,8 @@ private slots:
     void tabOrderFollowsTheScreen()
     {
         WatchedFile file;
-        givenAnOpenArchiveAndFiles(&file);
-        w->parts().createEnabled = true;
-        w->refreshControls();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        givenEveryCommandReady(&file);
+        QVERIFY(shownActive());
         QStringList stops;
         w->ui->pushButton_ClearList->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < 40; ++i) {
@@ -407,12 +406,8 @@ private slots:
         env.writeIni(QByteArray("[General]\nVersion=2\nListView=1\nTheme=") + QByteArray::number(theme) + "\n");
         w = startWindow();
         WatchedFile file;
-        givenAnOpenArchiveAndFiles(&file);
-        w->parts().createEnabled = true;
-        w->refreshControls();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        givenEveryCommandReady(&file);
+        QVERIFY(shownActive());
 
         // The stops, in the order Tab visits them.
         QList<QWidget *> stops;

@@ -30,6 +30,17 @@ struct DialogSight {
 constexpr Qt::WindowFlags kForbiddenHints =
     Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowSystemMenuHint;
 
+// Whether the window takes a drag of path over it.
+bool dragEnterAccepted(MainWindow &w, const QString &path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    deliver(w, enter);
+    return enter.isAccepted();
+}
+
 } // namespace
 
 class ResponsiveTest : public QObject {
@@ -186,12 +197,7 @@ private slots:
             if (drops > 0 || w->findChildren<QProgressDialog *>().isEmpty())
                 return;
             ++drops;
-            QMimeData mime;
-            mime.setUrls({QUrl::fromLocalFile(root() + "/Other")});
-            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            enter.ignore();
-            deliver(*w, enter);
-            enterAccepted = enter.isAccepted();
+            enterAccepted = dragEnterAccepted(*w, root() + "/Other");
             dropPaths(*w, {root() + "/Other"});
         };
         answerSave(root() + "/mod.ba2");
@@ -261,12 +267,7 @@ private slots:
             QMetaObject::invokeMethod(
                 w.get(),
                 [&] {
-                    QMimeData mime;
-                    mime.setUrls({QUrl::fromLocalFile(root() + "/Other")});
-                    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-                    enter.ignore();
-                    deliver(*w, enter);
-                    enterAccepted = enter.isAccepted();
+                    enterAccepted = dragEnterAccepted(*w, root() + "/Other");
                     dropPaths(*w, {root() + "/Other"});
                     w->on_pushButton_File_clicked();
                     w->openArchiveFile(root() + "/two.ba2");
